@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the page, then the native program with the page embedded.
+#   scripts/build.sh release   -> build/release  (what writers run)
+#   scripts/build.sh test      -> build/test     (test hooks on: automation, scripted dialogs, test services)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+npm run --silent build >/dev/null
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=Release -DQF_TEST_HOOKS=OFF) ;;
+  test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_TEST_HOOKS=ON -DQF_BUILD_TESTS=ON) ;;
+  *) echo "usage: $0 release|test" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$kind" "${flags[@]}" >/dev/null
+cmake --build "build/$kind" -j "$(nproc)"
