@@ -23,8 +23,8 @@ export function App({ fileCommands }: AppProps = {}) {
   const session = useDocumentSession(services.fileCommands, editorRef);
   // 3. The title.
   const title = scriptTitle(session.file?.name ?? session.draftName);
-  // 4-11. SEAM (sync): useDraftSync with the session as its SyncHost (syncDocument, save,
-  //   saveQuietly, applyRemoteText, openDraftFile), connected, useLaunchSyncCheck with
+  // 4-11. SEAM (sync): useDraftSync with sessionSyncHost(session) and the session's path,
+  //   loadRevision, saved time and dirty flag, connected, useLaunchSyncCheck with
   //   session.launch, the dialog hold, linked recent files, open from the web, usePulledFlag,
   //   sync view, actions and menu entries.
   // 12. SEAM (import and export): useImportExport {commands, importDocument: session.importDocument,

@@ -429,6 +429,25 @@ describe("start: recovery offer and last script", () => {
     expect(state()).toMatchObject({ launch: answer, file: null, ready: true });
   });
 
+  it.each([
+    ["Keep editing", false, "typed during the offer"],
+    ["Discard changes", true, "RECOVERED\n"],
+  ])("typing while the recovery offer is open asks before recovering: %s", async (_label, discard, text) => {
+    const fake = createFakeFileCommands();
+    fake.recovery = { ...copyOfPilot, path: null, name: null };
+    fake.answers.recover.push(true);
+    fake.answers.discard.push(discard);
+    const gate = fake.hold("confirmRecover");
+    const session = new DocumentSessionController(fake.commands, { current: null }, new EventTarget() as unknown as Window);
+    session.attach();
+    await settle();
+    session.handleDocumentChange("typed during the offer", 22);
+    gate.release();
+    await settle();
+    expect(fake.questions.map((q) => q.method)).toEqual(["confirmRecover", "confirmDiscard"]);
+    expect(session.getSnapshot()).toMatchObject({ documentValue: text, ready: true });
+  });
+
   it("does not reopen the last script when the writer typed during start", async () => {
     const fake = createFakeFileCommands();
     fake.putFile("/s/pilot.fountain", "PILOT\n");

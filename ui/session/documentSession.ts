@@ -426,8 +426,9 @@ export class DocumentSessionController implements DocumentSessionActions {
     try {
       const record = await this.commands.readRecovery().catch(() => null);
       if (record) {
+        const before = this.state.documentValue;
         if (await this.commands.confirmRecover(record)) {
-          await this.recover(record);
+          await this.recover(record, before);
           return;
         }
         await this.commands.clearRecovery().catch(() => undefined);
@@ -446,8 +447,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     }
   }
 
-  private async recover(record: Recovery): Promise<void> {
-    const before = this.state.documentValue;
+  private async recover(record: Recovery, before: string): Promise<void> {
     const opened = record.path ? await this.commands.openRecent(record.path).catch(() => null) : null;
     if (this.state.documentValue !== before && !(await this.discardCheck())) return;
     this.batch(() => {
