@@ -110,8 +110,9 @@ export async function autosaveScenario(d: WriterDriver): Promise<void> {
 export async function changedOnDiskScenario(d: WriterDriver): Promise<void> {
   const path = await startWithSavedScript(d);
   await d.wait(1_100); // a later modification time than our save, on any file system
-  await d.writeFileOutside(path, "THEIRS\n");
+  // Typed first: a window focus change in between must not reload a clean script silently.
   await d.typeText("MINE\n");
+  await d.writeFileOutside(path, "THEIRS\n");
   await d.scriptDialogs({ button: "Keep both for now" });
   await d.pressKeys("Control+S");
   const asked = await messageDialogs(d, "File changed on disk");
