@@ -64,6 +64,10 @@ struct ExportCall {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::FileAccess& access);
+// The same once the dispatcher has taken the raw body and the two header texts (each already
+// none unless every byte is visible ASCII or a tab).
+CommandResult save_export(const AppHandle& app, std::string_view body, const std::optional<std::string>& kind_header,
+                          const std::optional<std::string>& name_header, recent::FileAccess& access);
 
 // ---- show_log (inline) ----
 CommandResult show_log(const AppHandle& app);

@@ -8,8 +8,13 @@ namespace qf::commands {
 
 CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::FileAccess& access) {
   if (!call.raw_body) return std::unexpected(std::string(export_raw_body_message));
-  auto request = ExportRequest::parse(header_text(call.headers, "x-export-kind"),
-                                      header_text(call.headers, "x-export-name"));
+  return save_export(app, call.body, header_text(call.headers, "x-export-kind"),
+                     header_text(call.headers, "x-export-name"), access);
+}
+
+CommandResult save_export(const AppHandle& app, std::string_view body, const std::optional<std::string>& kind_header,
+                          const std::optional<std::string>& name_header, recent::FileAccess& access) {
+  auto request = ExportRequest::parse(kind_header, name_header);
   if (!request) return std::unexpected(request.error());
   const ExportKindInfo info = export_kind_info(request->kind);
 
@@ -32,7 +37,7 @@ CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::
   if (needs_replace_confirmation(*chosen, final_path) && !confirm_replace(app, final_path))
     return CommandValue(nullptr);
 
-  if (auto written = files::write_atomic(final_path, call.body); !written)
+  if (auto written = files::write_atomic(final_path, body); !written)
     return std::unexpected(files::describe(files::FileAction::Export, name, written.error()));
   return CommandValue(name);
 }

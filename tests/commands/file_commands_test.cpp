@@ -127,6 +127,7 @@ TEST_F(FileCommands, SaveIntoAFolderDeletedUnderTheOpenScriptKeepsNothingHalfWri
 }
 
 TEST_F(FileCommands, SaveWithoutPermissionGivesTheDeniedSentenceAndKeepsTheOldFile) {
+  QF_SKIP_UNLESS_ROOT();
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(docs, std::filesystem::perms(0755));
   std::filesystem::permissions(data, std::filesystem::perms(0777));

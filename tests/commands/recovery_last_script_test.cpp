@@ -74,6 +74,7 @@ TEST_F(RecoveryCommands, ClearDeletesAndAMissingFileCountsAsDone) {
 }
 
 TEST_F(RecoveryCommands, FailuresAnswerTheSystemTextAndKeepTheOldCopy) {
+  QF_SKIP_UNLESS_ROOT();
   ASSERT_TRUE(write_recovery("precious", std::nullopt, std::nullopt, std::nullopt, 1u, store));
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(data, std::filesystem::perms(0755));
@@ -153,6 +154,7 @@ TEST_F(LastScript, GoneOrFolderIsMissingAndBadContentIsUnreadable) {
 }
 
 TEST_F(LastScript, FileWithoutReadPermissionIsUnreadableForAnUnprivilegedUser) {
+  QF_SKIP_UNLESS_ROOT();
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(docs, std::filesystem::perms(0755));
   std::filesystem::permissions(data, std::filesystem::perms(0755));

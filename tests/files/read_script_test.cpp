@@ -179,6 +179,7 @@ TEST(ReadScript, AnsweresTheTimeOfTheOpenedFile) {
 }
 
 TEST(ReadScript, UnreadableFileIsPermissionDeniedForAnUnprivilegedUser) {
+  QF_SKIP_UNLESS_ROOT();
   qf::test::TempDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   const auto path = dir / "secret.fountain";

@@ -61,13 +61,17 @@ inline std::size_t entry_count(const std::filesystem::path& folder) {
 
 inline constexpr uid_t nobody = 65534;
 
+// Permission cases need root, which can take the identity of an unprivileged user (as in CI).
+inline bool can_switch_user() { return ::geteuid() == 0; }
+#define QF_SKIP_UNLESS_ROOT() \
+  if (!qf::test::can_switch_user()) GTEST_SKIP() << "permission cases need root to act as an unprivileged user"
+
 // Runs fn on a thread whose file-system identity is the unprivileged user "nobody": when the
 // tests run as root (as in CI), root would otherwise ignore every permission bit. Switching the
 // file-system ids of one thread drops its file capabilities and touches no other thread.
 template <class Fn>
 auto as_unprivileged(Fn fn) -> decltype(fn()) {
   using Result = decltype(fn());
-  if (::geteuid() != 0) return fn();
   std::optional<Result> result;
   std::thread([&] {
     ::syscall(SYS_setfsgid, nobody);

@@ -137,6 +137,7 @@ TEST(WriteAtomic, DeletedFolderGivesTheMissingWording) {
 }
 
 TEST(WriteAtomic, UnwritableFolderIsDeniedForAnUnprivilegedUserAndTheOldFileStays) {
+  QF_SKIP_UNLESS_ROOT();
   qf::test::TempDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   const auto path = dir / "s.fountain";
