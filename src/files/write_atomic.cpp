@@ -67,15 +67,19 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
   const bool exists = ::stat(path.c_str(), &target) == 0;
   const mode_t create_mode = exists || privacy == Privacy::Private ? 0600 : 0666;
 
-  // Exclusive creation; a name already taken (same nanosecond) gets a fresh time stamp.
+  // Exclusive creation; a name already taken (same nanosecond) gets a fresh time stamp, and an
+  // interrupted open is tried again.
   std::filesystem::path temp;
   UniqueFd fd;
+  int last_error = EEXIST;
   for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
     temp = temp_path_for(path, static_cast<long>(::getpid()), wall_clock_nanos());
     fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, create_mode));
-    if (!fd && errno != EEXIST) return std::unexpected(IoError::system(errno));
+    if (fd) break;
+    last_error = errno;
+    if (last_error != EEXIST && last_error != EINTR) return std::unexpected(IoError::system(last_error));
   }
-  if (!fd) return std::unexpected(IoError::system(EEXIST));
+  if (!fd) return std::unexpected(IoError::system(last_error));
 
   // From here on a failure closes the file if it is open and removes the temporary path.
   auto fail = [&](IoError error) -> std::unexpected<IoError> {
@@ -105,9 +109,10 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
     struct stat written{};
     *written_ms = ::fstat(fd.get(), &written) == 0 ? modified_ms(written) : 0;
   }
-  // close: the descriptor is gone whatever it answers (a retry could close someone else's), but
-  // an error here can mean lost data (e.g. on a network file system), so it fails the write.
-  if (ops.close(fd.release()) != 0) return fail(IoError::system(errno));
+  // close: the descriptor is gone whatever it answers (a retry could close someone else's). An
+  // error can mean lost data (e.g. on a network file system), so it fails the write; an
+  // interruption cannot, the data being flushed already.
+  if (ops.close(fd.release()) != 0 && errno != EINTR) return fail(IoError::system(errno));
 
   if (ops.rename(temp.c_str(), path.c_str()) != 0) return fail(IoError::system(errno));
 
