@@ -30,7 +30,9 @@ CommandResult save_export(const AppHandle& app, std::string_view body, const std
   const std::string name = display_name(final_path);
   // Checked after the dialog and the extension rule: a script reached only through the
   // appended extension is refused too.
-  if (access.is_approved(final_path))
+  // The same file reached through another spelling (a linked folder, "..") is refused as well:
+  // an export must never replace a script.
+  if (access.is_approved(final_path) || access.is_approved_file(final_path))
     return std::unexpected("\u201C" + name +
                            "\u201D is one of your scripts. Use Save or Save As to write it, or export under "
                            "another name.");

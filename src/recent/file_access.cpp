@@ -1,5 +1,7 @@
 #include "recent/file_access.hpp"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "lib/log.hpp"
@@ -42,6 +44,19 @@ bool FileAccess::is_approved(const std::filesystem::path& path) const {
   bool found = false;
   approved_.with([&](const std::set<std::string>& set) { found = set.contains(key); });
   return found;
+}
+
+bool FileAccess::is_approved_file(const std::filesystem::path& path) const {
+  struct stat target{};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  std::vector<std::string> keys;
+  approved_.with([&](const std::set<std::string>& set) { keys.assign(set.begin(), set.end()); });
+  // The disk is asked outside the lock: a slow drive must not hold up other commands.
+  for (const auto& key : keys) {
+    struct stat st{};
+    if (::stat(key.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+  }
+  return false;
 }
 
 std::vector<std::filesystem::path> FileAccess::recent() const {

@@ -26,6 +26,9 @@ class FileAccess {
   // Approves the path without touching the recent list.
   void allow(const std::filesystem::path& path);
   bool is_approved(const std::filesystem::path& path) const;
+  // True when the path names, on disk, the same file as an approved path (same device and inode;
+  // links followed), however it is spelled. Used where an approved script must never be replaced.
+  bool is_approved_file(const std::filesystem::path& path) const;
   // A copy of the recent list in order (empty when its lock is broken).
   std::vector<std::filesystem::path> recent() const;
 

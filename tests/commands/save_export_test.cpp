@@ -124,6 +124,21 @@ TEST_F(SaveExport, RefusesToOverwriteAnApprovedScriptEvenAfterTheDialogConfirmed
   EXPECT_TRUE(app.dialogs.message_requests.empty());
 }
 
+TEST_F(SaveExport, RefusesTheSameScriptReachedThroughALinkedFolderOrDotDot) {
+  std::filesystem::create_directory(docs / "real");
+  std::filesystem::create_directory(docs / "other");
+  std::filesystem::create_directory_symlink(docs / "real", docs / "linked");
+  write_file(docs / "real" / "s.fountain", "my script");
+  open_via_dialog(docs / "real" / "s.fountain");
+  for (const auto& chosen : {docs / "linked" / "s.fountain", docs / "other" / ".." / "real" / "s.fountain"}) {
+    app.dialogs.answer_save(chosen);
+    EXPECT_EQ(save_export(app.handle, raw("export", "fountain", "s"), access).error(),
+              "\u201Cs.fountain\u201D is one of your scripts. Use Save or Save As to write it, or export under "
+              "another name.");
+  }
+  EXPECT_EQ(read_file(docs / "real" / "s.fountain"), "my script");
+}
+
 TEST_F(SaveExport, AsksReplaceFileOnlyForTheAppendedExtension) {
   write_file(doc("x.pdf"), "old pdf");
   app.dialogs.answer_save(doc("x"));
