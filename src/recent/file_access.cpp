@@ -40,6 +40,8 @@ void FileAccess::allow(const std::filesystem::path& path) {
 }
 
 bool FileAccess::is_approved(const std::filesystem::path& path) const {
+  // No file on disk has a NUL in its path; the system would see only the part before it.
+  if (path.native().find('\0') != std::string::npos) return false;
   const std::string key = lexical_key(path);
   bool found = false;
   approved_.with([&](const std::set<std::string>& set) { found = set.contains(key); });

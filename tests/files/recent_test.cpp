@@ -117,6 +117,10 @@ TEST(FileAccess, RecentPathsAreApprovedAtStartAndNothingIsWritten) {
   EXPECT_TRUE(access.is_approved("/b/"));
   EXPECT_FALSE(access.is_approved("/c"));
   EXPECT_EQ(qf::test::read_file(file), original);
+  // A hand-edited list with a NUL inside a path approves nothing through it.
+  qf::test::write_file(file, R"({"paths": ["/b\u0000/etc/passwd"]})");
+  FileAccess edited(file);
+  EXPECT_FALSE(edited.is_approved(std::string("/b\0/etc/passwd", 14)));
 }
 
 TEST(FileAccess, ApproveSavesTheListAndAllowDoesNot) {
