@@ -167,7 +167,7 @@ TEST(ReadScript, NonUtf8FileNameIsReadLikeAnyOther) {
   EXPECT_EQ(read_script(path).value(), "text");
 }
 
-TEST(ReadScript, AnsweresTheTimeOfTheOpenedFile) {
+TEST(ReadScript, AnswersTheTimeOfTheOpenedFile) {
   qf::test::TempDir dir;
   const auto path = dir / "t.fountain";
   qf::test::write_file(path, "text");
