@@ -71,13 +71,15 @@ int main(int argc, char** argv) {
         text.size());
 
   qf::recent::FileAccess access(folder / "recent-files.json");
-  std::size_t answer_size = 0;
-  print("open (read + answer as JSON text)", measure(runs, [&] {
+  qf::commands::CommandValue answer;
+  print("open (read + approve + record)", measure(runs, [&] {
           auto opened = qf::commands::open_path(access, script);
           ok = ok && opened.has_value();
-          if (opened) answer_size = opened->dump().size();
+          if (opened) answer = std::move(*opened);
         }),
         text.size());
+  std::size_t answer_size = 0;
+  print("open answer written as JSON text", measure(runs, [&] { answer_size = answer.dump().size(); }), text.size());
   print("save (atomic write + approve)", measure(runs, [&] {
           ok = ok && qf::commands::save_path(access, script, text).has_value();
         }),
