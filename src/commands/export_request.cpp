@@ -1,0 +1,105 @@
+#include "commands/export_request.hpp"
+
+#include "commands/file_helpers.hpp"
+#include "files/utf8.hpp"
+
+namespace qf::commands {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+ExportKindInfo export_kind_info(ExportKind kind) noexcept {
+  switch (kind) {
+    case ExportKind::Pdf: return {"pdf", "PDF", "pdf"};
+    case ExportKind::Fountain: return {"fountain", "Fountain screenplay", "fountain"};
+    case ExportKind::Fdx: return {"fdx", "Final Draft screenplay", "fdx"};
+  }
+  return {"pdf", "PDF", "pdf"};
+}
+
+std::expected<ExportRequest, std::string> ExportRequest::parse(const std::optional<std::string>& kind,
+                                                               const std::optional<std::string>& name) {
+  ExportRequest request;
+  if (kind == "pdf") {
+    request.kind = ExportKind::Pdf;
+  } else if (kind == "fountain") {
+    request.kind = ExportKind::Fountain;
+  } else if (kind == "fdx") {
+    request.kind = ExportKind::Fdx;
+  } else {
+    return std::unexpected(std::string(export_kind_message));
+  }
+  if (name) request.name = percent_decode(*name);
+  return request;
+}
+
+std::optional<std::string> header_text(const std::vector<std::pair<std::string, std::string>>& headers,
+                                       std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (!equal_ignoring_ascii_case(key, name)) continue;
+    for (const char c : value) {
+      const auto b = static_cast<unsigned char>(c);
+      if (!(b == '\t' || (b >= 32 && b <= 126))) return std::nullopt;
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::string percent_decode(std::string_view value) {
+  std::string bytes;
+  bytes.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
+      i += 2;
+    } else {
+      bytes += value[i];
+    }
+  }
+  return files::lossy_utf8(bytes);
+}
+
+std::string plain_file_name(std::string_view name) {
+  if (name == "." || name == "..") return {};
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b == '/' || b < 0x20 || b == 0x7F) {
+      out += '_';
+    } else if (b == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      out += '_';  // C1 control character U+0080..U+009F
+      ++i;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+std::filesystem::path export_path(const std::filesystem::path& chosen, ExportKind kind) {
+  const std::string_view extension = export_kind_info(kind).extension;
+  if (const auto current = extension_of(chosen); current && equal_ignoring_ascii_case(*current, extension))
+    return chosen;
+  return std::filesystem::path(chosen.native() + "." + std::string(extension));
+}
+
+}  // namespace qf::commands

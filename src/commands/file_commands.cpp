@@ -1,0 +1,72 @@
+#include "commands/file_commands.hpp"
+
+#include <sys/stat.h>
+
+#include "commands/file_helpers.hpp"
+#include "files/file_times.hpp"
+
+namespace qf::commands {
+
+CommandResult open_file_dialog(const AppHandle& app, recent::FileAccess& access) {
+  platform::OpenDialogRequest request;
+  request.filters = {{"Screenplay", {"fountain", "spmd", "txt"}}};
+  const auto chosen = app.dialogs.open_file(request);
+  if (!chosen) return CommandValue(nullptr);
+  auto path = local_path(*chosen);
+  if (!path) return std::unexpected(path.error());
+  return open_path(access, *path);
+}
+
+CommandResult open_recent_file(const std::string& path, recent::FileAccess& access) {
+  if (!access.is_approved(path)) return std::unexpected(std::string("That file is not in your recent files."));
+  return open_path(access, path);
+}
+
+CommandResult save_file(const std::string& path, const std::string& contents,
+                        std::optional<std::uint64_t> expected_modified_ms, bool overwrite_changed,
+                        recent::FileAccess& access) {
+  if (!access.is_approved(path)) return std::unexpected(std::string("Choose where to save this script first."));
+  if (!overwrite_changed) {
+    if (auto disk = changed_on_disk(path, expected_modified_ms)) {
+      CommandValue out = CommandValue::object();
+      out["kind"] = "changedOnDisk";
+      out["diskModifiedMs"] = *disk;
+      return out;
+    }
+  }
+  auto saved = save_path(access, path, contents);
+  if (!saved) return saved;
+  CommandValue out = CommandValue::object();
+  out["kind"] = "saved";
+  for (auto& [key, value] : saved->items()) out[key] = value;
+  return out;
+}
+
+CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
+                           recent::FileAccess& access) {
+  auto picked = pick_save_path(app, suggested_name, std::nullopt);
+  if (!picked) return std::unexpected(picked.error());
+  if (!*picked) return CommandValue(nullptr);
+  return save_path(access, **picked, contents);
+}
+
+CommandResult recent_files(recent::FileAccess& access) {
+  CommandValue list = CommandValue::array();
+  for (const auto& path : access.recent()) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    CommandValue entry = CommandValue::object();
+    entry["path"] = path_text(path);
+    entry["name"] = display_name(path);
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+CommandResult file_modified(const std::string& path, recent::FileAccess& access) {
+  if (!access.is_approved(path)) return std::unexpected(std::string("That file is not open."));
+  if (auto ms = files::modified_ms(std::filesystem::path(path))) return CommandValue(*ms);
+  return CommandValue(nullptr);
+}
+
+}  // namespace qf::commands

@@ -1,0 +1,75 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/command_result.hpp"
+#include "last_script/last_script_store.hpp"
+#include "lib/app_handle.hpp"
+#include "recent/file_access.hpp"
+#include "recovery/recovery_store.hpp"
+
+// The file and shell commands of the page, one function per command, over arguments the
+// dispatcher has already decoded. Each answers a JSON value or the message string the page
+// shows. `quit` is the dispatcher's own.
+namespace qf::commands {
+
+// ---- open and save (run on a worker; dialogs block only that worker) ----
+CommandResult open_file_dialog(const AppHandle& app, recent::FileAccess& access);
+CommandResult open_recent_file(const std::string& path, recent::FileAccess& access);
+CommandResult save_file(const std::string& path, const std::string& contents,
+                        std::optional<std::uint64_t> expected_modified_ms, bool overwrite_changed,
+                        recent::FileAccess& access);
+CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
+                           recent::FileAccess& access);
+
+// ---- inline ----
+CommandResult recent_files(recent::FileAccess& access);  // never fails
+CommandResult file_modified(const std::string& path, recent::FileAccess& access);
+
+// ---- recovery copy (inline) ----
+CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,
+                             const std::optional<std::string>& name, std::optional<std::uint64_t> base_modified_ms,
+                             std::uint64_t saved_at_ms, const recovery::RecoveryStore& store);
+CommandResult read_recovery(const recovery::RecoveryStore& store);  // never fails
+CommandResult clear_recovery(const recovery::RecoveryStore& store);
+
+// ---- last script ----
+inline constexpr std::chrono::milliseconds last_script_limit{4000};
+// Reads the remembered script on a helper thread and waits at most the limit. Never fails.
+// (`limit` and `reader` are there for tests; the dispatcher passes neither.)
+using LastScriptReader = std::function<CommandValue(const std::filesystem::path&)>;
+CommandResult reopen_last_script(recent::FileAccess& access, const last_script::LastScriptStore& store,
+                                 std::chrono::milliseconds limit = last_script_limit, LastScriptReader reader = {});
+CommandResult set_last_script(const std::optional<std::string>& path, recent::FileAccess& access,
+                              const last_script::LastScriptStore& store);  // inline
+
+// The remembered path when it is still approved.
+std::optional<std::filesystem::path> last_target(const recent::FileAccess& access, const std::filesystem::path& file);
+// {"kind": "opened" | "missing" | "unreadable", ...} for the path.
+CommandValue read_last(const std::filesystem::path& path);
+
+// ---- export (worker) ----
+// The call as it came: the raw body (only when the page sent raw bytes) and the request headers
+// (names in any case, values as received).
+struct ExportCall {
+  bool raw_body = false;
+  std::string_view body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::FileAccess& access);
+// The same once the dispatcher has taken the raw body and the two header texts (each already
+// none unless every byte is visible ASCII or a tab).
+CommandResult save_export(const AppHandle& app, std::string_view body, const std::optional<std::string>& kind_header,
+                          const std::optional<std::string>& name_header, recent::FileAccess& access);
+
+// ---- show_log (inline) ----
+CommandResult show_log(const AppHandle& app);
+
+}  // namespace qf::commands

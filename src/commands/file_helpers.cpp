@@ -1,0 +1,145 @@
+#include "commands/file_helpers.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "files/describe.hpp"
+#include "files/file_times.hpp"
+#include "files/read_script.hpp"
+#include "files/utf8.hpp"
+#include "files/write_atomic.hpp"
+#include "recent/path_equality.hpp"
+
+namespace qf::commands {
+namespace {
+
+std::optional<std::string> last_component(const std::filesystem::path& path) {
+  const auto lp = recent::lexical_components(path);
+  if (lp.parts.empty() || lp.parts.back() == "..") return std::nullopt;
+  return lp.parts.back();
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string display_name(const std::filesystem::path& path) {
+  if (auto name = last_component(path)) return files::lossy_utf8(*name);
+  return files::lossy_utf8(path.native());
+}
+
+std::string path_text(const std::filesystem::path& path) { return files::lossy_utf8(path.native()); }
+
+std::optional<std::string> extension_of(const std::filesystem::path& path) {
+  const auto name = last_component(path);
+  if (!name) return std::nullopt;
+  const auto dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name->substr(dot + 1);
+}
+
+CommandResult open_path(recent::FileAccess& access, const std::filesystem::path& path) {
+  const std::string name = display_name(path);
+  std::uint64_t modified = 0;
+  auto text = files::read_script(path, &modified);
+  if (!text) return std::unexpected(files::describe(files::FileAction::Open, name, text.error()));
+  access.approve(path);
+  CommandValue out = CommandValue::object();
+  out["path"] = path_text(path);
+  out["name"] = name;
+  out["contents"] = std::move(*text);
+  out["modifiedMs"] = modified;
+  return out;
+}
+
+CommandResult save_path(recent::FileAccess& access, const std::filesystem::path& path, std::string_view text) {
+  const std::string name = display_name(path);
+  std::uint64_t modified = 0;
+  auto written = files::write_atomic(path, text, files::Privacy::Normal, files::system_write_ops, &modified);
+  if (!written) return std::unexpected(files::describe(files::FileAction::Save, name, written.error()));
+  access.approve(path);
+  CommandValue out = CommandValue::object();
+  out["path"] = path_text(path);
+  out["name"] = name;
+  out["modifiedMs"] = modified;
+  return out;
+}
+
+std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, std::optional<std::uint64_t> expected) {
+  if (!expected) return std::nullopt;
+  const auto disk = files::modified_ms(path);
+  if (!disk || *disk == *expected) return std::nullopt;
+  return disk;
+}
+
+bool needs_replace_confirmation(const std::filesystem::path& chosen, const std::filesystem::path& final_path) {
+  if (recent::same_path(chosen, final_path)) return false;
+  struct stat st{};
+  return ::stat(final_path.c_str(), &st) == 0;
+}
+
+std::expected<std::filesystem::path, std::string> local_path(const platform::ChosenLocation& location) {
+  if (location.path) return *location.path;
+  // file://[localhost]/path, percent-escapes decoded byte by byte; query and fragment dropped.
+  const std::string_view uri = location.uri;
+  constexpr std::string_view scheme = "file://";
+  if (uri.size() < scheme.size()) return std::unexpected(std::string(not_local_file_message));
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i])
+      return std::unexpected(std::string(not_local_file_message));
+  std::string_view rest = uri.substr(scheme.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::unexpected(std::string(not_local_file_message));
+  const std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && host != "localhost") return std::unexpected(std::string(not_local_file_message));
+  std::string_view encoded = rest.substr(slash);
+  encoded = encoded.substr(0, std::min(encoded.find('?'), encoded.find('#')));
+  std::string decoded;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size() && hex_value(encoded[i + 1]) >= 0 &&
+        hex_value(encoded[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2]));
+      i += 2;
+    } else {
+      decoded += encoded[i];
+    }
+  }
+  if (decoded.find('\0') != std::string::npos) return std::unexpected(std::string(not_local_file_message));
+  return std::filesystem::path(decoded);
+}
+
+bool confirm_replace(const AppHandle& app, const std::filesystem::path& final_path) {
+  platform::MessageRequest question;
+  question.title = "Replace file?";
+  question.text = "\u201C" + display_name(final_path) + "\u201D already exists. Replace it?";
+  question.warning = true;
+  question.ok_label = "Replace";
+  question.cancel_label = "Cancel";
+  return app.dialogs.message(question);
+}
+
+std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
+    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title) {
+  platform::SaveDialogRequest request;
+  request.title = title;
+  request.filters = {{"Fountain screenplay", {"fountain"}}};
+  request.suggested_name = suggested_name;
+  const auto chosen_location = app.dialogs.save_file(request);
+  if (!chosen_location) return std::optional<std::filesystem::path>{};
+  auto chosen = local_path(*chosen_location);
+  if (!chosen) return std::unexpected(chosen.error());
+  std::filesystem::path final_path = *chosen;
+  if (!extension_of(*chosen)) final_path = std::filesystem::path(chosen->native() + ".fountain");
+  if (needs_replace_confirmation(*chosen, final_path) && !confirm_replace(app, final_path))
+    return std::optional<std::filesystem::path>{};
+  return std::optional<std::filesystem::path>(final_path);
+}
+
+}  // namespace qf::commands

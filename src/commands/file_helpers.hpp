@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/command_result.hpp"
+#include "lib/app_handle.hpp"
+#include "platform/dialogs.hpp"
+#include "recent/file_access.hpp"
+
+// Helpers shared by the open, save, export, last-script and copy commands.
+namespace qf::commands {
+
+// The last path component as text (invalid UTF-8 replaced by U+FFFD); the whole path when it
+// has none (the root, an empty path, a path ending in "..").
+std::string display_name(const std::filesystem::path& path);
+
+// The path as text for the page (invalid UTF-8 replaced by U+FFFD).
+std::string path_text(const std::filesystem::path& path);
+
+// The extension of the path's last component: the text after its last dot; none when there is
+// no dot or the only dot is the first character. "draft." has the empty extension.
+std::optional<std::string> extension_of(const std::filesystem::path& path);
+
+// Reads the script, approves the path (newest recent entry) and answers an OpenedFile
+// {path, name, contents, modifiedMs}; or the open message of describe.
+CommandResult open_path(recent::FileAccess& access, const std::filesystem::path& path);
+
+// Writes the text atomically, approves the path and answers a SavedFile {path, name,
+// modifiedMs}; or the save message of describe.
+CommandResult save_path(recent::FileAccess& access, const std::filesystem::path& path, std::string_view text);
+
+// The disk's modification time when it differs from the expected one; none when nothing is
+// expected or the time cannot be read.
+std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, std::optional<std::uint64_t> expected);
+
+// True only when the final path differs from the chosen one and something already exists there.
+bool needs_replace_confirmation(const std::filesystem::path& chosen, const std::filesystem::path& final_path);
+
+// The local path of a dialog's answer: its path, or the path part of a file URL whose host is
+// empty or "localhost"; otherwise the dialog error text.
+std::expected<std::filesystem::path, std::string> local_path(const platform::ChosenLocation& location);
+
+// Asks "Replace file?" about the final path; true only for "Replace".
+bool confirm_replace(const AppHandle& app, const std::filesystem::path& final_path);
+
+// The save dialog for a script: one "Fountain screenplay" filter, the suggested name, the title
+// when given; ".fountain" added to a name without extension, and "Replace file?" asked when that
+// changed name already exists. None when cancelled (the dialog or the question).
+std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
+    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title);
+
+inline constexpr std::string_view not_local_file_message = "The chosen location is not a file on this computer.";
+
+}  // namespace qf::commands

@@ -1,0 +1,94 @@
+#include "files/utf8.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+namespace qf::files {
+namespace {
+
+// Looks at the sequence starting at p (n bytes left). Answers its length when it is a complete,
+// valid sequence; otherwise 0, with `bad` set to how many bytes form the invalid part (>= 1).
+std::size_t sequence_at(const unsigned char* p, std::size_t n, std::size_t& bad) noexcept {
+  const unsigned char b = p[0];
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 2;
+  } else if (b == 0xE0) {
+    need = 3; lo = 0xA0;
+  } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+    need = 3;
+  } else if (b == 0xED) {
+    need = 3; hi = 0x9F;
+  } else if (b == 0xF0) {
+    need = 4; lo = 0x90;
+  } else if (b >= 0xF1 && b <= 0xF3) {
+    need = 4;
+  } else if (b == 0xF4) {
+    need = 4; hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  std::size_t i = 1;
+  for (; i < need; ++i) {
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    const unsigned char l = i == 1 ? lo : 0x80, h = i == 1 ? hi : 0xBF;
+    if (c < l || c > h) break;
+  }
+  if (i == need) return need;
+  bad = i;
+  return 0;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Fast path: eight ASCII bytes at a time.
+    while (i + 8 <= n) {
+      unsigned long long word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(p + i, n - i, bad);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::string out;
+  out.reserve(n + 8);
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(p + i, n - i, bad);
+    if (len != 0) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += bad;
+    }
+  }
+  return out;
+}
+
+}  // namespace qf::files

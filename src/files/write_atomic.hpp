@@ -1,0 +1,46 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "files/io_error.hpp"
+
+namespace qf::files {
+
+// Private data (recovery copy, sync links, copies) is created readable by the user alone.
+enum class Privacy { Normal, Private };
+
+// The system calls write_atomic makes once its temporary file is open. Tests hand in failing
+// ones to show what a full disk or a failing flush does; everything else uses the real calls.
+struct WriteOps {
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+extern const WriteOps system_write_ops;
+
+// The only way any file is written: a temporary sibling created exclusively, every byte
+// written, flushed, closed, renamed over the target, then the folder flushed. The target is
+// replaced whole or left untouched; no temporary file is left behind on failure.
+// An existing target's permission bits are kept; a new file gets 0666 less the umask, or 0600
+// for private data.
+std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                          Privacy privacy = Privacy::Normal);
+// `written_ms`, when given, receives the modification time of the written content, read from the
+// file itself before the rename (0 when it cannot be read), so that a change another program
+// makes right after the save is not mistaken for ours.
+std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                          Privacy privacy, const WriteOps& ops,
+                                          std::uint64_t* written_ms = nullptr);
+
+// The temporary sibling: folder / ("." + name + "." + pid + "." + nanos + ".tmp"), the name
+// shortened when the whole would exceed the file-name length limit.
+std::filesystem::path temp_path_for(const std::filesystem::path& target, long pid, std::uint64_t nanos);
+
+inline constexpr std::size_t file_name_limit = 255;
+
+}  // namespace qf::files

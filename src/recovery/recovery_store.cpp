@@ -1,0 +1,81 @@
+#include "recovery/recovery_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/read_script.hpp"
+#include "files/unique_fd.hpp"
+#include "files/write_atomic.hpp"
+
+namespace qf::recovery {
+namespace {
+
+template <class T>
+std::optional<T> null_or(const nlohmann::json& doc, const char* key, bool& ok,
+                         bool (nlohmann::json::*is)() const noexcept) {
+  const auto it = doc.find(key);
+  if (it == doc.end() || it->is_null()) return std::nullopt;
+  if (!((*it).*is)()) {
+    ok = false;
+    return std::nullopt;
+  }
+  return it->get<T>();
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const Recovery& r) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["contents"] = r.contents;
+  out["path"] = r.path ? nlohmann::ordered_json(*r.path) : nlohmann::ordered_json(nullptr);
+  out["name"] = r.name ? nlohmann::ordered_json(*r.name) : nlohmann::ordered_json(nullptr);
+  out["baseModifiedMs"] =
+      r.base_modified_ms ? nlohmann::ordered_json(*r.base_modified_ms) : nlohmann::ordered_json(nullptr);
+  out["savedAtMs"] = r.saved_at_ms;
+  return out;
+}
+
+std::optional<Recovery> parse(std::string_view text) {
+  const auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto contents = doc.find("contents");
+  const auto saved_at = doc.find("savedAtMs");
+  if (contents == doc.end() || !contents->is_string()) return std::nullopt;
+  if (saved_at == doc.end() || !saved_at->is_number_unsigned()) return std::nullopt;
+  bool ok = true;
+  Recovery r;
+  r.contents = contents->get<std::string>();
+  r.saved_at_ms = saved_at->get<std::uint64_t>();
+  r.path = null_or<std::string>(doc, "path", ok, &nlohmann::json::is_string);
+  r.name = null_or<std::string>(doc, "name", ok, &nlohmann::json::is_string);
+  r.base_modified_ms = null_or<std::uint64_t>(doc, "baseModifiedMs", ok, &nlohmann::json::is_number_unsigned);
+  if (!ok) return std::nullopt;
+  return r;
+}
+
+std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record) {
+  // Reserve the file readable by the user alone before any text goes in: the atomic write then
+  // keeps that mode through every rewrite. A failure here shows again in the write below.
+  struct stat st{};
+  if (::stat(store.file.c_str(), &st) != 0) {
+    files::UniqueFd created(::open(store.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+  }
+  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return files::write_atomic(store.file, bytes, files::Privacy::Private);
+}
+
+std::optional<Recovery> read(const RecoveryStore& store) {
+  auto text = files::read_text(store.file);
+  if (!text) return std::nullopt;
+  return parse(*text);
+}
+
+std::expected<void, files::IoError> clear(const RecoveryStore& store) {
+  if (::unlink(store.file.c_str()) != 0 && errno != ENOENT) return std::unexpected(files::IoError::system(errno));
+  return {};
+}
+
+}  // namespace qf::recovery

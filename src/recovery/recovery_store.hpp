@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "files/io_error.hpp"
+
+// The recovery copy: the text of a script with unsaved changes, kept in "recovery.json" so that
+// it can be offered back after the program ended without saving.
+namespace qf::recovery {
+
+// The path of "recovery.json", fixed for the run. Building it touches no file.
+struct RecoveryStore {
+  std::filesystem::path file;
+};
+
+struct Recovery {
+  std::string contents;
+  std::optional<std::string> path;
+  std::optional<std::string> name;
+  std::optional<std::uint64_t> base_modified_ms;
+  std::uint64_t saved_at_ms = 0;
+};
+
+// {"contents","path","name","baseModifiedMs","savedAtMs"} in this order.
+nlohmann::ordered_json to_json(const Recovery& record);
+// None when the text is not JSON or not a valid record ("contents" and "savedAtMs" required;
+// "path", "name", "baseModifiedMs" may be missing or null; other keys ignored).
+std::optional<Recovery> parse(std::string_view text);
+
+// Creates the file 0600 when it does not exist yet, then replaces it atomically with the
+// record as compact JSON.
+std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record);
+// None when the file is missing, unreadable or malformed.
+std::optional<Recovery> read(const RecoveryStore& store);
+// Deletes the file; a missing file counts as done.
+std::expected<void, files::IoError> clear(const RecoveryStore& store);
+
+}  // namespace qf::recovery

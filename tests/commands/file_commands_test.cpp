@@ -1,0 +1,268 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "command_fixture.hpp"
+#include "commands/file_helpers.hpp"
+#include "files/file_times.hpp"
+#include "recent/recent_files.hpp"
+
+using namespace qf::commands;
+using qf::test::read_file;
+using qf::test::write_file;
+
+namespace {
+
+class FileCommands : public qf::test::CommandTest {};
+
+void set_mtime_ms(const std::filesystem::path& path, std::uint64_t ms) {
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1'000'000)}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> recent_texts(const std::filesystem::path& file) {
+  std::vector<std::string> out;
+  const auto list = qf::recent::RecentFiles::load(file);
+  for (const auto& p : list.paths()) out.push_back(p.native());
+  return out;
+}
+
+TEST_F(FileCommands, OpenDialogReadsApprovesAndListsTheScript) {
+  write_file(doc("pilot.fountain"), "\xEF\xBB\xBFINT. ROOM - DAY\r\n");
+  set_mtime_ms(doc("pilot.fountain"), 1'700'000'000'042);
+  const auto opened = open_via_dialog(doc("pilot.fountain"));
+  EXPECT_EQ(opened.dump(), CommandValue({{"path", doc("pilot.fountain").native()},
+                                         {"name", "pilot.fountain"},
+                                         {"contents", "INT. ROOM - DAY\r\n"},
+                                         {"modifiedMs", 1'700'000'000'042u}})
+                               .dump());
+  ASSERT_EQ(app.dialogs.open_requests.size(), 1u);
+  const auto& filters = app.dialogs.open_requests[0].filters;
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0].name, "Screenplay");
+  EXPECT_EQ(filters[0].extensions, (std::vector<std::string>{"fountain", "spmd", "txt"}));
+  EXPECT_TRUE(access.is_approved(doc("pilot.fountain")));
+  EXPECT_EQ(recent_texts(data / "recent-files.json"), (std::vector<std::string>{doc("pilot.fountain").native()}));
+}
+
+TEST_F(FileCommands, OpenDialogCancelledOrFailedApprovesNothing) {
+  app.dialogs.open_answers.push_back(std::nullopt);
+  EXPECT_EQ(open_file_dialog(app.handle, access).value(), nullptr);
+
+  write_file(doc("report.docx"), "PK\x03\x04\xFF\xFE");
+  app.dialogs.answer_open(doc("report.docx"));
+  EXPECT_EQ(open_file_dialog(app.handle, access).error(),
+            "\u201Creport.docx\u201D isn't plain text, so QuillFrame Writer can't open it without risking the words in "
+            "it. Scripts from Final Draft or Word come in through Import.");
+  EXPECT_FALSE(access.is_approved(doc("report.docx")));
+  EXPECT_FALSE(std::filesystem::exists(data / "recent-files.json"));
+}
+
+TEST_F(FileCommands, DialogAnswersGivenAsUrlsBecomeLocalPathsOrAreRefused) {
+  write_file(doc("my draft.fountain"), "text");
+  app.dialogs.open_answers.push_back(qf::platform::ChosenLocation{
+      std::nullopt, "file://" + docs.native() + "/my%20draft.fountain"});
+  EXPECT_EQ(open_file_dialog(app.handle, access).value()["path"], doc("my draft.fountain").native());
+  app.dialogs.open_answers.push_back(qf::platform::ChosenLocation{std::nullopt, "sftp://host/x.fountain"});
+  EXPECT_EQ(open_file_dialog(app.handle, access).error(), not_local_file_message);
+  app.dialogs.open_answers.push_back(qf::platform::ChosenLocation{std::nullopt, "file://server/x.fountain"});
+  EXPECT_EQ(open_file_dialog(app.handle, access).error(), not_local_file_message);
+}
+
+TEST_F(FileCommands, OpenRecentFileOnlyOpensApprovedPaths) {
+  write_file(doc("a.fountain"), "A");
+  EXPECT_EQ(open_recent_file(doc("a.fountain"), access).error(), "That file is not in your recent files.");
+  open_via_dialog(doc("a.fountain"));
+  EXPECT_EQ(open_recent_file(doc("a.fountain"), access).value()["contents"], "A");
+  // "..", or a different case, is another path: refused even though it names the same file.
+  EXPECT_EQ(open_recent_file((docs / "x" / ".." / "a.fountain").native(), access).error(),
+            "That file is not in your recent files.");
+  // A listed script that was deleted: the open message, and the entry stays listed.
+  std::filesystem::remove(doc("a.fountain"));
+  EXPECT_EQ(open_recent_file(doc("a.fountain"), access).error(),
+            "\u201Ca.fountain\u201D isn't there any more. It may have been moved, renamed or deleted.");
+  EXPECT_EQ(recent_texts(data / "recent-files.json"), (std::vector<std::string>{doc("a.fountain").native()}));
+}
+
+TEST_F(FileCommands, SaveFileRefusesUnapprovedPathsUntilSaveAsApprovesThem) {
+  EXPECT_EQ(save_file(doc("new.fountain"), "words", std::nullopt, false, access).error(),
+            "Choose where to save this script first.");
+  EXPECT_FALSE(std::filesystem::exists(doc("new.fountain")));
+  app.dialogs.answer_save(doc("new.fountain"));
+  const auto saved_as = save_file_as("words", "new", app.handle, access);
+  ASSERT_TRUE(saved_as) << saved_as.error();
+  const auto saved = save_file(doc("new.fountain"), "more words", std::nullopt, false, access).value();
+  EXPECT_EQ(saved["kind"], "saved");
+  EXPECT_EQ(saved["name"], "new.fountain");
+  EXPECT_EQ(saved["modifiedMs"], qf::files::modified_ms(doc("new.fountain")).value());
+  EXPECT_EQ(read_file(doc("new.fountain")), "more words");
+}
+
+TEST_F(FileCommands, SaveFileReportsAChangeOnDiskInsteadOfOverwritingIt) {
+  write_file(doc("s.fountain"), "theirs");
+  open_via_dialog(doc("s.fountain"));
+  set_mtime_ms(doc("s.fountain"), 1'700'000'000'000);
+  for (const std::uint64_t expected : {1'700'000'000'001u, 1'699'999'999'999u}) {  // a millisecond either way
+    const auto answer = save_file(doc("s.fountain"), "mine", expected, false, access).value();
+    EXPECT_EQ(answer.dump(), R"({"kind":"changedOnDisk","diskModifiedMs":1700000000000})");
+    EXPECT_EQ(read_file(doc("s.fountain")), "theirs");
+  }
+  EXPECT_EQ(save_file(doc("s.fountain"), "mine", 1'700'000'000'000u, false, access).value()["kind"], "saved");
+  set_mtime_ms(doc("s.fountain"), 1'600'000'000'000);
+  EXPECT_EQ(save_file(doc("s.fountain"), "mine 2", std::nullopt, false, access).value()["kind"], "saved");
+  set_mtime_ms(doc("s.fountain"), 1'600'000'000'000);
+  const auto forced = save_file(doc("s.fountain"), "mine 3", 5u, true, access).value();
+  EXPECT_EQ(forced["kind"], "saved");
+  EXPECT_EQ(read_file(doc("s.fountain")), "mine 3");
+}
+
+TEST_F(FileCommands, SaveIntoAFolderDeletedUnderTheOpenScriptKeepsNothingHalfWritten) {
+  std::filesystem::create_directory(docs / "act1");
+  write_file(docs / "act1" / "s.fountain", "old");
+  open_via_dialog(docs / "act1" / "s.fountain");
+  std::filesystem::remove_all(docs / "act1");
+  EXPECT_EQ(save_file(docs / "act1" / "s.fountain", "new", std::nullopt, false, access).error(),
+            "The folder for \u201Cs.fountain\u201D isn't there any more. Choose another folder with Save As.");
+  EXPECT_FALSE(std::filesystem::exists(docs / "act1"));
+}
+
+TEST_F(FileCommands, SaveWithoutPermissionGivesTheDeniedSentenceAndKeepsTheOldFile) {
+  QF_SKIP_UNLESS_ROOT();
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(docs, std::filesystem::perms(0755));
+  std::filesystem::permissions(data, std::filesystem::perms(0777));
+  write_file(doc("locked.fountain"), "old words");
+  ::chmod(doc("locked.fountain").c_str(), 0644);
+  open_via_dialog(doc("locked.fountain"));
+  const auto answer = qf::test::as_unprivileged(
+      [&] { return save_file(doc("locked.fountain"), "new words", std::nullopt, false, access); });
+  EXPECT_EQ(answer.error(), "QuillFrame Writer can't save here. Choose another folder with Save As.");
+  EXPECT_EQ(read_file(doc("locked.fountain")), "old words");
+  EXPECT_EQ(qf::test::entry_count(docs), 1u);
+}
+
+TEST_F(FileCommands, NonUtf8FileNameOpensButItsReplacedPathIsRefusedNotWrittenElsewhere) {
+  const auto raw = doc("caf\xE9.fountain");
+  write_file(raw, "words");
+  const auto opened = open_via_dialog(raw);
+  EXPECT_EQ(opened["name"], "caf\xEF\xBF\xBD.fountain");
+  const std::string sent_back = opened["path"];
+  EXPECT_EQ(save_file(sent_back, "new", std::nullopt, false, access).error(), "Choose where to save this script first.");
+  EXPECT_EQ(read_file(raw), "words");
+  EXPECT_EQ(qf::test::entry_count(docs), 1u);
+}
+
+struct SaveAsCase {
+  const char* label;
+  const char* chosen;
+  const char* written;  // name of the file that ends up written
+};
+
+class SaveAsNames : public qf::test::CommandTest, public testing::WithParamInterface<SaveAsCase> {};
+
+TEST_P(SaveAsNames, AddsFountainOnlyWhenTheNameHasNoExtension) {
+  const auto& c = GetParam();
+  app.dialogs.answer_save(doc(c.chosen));
+  const auto saved = save_file_as("words", "suggested", app.handle, access).value();
+  EXPECT_EQ(saved["name"], c.written);
+  EXPECT_EQ(saved["path"], doc(c.written).native());
+  EXPECT_EQ(read_file(doc(c.written)), "words");
+  EXPECT_TRUE(access.is_approved(doc(c.written)));
+  EXPECT_TRUE(app.dialogs.message_requests.empty());
+}
+
+const SaveAsCase save_as_cases[] = {
+    {"plain", "pilot", "pilot.fountain"},          {"txt_kept", "pilot.txt", "pilot.txt"},
+    {"leading_dot", ".notes", ".notes.fountain"},  {"final_dot_kept", "draft.", "draft."},
+    {"fountain", "pilot.fountain", "pilot.fountain"}, {"upper", "PILOT.FOUNTAIN", "PILOT.FOUNTAIN"},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, SaveAsNames, testing::ValuesIn(save_as_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FileCommands, SaveAsAsksReplaceFileOnlyForTheNameItChanged) {
+  write_file(doc("pilot.fountain"), "old");
+  // Cancel: nothing written, nothing approved.
+  app.dialogs.answer_save(doc("pilot"));
+  app.dialogs.message_answers.push_back(false);
+  EXPECT_EQ(save_file_as("new", "pilot", app.handle, access).value(), nullptr);
+  EXPECT_EQ(read_file(doc("pilot.fountain")), "old");
+  EXPECT_FALSE(access.is_approved(doc("pilot.fountain")));
+  ASSERT_EQ(app.dialogs.message_requests.size(), 1u);
+  const auto& q = app.dialogs.message_requests[0];
+  EXPECT_EQ(q.title, "Replace file?");
+  EXPECT_EQ(q.text, "\u201Cpilot.fountain\u201D already exists. Replace it?");
+  EXPECT_TRUE(q.warning);
+  EXPECT_EQ(q.ok_label, "Replace");
+  EXPECT_EQ(q.cancel_label, "Cancel");
+  // Replace: overwritten.
+  app.dialogs.answer_save(doc("pilot"));
+  app.dialogs.message_answers.push_back(true);
+  EXPECT_EQ(save_file_as("new", "pilot", app.handle, access).value()["name"], "pilot.fountain");
+  EXPECT_EQ(read_file(doc("pilot.fountain")), "new");
+  // The existing name chosen itself: the dialog already asked; no second question.
+  app.dialogs.answer_save(doc("pilot.fountain"));
+  EXPECT_TRUE(save_file_as("newer", "pilot", app.handle, access));
+  EXPECT_EQ(app.dialogs.message_requests.size(), 2u);
+  // The save dialog's request.
+  const auto& request = app.dialogs.save_requests.back();
+  EXPECT_FALSE(request.title);
+  EXPECT_EQ(request.suggested_name, "pilot");
+  ASSERT_EQ(request.filters.size(), 1u);
+  EXPECT_EQ(request.filters[0].name, "Fountain screenplay");
+  EXPECT_EQ(request.filters[0].extensions, (std::vector<std::string>{"fountain"}));
+  // Cancelled dialog: null.
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_file_as("x", "pilot", app.handle, access).value(), nullptr);
+}
+
+TEST_F(FileCommands, SaveAsToANameAtTheLengthLimitFailsSoundly) {
+  const std::string name(250, 'n');  // + ".fountain" exceeds the file-name limit
+  app.dialogs.answer_save(doc(name));
+  const auto answer = save_file_as("words", "x", app.handle, access);
+  EXPECT_EQ(answer.error(), "Could not save \u201C" + name + ".fountain\u201D: File name too long (os error 36)");
+  EXPECT_EQ(qf::test::entry_count(docs), 0u);
+}
+
+TEST_F(FileCommands, RecentFilesShowsOnlyExistingFilesInOrder) {
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < 10; ++i) {
+    paths.push_back(doc("s" + std::to_string(i) + ".fountain"));
+    write_file(paths.back(), "x");
+  }
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) open_via_dialog(*it);  // s0 newest
+  std::filesystem::remove(paths[2]);
+  std::filesystem::remove(paths[5]);
+  std::filesystem::remove(paths[7]);
+  std::filesystem::create_directory(paths[7]);
+  const auto list = recent_files(access).value();
+  std::vector<std::string> names;
+  for (const auto& entry : list) names.push_back(entry["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"s0.fountain", "s1.fountain", "s3.fountain", "s4.fountain",
+                                             "s6.fountain", "s8.fountain", "s9.fountain"}));
+  EXPECT_EQ(list[0].dump(), CommandValue({{"path", paths[0].native()}, {"name", "s0.fountain"}}).dump());
+}
+
+TEST_F(FileCommands, FileModifiedAnswersTheTimeOrNull) {
+  write_file(doc("m.fountain"), "x");
+  EXPECT_EQ(file_modified(doc("m.fountain"), access).error(), "That file is not open.");
+  open_via_dialog(doc("m.fountain"));
+  set_mtime_ms(doc("m.fountain"), 1'234'567);
+  EXPECT_EQ(file_modified(doc("m.fountain"), access).value(), 1'234'567u);
+  std::filesystem::remove(doc("m.fountain"));
+  EXPECT_EQ(file_modified(doc("m.fountain"), access).value(), nullptr);
+}
+
+TEST(DisplayName, IsTheLastComponentOrTheWholePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/writer/pilot.fountain", "pilot.fountain"},
+      {"/", "/"},
+      {"", ""},
+      {"/a/b/", "b"},
+      {"a/..", "a/.."},
+      {"draft.fountain", "draft.fountain"},
+      {"/w/caf\xE9.fountain", "caf\xEF\xBF\xBD.fountain"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(display_name(path), name) << path;
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Open and save of a 16 MiB script: prints the time of each step (median and best of a few runs).
+//   qf_bench_files [FOLDER]   (default: the system's temporary folder)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/file_helpers.hpp"
+#include "files/read_script.hpp"
+#include "files/write_atomic.hpp"
+#include "recent/file_access.hpp"
+
+namespace {
+
+// Fountain-like text with some non-ASCII characters, exactly `size` bytes.
+std::string make_script(std::size_t size) {
+  const std::string block =
+      "INT. \xE2\x80\x9C" "CAF\xC3\x89\xE2\x80\x9D - NIGHT\n\n"
+      "Rain against the window. MARA (30s) counts coins on the counter.\n\n"
+      "MARA\n(quietly)\nThat's not enough for the ticket.\n\n"
+      "JONAS (O.S.)\nThen we walk.\n\nCUT TO:\n\n";
+  std::string text;
+  text.reserve(size);
+  while (text.size() + block.size() <= size) text += block;
+  text.append(size - text.size(), 'x');
+  return text;
+}
+
+struct Figures {
+  double median_ms;
+  double best_ms;
+};
+
+Figures measure(int runs, const std::function<void()>& step) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front()};
+}
+
+void print(const char* name, Figures f, std::size_t bytes) {
+  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  std::printf("%-34s median %8.1f ms   best %8.1f ms   %7.1f MiB/s\n", name, f.median_ms, f.best_ms,
+              mib / (f.median_ms / 1000.0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path base = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = base / ("qf-bench-files-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path script = folder / "bench.fountain";
+  const std::string text = make_script(qf::files::script_size_limit);
+  constexpr int runs = 7;
+  bool ok = true;
+
+  std::printf("script: %zu bytes (16 MiB), folder %s, %d runs each\n", text.size(), folder.c_str(), runs);
+  print("write_atomic (16 MiB, with fsync)", measure(runs, [&] { ok = ok && qf::files::write_atomic(script, text).has_value(); }),
+        text.size());
+  print("read_script (16 MiB)", measure(runs, [&] { ok = ok && qf::files::read_script(script).has_value(); }),
+        text.size());
+
+  qf::recent::FileAccess access(folder / "recent-files.json");
+  qf::commands::CommandValue answer;
+  print("open (read + approve + record)", measure(runs, [&] {
+          auto opened = qf::commands::open_path(access, script);
+          ok = ok && opened.has_value();
+          if (opened) answer = std::move(*opened);
+        }),
+        text.size());
+  std::size_t answer_size = 0;
+  print("open answer written as JSON text", measure(runs, [&] { answer_size = answer.dump().size(); }), text.size());
+  print("save (atomic write + approve)", measure(runs, [&] {
+          ok = ok && qf::commands::save_path(access, script, text).has_value();
+        }),
+        text.size());
+  std::printf("open answer: %zu bytes of JSON\n", answer_size);
+
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!ok) {
+    std::fprintf(stderr, "a step failed\n");
+    return 1;
+  }
+  return 0;
+}
