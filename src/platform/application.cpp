@@ -154,6 +154,7 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
   g_signal_connect(parts.window, "delete-event", G_CALLBACK(on_delete_event), window);
   g_signal_connect(parts.window, "destroy", G_CALLBACK(on_destroy), window);
 
+  if (window_created) window_created(*window);
   webkit_web_view_load_uri(parts.view, spec.url.c_str());
   gtk_widget_show_all(parts.window);
   gtk_widget_grab_focus(GTK_WIDGET(parts.view));
@@ -225,6 +226,10 @@ std::expected<void, std::string> Application::open_window(WindowSpec spec, Windo
   }
   impl_->create_window(spec, hooks, false);
   return {};
+}
+
+void Application::set_window_created_handler(std::function<void(Window&)> handler) {
+  impl_->window_created = std::move(handler);
 }
 
 Window* Application::find_window(std::string_view label) {

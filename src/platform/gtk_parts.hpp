@@ -34,6 +34,7 @@ struct Application::Impl {
   // Under automation the window to open when the driver asks for a web view.
   std::optional<std::pair<WindowSpec, WindowHooks>> automation_window;
   std::function<void()> exit_handler;
+  std::function<void(Window&)> window_created;
   int exit_status = 0;
   bool quitting = false;
   std::optional<std::string> ready_error;

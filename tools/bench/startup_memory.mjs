@@ -6,7 +6,7 @@
 // (both programs print "first-script-at <ms>" once their page's first script has set
 // window.__qfFirstScriptAt). Memory: the resident set of the process and all its descendants
 // (the WebKit web and network processes), summed, after the page has been idle for a while.
-// Each run gets fresh XDG folders; runs alternate between the two programs.
+// Each run gets fresh XDG data and config folders (the cache folder is shared); runs alternate between the two programs.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -20,6 +20,8 @@ if (!program || !bare) {
 }
 const runs = Number(runsArg ?? 5);
 const idleMs = 3000;
+// Shared by every run: the toolkit's own caches (fonts) stay warm, as on a writer's machine.
+const sharedCache = mkdtempSync(join(tmpdir(), "qf-bench-cache-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function children() {
@@ -64,7 +66,7 @@ async function measure(binary, args, display) {
     ...process.env,
     DISPLAY: display,
     XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CACHE_HOME: sharedCache,
     XDG_CONFIG_HOME: join(home, "config"),
     NO_AT_BRIDGE: "1",
   };
@@ -112,8 +114,10 @@ try {
   }
 } finally {
   await x.stop();
+  rmSync(sharedCache, { recursive: true, force: true });
 }
 
+console.log("per run (ms):", JSON.stringify({ bare: results.bare.map((r) => r.startupMs), app: results.app.map((r) => r.startupMs) }));
 const row = (label, bareValue, appValue, unit) =>
   console.log(
     `${label.padEnd(34)} ${bareValue.toFixed(0).padStart(8)} ${unit}  ${appValue.toFixed(0).padStart(8)} ${unit}  ${(appValue / bareValue).toFixed(2).padStart(6)}x`,
