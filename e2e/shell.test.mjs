@@ -156,6 +156,9 @@ describe("navigation guard", () => {
       const linkRefusal = /\[quillframe_writer_lib\]\[WARN\] refused to open a new window for https:\/\/example\.net$/;
       await waitFor(() => logLines(app).some((l) => linkRefusal.test(l)), { what: "the _blank refusal" });
       assert.equal(await app.driver.currentUrl(), pageUrl);
+      await new Promise((r) => setTimeout(r, 300));
+      assert.equal(logLines(app).filter((l) => refusal.test(l)).length, 1, "window.open logged once");
+      assert.equal(logLines(app).filter((l) => linkRefusal.test(l)).length, 1, "the link logged once");
       assert.ok(!app.log().includes("secret"));
     });
   });

@@ -94,6 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                     DescribeCase{"ws://[::1]:9000/socket", "ws://[::1]"},
                     DescribeCase{"quillframe://LOCALHOST/index.html", "quillframe://LOCALHOST"}));
 
+TEST(Refusal, ChecksAddressesAsTheWebViewGivesThem) {
+  EXPECT_EQ(navigation::refusal("quillframe://localhost/index.html"), std::nullopt);
+  EXPECT_EQ(navigation::refusal("about:blank"), std::nullopt);
+  EXPECT_EQ(navigation::refusal("https://example.org/private?token=abc"), "https://example.org");
+  EXPECT_EQ(navigation::refusal("mailto:someone@example.org"), "mailto:");
+  for (const char* unreadable : {"", "not an address", "http://[::1/", "/index.html"}) {
+    EXPECT_EQ(navigation::refusal(unreadable), "(unreadable address)") << unreadable;
+  }
+}
+
 TEST(ParseUrl, RefusesRelativeAndMalformedAddresses) {
   for (const char* text : {"", "index.html", "/index.html", "//example.org/x", "http://[::1/"}) {
     EXPECT_FALSE(platform::parse_url(text).has_value()) << "parsed: " << text;
