@@ -11,13 +11,14 @@ import {
   binary,
   distDir,
   freshDataHome,
-  launchApp,
+  logLines,
   logPath,
   pageUrl,
   programEnv,
   runOnDisplay,
   startDisplay,
   waitFor,
+  withApp as withAppOn,
 } from "./lib/launcher.mjs";
 
 const LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO)\] .*$/;
@@ -30,20 +31,7 @@ after(async () => {
   await x?.stop();
 });
 
-// Starts the program, waits for the page's first script, runs `body`, and always ends the session.
-async function withApp(body, options = {}) {
-  const app = await launchApp({ display: x.display, ...options });
-  try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { what: "the page's first script" });
-    return await body(app);
-  } finally {
-    await app.close(options.closeOptions);
-  }
-}
-
-function logLines(app) {
-  return (app.log() ?? "").split("\n").filter((l) => l !== "");
-}
+const withApp = (body, options) => withAppOn(x.display, body, options);
 
 // The sorted "'sha256-…'" sources of every script of the page's build output.
 function distScriptHashes() {

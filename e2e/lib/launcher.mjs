@@ -156,3 +156,23 @@ export function runOnDisplay(display, command, args) {
     child.once("exit", (code) => (code === 0 ? resolveRun(out) : reject(new Error(`${command} ${args.join(" ")}: ${code} ${err}`))));
   });
 }
+
+// Starts the program, waits until the page's first script has run, runs `body(app)` and always
+// ends the session (removing the data folder unless `closeOptions.keepData`).
+export async function withApp(display, body, { closeOptions, ...options } = {}) {
+  const app = await launchApp({ display, ...options });
+  try {
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), {
+      timeoutMs: 15000,
+      what: "the page's first script",
+    });
+    return await body(app);
+  } finally {
+    await app.close(closeOptions);
+  }
+}
+
+// The log file's lines (none when it does not exist).
+export function logLines(app) {
+  return (app.log() ?? "").split("\n").filter((line) => line !== "");
+}

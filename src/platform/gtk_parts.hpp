@@ -21,6 +21,7 @@ struct Window::Native {
   GtkWidget* menu_slot = nullptr;  // a vertical box above the web view that holds the menu bar
   WebKitWebView* view = nullptr;   // owned by the toplevel
   std::function<void()> destroyed;  // tells the application; set by it
+  bool page_gone = false;           // the web process ended: nobody is left to answer a close request
 };
 
 struct Application::Impl {
