@@ -13,7 +13,7 @@ APT_PACKAGES=(
 if [ "${1:-}" = "--test" ]; then
   APT_PACKAGES+=(
     xvfb xauth webkit2gtk-driver xdotool imagemagick gnome-keyring libsecret-tools dbus-x11
-    minisign chromium poppler-utils openssl
+    minisign chromium poppler-utils openssl x11-utils
   )
 fi
 
