@@ -1,9 +1,11 @@
-import { act, renderHook } from "@testing-library/react";
+import { act, cleanup, renderHook } from "@testing-library/react";
 import { readFileSync } from "node:fs";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { useBooleanPreference, useEditorTheme } from "./themeHooks";
 import { EDITOR_THEMES, EDITOR_THEME_KEY, LIGHT_EDITOR_THEMES, DARK_EDITOR_THEMES } from "./themeIds";
 import type { PreferenceStore } from "./themePreferenceStore";
+
+afterEach(cleanup);
 
 function memoryStore(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
