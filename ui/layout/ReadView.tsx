@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../workspace/themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
@@ -63,13 +63,13 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
           <p className="writer-pane__empty">Start typing to read your screenplay as pages.</p>
         ) : (
           layout.pages.map((page, i) => (
-            <div key={i} className="writer-read__page">
+            <Fragment key={i}>
               {page.kind === "body" &&
                 (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
                   <span key={scene} className="writer-read__marker" data-scene-no={scene} />
                 ))}
               <ReadSheet page={page} selection={highlightParts} />
-            </div>
+            </Fragment>
           ))
         )}
       </div>

@@ -58,20 +58,19 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const black = rgb(0, 0, 0);
   for (const layoutPage of pages) {
     const page = doc.addPage([pageWidth, pageHeight]);
+    const texts = layoutPage.items.map((item) => coverage.printable(item.text, item.style));
     // Bands first, so that no band covers a letter of the page.
     if (highlighted.length > 0) {
-      for (const item of layoutPage.items) {
+      layoutPage.items.forEach((item, i) => {
         const colour = itemColourIndex(item.parts, highlighted);
-        if (colour === null) continue;
+        if (colour === null || texts[i] === "") return;
         const [r, g, b] = HIGHLIGHT_COLOURS[colour].rgb;
-        page.drawRectangle({ x: item.x, y: item.y - BAND_DROP, width: textWidth(item.text), height: lineHeight, color: rgb(r, g, b) });
-      }
+        page.drawRectangle({ x: item.x, y: item.y - BAND_DROP, width: textWidth(texts[i]), height: lineHeight, color: rgb(r, g, b) });
+      });
     }
-    for (const item of layoutPage.items) {
-      const text = coverage.printable(item.text, item.style);
-      if (text === "") continue;
-      page.drawText(text, { x: item.x, y: item.y, size: fontSize, font: faces[item.style], color: black });
-    }
+    layoutPage.items.forEach((item, i) => {
+      if (texts[i] !== "") page.drawText(texts[i], { x: item.x, y: item.y, size: fontSize, font: faces[item.style], color: black });
+    });
   }
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
 }
