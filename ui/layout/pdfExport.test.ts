@@ -76,6 +76,13 @@ describe("characters the font cannot print", () => {
     expect(words(page)).toEqual(["INT.", "???", "-", "DAY", "She", "smiles", "?", "at", "him."]);
   });
 
+  it("are named up to a limit in a script of another alphabet", async () => {
+    const alphabet = Array.from({ length: 32 }, (_, i) => String.fromCodePoint(0x430 + i)).join("");
+    const result = await buildScreenplayPdf(`${alphabet}.`, "", fonts);
+    expect(result.unprintable).toHaveLength(32);
+    expect(result.warning).toMatch(/а \(U\+0430\), .* and 8 more\.$/);
+  });
+
   it("leave no warning when every character prints", async () => {
     const result = await buildScreenplayPdf("Café à la crème.", "", fonts);
     expect([result.warning, result.unprintable]).toEqual([null, []]);

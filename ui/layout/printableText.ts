@@ -61,7 +61,12 @@ export function describeCharacter(ch: string): string {
   return `${ch} (U+${cp.toString(16).toUpperCase().padStart(4, "0")})`;
 }
 
+/** Characters named in the warning; a script in another alphabet would otherwise make it a page long. */
+const NAMED_AT_MOST = 24;
+
 export function unprintableWarning(characters: readonly string[]): string | null {
   if (characters.length === 0) return null;
-  return `The screenplay font has no glyph for these characters, so the PDF prints "${UNPRINTABLE_MARK}" in their place: ${characters.map(describeCharacter).join(", ")}.`;
+  const named = characters.slice(0, NAMED_AT_MOST).map(describeCharacter).join(", ");
+  const more = characters.length > NAMED_AT_MOST ? ` and ${characters.length - NAMED_AT_MOST} more` : "";
+  return `The screenplay font has no glyph for these characters, so the PDF prints "${UNPRINTABLE_MARK}" in their place: ${named}${more}.`;
 }
