@@ -36,6 +36,7 @@ describe("chunked tokenizing", () => {
 
   it("reuses unchanged chunks after an edit and gives what a cold parse gives", () => {
     const edited = fixture.replace("The car passes the diner.", "The car stops at the diner.");
+    expect(edited).not.toBe(fixture);
     parseScreenplay(fixture);
     const warm = parseScreenplay(edited);
     clearTokenizerCache();
