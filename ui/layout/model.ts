@@ -3,5 +3,4 @@
  * towards ui/screenplay.
  */
 export type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken, TitlePageFields } from "../screenplay";
-export { buildScriptStructure, parseScreenplay } from "../screenplay";
-export { canonicalCueName, classifyCue, countCharacterCues } from "./modelStandIns";
+export { buildScriptStructure, canonicalCueName, classifyCue, countCharacterCues, parseScreenplay } from "../screenplay";
