@@ -2,7 +2,7 @@
  * The writing surface: a CodeMirror editor that styles every line by its screenplay element. The view
  * is created once; later property changes reconfigure it, and the owner drives it through the handle.
  */
-import { redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
+import { isolateHistory, redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
 import { Compartment, EditorState } from "@codemirror/state";
 import { EditorView, type ViewUpdate } from "@codemirror/view";
 import {
@@ -168,7 +168,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     if (recentTexts.current.includes(value)) return;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: value },
-      annotations: outsideReplacement.of(true),
+      // Its own undo step, never merged with the typing just before it.
+      annotations: [outsideReplacement.of(true), isolateHistory.of("full")],
     });
   }, [value]);
 
