@@ -1,0 +1,12 @@
+// The screenplay text model: line classifier, script structure, scene headings, locations and characters.
+
+export * from "./classifier";
+export * from "./types";
+export { splitLines } from "./lines";
+export { prepareForTokenizer } from "./prepare";
+export { mapTokenSourceLines } from "./sourceLines";
+export { numberTokens, scanSceneHeadings, buildSceneList } from "./scenes";
+export { fallbackTokens } from "./fallback";
+export { parseScreenplay } from "./parse";
+export { buildScriptStructure, splitCueExtension, groupDialogueUnits } from "./structure";
+export { computeWriterStats, type TextStats } from "./writerStats";
