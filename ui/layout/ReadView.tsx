@@ -77,8 +77,8 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
   );
 }
 
-/** Among the runs with a source line (not "(MORE)"), the last one at or before `line`, else the first. */
-function scrollRunIntoCentre(body: HTMLElement, line: number): void {
+/** Among the runs with a source line (not "(MORE)"), the one with the greatest line not after `line`, else the smallest. */
+export function pickRunForLine(body: ParentNode, line: number): Element | null {
   let best: { el: Element; line: number } | null = null;
   let first: { el: Element; line: number } | null = null;
   for (const el of body.querySelectorAll(`${RUN_SELECTOR}[data-line]`)) {
@@ -87,9 +87,13 @@ function scrollRunIntoCentre(body: HTMLElement, line: number): void {
     if (l <= line && (!best || l > best.line)) best = { el, line: l };
     if (!first || l < first.line) first = { el, line: l };
   }
-  const chosen = best ?? first;
-  if (!chosen) return;
-  const runBox = chosen.el.getBoundingClientRect();
+  return (best ?? first)?.el ?? null;
+}
+
+function scrollRunIntoCentre(body: HTMLElement, line: number): void {
+  const run = pickRunForLine(body, line);
+  if (!run) return;
+  const runBox = run.getBoundingClientRect();
   const bodyBox = body.getBoundingClientRect();
   body.scrollTop += runBox.top + runBox.height / 2 - (bodyBox.top + bodyBox.height / 2);
 }

@@ -30,7 +30,8 @@ function isPageBreak(block: ScriptBlock | undefined): boolean {
 }
 
 function elementText(token: ScriptToken): string {
-  return token.text ?? token.transition ?? token.shot ?? "";
+  // Some tokenizers carry a shot's text in a field of its own.
+  return token.text ?? token.transition ?? (token as { shot?: string }).shot ?? "";
 }
 
 /** Wrapped lines of an element, each with the source line it came from. */

@@ -1,5 +1,5 @@
 // Temporary stand-ins for the character helpers of the text model, until its branch lands.
-import type { ScriptToken } from "./model";
+import type { ScriptToken } from "../screenplay";
 
 export interface CharacterEntry {
   name: string;
@@ -63,10 +63,3 @@ export function countCharacterCues(tokens: ScriptToken[]): CharacterEntry[] {
   return [...[...persons.values()].sort(order), ...groups.sort(order)];
 }
 
-export function buildScriptStructure(_tokens: ScriptToken[]): import("./model").ScriptStructure {
-  throw new Error("text model not merged yet");
-}
-
-export function parseScreenplay(_text: string): { tokens: ScriptToken[]; scenes: unknown[]; error: string | null } {
-  throw new Error("text model not merged yet");
-}
