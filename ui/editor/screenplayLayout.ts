@@ -1,23 +1,22 @@
 /**
  * Screenplay layout mode: dialogue, parentheticals, cues and lyrics in their screenplay columns, the
- * title page left as it is, and the scene numbers in a gutter.
+ * title page left as it is, and the scene numbers in a gutter. The columns come from the page geometry
+ * of the pagination, so the editor and the printed page agree.
  */
 import { type Extension, RangeSetBuilder, StateField, type Text } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, GutterMarker, gutter } from "@codemirror/view";
+import { ELEMENT_COLUMNS, PAGE_GEOMETRY } from "../layout/geometry";
 import { lineKindsField } from "./elementStyling";
 import type { LineKind } from "./textModel";
 import { titlePageEnd } from "./titlePage";
 
-// Page geometry in points: the text starts 108 pt from the page edge and a column is 7.2 pt wide.
-const LEFT_MARGIN_PT = 108;
-const COLUMN_PT = 7.2;
-const PAGE_COLUMNS = 60;
+const PAGE_COLUMNS = ELEMENT_COLUMNS.action.width;
 
 const INDENTED_ELEMENTS = {
-  dialogue: { x: 180, width: 35 },
-  parenthetical: { x: 223.2, width: 20 },
-  character: { x: 266.4, width: 38 },
-  lyrics: { x: 180, width: 35 },
+  dialogue: ELEMENT_COLUMNS.dialogue,
+  parenthetical: ELEMENT_COLUMNS.parenthetical,
+  character: ELEMENT_COLUMNS.character,
+  lyrics: ELEMENT_COLUMNS.lyrics,
 } as const;
 
 function percentOfPage(columns: number): string {
@@ -28,7 +27,7 @@ function percentOfPage(columns: number): string {
 export function screenplayLayoutVariables(): Record<string, string> {
   const vars: Record<string, string> = { "--screenplay-page-columns": `${PAGE_COLUMNS}ch` };
   for (const [name, { x, width }] of Object.entries(INDENTED_ELEMENTS)) {
-    const left = (x - LEFT_MARGIN_PT) / COLUMN_PT;
+    const left = (x - PAGE_GEOMETRY.leftMargin) / PAGE_GEOMETRY.charWidth;
     vars[`--screenplay-${name}-left`] = percentOfPage(left);
     vars[`--screenplay-${name}-right`] = percentOfPage(PAGE_COLUMNS - left - width);
   }

@@ -1,20 +1,5 @@
-// Temporary stand-ins for the structure and heading helpers of the text model, until its branch lands.
-import { Fountain } from "fountain-js";
-
-export interface ScriptToken {
-  type: string;
-  text?: string;
-}
-
-export function parseScreenplay(text: string): { tokens: ScriptToken[]; scenes: unknown[]; error: string | null } {
-  if (text.trim() === "") return { tokens: [], scenes: [], error: null };
-  try {
-    const tokens = (new Fountain().parse(text, true).tokens ?? []) as ScriptToken[];
-    return { tokens, scenes: [], error: null };
-  } catch (error) {
-    return { tokens: [], scenes: [], error: String(error) };
-  }
-}
+// Temporary stand-ins for the heading and character helpers of the text model, until its branch lands.
+import type { ScriptToken } from "../screenplay";
 
 export function canonicalCueName(cueText: string | null | undefined): string {
   if (!cueText) return "";
@@ -49,4 +34,18 @@ export function parseSceneHeading(text: string) {
   }
   const locationName = segments.join(" - ");
   return { locationName, locationKey: locationKeyOf(locationName), timeOfDay: times.length ? times.join(" - ") : null };
+}
+
+export interface ScriptBreakdown {
+  title: string;
+  characters: unknown[];
+  stats: { sceneCount: number; pageCount: number; totalLines: number; totalWords: number };
+}
+
+export function buildBreakdown(tokens: ScriptToken[], { title, pageCount }: { title?: string; pageCount?: number }): ScriptBreakdown {
+  return {
+    title: title || "Unknown Title",
+    characters: [],
+    stats: { sceneCount: tokens.filter((t) => t.type === "scene_heading").length, pageCount: pageCount ?? 1, totalLines: 0, totalWords: 0 },
+  };
 }
