@@ -37,7 +37,7 @@ function serve(root) {
 }
 
 /** Opens the editor page; answers {page, close}. `query` is added to the page address. */
-export async function openEditorPage({ query = "", viewport = { width: 1280, height: 860 } } = {}) {
+export async function openEditorPage({ query = "", viewport = { width: 1280, height: 860 }, extraArgs = [] } = {}) {
   const server = await serve(DEV_PAGE_DIR);
   const profile = mkdtempSync(join(tmpdir(), "qf-editor-chromium-"));
   // A fresh profile per run: nothing carries over between runs.
@@ -54,6 +54,7 @@ export async function openEditorPage({ query = "", viewport = { width: 1280, hei
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...extraArgs,
     ],
   });
   const close = async () => {

@@ -14,7 +14,7 @@ const LINES = [
   "Sit down.",
 ];
 
-export function generateLongScript(scenes = 150) {
+export function generateLongScript(scenes = 205) {
   const out = ["Title: The Long Night", "Author: Bench Mark", ""];
   for (let s = 0; s < scenes; s++) {
     out.push(`${s % 3 === 0 ? "EXT." : "INT."} ${PLACES[s % PLACES.length]} - ${TIMES[s % TIMES.length]}`, "");
