@@ -2,6 +2,7 @@
  * Sends ordinary links to the system browser. The web view itself must never navigate away from the
  * page, so every http, https and mailto link is stopped and handed to the opener instead.
  */
+import { externalLinkOpener } from "./externalLinkOpener";
 import { SITE_BASE_URL } from "./siteBaseUrl";
 
 export interface LinkOpener {
@@ -12,7 +13,11 @@ export interface LinkOpener {
 const OPENED_SCHEMES = new Set(["http:", "https:", "mailto:"]);
 const routedRoots = new WeakSet<Document | Element>();
 
-export function routeExternalLinks(root: Document | Element, opener: LinkOpener): void {
+/** Installs the link handler on the root once; called at page start, before anything is rendered. */
+export function routeExternalLinks(
+  root: Document | Element = document,
+  opener: LinkOpener = externalLinkOpener,
+): void {
   if (routedRoots.has(root)) return;
   routedRoots.add(root);
   // Capture phase: the link is routed before any of the page's own handlers see the click.
