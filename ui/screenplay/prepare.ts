@@ -13,6 +13,7 @@ const LOWER_CASE = /[a-z]/;
 const LYRICS_START = /^\s*~/;
 
 export function shortenBlankRuns(line: string): string {
+  if (line.length <= MAX_BLANK_RUN) return line;
   return line.replace(LONG_BLANK_RUN, (run) => run.slice(0, MAX_BLANK_RUN));
 }
 
@@ -52,12 +53,12 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     if (
       !inTitlePage &&
       i > 0 &&
-      !isBlankLine(line) &&
-      line === line.toUpperCase() &&
-      !LYRICS_START.test(line) &&
-      !isHeading &&
       kinds[i] !== "dialogue" &&
-      LOWER_CASE.test(lines[i - 1])
+      !isHeading &&
+      !isBlankLine(line) &&
+      LOWER_CASE.test(lines[i - 1]) &&
+      line === line.toUpperCase() &&
+      !LYRICS_START.test(line)
     ) {
       out.push("");
     }

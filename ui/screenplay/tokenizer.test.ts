@@ -26,6 +26,22 @@ describe("chunked tokenizing", () => {
     }
   });
 
+  it("gives the whole-text result on seeded mixes of awkward lines", () => {
+    const pool = ["", "", "", "  ", "   ", "\t", "INT. HOUSE - DAY", ".kitchen", "JOHN", "MARY ^", "@bob", "(beat)",
+      "Hello there.", "~la la", "CUT TO:", "> CENTER <", "> FADE", "# Act", "= syn", "===", "[[note]]", "/* bone", "*/",
+      "x/*y*/z", "Title: X", "Notes: y", "    indented", "a\rb", "HELLO", "*bold*", "JOHN (V.O.)", "!FORCED"];
+    let seed = 42;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 300; round++) {
+      const lines = Array.from({ length: 3 + next(60) }, () => pool[next(pool.length)]);
+      const text = prepareForTokenizer(lines.join("\n"));
+      expect(tokenizeChunked(text, 1 + next(40)), JSON.stringify(text)).toEqual(tokenizeWhole(text));
+    }
+  });
+
   it("cuts a long script into many chunks and still gives the whole-text result", () => {
     const long = fixture + "\n\n" + Array.from({ length: 40 }, (_, i) => fixture.slice(fixture.indexOf("# ACT ONE")) + `\n\nScene ${i}.`).join("\n\n");
     const prepared = prepareForTokenizer(long);
@@ -36,6 +52,7 @@ describe("chunked tokenizing", () => {
 
   it("reuses unchanged chunks after an edit and gives what a cold parse gives", () => {
     const edited = fixture.replace("The car passes the diner.", "The car stops at the diner.");
+    expect(edited).not.toBe(fixture);
     parseScreenplay(fixture);
     const warm = parseScreenplay(edited);
     clearTokenizerCache();
