@@ -3,15 +3,17 @@
  * single seam towards ui/screenplay.
  */
 export {
+  buildBreakdown,
+  canonicalCueName,
   classifyDocument,
   classifyLine,
   computeWriterStats,
   couldStartCue,
   createLineState,
   isLoneCueLine,
+  locationKeyOf,
+  parseSceneHeading,
   parseScreenplay,
   splitDualMarker,
 } from "../screenplay";
-export type { LineKind, SceneEntry, ScriptToken, WriterStats } from "../screenplay";
-export { buildBreakdown, canonicalCueName, locationKeyOf, parseSceneHeading } from "./textModelStandIns";
-export type { ScriptBreakdown } from "./textModelStandIns";
+export type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "../screenplay";
