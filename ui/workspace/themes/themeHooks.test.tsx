@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { afterEach, describe, expect, it } from "vitest";
 import { useBooleanPreference, useEditorTheme } from "./themeHooks";
 import { EDITOR_THEMES, EDITOR_THEME_KEY, LIGHT_EDITOR_THEMES, DARK_EDITOR_THEMES } from "./themeIds";
-import type { PreferenceStore } from "./themePreferenceStore";
+import type { PreferenceStore } from "../../session/preferences";
 
 afterEach(cleanup);
 

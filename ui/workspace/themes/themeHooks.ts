@@ -1,6 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
 import { DEFAULT_EDITOR_THEME, EDITOR_THEME_KEY, themeFromStoredValue, type EditorThemeId } from "./themeIds";
-import { readSwitch, writeSwitch, type BooleanPreference, type PreferenceStore } from "./themePreferenceStore";
+import {
+  readBooleanPreference,
+  writeBooleanPreference,
+  type BooleanPreference,
+  type PreferenceStore,
+} from "../../session/preferences";
 
 /**
  * The editor theme: "dark" on the first frame, then the stored theme (an older "redgreen" reads as Aurora;
@@ -38,12 +43,12 @@ export function useBooleanPreference(preference: BooleanPreference, store: Prefe
   const { key, defaultValue } = preference;
   useEffect(() => {
     if (typeof window === "undefined") return;
-    setValue(readSwitch({ key, defaultValue }, store));
+    setValue(readBooleanPreference({ key, defaultValue }, store));
   }, [key, defaultValue, store]);
   const set = useCallback(
     (next: boolean) => {
       setValue(next);
-      writeSwitch({ key, defaultValue }, next, store);
+      writeBooleanPreference({ key, defaultValue }, next, store);
     },
     [key, defaultValue, store],
   );

@@ -3,4 +3,3 @@
 // workspace.
 export * from "./themeIds";
 export { useEditorTheme, useBooleanPreference } from "./themeHooks";
-export type { PreferenceStore, BooleanPreference } from "./themePreferenceStore";
