@@ -1,0 +1,103 @@
+import { cleanup } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { DesktopBridge } from "./desktopBridge";
+import {
+  autosaveScenario,
+  changedOnDiskScenario,
+  closeWithUnsavedChangesScenario,
+  consoleWarnScenario,
+  crashRecoveryScenario,
+  newScriptSaveScenario,
+  quitWithUnsavedChangesScenario,
+  reopenLastScriptScenario,
+  startWithSavedScript,
+  type WriterDriver,
+} from "./scenarios/writerScenarios";
+import { createAppDriver } from "./testing/appDriver";
+import { createFakeNative, type FakeNative } from "./testing/fakeNative";
+import { fileShortcut } from "./useDesktopWindow";
+
+const current = vi.hoisted(() => ({ native: null as null | { bridge: object } }));
+vi.mock("./desktopBridge", async (importOriginal) => {
+  const original = await importOriginal<typeof import("./desktopBridge")>();
+  const delegate = new Proxy({} as DesktopBridge, {
+    get: (_target, key) => (current.native?.bridge as Record<string | symbol, unknown> | undefined)?.[key],
+  });
+  return { ...original, desktopBridge: delegate };
+});
+
+let native: FakeNative;
+let driver: WriterDriver & { unmount(): void };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date("2026-03-01T10:00:00Z"));
+  native = createFakeNative();
+  current.native = native;
+  driver = createAppDriver(native);
+});
+afterEach(() => {
+  driver.unmount();
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("the writer's main road through the page root", () => {
+  it("a new script is titled Untitled, marked dirty, saved as Untitled.fountain byte for byte", () => newScriptSaveScenario(driver));
+  it("autosave writes about 4 s after the last key, with no recovery copy", () => autosaveScenario(driver));
+  it("a file changed on disk asks before it is overwritten", () => changedOnDiskScenario(driver));
+  it.each(["Recover", "Discard", "Escape"] as const)("after a crash, %s at the recovery offer", (choice) => crashRecoveryScenario(driver, choice));
+  it.each(["Keep editing", "Discard changes"] as const)("Quit with unsaved changes asks once; %s", (choice) =>
+    quitWithUnsavedChangesScenario(driver, choice),
+  );
+  it.each(["Keep editing", "Discard changes"] as const)("closing the window with unsaved changes; %s", (choice) =>
+    closeWithUnsavedChangesScenario(driver, choice),
+  );
+  it("the last script is reopened without a question", () => reopenLastScriptScenario(driver));
+  it("a console warning becomes one warning in the log", () => consoleWarnScenario(driver));
+});
+
+describe("window", () => {
+  it("a clean script closes and quits without a question", async () => {
+    await startWithSavedScript(driver);
+    await driver.requestWindowClose();
+    expect(native.windowClosed).toBe(true);
+    expect(native.shown.filter((s) => s.kind === "message")).toEqual([]);
+  });
+
+  it("the page title follows the window title", async () => {
+    await driver.start();
+    await driver.typeText("x");
+    expect(document.title).toBe("\u2022 Untitled \u2014 QuillFrame Writer");
+  });
+
+  it("an error of a file operation shows as an alert banner", async () => {
+    await driver.start();
+    native.script({ openPath: "/home/writer/scripts/missing.fountain" });
+    await driver.pressKeys("Control+O");
+    expect(document.querySelector('[role="alert"]')?.textContent).toContain("\u201cmissing.fountain\u201d could not be found.");
+  });
+});
+
+describe("fileShortcut", () => {
+  const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({
+    key: k,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    defaultPrevented: false,
+    ...mods,
+  });
+  it.each([
+    ["Ctrl+N", key("n", { ctrlKey: true }), "onNew"],
+    ["Ctrl+O", key("o", { ctrlKey: true }), "onOpen"],
+    ["Cmd+O", key("o", { metaKey: true }), "onOpen"],
+    ["Ctrl+S", key("s", { ctrlKey: true }), "onSave"],
+    ["Ctrl+Shift+S", key("S", { ctrlKey: true, shiftKey: true }), "onSaveAs"],
+    ["Ctrl+Shift+N", key("N", { ctrlKey: true, shiftKey: true }), null],
+    ["Ctrl+Shift+O", key("O", { ctrlKey: true, shiftKey: true }), null],
+    ["S alone", key("s"), null],
+    ["Ctrl+S already handled by the editor", key("s", { ctrlKey: true, defaultPrevented: true }), null],
+    ["Ctrl+P", key("p", { ctrlKey: true }), null],
+  ])("%s", (_label, event, expected) => expect(fileShortcut(event)).toBe(expected));
+});

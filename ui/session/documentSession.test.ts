@@ -1,0 +1,577 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  CHANGED_ON_DISK_MESSAGE,
+  DISCARD_QUESTION,
+  DocumentSessionController,
+  type SessionEditorHandle,
+} from "./documentSession";
+import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
+
+/** An editor that, like the real one, reports a replaced document back through onChange. */
+function fakeEditor() {
+  let onChange: ((text: string, cursor: number) => void) | null = null;
+  let cursor = 0;
+  const handle: SessionEditorHandle = {
+    replaceDocument: vi.fn((text: string, at: number) => {
+      cursor = at;
+      onChange?.(text, at);
+    }),
+    getCursor: () => cursor,
+  };
+  return {
+    ref: { current: handle },
+    handle,
+    bind: (fn: (text: string, cursor: number) => void) => (onChange = fn),
+    setCursor: (at: number) => (cursor = at),
+  };
+}
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+async function boot(prepare?: (fake: FakeFileCommands) => void) {
+  const fake = createFakeFileCommands();
+  prepare?.(fake);
+  const editor = fakeEditor();
+  const host = new EventTarget();
+  const session = new DocumentSessionController(fake.commands, editor.ref, host as unknown as Window);
+  editor.bind(session.handleDocumentChange);
+  const detach = session.attach();
+  await settle();
+  return {
+    session,
+    fake,
+    host,
+    editor,
+    detach,
+    state: () => session.getSnapshot(),
+    type: (text: string) => session.handleDocumentChange(text, text.length),
+    focus: async () => {
+      host.dispatchEvent(new Event("focus"));
+      await settle();
+    },
+  };
+}
+
+/** A session with /s/pilot.fountain open (reopened as the last script). */
+async function bootWithPilot(contents = "INT. HOUSE - DAY\n") {
+  const env = await boot((fake) => {
+    fake.putFile("/s/pilot.fountain", contents);
+    fake.lastScript = "/s/pilot.fountain";
+  });
+  expect(env.state().file?.path).toBe("/s/pilot.fountain");
+  env.fake.calls.length = 0;
+  return env;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date("2026-03-01T10:00:00Z"));
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("new script and Save", () => {
+  it("proposes Untitled.fountain, writes the text exactly, becomes clean and records the last script", async () => {
+    const { session, fake, state, type } = await boot();
+    expect(state()).toMatchObject({ file: null, isDirty: false, ready: true });
+    expect(fake.callsOf("setLastScript")).toEqual([]); // a start without a script keeps the old record
+
+    type("FADE IN:\r\n\nINT. ROOM – NIGHT\u00a0\n");
+    expect(state().isDirty).toBe(true);
+    fake.answers.saveAs.push("/s/Untitled.fountain");
+    await session.save();
+
+    expect(fake.callsOf("saveAs")).toEqual([["FADE IN:\r\n\nINT. ROOM – NIGHT\u00a0\n", "Untitled.fountain"]]);
+    expect(fake.disk.get("/s/Untitled.fountain")?.contents).toBe("FADE IN:\r\n\nINT. ROOM – NIGHT\u00a0\n");
+    expect(state()).toMatchObject({ isDirty: false, file: { path: "/s/Untitled.fountain", name: "Untitled.fountain" } });
+    expect(state().saveState.kind).toBe("saved");
+    expect(fake.lastScript).toBe("/s/Untitled.fountain");
+    expect(state().recent.map((r) => r.name)).toEqual(["Untitled.fountain"]);
+  });
+
+  it.each([
+    ["a new script", async () => undefined, "Untitled.fountain"],
+    [
+      "an imported script titled Pilot",
+      async (s: DocumentSessionController) => s.importDocument(async () => ({ content: "EXT. SEA\n", title: "Pilot" })),
+      "Pilot.fountain",
+    ],
+  ])("Save on %s suggests %s", async (_label, prepare, expected) => {
+    const { session, fake, type } = await boot();
+    await prepare(session);
+    type("x");
+    fake.answers.saveAs.push(null);
+    await session.save();
+    expect(fake.callsOf("saveAs")[0][1]).toBe(expected);
+  });
+
+  it("a cancelled Save As leaves the script unsaved and the state idle", async () => {
+    const { session, fake, state, type } = await boot();
+    type("words");
+    fake.answers.saveAs.push(null);
+    await session.saveAs();
+    expect(state()).toMatchObject({ file: null, isDirty: true, saveState: { kind: "idle" } });
+  });
+
+  it("an import is an unsaved new script without a file", async () => {
+    const { session, state } = await boot();
+    await session.importDocument(async () => ({ content: "INT. LAB\n", title: "" }));
+    expect(state()).toMatchObject({ documentValue: "INT. LAB\n", file: null, isDirty: true, draftName: null, loadRevision: 1 });
+  });
+});
+
+describe("queue and generation checks", () => {
+  it("runs whole-document operations one at a time in the order asked", async () => {
+    const { session, fake, state, type } = await bootWithPilot();
+    fake.putFile("/s/other.fountain", "OTHER\n");
+    type("edited");
+    const gate = fake.hold("save");
+    const saving = session.save();
+    const opening = session.openRecent("/s/other.fountain");
+    await settle();
+    // The open waits behind the slow save: nothing was asked or read yet.
+    expect(fake.calls.map((c) => c.method)).toEqual(["save"]);
+    gate.release();
+    await Promise.all([saving, opening]);
+    const order = fake.calls.map((c) => c.method).filter((m) => m === "save" || m === "openRecent");
+    expect(order).toEqual(["save", "openRecent"]);
+    expect(state()).toMatchObject({ documentValue: "OTHER\n", isDirty: false, file: { path: "/s/other.fountain" } });
+  });
+
+  it("an error of one operation becomes lastError and the next operation still runs", async () => {
+    const { session, fake, state } = await boot();
+    fake.failNext("openRecent", "That file is not in your recent files.");
+    fake.failNext("openRecent", "That file is not in your recent files.");
+    await session.openRecent("/nowhere.fountain");
+    expect(state().lastError).toEqual({ id: 1, message: "That file is not in your recent files." });
+    await session.openRecent("/nowhere.fountain");
+    expect(state().lastError).toEqual({ id: 2, message: "That file is not in your recent files." });
+    fake.failNext("openWithDialog", { odd: true });
+    await session.open();
+    expect(state().lastError).toEqual({ id: 3, message: "Something went wrong with this file." });
+    session.dismissError();
+    expect(state().lastError).toBeNull();
+  });
+
+  it("an open whose dialog ran while the writer kept typing asks again and keeps the text on Keep editing", async () => {
+    const { session, fake, state, type } = await boot();
+    fake.putFile("/s/b.fountain", "B\n");
+    const dialog = fake.hold("openWithDialog");
+    fake.answers.open.push("/s/b.fountain");
+    const opening = session.open();
+    await settle();
+    type("typed while the dialog was open");
+    fake.answers.discard.push(false);
+    dialog.release();
+    await opening;
+    expect(fake.questions).toEqual([{ method: "confirmDiscard", subject: DISCARD_QUESTION }]);
+    expect(state()).toMatchObject({ documentValue: "typed while the dialog was open", file: null, loadRevision: 0 });
+  });
+
+  it.each([
+    ["Keep editing", [false], [], { documentValue: "mine", file: null }, 0],
+    ["Discard, then cancel the open dialog", [true], [null], { documentValue: "mine", file: null }, 1],
+    ["Discard, then choose a file", [true], ["/s/b.fountain"], { documentValue: "B\n", isDirty: false }, 1],
+  ])("opening while dirty: %s", async (_label, discard, chosen, expected, dialogs) => {
+    const { session, fake, state, type } = await boot((f) => f.putFile("/s/b.fountain", "B\n"));
+    type("mine");
+    fake.answers.discard.push(...discard);
+    fake.answers.open.push(...(chosen as (string | null)[]));
+    await session.open();
+    expect(fake.callsOf("openWithDialog")).toHaveLength(dialogs);
+    expect(state()).toMatchObject(expected);
+  });
+
+  it("openPath answers opened, cancelled or failed", async () => {
+    const { session, fake, type } = await boot((f) => f.putFile("/s/b.fountain", "B\n"));
+    expect(await session.openPath("/s/b.fountain")).toEqual({ state: "opened" });
+    type("dirty");
+    fake.answers.discard.push(false);
+    expect(await session.openPath("/s/b.fountain")).toEqual({ state: "cancelled" });
+    fake.answers.discard.push(true);
+    expect(await session.openPath("/s/gone.fountain")).toEqual({ state: "failed", message: "\u201cgone.fountain\u201d could not be found." });
+  });
+
+  it("edits made while a save runs keep the document dirty", async () => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    type("A\nB\n");
+    const gate = fake.hold("save");
+    const saving = session.save();
+    await settle();
+    type("A\nB\nC\n");
+    gate.release();
+    await saving;
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("A\nB\n");
+    expect(state()).toMatchObject({ savedValue: "A\nB\n", isDirty: true });
+  });
+});
+
+describe("autosave", () => {
+  it("saves 4,000 ms after the last keystroke, a keystroke restarting the wait, and takes no recovery copy", async () => {
+    const { fake, state, type } = await bootWithPilot("A\n");
+    type("A\nB");
+    await vi.advanceTimersByTimeAsync(3_000);
+    type("A\nBC");
+    await vi.advanceTimersByTimeAsync(3_999);
+    expect(fake.callsOf("save")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.callsOf("save")).toEqual([
+      ["/s/pilot.fountain", "A\nBC", { expectedModifiedMs: expect.any(Number), overwriteChanged: false }],
+    ]);
+    expect(state().isDirty).toBe(false);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+    expect(fake.callsOf("save")).toHaveLength(1);
+  });
+
+  it("does nothing for a script without a file", async () => {
+    const { fake, type } = await boot();
+    type("new");
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(fake.callsOf("save")).toEqual([]);
+    expect(fake.callsOf("saveAs")).toEqual([]);
+  });
+
+  it("retries a failed autosave 4,000 ms after it ended and copies the text meanwhile", async () => {
+    const { fake, state, type } = await bootWithPilot("A\n");
+    fake.failNext("save", "Couldn't save \u201cpilot.fountain\u201d: the disk is full.");
+    type("A\nB");
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(state().saveState).toEqual({ kind: "error", message: "Couldn't save \u201cpilot.fountain\u201d: the disk is full." });
+    expect(state().lastError).toBeNull();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.recovery).toMatchObject({ contents: "A\nB", path: "/s/pilot.fountain", name: "pilot.fountain" });
+    await vi.advanceTimersByTimeAsync(2_999);
+    expect(fake.callsOf("save")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.callsOf("save")).toHaveLength(2);
+    expect(state()).toMatchObject({ isDirty: false, saveState: { kind: "saved" } });
+    expect(fake.recovery).toBeNull(); // clean again: the copy is gone
+  });
+
+  it("queues only one further autosave while a slow save runs", async () => {
+    const { fake, type } = await bootWithPilot("A\n");
+    const gate = fake.hold("save");
+    type("A1");
+    await vi.advanceTimersByTimeAsync(4_000); // first autosave starts and hangs
+    type("A12");
+    await vi.advanceTimersByTimeAsync(4_000); // queued
+    type("A123");
+    await vi.advanceTimersByTimeAsync(4_000); // already queued: nothing more
+    gate.release();
+    await settle();
+    expect(fake.callsOf("save").map((c) => c[1])).toEqual(["A1", "A123"]);
+  });
+});
+
+describe("changed on disk", () => {
+  it("Keep both for now leaves the file, holds autosave and takes copies; Replace with mine writes it", async () => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    type("MINE\n");
+    fake.answers.overwrite.push(false);
+    await session.save();
+    expect(fake.questions).toEqual([{ method: "confirmOverwriteChanged", subject: "pilot.fountain" }]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("THEIRS\n");
+    expect(state().saveState).toEqual({ kind: "error", message: CHANGED_ON_DISK_MESSAGE });
+
+    type("MINE\nMORE\n");
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(fake.callsOf("save")).toHaveLength(1); // no autosave while held
+    expect(fake.recovery).toMatchObject({ contents: "MINE\nMORE\n", path: "/s/pilot.fountain" });
+
+    fake.answers.overwrite.push(true);
+    await session.save();
+    expect(fake.questions).toHaveLength(2);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("MINE\nMORE\n");
+    expect(state()).toMatchObject({ isDirty: false, changedOnDiskHold: false, saveState: { kind: "saved" } });
+    expect(fake.recovery).toBeNull();
+  });
+
+  it("an autosave never overwrites a changed file and never asks", async () => {
+    const { fake, state, type } = await bootWithPilot("A\n");
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    type("MINE\n");
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.questions).toEqual([]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("THEIRS\n");
+    expect(state()).toMatchObject({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
+  });
+
+  it.each([
+    ["clean: reloads silently", false, { documentValue: "THEIRS\n", isDirty: false, loadRevision: 2, changedOnDiskHold: false }],
+    ["dirty: keeps the text and holds", true, { documentValue: "MINE\n", loadRevision: 1, changedOnDiskHold: true }],
+  ])("window focus after an outside change, %s", async (_label, dirty, expected) => {
+    const { fake, state, type, focus } = await bootWithPilot("A\n");
+    if (dirty) type("MINE\n");
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    await focus();
+    expect(state()).toMatchObject(expected);
+    expect(fake.questions).toEqual([]);
+  });
+
+  it("window focus without an outside change does nothing", async () => {
+    const { fake, state, focus } = await bootWithPilot("A\n");
+    await focus();
+    expect(fake.callsOf("openRecent")).toEqual([]);
+    expect(state().loadRevision).toBe(1);
+  });
+});
+
+describe("recovery copies", () => {
+  it("a new script is copied 1,000 ms after the first keystroke, then at most every 5,000 ms; back to empty deletes it", async () => {
+    const { fake, type } = await boot();
+    type("F");
+    await vi.advanceTimersByTimeAsync(999);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.recovery).toEqual({ contents: "F", path: null, name: null, baseModifiedMs: null, savedAtMs: Date.now() });
+
+    type("FA"); // 0 ms after the first copy: waits until 5,000 ms after it
+    await vi.advanceTimersByTimeAsync(4_999);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.recovery?.contents).toBe("FA");
+
+    await vi.advanceTimersByTimeAsync(10_000);
+    type("FAD"); // long after the last copy: 1,000 ms
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(3);
+
+    type("");
+    await settle();
+    expect(fake.callsOf("clearRecovery")).toHaveLength(1);
+    expect(fake.recovery).toBeNull();
+  });
+
+  it("a failed copy is logged as a warning and changes nothing else", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const { fake, state, type } = await boot();
+    fake.failNext("writeRecovery", "No space left on device (os error 28)");
+    type("F");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(warn).toHaveBeenCalledWith("desktop: recovery copy failed", "No space left on device (os error 28)");
+    expect(state().lastError).toBeNull();
+  });
+});
+
+describe("start: recovery offer and last script", () => {
+  const copyOfPilot = { contents: "RECOVERED\n", path: "/s/pilot.fountain", name: "pilot.fountain", baseModifiedMs: 1_234, savedAtMs: 5 };
+
+  it("Recover opens the file and shows the recovered text as unsaved, with the file's old time", async () => {
+    const { state, fake } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", "ON DISK\n");
+      f.recovery = copyOfPilot;
+      f.lastScript = "/s/other.fountain";
+      f.answers.recover.push(true);
+    });
+    expect(state()).toMatchObject({
+      documentValue: "RECOVERED\n",
+      savedValue: "ON DISK\n",
+      isDirty: true,
+      file: { path: "/s/pilot.fountain", modifiedMs: 1_234 },
+      launch: null,
+      ready: true,
+    });
+    expect(fake.callsOf("reopenLast")).toEqual([]);
+    expect(fake.recovery).toEqual(copyOfPilot); // kept until the text is safe
+  });
+
+  it("Discard deletes the copy and reopens the last script", async () => {
+    const { state, fake } = await boot((f) => {
+      f.putFile("/s/other.fountain", "OTHER\n");
+      f.recovery = copyOfPilot;
+      f.lastScript = "/s/other.fountain";
+      f.answers.recover.push(false);
+    });
+    expect(fake.recovery).toBeNull();
+    expect(state()).toMatchObject({ documentValue: "OTHER\n", isDirty: false, launch: { kind: "reopened", path: "/s/other.fountain", revision: 1 } });
+  });
+
+  it("a copy whose file is gone is recovered as a new script", async () => {
+    const { state } = await boot((f) => {
+      f.recovery = copyOfPilot;
+      f.answers.recover.push(true);
+    });
+    expect(state()).toMatchObject({ documentValue: "RECOVERED\n", file: null, isDirty: true });
+  });
+
+  it("a recovered script gets autosaved, which removes the copy", async () => {
+    const { fake } = await boot((f) => {
+      f.recovery = { ...copyOfPilot, baseModifiedMs: null };
+      f.putFile("/s/pilot.fountain", "ON DISK\n");
+      f.answers.recover.push(true);
+    });
+    // The recorded time (0) differs from the disk's: the file counts as changed by another program.
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("ON DISK\n");
+    expect(fake.recovery?.contents).toBe("RECOVERED\n");
+  });
+
+  it("reopens the last script without a question and records nothing new", async () => {
+    const { state, fake } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", "PILOT\n");
+      f.lastScript = "/s/pilot.fountain";
+    });
+    expect(fake.questions).toEqual([]);
+    expect(state()).toMatchObject({ documentValue: "PILOT\n", file: { name: "pilot.fountain" }, launch: { kind: "reopened" } });
+    expect(fake.callsOf("setLastScript")).toEqual([["/s/pilot.fountain"]]);
+  });
+
+  it.each([
+    ["missing", { kind: "missing", path: "/s/x.fountain", name: "x.fountain" }],
+    ["unreachable", { kind: "unreachable", path: "/s/x.fountain", name: "x.fountain" }],
+    ["unreadable", { kind: "unreadable", path: "/s/x.fountain", name: "x.fountain", message: "You don't have permission to open \u201cx.fountain\u201d." }],
+  ] as const)("a last script that is %s becomes the launch notice", async (_label, answer) => {
+    const { state } = await boot((f) => (f.reopenLastAnswer = answer));
+    expect(state()).toMatchObject({ launch: answer, file: null, ready: true });
+  });
+
+  it.each([
+    ["Keep editing", false, "typed during the offer"],
+    ["Discard changes", true, "RECOVERED\n"],
+  ])("typing while the recovery offer is open asks before recovering: %s", async (_label, discard, text) => {
+    const fake = createFakeFileCommands();
+    fake.recovery = { ...copyOfPilot, path: null, name: null };
+    fake.answers.recover.push(true);
+    fake.answers.discard.push(discard);
+    const gate = fake.hold("confirmRecover");
+    const session = new DocumentSessionController(fake.commands, { current: null }, new EventTarget() as unknown as Window);
+    session.attach();
+    await settle();
+    session.handleDocumentChange("typed during the offer", 22);
+    gate.release();
+    await settle();
+    expect(fake.questions.map((q) => q.method)).toEqual(["confirmRecover", "confirmDiscard"]);
+    expect(session.getSnapshot()).toMatchObject({ documentValue: text, ready: true });
+  });
+
+  it("does not reopen the last script when the writer typed during start", async () => {
+    const fake = createFakeFileCommands();
+    fake.putFile("/s/pilot.fountain", "PILOT\n");
+    fake.lastScript = "/s/pilot.fountain";
+    const gate = fake.hold("reopenLast");
+    const session = new DocumentSessionController(fake.commands, { current: null }, new EventTarget() as unknown as Window);
+    session.attach();
+    await settle();
+    session.handleDocumentChange("early words", 11);
+    gate.release();
+    await settle();
+    expect(session.getSnapshot()).toMatchObject({ documentValue: "early words", file: null, launch: null, ready: true });
+  });
+});
+
+describe("last-script record", () => {
+  it("follows the open file and is set to null by a new script", async () => {
+    const { session, fake, state } = await bootWithPilot();
+    fake.answers.discard.push(true);
+    await session.newFile();
+    expect(state()).toMatchObject({ file: null, documentValue: "", loadRevision: 2 });
+    expect(fake.callsOf("setLastScript")).toEqual([[null]]);
+  });
+});
+
+describe("confirmClose", () => {
+  it("waits for a running autosave and asks nothing when it made the script clean", async () => {
+    const { session, fake, type } = await bootWithPilot("A\n");
+    const gate = fake.hold("save");
+    type("AB");
+    await vi.advanceTimersByTimeAsync(4_000);
+    let answer: boolean | undefined;
+    void session.confirmClose().then((a) => (answer = a));
+    await settle();
+    expect(answer).toBeUndefined();
+    gate.release();
+    await settle();
+    expect(answer).toBe(true);
+    expect(fake.questions).toEqual([]);
+  });
+
+  it.each([
+    ["Keep editing", false, false, "F"],
+    ["Discard changes", true, true, null],
+  ])("with unsaved changes, %s", async (_label, discard, expected, copyAfter) => {
+    const { session, fake, type } = await boot();
+    type("F");
+    await vi.advanceTimersByTimeAsync(1_000);
+    fake.answers.discard.push(discard);
+    expect(await session.confirmClose()).toBe(expected);
+    expect(fake.questions).toEqual([{ method: "confirmDiscard", subject: DISCARD_QUESTION }]);
+    expect(fake.recovery?.contents ?? null).toBe(copyAfter);
+  });
+
+  it("after Discard changes, a copy timer still pending writes nothing", async () => {
+    const { session, fake, type } = await boot();
+    type("F");
+    fake.answers.discard.push(true);
+    expect(await session.confirmClose()).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+  });
+});
+
+describe("sync host operations", () => {
+  it.each([
+    ["another path", "/s/other.fountain", "A\n", false, "gone"],
+    ["unsaved edits", "/s/pilot.fountain", "A\n", true, "changed"],
+    ["a clean document", "/s/pilot.fountain", "A\n", false, "applied"],
+  ] as const)("applyRemoteText with %s answers %s", async (_label, path, expected, dirty, result) => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    if (dirty) type("A\nmine");
+    const before = state().documentValue;
+    expect(await session.applyRemoteText(path, "REMOTE\n", expected)).toBe(result);
+    if (result === "applied") {
+      expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("REMOTE\n");
+      expect(state().isDirty).toBe(false);
+    } else {
+      expect(state().documentValue).toBe(before);
+    }
+  });
+
+  it("applyRemoteText with the changed-on-disk hold set puts the text in but answers unsaved", async () => {
+    const { session, fake, state, focus, type } = await bootWithPilot("A\n");
+    type("A\nx");
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    await focus();
+    type("A\n"); // undo back to the saved text; the hold stays
+    expect(await session.applyRemoteText("/s/pilot.fountain", "REMOTE\n", "A\n")).toBe("unsaved");
+    expect(state()).toMatchObject({ documentValue: "REMOTE\n", isDirty: true });
+  });
+
+  it("openDraftFile opens the written file, keeps the writer's script when they keep editing, and reports failures", async () => {
+    const { session, fake, state, type } = await boot();
+    const write = (path: string) => async () => {
+      const saved = fake.putFile(path, "DRAFT\n");
+      return { path, name: path.slice(3), modifiedMs: saved.modifiedMs };
+    };
+    expect(await session.openDraftFile("DRAFT\n", write("/s/d1.fountain"))).toEqual({ state: "opened", path: "/s/d1.fountain" });
+    expect(state()).toMatchObject({ documentValue: "DRAFT\n", isDirty: false });
+
+    const slow = write("/s/d2.fountain");
+    const opening = session.openDraftFile("DRAFT\n", async () => {
+      type("typed meanwhile");
+      return slow();
+    });
+    fake.answers.discard.push(false);
+    expect(await opening).toEqual({ state: "kept", path: "/s/d2.fountain", name: "d2.fountain" });
+    expect(state().documentValue).toBe("typed meanwhile");
+
+    fake.answers.discard.push(true);
+    expect(
+      await session.openDraftFile("x", async () => {
+        throw { kind: "storage", message: "Couldn't write the copy." };
+      }),
+    ).toEqual({ state: "failed", message: "Couldn't write the copy." });
+  });
+
+  it("saveForRestart answers whether the script is clean afterwards", async () => {
+    const { session, fake, type } = await boot();
+    type("new words");
+    fake.answers.saveAs.push(null);
+    expect(await session.saveForRestart()).toBe(false);
+    fake.answers.saveAs.push("/s/new.fountain");
+    expect(await session.saveForRestart()).toBe(true);
+  });
+});

@@ -1,0 +1,135 @@
+import { describe, expect, it, vi } from "vitest";
+import type { DesktopBridge } from "./desktopBridge";
+import {
+  createDesktopFileCommands,
+  createFileCommands,
+  createStandaloneFileCommands,
+  exportHeaders,
+  STANDALONE_FILES_MESSAGE,
+  type FileCommands,
+} from "./fileCommands";
+
+function fakeBridge(answer: unknown = null) {
+  const bridge = {
+    isDesktop: () => true,
+    invoke: vi.fn(async () => answer),
+    invokeRaw: vi.fn(async () => "pilot.pdf"),
+    message: vi.fn(async () => false),
+  };
+  return { bridge: bridge as unknown as DesktopBridge, invoke: bridge.invoke, invokeRaw: bridge.invokeRaw, message: bridge.message };
+}
+
+const record = { contents: "X", path: null, name: null, baseModifiedMs: null, savedAtMs: 0 };
+
+describe("desktop form", () => {
+  it.each<[string, (c: FileCommands) => Promise<unknown>, string, Record<string, unknown> | undefined]>([
+    ["openWithDialog", (c) => c.openWithDialog(), "open_file_dialog", undefined],
+    ["openRecent", (c) => c.openRecent("/a.fountain"), "open_recent_file", { path: "/a.fountain" }],
+    [
+      "save",
+      (c) => c.save("/a.fountain", "T", { expectedModifiedMs: 7, overwriteChanged: false }),
+      "save_file",
+      { path: "/a.fountain", contents: "T", expectedModifiedMs: 7, overwriteChanged: false },
+    ],
+    ["saveAs", (c) => c.saveAs("T", "Untitled.fountain"), "save_file_as", { contents: "T", suggestedName: "Untitled.fountain" }],
+    ["recent", (c) => c.recent(), "recent_files", undefined],
+    ["fileModified", (c) => c.fileModified("/a"), "file_modified", { path: "/a" }],
+    [
+      "writeRecovery",
+      (c) => c.writeRecovery({ contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 }),
+      "write_recovery",
+      { contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 },
+    ],
+    ["readRecovery", (c) => c.readRecovery(), "read_recovery", undefined],
+    ["clearRecovery", (c) => c.clearRecovery(), "clear_recovery", undefined],
+    ["reopenLast", (c) => c.reopenLast(), "reopen_last_script", undefined],
+    ["setLastScript(null)", (c) => c.setLastScript(null), "set_last_script", { path: null }],
+  ])("%s calls %s", async (_label, call, command, args) => {
+    const { bridge, invoke } = fakeBridge();
+    await call(createDesktopFileCommands(bridge));
+    expect(invoke).toHaveBeenCalledWith(command, ...(args === undefined ? [] : [args]));
+  });
+
+  it("passes a native refusal through unchanged", async () => {
+    const { bridge, invoke } = fakeBridge();
+    invoke.mockRejectedValueOnce("That file is not in your recent files.");
+    await expect(createDesktopFileCommands(bridge).openRecent("/x")).rejects.toBe("That file is not in your recent files.");
+  });
+
+  it("sends an export as the raw body with its kind and percent-encoded name", async () => {
+    const { bridge, invokeRaw } = fakeBridge();
+    const bytes = new Uint8Array([1, 2]);
+    await createDesktopFileCommands(bridge).saveExport(bytes, "pdf", "\u201cMy\u201d draft (2).pdf");
+    expect(invokeRaw).toHaveBeenCalledWith("save_export", bytes, {
+      "x-export-kind": "pdf",
+      "x-export-name": "%E2%80%9CMy%E2%80%9D%20draft%20(2).pdf",
+    });
+    expect(exportHeaders("fdx", "a!~*'()b")["x-export-name"]).toBe("a!~*'()b");
+  });
+
+  it.each<[string, (c: FileCommands) => Promise<boolean>, string, object]>([
+    [
+      "confirmDiscard",
+      (c) => c.confirmDiscard("This script has unsaved changes. Discard them and continue?"),
+      "This script has unsaved changes. Discard them and continue?",
+      { title: "Unsaved changes", kind: "warning", okLabel: "Discard changes", cancelLabel: "Keep editing" },
+    ],
+    [
+      "confirmOverwriteChanged",
+      (c) => c.confirmOverwriteChanged("pilot.fountain"),
+      "\u201cpilot.fountain\u201d was changed by another program since you opened it. Replace it with your version?",
+      { title: "File changed on disk", kind: "warning", okLabel: "Replace with mine", cancelLabel: "Keep both for now" },
+    ],
+  ])("%s asks the native question", async (_label, ask, text, options) => {
+    const { bridge, message } = fakeBridge();
+    message.mockResolvedValueOnce(true);
+    expect(await ask(createDesktopFileCommands(bridge))).toBe(true);
+    expect(message).toHaveBeenCalledWith(text, options);
+  });
+
+  it.each([
+    ["Recover", false, true],
+    ["closed without a button (Escape)", false, true],
+    ["Discard", true, false],
+  ])("the recovery offer answered %s recovers: %s", async (_label, nativeAnswer, recovers) => {
+    const { bridge, message } = fakeBridge();
+    message.mockResolvedValueOnce(nativeAnswer);
+    expect(await createDesktopFileCommands(bridge).confirmRecover(record)).toBe(recovers);
+    expect(message).toHaveBeenCalledWith(expect.stringContaining("a new script"), {
+      title: "Recover unsaved changes",
+      kind: "info",
+      okLabel: "Discard",
+      cancelLabel: "Recover",
+    });
+  });
+});
+
+describe("stand-alone form", () => {
+  const c = createStandaloneFileCommands(() => true);
+  it.each<[string, () => Promise<unknown>]>([
+    ["openWithDialog", () => c.openWithDialog()],
+    ["openRecent", () => c.openRecent("/a")],
+    ["save", () => c.save("/a", "", { expectedModifiedMs: null, overwriteChanged: false })],
+    ["saveAs", () => c.saveAs("", "x")],
+    ["saveExport", () => c.saveExport(new Uint8Array(), "pdf", "x")],
+  ])("%s says files need the desktop app", async (_label, call) => {
+    await expect(call()).rejects.toThrow(STANDALONE_FILES_MESSAGE);
+  });
+
+  it.each<[string, () => Promise<unknown>, unknown]>([
+    ["recent", () => c.recent(), []],
+    ["fileModified", () => c.fileModified("/a"), null],
+    ["readRecovery", () => c.readRecovery(), null],
+    ["reopenLast", () => c.reopenLast(), { kind: "none" }],
+    ["confirmOverwriteChanged", () => c.confirmOverwriteChanged("a"), false],
+    ["confirmRecover", () => c.confirmRecover(record), false],
+    ["confirmDiscard (the page's confirm box)", () => c.confirmDiscard("?"), true],
+  ])("%s answers quietly", async (_label, call, expected) => {
+    expect(await call()).toEqual(expected);
+  });
+
+  it("is chosen outside the desktop shell", async () => {
+    const bridge = { ...fakeBridge().bridge, isDesktop: () => false };
+    await expect(createFileCommands(bridge).recent()).resolves.toEqual([]);
+  });
+});

@@ -1,0 +1,124 @@
+import { desktopBridge, type DesktopBridge } from "./desktopBridge";
+import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "./fileTypes";
+import { recoverQuestion } from "./recoverQuestion";
+
+export type ExportKind = "pdf" | "fountain" | "fdx";
+
+export interface SaveOptions {
+  expectedModifiedMs: number | null;
+  overwriteChanged: boolean;
+}
+
+/** Everything the page does with script files, behind one service with a stand-alone fallback. */
+export interface FileCommands {
+  openWithDialog(): Promise<OpenedFile | null>;
+  openRecent(path: string): Promise<OpenedFile>;
+  save(path: string, contents: string, options: SaveOptions): Promise<SaveOutcome>;
+  saveAs(contents: string, suggestedName: string): Promise<SavedFile | null>;
+  recent(): Promise<RecentFile[]>;
+  fileModified(path: string): Promise<number | null>;
+  writeRecovery(record: Recovery): Promise<void>;
+  readRecovery(): Promise<Recovery | null>;
+  clearRecovery(): Promise<void>;
+  reopenLast(): Promise<LastScript>;
+  setLastScript(path: string | null): Promise<void>;
+  /** Answers the written file's name, or null when the writer cancelled. */
+  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+  /** True when the writer agrees to throw the unsaved changes away. */
+  confirmDiscard(message: string): Promise<boolean>;
+  /** True when the writer wants their version written over the file another program changed. */
+  confirmOverwriteChanged(name: string): Promise<boolean>;
+  /** True unless the writer explicitly chose to discard the recovery copy. */
+  confirmRecover(record: Recovery): Promise<boolean>;
+}
+
+export const STANDALONE_FILES_MESSAGE = "Opening and saving files needs the QuillFrame Writer desktop app.";
+
+/** The two request headers of an export; the name is percent-encoded so the header stays ASCII. */
+export function exportHeaders(kind: ExportKind, name: string): Record<string, string> {
+  return { "x-export-kind": kind, "x-export-name": encodeURIComponent(name) };
+}
+
+export function changedOnDiskQuestion(name: string): string {
+  return `\u201c${name}\u201d was changed by another program since you opened it. Replace it with your version?`;
+}
+
+export function createDesktopFileCommands(bridge: DesktopBridge): FileCommands {
+  const { invoke } = bridge;
+  return {
+    openWithDialog: () => invoke<OpenedFile | null>("open_file_dialog"),
+    openRecent: (path) => invoke<OpenedFile>("open_recent_file", { path }),
+    save: (path, contents, { expectedModifiedMs, overwriteChanged }) =>
+      invoke<SaveOutcome>("save_file", { path, contents, expectedModifiedMs, overwriteChanged }),
+    saveAs: (contents, suggestedName) => invoke<SavedFile | null>("save_file_as", { contents, suggestedName }),
+    recent: () => invoke<RecentFile[]>("recent_files"),
+    fileModified: (path) => invoke<number | null>("file_modified", { path }),
+    writeRecovery: async ({ contents, path, name, baseModifiedMs, savedAtMs }) => {
+      await invoke("write_recovery", { contents, path, name, baseModifiedMs, savedAtMs });
+    },
+    readRecovery: () => invoke<Recovery | null>("read_recovery"),
+    clearRecovery: async () => {
+      await invoke("clear_recovery");
+    },
+    reopenLast: () => invoke<LastScript>("reopen_last_script"),
+    setLastScript: async (path) => {
+      await invoke("set_last_script", { path });
+    },
+    saveExport: (bytes, kind, name) => bridge.invokeRaw<string | null>("save_export", bytes, exportHeaders(kind, name)),
+    confirmDiscard: (message) =>
+      bridge.message(message, {
+        title: "Unsaved changes",
+        kind: "warning",
+        okLabel: "Discard changes",
+        cancelLabel: "Keep editing",
+      }),
+    confirmOverwriteChanged: (name) =>
+      bridge.message(changedOnDiskQuestion(name), {
+        title: "File changed on disk",
+        kind: "warning",
+        okLabel: "Replace with mine",
+        cancelLabel: "Keep both for now",
+      }),
+    // The native message dialog answers true only for its confirming button, so a dialog closed
+    // without a button (Escape, the window's close box) cannot be told apart from the cancelling
+    // one. Closing the offer must keep the copy, never delete it, so "Discard" is the button that
+    // has to be pressed explicitly: only that answer deletes the writer's unsaved text.
+    confirmRecover: async (record) =>
+      !(await bridge.message(recoverQuestion(record), {
+        title: "Recover unsaved changes",
+        kind: "info",
+        okLabel: "Discard",
+        cancelLabel: "Recover",
+      })),
+  };
+}
+
+export function createStandaloneFileCommands(confirm: (message: string) => boolean = defaultConfirm): FileCommands {
+  const needsDesktop = () => Promise.reject(new Error(STANDALONE_FILES_MESSAGE));
+  return {
+    openWithDialog: needsDesktop,
+    openRecent: needsDesktop,
+    save: needsDesktop,
+    saveAs: needsDesktop,
+    recent: async () => [],
+    fileModified: async () => null,
+    writeRecovery: async () => undefined,
+    readRecovery: async () => null,
+    clearRecovery: async () => undefined,
+    reopenLast: async () => ({ kind: "none" }),
+    setLastScript: async () => undefined,
+    saveExport: needsDesktop,
+    confirmDiscard: async (message) => confirm(message),
+    confirmOverwriteChanged: async () => false,
+    confirmRecover: async () => false,
+  };
+}
+
+function defaultConfirm(message: string): boolean {
+  return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(message) : false;
+}
+
+/** The desktop form inside the desktop shell, the stand-alone form anywhere else. */
+export function createFileCommands(bridge: DesktopBridge = desktopBridge): FileCommands {
+  return bridge.isDesktop() ? createDesktopFileCommands(bridge) : createStandaloneFileCommands();
+}

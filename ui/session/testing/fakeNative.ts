@@ -1,0 +1,216 @@
+import type { CloseRequestEvent, DesktopBridge, MessageOptions } from "../desktopBridge";
+import type { LastScript, OpenedFile, Recovery } from "../fileTypes";
+import type { DialogAnswer, ShownDialog } from "../scenarios/writerScenarios";
+
+/**
+ * An in-memory native core behind the page bridge: the file, recovery and last-script commands
+ * over a small disk, scripted native dialogs, the quit event, the window's close request, its
+ * title and the log. It lets the page root run whole writer scenarios in tests; it survives a
+ * "restart" (a new page over the same core) the way the data folder does.
+ */
+
+const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1) || path;
+
+export function createFakeNative() {
+  const disk = new Map<string, { contents: string; modifiedMs: number }>();
+  const approved = new Set<string>();
+  const recent: string[] = [];
+  let recovery: Recovery | null = null;
+  let lastScript: string | null = null;
+  let clock = Date.UTC(2026, 0, 1);
+  const answers: DialogAnswer[] = [];
+  const shown: ShownDialog[] = [];
+  const log: { level: "warn" | "error"; message: string }[] = [];
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const closeHandlers = new Set<(event: CloseRequestEvent) => void | Promise<void>>();
+  let title = "QuillFrame Writer";
+  let exitStatus: number | null = null;
+  let windowClosed = false;
+  const pendingMessages: { resolve: (ok: boolean) => void; options: MessageOptions }[] = [];
+
+  const approve = (path: string) => {
+    approved.add(path);
+    const i = recent.indexOf(path);
+    if (i >= 0) recent.splice(i, 1);
+    recent.unshift(path);
+  };
+  const writeFile = (path: string, contents: string) => {
+    clock += 1_000;
+    disk.set(path, { contents, modifiedMs: clock });
+  };
+  const openPath = (path: string): OpenedFile => {
+    const file = disk.get(path);
+    if (!file) throw `\u201c${baseName(path)}\u201d could not be found.`;
+    approve(path);
+    return { path, name: baseName(path), contents: file.contents, modifiedMs: file.modifiedMs };
+  };
+  const savePath = (path: string, contents: string) => {
+    writeFile(path, contents);
+    approve(path);
+    return { path, name: baseName(path), modifiedMs: disk.get(path)!.modifiedMs };
+  };
+  const nextAnswer = (dialog: ShownDialog): DialogAnswer | undefined => {
+    shown.push(dialog);
+    return answers.shift();
+  };
+
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    open_file_dialog: () => {
+      const answer = nextAnswer({ kind: "open" });
+      const path = answer && "openPath" in answer ? answer.openPath : null;
+      return path === null ? null : openPath(path);
+    },
+    open_recent_file: ({ path }) => {
+      if (!approved.has(path as string)) throw "That file is not in your recent files.";
+      return openPath(path as string);
+    },
+    save_file: ({ path, contents, expectedModifiedMs, overwriteChanged }) => {
+      if (!approved.has(path as string)) throw "Choose where to save this script first.";
+      const onDisk = disk.get(path as string);
+      if (!overwriteChanged && expectedModifiedMs !== null && onDisk && onDisk.modifiedMs !== expectedModifiedMs) {
+        return { kind: "changedOnDisk", diskModifiedMs: onDisk.modifiedMs };
+      }
+      return { kind: "saved", ...savePath(path as string, contents as string) };
+    },
+    save_file_as: ({ contents, suggestedName }) => {
+      const answer = nextAnswer({ kind: "save", suggestedName: suggestedName as string });
+      const path = answer && "savePath" in answer ? answer.savePath : null;
+      return path === null ? null : savePath(path, contents as string);
+    },
+    recent_files: () => recent.filter((p) => disk.has(p)).map((path) => ({ path, name: baseName(path) })),
+    file_modified: ({ path }) => {
+      if (!approved.has(path as string)) throw "That file is not open.";
+      return disk.get(path as string)?.modifiedMs ?? null;
+    },
+    write_recovery: (args) => {
+      recovery = {
+        contents: args.contents as string,
+        path: (args.path as string | null) ?? null,
+        name: (args.name as string | null) ?? null,
+        baseModifiedMs: (args.baseModifiedMs as number | null) ?? null,
+        savedAtMs: args.savedAtMs as number,
+      };
+      return null;
+    },
+    read_recovery: () => recovery,
+    clear_recovery: () => {
+      recovery = null;
+      return null;
+    },
+    set_last_script: ({ path }) => {
+      if (path !== null && !approved.has(path as string)) throw "That file is not open.";
+      lastScript = path as string | null;
+      return null;
+    },
+    reopen_last_script: (): LastScript => {
+      if (lastScript === null || !approved.has(lastScript)) return { kind: "none" };
+      if (!disk.has(lastScript)) return { kind: "missing", path: lastScript, name: baseName(lastScript) };
+      return { kind: "opened", ...openPath(lastScript) };
+    },
+    quit: () => {
+      exitStatus = 0;
+      return null;
+    },
+    show_log: () => null,
+  };
+
+  const bridge: DesktopBridge = {
+    isDesktop: () => true,
+    async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+      const handler = commands[command];
+      if (!handler) throw `unknown command ${command}`;
+      return handler(args) as T;
+    },
+    async invokeRaw<T>(): Promise<T> {
+      return null as T;
+    },
+    async listen<T>(event: string, handler: (payload: T) => void) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler as (payload: unknown) => void);
+      listeners.set(event, set);
+      return () => set.delete(handler as (payload: unknown) => void);
+    },
+    setTitle: async (text) => {
+      title = text;
+    },
+    async onCloseRequested(handler) {
+      closeHandlers.add(handler);
+      return () => closeHandlers.delete(handler);
+    },
+    message(text, options) {
+      const dialog: ShownDialog = {
+        kind: "message",
+        title: options.title ?? "",
+        text,
+        buttons: [options.okLabel ?? "Ok", options.cancelLabel ?? "Cancel"],
+      };
+      const answer = nextAnswer(dialog);
+      if (answer === undefined) {
+        // No scripted answer: the dialog stays open until the test answers it.
+        return new Promise<boolean>((resolve) => pendingMessages.push({ resolve, options }));
+      }
+      return Promise.resolve("button" in answer ? answer.button === options.okLabel : false);
+    },
+    async logToNative(level, message) {
+      log.push({ level, message });
+    },
+  };
+
+  return {
+    bridge,
+    disk,
+    log,
+    shown,
+    get title() {
+      return title;
+    },
+    get recovery() {
+      return recovery;
+    },
+    get lastScript() {
+      return lastScript;
+    },
+    get exitStatus() {
+      return exitStatus;
+    },
+    get windowClosed() {
+      return windowClosed;
+    },
+    /** Answers for the next native dialogs, in order. */
+    script(...next: DialogAnswer[]) {
+      answers.push(...next);
+    },
+    /** Answers a message dialog that is waiting without a scripted answer. */
+    answerOpenDialog(answer: DialogAnswer) {
+      const pending = pendingMessages.shift();
+      if (!pending) throw new Error("no dialog is open");
+      pending.resolve("button" in answer ? answer.button === pending.options.okLabel : false);
+    },
+    /** Another program writes a file. */
+    writeFile,
+    /** Emits a native event to the page, as the Quit menu item does. */
+    emit(event: string, payload: unknown = null) {
+      for (const handler of listeners.get(event) ?? []) handler(payload);
+    },
+    /** The window manager asks to close the window; resolves whether it closed. */
+    async requestClose(): Promise<boolean> {
+      let prevented = false;
+      for (const handler of closeHandlers) await handler({ preventDefault: () => (prevented = true) });
+      if (!prevented) windowClosed = true;
+      return !prevented;
+    },
+    /** A new run of the program over the same data folder: only the recent list stays approved. */
+    restart() {
+      approved.clear();
+      for (const path of recent) approved.add(path);
+      listeners.clear();
+      closeHandlers.clear();
+      exitStatus = null;
+      windowClosed = false;
+      title = "QuillFrame Writer";
+      shown.length = 0;
+    },
+  };
+}
+
+export type FakeNative = ReturnType<typeof createFakeNative>;

@@ -1,0 +1,53 @@
+import type { Notice } from "./notices";
+
+export interface NoticeBannerProps {
+  notice: Notice | null | undefined;
+  onDismiss: () => void;
+}
+
+/** One row under the title bar. A notice stays until its owner clears it; actions never dismiss it. */
+export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
+  if (!notice) return null;
+  const isError = notice.kind === "error";
+  const actions = [...(notice.action ? [notice.action] : []), ...(notice.actions ?? [])];
+  return (
+    <div
+      role={isError ? "alert" : "status"}
+      className={`qf-notice qf-notice--${notice.kind}`}
+      style={{
+        display: "flex",
+        alignItems: "flex-start",
+        gap: "0.75rem",
+        width: "100%",
+        boxSizing: "border-box",
+        padding: "0.5rem 1rem",
+        background: isError ? "#7f1d1d" : "#3f3f46",
+        color: isError ? "#fecaca" : "#e4e4e7",
+        fontSize: "0.875rem",
+      }}
+    >
+      <div style={{ flex: 1, minWidth: 0 }}>
+        <p style={{ margin: 0 }}>{notice.message}</p>
+        {notice.detail ? (
+          <details>
+            <summary>{notice.detail.summary}</summary>
+            <div style={{ whiteSpace: "pre-wrap", maxHeight: "12rem", overflowY: "auto" }}>{notice.detail.text}</div>
+          </details>
+        ) : null}
+      </div>
+      {actions.map((action, index) => (
+        <button
+          key={index}
+          type="button"
+          onClick={action.run}
+          style={{ textDecoration: "underline", background: "none", border: "none", color: "inherit", cursor: "pointer" }}
+        >
+          {action.label}
+        </button>
+      ))}
+      <button type="button" aria-label="Dismiss" onClick={onDismiss} style={{ background: "none", border: "none", color: "inherit", cursor: "pointer" }}>
+        ×
+      </button>
+    </div>
+  );
+}
