@@ -1,7 +1,7 @@
-import { useRef, useState, type ComponentType } from "react";
+import { useRef, useState } from "react";
+import { ModalDialog } from "../workspace/ModalDialog";
 import { selectionColourIndex } from "./highlightColours";
 import { PartPicker, PartSwatch } from "./PartPicker";
-import { PickerDialog, type DialogFrameProps } from "./PickerDialog";
 import { partLabel, type ReadingPart } from "./readingParts";
 
 export interface HighlightPartsBarProps {
@@ -10,12 +10,10 @@ export interface HighlightPartsBarProps {
   onToggle: (id: string) => void;
   onClear: () => void;
   onDownload?: () => void;
-  /** The page's dialog frame; a minimal stand-in by default. */
-  Dialog?: ComponentType<DialogFrameProps>;
 }
 
 /** The read view's bar: choose parts to highlight, see them as chips, clear them, download the PDF. */
-export function HighlightPartsBar({ parts, selection, onToggle, onClear, onDownload, Dialog = PickerDialog }: HighlightPartsBarProps) {
+export function HighlightPartsBar({ parts, selection, onToggle, onClear, onDownload }: HighlightPartsBarProps) {
   const [open, setOpen] = useState(false);
   const opener = useRef<HTMLButtonElement>(null);
   const refocus = () => opener.current?.focus();
@@ -67,7 +65,7 @@ export function HighlightPartsBar({ parts, selection, onToggle, onClear, onDownl
           )}
         </>
       )}
-      <Dialog
+      <ModalDialog
         open={open}
         title="Highlight parts"
         subtitle="Tick the parts you're reading. Each gets its own highlight colour."
@@ -79,7 +77,7 @@ export function HighlightPartsBar({ parts, selection, onToggle, onClear, onDownl
         }}
       >
         <PartPicker parts={parts} selection={selection} onToggle={onToggle} autoFocus />
-      </Dialog>
+      </ModalDialog>
     </div>
   );
 }
