@@ -10,12 +10,13 @@ import { listReadingParts } from "../layout/readingParts";
 import { ReadView } from "../layout/ReadView";
 import { loadScreenplayFonts } from "../layout/screenplayFonts";
 import { generateScript } from "../layout/testing/generateScript";
-import { isEditorThemeId } from "../workspace/themes/themeIds";
+import { isEditorThemeId, type EditorThemeId } from "../workspace/themes/themeIds";
 import "../workspace/themes/themeTokens.css";
 import "../workspace/themes/themeVariables.css";
 
 const params = new URLSearchParams(location.search);
-const theme = isEditorThemeId(params.get("theme")) ? (params.get("theme") as Parameters<typeof ReadView>[0]["theme"]) : "dark";
+const requested = params.get("theme");
+const theme: EditorThemeId = isEditorThemeId(requested) ? requested : "dark";
 const minutes = Number(params.get("minutes") ?? "6");
 const initialParts = (params.get("parts") ?? "").split(",").filter(Boolean);
 
