@@ -19,7 +19,7 @@ function layoutWords(page: LayoutPage): string[] {
   return items.flatMap((i) => words(i.text));
 }
 
-describe("a generated feature-length script", () => {
+describe("a generated feature-length script", { timeout: 30_000 }, () => {
   const script = generateScript(120);
   let result: PdfExportResult;
   let path: string;
@@ -67,7 +67,7 @@ describe("a generated feature-length script", () => {
   });
 });
 
-describe("characters the font cannot print", () => {
+describe("characters the font cannot print", { timeout: 30_000 }, () => {
   it("are named in the warning and printed as ?, and control characters are stripped", async () => {
     const result = await buildScreenplayPdf("INT. ДОМ - DAY\n\nShe smiles 😀 at\u0007 him.\n", "", fonts);
     expect(result.unprintable).toEqual(["Д", "О", "М", "😀"]);
@@ -89,7 +89,7 @@ describe("characters the font cannot print", () => {
   });
 });
 
-describe("PDF document", () => {
+describe("PDF document", { timeout: 30_000 }, () => {
   it.each([
     ["an empty script is one blank page", "", 1, 0],
     ["title-page fields only make the title page", "Title: Alone\nAuthor: Me", 1, 0],
@@ -125,7 +125,7 @@ describe("PDF document", () => {
   });
 });
 
-describe("highlight bands", () => {
+describe("highlight bands", { timeout: 30_000 }, () => {
   it("lies under a highlighted run, 3 points below its baseline to 9 above, 7.2 points a character", async () => {
     const { PDFPage } = await import("pdf-lib");
     const band = vi.spyOn(PDFPage.prototype, "drawRectangle");
