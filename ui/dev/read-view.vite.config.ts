@@ -12,7 +12,7 @@ export default defineConfig({
   publicDir: false,
   plugins: product.plugins,
   esbuild: { jsx: "automatic" },
-  logLevel: "warn",
+  logLevel: "error",
   build: {
     outDir: fileURLToPath(new URL("../../build/read-view", import.meta.url)),
     emptyOutDir: true,
