@@ -1,0 +1,245 @@
+/**
+ * The writing surface: a CodeMirror editor that styles every line by its screenplay element. The view
+ * is created once; later property changes reconfigure it, and the owner drives it through the handle.
+ */
+import { isolateHistory, redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
+import { Compartment, EditorState } from "@codemirror/state";
+import { EditorView, type ViewUpdate } from "@codemirror/view";
+import {
+  type CSSProperties,
+  forwardRef,
+  type ForwardedRef,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from "react";
+import type { BooleanPreference } from "../session/preferences";
+import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
+import { outsideReplacement, readOnlyExtension } from "./readOnly";
+import { screenplayLayoutExtension } from "./screenplayLayout";
+import { screenplayTypingExtension } from "./typing/screenplayTyping";
+import "./ScreenplayEditor.css";
+
+export const FIT_WIDTH_PREFERENCE: BooleanPreference = { key: "quillframe:writer:fit-width", defaultValue: false };
+export const SCREENPLAY_LAYOUT_PREFERENCE: BooleanPreference = {
+  key: "quillframe:writer:screenplay-layout",
+  defaultValue: true,
+};
+
+/** How many of the editor's own recent texts are recognised when the owner echoes them back. */
+const RECENT_TEXTS_KEPT = 16;
+
+export interface HistoryState {
+  canUndo: boolean;
+  canRedo: boolean;
+}
+
+export interface ScreenplayEditorProps {
+  value: string;
+  onChange?: (text: string, cursor: number) => void;
+  onManualSave?: () => void;
+  onHistoryChange?: (state: HistoryState) => void;
+  theme?: string;
+  placeholder?: string;
+  ariaLabel?: string;
+  screenplayTypingEnabled?: boolean;
+  screenplayLayoutEnabled?: boolean;
+  fitWidth?: boolean;
+  readOnly?: boolean;
+}
+
+export interface ScreenplayEditorHandle {
+  focus(): void;
+  getCursor(): number;
+  setCursor(pos: number): void;
+  jumpToLine(line: number, options?: { focus?: boolean }): void;
+  replaceDocument(text: string, cursor?: number, options?: { allowWhileReadOnly?: boolean }): void;
+  undo(): void;
+  redo(): void;
+  getHistoryState(): HistoryState;
+}
+
+const clamp = (value: number, min: number, max: number) => Math.min(Math.max(value, min), max);
+
+function historyStateOf(state: EditorState): HistoryState {
+  return { canUndo: undoDepth(state) > 0, canRedo: redoDepth(state) > 0 };
+}
+
+export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
+  props: ScreenplayEditorProps,
+  ref: ForwardedRef<ScreenplayEditorHandle>,
+) {
+  const {
+    value,
+    theme,
+    screenplayTypingEnabled = true,
+    screenplayLayoutEnabled = true,
+    fitWidth = false,
+    readOnly = false,
+  } = props;
+  const hostRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const [created, setCreated] = useState(false);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const latestText = useRef(value);
+  const recentTexts = useRef<string[]>([]);
+  const compartments = useRef<EditorCompartments>({
+    typing: new Compartment(),
+    layout: new Compartment(),
+    readOnly: new Compartment(),
+  }).current;
+
+  const settingsRef = useRef<EditorSettings | null>(null);
+  const settings = (): EditorSettings => {
+    const p = propsRef.current;
+    settingsRef.current ??= {
+      screenplayTypingEnabled: true,
+      screenplayLayoutEnabled: true,
+      readOnly: false,
+      placeholder: p.placeholder ?? "Start writing your screenplay...",
+      ariaLabel: p.ariaLabel ?? "Screenplay editor",
+      onManualSave: () => propsRef.current.onManualSave?.(),
+      onUpdate: (update) => handleUpdate(update),
+    };
+    // The placeholder and the label are read once; the switches follow the current properties.
+    return {
+      ...settingsRef.current,
+      screenplayTypingEnabled: p.screenplayTypingEnabled ?? true,
+      screenplayLayoutEnabled: p.screenplayLayoutEnabled ?? true,
+      readOnly: p.readOnly ?? false,
+    };
+  };
+
+  const handleUpdate = (update: ViewUpdate) => {
+    const replaced = update.transactions.some((tr) => tr.annotation(outsideReplacement));
+    if (update.docChanged) {
+      latestText.current = update.state.doc.toString();
+      if (!replaced) {
+        recentTexts.current.push(latestText.current);
+        if (recentTexts.current.length > RECENT_TEXTS_KEPT) recentTexts.current.shift();
+      }
+    }
+    if (update.docChanged || update.selectionSet) {
+      propsRef.current.onChange?.(latestText.current, update.state.selection.main.head);
+    }
+    if (update.docChanged) propsRef.current.onHistoryChange?.(historyStateOf(update.state));
+  };
+
+  useLayoutEffect(() => {
+    const view = new EditorView({
+      parent: hostRef.current!,
+      state: EditorState.create({ doc: latestText.current, extensions: editorExtensions(compartments, settings()) }),
+    });
+    viewRef.current = view;
+    setCreated(true);
+    return () => {
+      view.destroy();
+      viewRef.current = null;
+    };
+    // The view is created once; later changes reconfigure it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    viewRef.current?.dispatch({
+      effects: compartments.typing.reconfigure(screenplayTypingExtension(screenplayTypingEnabled)),
+    });
+  }, [compartments, screenplayTypingEnabled]);
+  useEffect(() => {
+    viewRef.current?.dispatch({
+      effects: compartments.layout.reconfigure(screenplayLayoutExtension(screenplayLayoutEnabled)),
+    });
+  }, [compartments, screenplayLayoutEnabled]);
+  useEffect(() => {
+    viewRef.current?.dispatch({ effects: compartments.readOnly.reconfigure(readOnlyExtension(readOnly)) });
+  }, [compartments, readOnly]);
+
+  // A new value from the owner: ignored when it only echoes the editor's own recent text.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    if (value === latestText.current) {
+      recentTexts.current = [];
+      return;
+    }
+    if (recentTexts.current.includes(value)) return;
+    view.dispatch({
+      changes: { from: 0, to: view.state.doc.length, insert: value },
+      // Its own undo step, never merged with the typing just before it.
+      annotations: [outsideReplacement.of(true), isolateHistory.of("full")],
+    });
+  }, [value]);
+
+  useImperativeHandle(
+    ref,
+    (): ScreenplayEditorHandle => ({
+      focus: () => viewRef.current?.focus(),
+      getCursor: () => viewRef.current?.state.selection.main.head ?? 0,
+      setCursor(pos) {
+        const view = viewRef.current;
+        if (!view) return;
+        view.dispatch({ selection: { anchor: clamp(pos, 0, view.state.doc.length) } });
+      },
+      jumpToLine(line, options) {
+        const view = viewRef.current;
+        if (!view) return;
+        const target = view.state.doc.line(clamp(Math.trunc(line) || 1, 1, view.state.doc.lines));
+        view.dispatch({
+          selection: { anchor: target.from },
+          effects: EditorView.scrollIntoView(target.from, { y: "start" }),
+        });
+        if (options?.focus !== false) view.focus();
+      },
+      replaceDocument(text, cursor = 0, options) {
+        const view = viewRef.current;
+        if (!view) return;
+        if (propsRef.current.readOnly && !options?.allowWhileReadOnly) return;
+        const anchor = clamp(cursor, 0, text.length);
+        view.setState(
+          EditorState.create({
+            doc: text,
+            selection: { anchor },
+            extensions: editorExtensions(compartments, settings()),
+          }),
+        );
+        latestText.current = text;
+        recentTexts.current = [text];
+        const p = propsRef.current;
+        p.onHistoryChange?.(historyStateOf(view.state));
+        p.onChange?.(text, anchor);
+      },
+      undo() {
+        const view = viewRef.current;
+        if (!view) return;
+        undo(view);
+        propsRef.current.onHistoryChange?.(historyStateOf(view.state));
+      },
+      redo() {
+        const view = viewRef.current;
+        if (!view) return;
+        redo(view);
+        propsRef.current.onHistoryChange?.(historyStateOf(view.state));
+      },
+      getHistoryState: () =>
+        viewRef.current ? historyStateOf(viewRef.current.state) : { canUndo: false, canRedo: false },
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  const shellClass = `writer-cm6-shell writer-fountain-theme${fitWidth ? " writer-cm6-shell--fit" : ""}`;
+  const shellStyle = fitWidth ? ({ "--writer-fit-columns": "60" } as CSSProperties) : undefined;
+  return (
+    <div className={shellClass} data-theme={theme} data-testid="writer-cm6-shell" style={shellStyle}>
+      <div className="writer-cm6-host" ref={hostRef} />
+      {!created && (
+        <pre className="writer-cm6-ssr" aria-hidden="true">
+          {value}
+        </pre>
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,58 @@
+/** The editor's extensions, in the order they are installed. */
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { indentUnit } from "@codemirror/language";
+import { search, searchKeymap } from "@codemirror/search";
+import { type Compartment, EditorState, type Extension } from "@codemirror/state";
+import { EditorView, keymap, placeholder, type ViewUpdate } from "@codemirror/view";
+import { screenplayElementStyling } from "./elementStyling";
+import { readOnlyExtension } from "./readOnly";
+import { screenplayLayoutExtension } from "./screenplayLayout";
+import { searchPhrases } from "./searchPhrases";
+import { screenplayTypingExtension } from "./typing/screenplayTyping";
+
+export interface EditorCompartments {
+  typing: Compartment;
+  layout: Compartment;
+  readOnly: Compartment;
+}
+
+export interface EditorSettings {
+  screenplayTypingEnabled: boolean;
+  screenplayLayoutEnabled: boolean;
+  readOnly: boolean;
+  placeholder: string;
+  ariaLabel: string;
+  onManualSave: () => void;
+  onUpdate: (update: ViewUpdate) => void;
+}
+
+export function editorExtensions(compartments: EditorCompartments, settings: EditorSettings): Extension {
+  return [
+    history(),
+    compartments.typing.of(screenplayTypingExtension(settings.screenplayTypingEnabled)),
+    compartments.layout.of(screenplayLayoutExtension(settings.screenplayLayoutEnabled)),
+    compartments.readOnly.of(readOnlyExtension(settings.readOnly)),
+    keymap.of([
+      {
+        key: "Mod-s",
+        run: () => {
+          settings.onManualSave();
+          return true;
+        },
+        preventDefault: true,
+      },
+      ...historyKeymap,
+      ...searchKeymap,
+      ...defaultKeymap,
+    ]),
+    search({ top: true }),
+    searchPhrases,
+    EditorView.lineWrapping,
+    indentUnit.of("  "),
+    EditorState.tabSize.of(2),
+    placeholder(settings.placeholder),
+    screenplayElementStyling(),
+    EditorView.contentAttributes.of({ "aria-label": settings.ariaLabel, spellcheck: "false" }),
+    EditorView.updateListener.of(settings.onUpdate),
+  ];
+}

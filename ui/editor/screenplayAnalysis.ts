@@ -1,0 +1,100 @@
+/**
+ * What the workspace reads of a parsed script: tokens, scenes, the page map and the character
+ * breakdown, and the status-bar figures for the live text and cursor.
+ */
+import { pageAtLine, pageMapOf } from "../layout/pageMap";
+import type { PageMap } from "../layout/types";
+import {
+  buildBreakdown,
+  classifyLine,
+  computeWriterStats,
+  createLineState,
+  parseScreenplay,
+  type LineKind,
+  type SceneEntry,
+  type ScriptBreakdown,
+  type ScriptToken,
+  type WriterStats,
+} from "./textModel";
+
+export interface ScreenplayAnalysis {
+  /** The text this analysis was made from; null before the first parse. */
+  text: string | null;
+  tokens: ScriptToken[];
+  scenes: SceneEntry[];
+  error: string | null;
+  pageMap: PageMap;
+  breakdown: ScriptBreakdown;
+}
+
+export function initialAnalysis(tokens: ScriptToken[], scenes: SceneEntry[]): ScreenplayAnalysis {
+  const pageMap: PageMap = { pageCount: 0, scenePages: new Map(), linePages: [] };
+  return { text: null, tokens, scenes, error: null, pageMap, breakdown: buildBreakdown(tokens, { pageCount: 0 }) };
+}
+
+export function analyseScreenplay(text: string): ScreenplayAnalysis {
+  const parsed = parseScreenplay(text);
+  const pageMap = pageMapOf(parsed.tokens);
+  const breakdown = buildBreakdown(parsed.tokens, { pageCount: pageMap.pageCount });
+  return { text, tokens: parsed.tokens, scenes: parsed.scenes, error: parsed.error, pageMap, breakdown };
+}
+
+/** The length of the differing middle of two texts. */
+export function changedSpan(a: string, b: string): number {
+  const shorter = Math.min(a.length, b.length);
+  let prefix = 0;
+  while (prefix < shorter && a.charCodeAt(prefix) === b.charCodeAt(prefix)) prefix++;
+  let suffix = 0;
+  while (
+    suffix < shorter - prefix &&
+    a.charCodeAt(a.length - 1 - suffix) === b.charCodeAt(b.length - 1 - suffix)
+  ) {
+    suffix++;
+  }
+  return Math.max(a.length, b.length) - prefix - suffix;
+}
+
+export function writerStatsOf(text: string, cursor: number, analysis: ScreenplayAnalysis): WriterStats {
+  const stats = computeWriterStats(text, cursor, analysis.scenes);
+  const { pageCount, linePages, scenePages } = analysis.pageMap;
+  let breaks = 0;
+  for (let i = text.indexOf("\n"); i >= 0 && i < cursor; i = text.indexOf("\n", i + 1)) breaks++;
+  const page = pageAtLine(linePages, breaks) ?? scenePages.get(stats.currentScene) ?? 1;
+  return { ...stats, pageCount, currentPage: Math.min(page, Math.max(pageCount, 1)) };
+}
+
+/** The names of the element kinds in the status bar. */
+export const LINE_KIND_NAMES: Record<LineKind, string> = {
+  "scene-heading": "scene heading",
+  action: "action",
+  character: "character",
+  parenthetical: "parenthetical",
+  dialogue: "dialogue",
+  transition: "transition",
+  lyrics: "lyrics",
+  section: "section",
+  synopsis: "synopsis",
+  note: "note",
+  boneyard: "boneyard",
+  empty: "empty line",
+};
+
+const PREVIEW_LENGTH = 100;
+
+/** The kind and text of the cursor's line; lines before it are classified one by one, without look-ahead. */
+export function currentElementOf(text: string, cursor: number): { kind: LineKind; preview: string } {
+  const state = createLineState();
+  let start = 0;
+  for (;;) {
+    const end = text.indexOf("\n", start);
+    const lineEnd = end < 0 ? text.length : end;
+    const line = text.slice(start, lineEnd);
+    const kind = classifyLine(line, state);
+    if (cursor >= start && cursor <= lineEnd) {
+      const preview = line.length > PREVIEW_LENGTH ? `${line.slice(0, PREVIEW_LENGTH)}…` : line;
+      return { kind, preview };
+    }
+    if (end < 0 || cursor < start) return { kind: "action", preview: "" };
+    start = end + 1;
+  }
+}

@@ -1,0 +1,19 @@
+/**
+ * The parts of the screenplay text model the editor uses, gathered in one place so the editor has a
+ * single seam towards ui/screenplay.
+ */
+export {
+  buildBreakdown,
+  canonicalCueName,
+  classifyDocument,
+  classifyLine,
+  computeWriterStats,
+  couldStartCue,
+  createLineState,
+  isLoneCueLine,
+  locationKeyOf,
+  parseSceneHeading,
+  parseScreenplay,
+  splitDualMarker,
+} from "../screenplay";
+export type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "../screenplay";

@@ -1,0 +1,113 @@
+import { act, cleanup, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { changedSpan, currentElementOf } from "./screenplayAnalysis";
+import { useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function mountParse(documentValue: string, options: Partial<ScreenplayParseOptions> = {}) {
+  const parses = new Set<unknown>();
+  const hook = renderHook((props: ScreenplayParseOptions) => useScreenplayParse(props), {
+    initialProps: { documentValue, cursorPosition: 0, ...options },
+  });
+  const track = () => parses.add(hook.result.current.previewTokens);
+  track();
+  const setText = (text: string, extra: Partial<ScreenplayParseOptions> = {}) => {
+    hook.rerender({ documentValue: text, cursorPosition: text.length, ...options, ...extra });
+    track();
+  };
+  const wait = (ms: number) => {
+    act(() => vi.advanceTimersByTime(ms));
+    track();
+  };
+  return { hook, setText, wait, parseCount: () => parses.size };
+}
+
+const SCENE = "INT. KITCHEN - NIGHT\n\nJohn waits.\n";
+
+describe("reparse scheduling", () => {
+  it("typing with pauses shorter than the delay parses once, 2000 ms after the last key", () => {
+    const { hook, setText, wait, parseCount } = mountParse(SCENE);
+    const afterFirstParse = parseCount();
+    let text = SCENE;
+    for (let i = 0; i < 10; i++) {
+      text += "x";
+      setText(text);
+      wait(1000);
+    }
+    expect(parseCount()).toBe(afterFirstParse);
+    expect(hook.result.current.isParsing).toBe(true);
+    wait(999);
+    expect(hook.result.current.isParsing).toBe(true);
+    wait(1);
+    expect(parseCount()).toBe(afterFirstParse + 1);
+    expect(hook.result.current.isParsing).toBe(false);
+    setText(text + "y");
+    expect(hook.result.current.isParsing).toBe(true);
+  });
+
+  it.each([
+    [1000, true],
+    [999, false],
+  ])("a paste of %i characters parses at once: %s", (length, atOnce) => {
+    const { hook, setText } = mountParse(SCENE);
+    setText(SCENE + "a".repeat(length));
+    expect(hook.result.current.isParsing).toBe(!atOnce);
+  });
+
+  it("outside the write mode every change parses at once", () => {
+    const { hook, setText } = mountParse(SCENE, { immediate: true });
+    setText(SCENE + "x");
+    expect(hook.result.current.isParsing).toBe(false);
+  });
+
+  it("holds the initial tokens and scenes until the first parse, then selects the first scene", () => {
+    const hook = renderHook(() =>
+      useScreenplayParse({
+        documentValue: "",
+        cursorPosition: 0,
+        initialScenes: [{ sceneNo: 7, heading: "X", anchor: "scene-7", lineNumber: 1 }],
+      }),
+    );
+    expect(hook.result.current.scenes).toEqual([]);
+    cleanup();
+    const { hook: second } = mountParse(SCENE);
+    expect(second.result.current.scenes.length).toBe(1);
+    expect(second.result.current.selectedAnchor).toEqual({ scene_no: 1, line_no: 1 });
+  });
+});
+
+describe("live figures", () => {
+  it("the current element and line come from the live text without waiting for the parse", () => {
+    const { hook, setText } = mountParse(SCENE);
+    setText(SCENE + "\nJOHN");
+    expect(hook.result.current.currentElementKind).toBe("character");
+    expect(hook.result.current.currentElementType).toBe("character");
+    expect(hook.result.current.currentLinePreview).toBe("JOHN");
+    expect(hook.result.current.writerStats.currentLine).toBe(5);
+  });
+
+  it.each([
+    ["INT. HOUSE - DAY", 3, "scene-heading", "INT. HOUSE - DAY"],
+    ["\n\n", 1, "empty", ""],
+    ["JOHN\nHello", 8, "dialogue", "Hello"],
+    ["x".repeat(120), 5, "action", "x".repeat(100) + "…"],
+    ["abc", 10, "action", ""],
+  ] as const)("currentElementOf(%j, %i)", (text, cursor, kind, preview) => {
+    expect(currentElementOf(text, cursor)).toEqual({ kind, preview });
+  });
+
+  it.each([
+    ["abc", "abc", 0],
+    ["abc", "abXc", 1],
+    ["hello world", "hello", 6],
+    ["aaaa", "aa", 2],
+    ["", "x".repeat(1000), 1000],
+  ])("changedSpan(%j, %j) is %i", (a, b, span) => {
+    expect(changedSpan(a, b)).toBe(span);
+  });
+});

@@ -1,0 +1,130 @@
+/**
+ * Keeps the parsed script up to date while the writer types, without parsing on every keystroke: the
+ * parse waits for a pause in typing, except after a large change or outside the write mode.
+ */
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  analyseScreenplay,
+  changedSpan,
+  currentElementOf,
+  initialAnalysis,
+  LINE_KIND_NAMES,
+  writerStatsOf,
+  type ScreenplayAnalysis,
+} from "./screenplayAnalysis";
+import type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "./textModel";
+
+export const REPARSE_DELAY_MS = 2000;
+export const IMMEDIATE_REPARSE_CHARS = 1000;
+
+// Browsers treat longer delays as 0 and would fire the timer at once.
+const MAX_TIMER_DELAY_MS = 2_147_483_647;
+
+export interface SceneAnchor {
+  scene_no: number;
+  line_no: number;
+}
+
+export interface ScreenplayParseOptions {
+  documentValue: string;
+  cursorPosition: number;
+  initialTokens?: ScriptToken[];
+  initialScenes?: SceneEntry[];
+  onParseError?: (error: string) => void;
+  immediate?: boolean;
+  reparseDelayMs?: number;
+}
+
+export interface ScreenplayParseState {
+  previewTokens: ScriptToken[];
+  scenes: SceneEntry[];
+  parseError: string | null;
+  isParsing: boolean;
+  selectedAnchor: SceneAnchor | null;
+  setSelectedAnchor: (anchor: SceneAnchor | null) => void;
+  cursorSceneNo: number | null;
+  activeSceneNo: number | null;
+  onSceneSelect: (sceneNo: number) => void;
+  writerStats: WriterStats;
+  currentElementKind: LineKind;
+  currentElementType: string;
+  currentLinePreview: string;
+  breakdown: ScriptBreakdown;
+}
+
+const NO_TOKENS: ScriptToken[] = [];
+const NO_SCENES: SceneEntry[] = [];
+
+export function useScreenplayParse({
+  documentValue,
+  cursorPosition,
+  initialTokens = NO_TOKENS,
+  initialScenes = NO_SCENES,
+  onParseError,
+  immediate = false,
+  reparseDelayMs = REPARSE_DELAY_MS,
+}: ScreenplayParseOptions): ScreenplayParseState {
+  const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
+  const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
+  const parsedText = useRef(documentValue);
+  const currentText = useRef(documentValue);
+  currentText.current = documentValue;
+  const onParseErrorRef = useRef(onParseError);
+  onParseErrorRef.current = onParseError;
+
+  const parse = useCallback((text: string) => {
+    parsedText.current = text;
+    const next = analyseScreenplay(text);
+    setAnalysis(next);
+    if (next.error !== null) onParseErrorRef.current?.(next.error);
+    const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
+    if (first) setSelectedAnchor((anchor) => anchor ?? { scene_no: first.sceneNo, line_no: 1 });
+  }, []);
+
+  // The first parse, of the text the hook started with.
+  useEffect(() => parse(parsedText.current), [parse]);
+
+  useEffect(() => {
+    if (documentValue === parsedText.current) return;
+    if (immediate || changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS) {
+      parse(documentValue);
+      return;
+    }
+    const delay = Math.min(Math.max(reparseDelayMs, 0), MAX_TIMER_DELAY_MS);
+    const timer = setTimeout(() => parse(currentText.current), delay);
+    return () => clearTimeout(timer);
+  }, [documentValue, immediate, reparseDelayMs, parse]);
+
+  const writerStats = useMemo(
+    () => writerStatsOf(documentValue, cursorPosition, analysis),
+    [documentValue, cursorPosition, analysis],
+  );
+  const current = useMemo(() => currentElementOf(documentValue, cursorPosition), [documentValue, cursorPosition]);
+
+  const { scenes } = analysis;
+  const onSceneSelect = useCallback(
+    (sceneNo: number) => {
+      const scene = scenes.find((s) => s.sceneNo === sceneNo);
+      if (scene && Number.isFinite(scene.lineNumber)) setSelectedAnchor({ scene_no: sceneNo, line_no: 1 });
+    },
+    [scenes],
+  );
+
+  const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
+  return {
+    previewTokens: analysis.tokens,
+    scenes,
+    parseError: analysis.error,
+    isParsing: analysis.text !== documentValue,
+    selectedAnchor,
+    setSelectedAnchor,
+    cursorSceneNo,
+    activeSceneNo: cursorSceneNo ?? selectedAnchor?.scene_no ?? null,
+    onSceneSelect,
+    writerStats,
+    currentElementKind: current.kind,
+    currentElementType: LINE_KIND_NAMES[current.kind],
+    currentLinePreview: current.preview,
+    breakdown: analysis.breakdown,
+  };
+}

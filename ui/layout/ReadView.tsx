@@ -1,0 +1,135 @@
+import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import type { EditorThemeId } from "../workspace/themes/themeIds";
+import { PAGE_GEOMETRY } from "./geometry";
+import { itemColourIndex } from "./highlightColours";
+import { layoutScreenplay } from "./layoutScreenplay";
+import { buildScriptStructure, type ScriptToken } from "./model";
+import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
+import "./readView.css";
+
+export interface ReadViewProps {
+  tokens: ScriptToken[];
+  active: boolean;
+  isParsing?: boolean;
+  bodyRef?: RefObject<HTMLDivElement>;
+  theme: EditorThemeId;
+  onRunSelect?: (target: { line: number }) => void;
+  openAt?: { line: number; key: string | number } | null;
+  highlightParts: readonly string[];
+}
+
+const RUN_SELECTOR = ".writer-read__run";
+
+/** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
+export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
+  // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout.
+  const made = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
+  if (active && made.current?.tokens !== tokens) {
+    made.current = { tokens, layout: layoutScreenplay(buildScriptStructure(tokens)) };
+  }
+  const layout = made.current?.layout ?? null;
+
+  const ownBody = useRef<HTMLDivElement>(null);
+  const body = bodyRef ?? ownBody;
+  const handledKey = useRef<string | number | null>(null);
+
+  useEffect(() => {
+    if (!active || !layout || isParsing || !openAt || openAt.key === handledKey.current) return;
+    handledKey.current = openAt.key;
+    const el = body.current;
+    if (el) scrollRunIntoCentre(el, openAt.line);
+  }, [active, layout, isParsing, openAt, body]);
+
+  const onClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (!onRunSelect) return;
+    const selected = window.getSelection?.()?.toString() ?? "";
+    if (selected !== "") return;
+    const run = (event.target as Element).closest?.(RUN_SELECTOR);
+    const line = run?.getAttribute("data-line");
+    if (line !== null && line !== undefined) onRunSelect({ line: Number(line) });
+  };
+
+  const scenesByPage = new Map<number, number[]>();
+  for (const [scene, page] of layout?.scenePages ?? []) {
+    const list = scenesByPage.get(page) ?? [];
+    list.push(scene);
+    scenesByPage.set(page, list);
+  }
+
+  return (
+    <section className="writer-read writer-fountain-theme" data-theme={theme} aria-label="Read" aria-busy={isParsing}>
+      <div className="writer-read__body" ref={body} data-jump={onRunSelect ? "" : undefined} onClick={onClick}>
+        {!layout || layout.pages.length === 0 ? (
+          <p className="writer-pane__empty">Start typing to read your screenplay as pages.</p>
+        ) : (
+          layout.pages.map((page, i) => (
+            <Fragment key={i}>
+              {page.kind === "body" &&
+                (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
+                  <span key={scene} className="writer-read__marker" data-scene-no={scene} />
+                ))}
+              <ReadSheet page={page} selection={highlightParts} />
+            </Fragment>
+          ))
+        )}
+      </div>
+    </section>
+  );
+}
+
+/** Among the runs with a source line (not "(MORE)"), the one with the greatest line not after `line`, else the smallest. */
+export function pickRunForLine(body: ParentNode, line: number): Element | null {
+  let best: { el: Element; line: number } | null = null;
+  let first: { el: Element; line: number } | null = null;
+  for (const el of body.querySelectorAll(`${RUN_SELECTOR}[data-line]`)) {
+    if (el.getAttribute("data-kind") === "more") continue;
+    const l = Number(el.getAttribute("data-line"));
+    if (l <= line && (!best || l > best.line)) best = { el, line: l };
+    if (!first || l < first.line) first = { el, line: l };
+  }
+  return (best ?? first)?.el ?? null;
+}
+
+function scrollRunIntoCentre(body: HTMLElement, line: number): void {
+  const run = pickRunForLine(body, line);
+  if (!run) return;
+  const runBox = run.getBoundingClientRect();
+  const bodyBox = body.getBoundingClientRect();
+  body.scrollTop += runBox.top + runBox.height / 2 - (bodyBox.top + bodyBox.height / 2);
+}
+
+interface ReadSheetProps {
+  page: LayoutPage;
+  selection: readonly string[];
+}
+
+const ReadSheet = memo(function ReadSheet({ page, selection }: ReadSheetProps) {
+  return (
+    <section className="writer-read__sheet" aria-label={page.kind === "title" ? "Title page" : `Page ${page.number}`}>
+      {page.items.map((item, i) => (
+        <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} />
+      ))}
+    </section>
+  );
+});
+
+function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) {
+  const { pageWidth, pageHeight } = PAGE_GEOMETRY;
+  return (
+    <span
+      className="writer-read__run"
+      data-line={item.line}
+      data-kind={item.kind}
+      data-highlighted={colour !== null ? "" : undefined}
+      data-highlight-colour={colour !== null ? colour + 1 : undefined}
+      style={{
+        left: `${(item.x / pageWidth) * 100}%`,
+        top: `calc(${((pageHeight - item.y) / pageHeight) * 100}% - 0.8em)`,
+        fontWeight: item.style === "bold" || item.style === "boldItalic" ? 700 : undefined,
+        fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
+      }}
+    >
+      {item.text}
+    </span>
+  );
+}

@@ -1,0 +1,43 @@
+import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
+import { layoutScreenplay } from "./layoutScreenplay";
+import { buildScriptStructure, parseScreenplay } from "./model";
+import { unprintableWarning } from "./printableText";
+import { highlightSubject, highlightTitleSuffix, uniquePartIds } from "./readingParts";
+import type { ScreenplayFonts } from "./screenplayFonts";
+
+export interface PdfExportResult {
+  bytes: Uint8Array;
+  /** Body pages of the layout. */
+  pageCount: number;
+  /** Shown with the success notice: simplified formatting, or characters the font could not print. */
+  warning: string | null;
+  /** Characters the screenplay font could not print, in order of first appearance. */
+  unprintable: string[];
+}
+
+export const SIMPLIFIED_FORMATTING_WARNING =
+  "The script could not be fully parsed, so the PDF uses simplified formatting.";
+
+export async function buildScreenplayPdf(
+  text: string,
+  fallbackTitle: string | null | undefined,
+  fonts: ScreenplayFonts,
+  options: { highlightParts?: readonly string[] | null } = {},
+): Promise<PdfExportResult> {
+  const parsed = parseScreenplay(text);
+  const structure = buildScriptStructure(parsed.tokens);
+  const layout = layoutScreenplay(structure);
+  const baseTitle = structure.titlePage?.title || fallbackTitle || "Screenplay";
+  const parts = uniquePartIds(options.highlightParts);
+  const authors = structure.titlePage?.authors ?? [];
+  const drawn = await drawScreenplayPdfReporting(layout, {
+    fonts,
+    title: baseTitle + highlightTitleSuffix(parts),
+    author: authors.length > 0 ? authors.join(", ") : null,
+    highlightParts: parts,
+    highlightSubject: parts.length > 0 ? highlightSubject(parts) : null,
+  });
+  const warnings = [parsed.error !== null ? SIMPLIFIED_FORMATTING_WARNING : null, unprintableWarning(drawn.unprintable)];
+  const warning = warnings.filter((w): w is string => w !== null).join(" ");
+  return { bytes: drawn.bytes, pageCount: layout.pageCount, warning: warning === "" ? null : warning, unprintable: drawn.unprintable };
+}

@@ -1,0 +1,119 @@
+import { cleanLines } from "./cleanText";
+import { ELEMENT_COLUMNS, type SpeechColumns } from "./geometry";
+import type { DialogueUnit } from "./model";
+import type { LineRun, Paginator } from "./paginator";
+import { wrapText } from "./wrapText";
+
+export interface SpeechLine {
+  run: LineRun;
+  /** Dialogue and lyrics lines count as speech; parentheticals do not. */
+  speech: boolean;
+}
+
+export interface Speech {
+  /** The cue as printed, or null for a unit without one. */
+  cue: string | null;
+  cueLine: number | undefined;
+  cueX: number;
+  lines: SpeechLine[];
+  parts: string[];
+}
+
+const CONTINUED = " (CONT'D)";
+
+export function cueTextOf(unit: DialogueUnit): string | null {
+  let text: string;
+  if (unit.characterName) text = unit.extension ? `${unit.characterName} ${unit.extension}` : unit.characterName;
+  else text = unit.character?.text?.trim() ?? "";
+  text = cleanLines(text)
+    .map((l) => l.text)
+    .join(" ")
+    .trim();
+  return text === "" ? null : text;
+}
+
+/** The cue and the wrapped lines of one speech in the given columns. */
+export function buildSpeech(unit: DialogueUnit, columns: SpeechColumns, parts: string[]): Speech {
+  const lines: SpeechLine[] = [];
+  for (const token of unit.parts) {
+    const paren = token.type === "parenthetical";
+    const column = paren ? columns.parenthetical : columns.dialogue;
+    const style = token.type === "lyrics" ? "italic" : "regular";
+    for (const clean of cleanLines(token.text ?? "")) {
+      const line = token.source_line === undefined ? undefined : token.source_line + clean.offset;
+      for (const text of wrapText(clean.text, column.width)) {
+        lines.push({ run: { text, x: column.x, style, kind: "body", line, parts }, speech: !paren });
+      }
+    }
+  }
+  return { cue: cueTextOf(unit), cueLine: unit.character?.source_line, cueX: columns.character.x, lines, parts };
+}
+
+/** Lines a speech needs below a scene heading to keep the heading company. */
+export function speechLookAhead(speech: Speech): number {
+  const cue = speech.cue ? 1 : 0;
+  const speechLines = speech.lines.filter((l) => l.speech).length;
+  return speechLines >= 4 ? cue + Math.min(3, speech.lines.length) : cue + speech.lines.length;
+}
+
+/**
+ * Where to split a speech so that at most `room` lines stay on this page, the split follows a speech line
+ * and each side keeps at least two speech lines (one when relaxed). Null when there is no such point.
+ */
+export function findSpeechSplit(lines: SpeechLine[], room: number, relaxed: boolean): number | null {
+  const min = relaxed ? 1 : 2;
+  const total = lines.filter((l) => l.speech).length;
+  if (room < 1 || total < 2 * min) return null;
+  let split: number | null = null;
+  let count = 0;
+  const walk = Math.min(room, lines.length);
+  for (let i = 0; i < walk; i++) {
+    if (!lines[i].speech) continue;
+    count++;
+    if (count >= min && total - count >= min) split = i + 1;
+  }
+  return split;
+}
+
+function continuedCue(cue: string): string {
+  return cue.endsWith("(CONT'D)") ? cue : cue + CONTINUED;
+}
+
+/** Places a single speech, splitting it across pages with "(MORE)" and a continued cue when needed. */
+export function placeSpeech(p: Paginator, speech: Speech): void {
+  let cue = speech.cue;
+  let cueLine = speech.cueLine;
+  let lines = speech.lines;
+  if (cue === null && lines.length === 0) return;
+  const emitCue = () => {
+    if (cue !== null) p.emit({ text: cue, x: speech.cueX, style: "regular", kind: "body", line: cueLine, parts: speech.parts });
+  };
+  for (;;) {
+    const cueRows = cue !== null ? 1 : 0;
+    if (p.remaining >= cueRows + lines.length) {
+      emitCue();
+      lines.forEach((l) => p.emit(l.run));
+      return;
+    }
+    const room = p.remaining - cueRows - 1;
+    let split = findSpeechSplit(lines, room, false);
+    if (split === null && !p.atTopOfPage) {
+      p.newPage();
+      continue;
+    }
+    if (split === null) split = findSpeechSplit(lines, room, true);
+    if (split === null) {
+      emitCue();
+      lines.forEach((l) => p.emit(l.run));
+      return;
+    }
+    emitCue();
+    lines.slice(0, split).forEach((l) => p.emit(l.run));
+    const next = lines[split];
+    p.emit({ text: "(MORE)", x: ELEMENT_COLUMNS.more.x, style: "regular", kind: "more", line: next.run.line, parts: speech.parts });
+    p.newPage();
+    if (cue !== null) cue = continuedCue(cue);
+    cueLine = next.run.line;
+    lines = lines.slice(split);
+  }
+}

@@ -1,0 +1,85 @@
+/** Screenplay page geometry in PDF points (72 to the inch, y measured from the bottom of the page). */
+export const PAGE_GEOMETRY = Object.freeze({
+  pageWidth: 612,
+  pageHeight: 792,
+  fontSize: 12,
+  charWidth: 7.2,
+  lineHeight: 12,
+  topMargin: 72,
+  linesPerPage: 55,
+  leftMargin: 108,
+  rightEdge: 540,
+  pageNumberY: 744,
+});
+
+interface Column {
+  readonly x: number;
+  readonly width: number;
+}
+
+/** Left edge and wrap width (in characters) of each element kind. */
+export const ELEMENT_COLUMNS = Object.freeze({
+  sceneHeading: { x: 108, width: 60 },
+  action: { x: 108, width: 60 },
+  character: { x: 266.4, width: 38 },
+  parenthetical: { x: 223.2, width: 20 },
+  dialogue: { x: 180, width: 35 },
+  lyrics: { x: 180, width: 35 },
+  transition: { rightX: 540 },
+  centered: { x: 108, width: 60 },
+  more: { x: 223.2 },
+  sceneNumberLeft: { x: 72 },
+  sceneNumberRight: { x: 550.8 },
+  dual: {
+    left: {
+      character: { x: 180, width: 26 },
+      parenthetical: { x: 144, width: 20 },
+      dialogue: { x: 108, width: 26 },
+    },
+    right: {
+      character: { x: 403.2, width: 26 },
+      parenthetical: { x: 367.2, width: 20 },
+      dialogue: { x: 331.2, width: 26 },
+    },
+  },
+} as const);
+
+/** The columns that lay out one speech: ordinary dialogue or one side of a dual pair. */
+export interface SpeechColumns {
+  readonly character: Column;
+  readonly parenthetical: Column;
+  readonly dialogue: Column;
+}
+
+export const SINGLE_SPEECH_COLUMNS: SpeechColumns = {
+  character: ELEMENT_COLUMNS.character,
+  parenthetical: ELEMENT_COLUMNS.parenthetical,
+  dialogue: ELEMENT_COLUMNS.dialogue,
+};
+
+/** Baseline of line `index` (from 0) of a page. */
+export function baselineOf(index: number): number {
+  const g = PAGE_GEOMETRY;
+  return g.pageHeight - g.topMargin - (index + 1) * g.lineHeight;
+}
+
+/** Width in points of a text in the monospaced screenplay font. */
+export function textWidth(text: string): number {
+  return characterCount(text) * PAGE_GEOMETRY.charWidth;
+}
+
+/** Characters as the reader sees them (code points, so an emoji counts once). */
+export function characterCount(text: string): number {
+  let n = 0;
+  for (const _ of text) n++;
+  return n;
+}
+
+export function rightAlignedX(text: string): number {
+  return PAGE_GEOMETRY.rightEdge - textWidth(text);
+}
+
+export function centredX(text: string): number {
+  const g = PAGE_GEOMETRY;
+  return g.leftMargin + (g.rightEdge - g.leftMargin - textWidth(text)) / 2;
+}

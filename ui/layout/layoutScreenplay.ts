@@ -1,0 +1,199 @@
+import { buildSpeech, placeSpeech, speechLookAhead, type Speech } from "./dialogueLayout";
+import { cleanLines } from "./cleanText";
+import { centredX, ELEMENT_COLUMNS, PAGE_GEOMETRY, rightAlignedX, SINGLE_SPEECH_COLUMNS, type SpeechColumns } from "./geometry";
+import type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken } from "./model";
+import { Paginator, type LineRun } from "./paginator";
+import { blockParts, createPartResolver, type PartResolver } from "./parts";
+import { layoutTitlePage } from "./titlePageLayout";
+import type { LayoutOptions, LayoutStyle, ScreenplayLayout } from "./types";
+import { wrapText } from "./wrapText";
+
+const DROPPED_ELEMENTS = new Set([
+  "note",
+  "synopsis",
+  "section",
+  "boneyard",
+  "spaces",
+  "dialogue_begin",
+  "dialogue_end",
+  "dual_dialogue_end",
+]);
+
+const DUAL_COLUMNS: [SpeechColumns, SpeechColumns] = [ELEMENT_COLUMNS.dual.left, ELEMENT_COLUMNS.dual.right];
+
+function isHeading(block: ScriptBlock | undefined): boolean {
+  return block?.kind === "element" && (block.token.type === "scene_heading" || block.token.type === "scene");
+}
+
+function isPageBreak(block: ScriptBlock | undefined): boolean {
+  return block?.kind === "element" && block.token.type === "page_break";
+}
+
+function elementText(token: ScriptToken): string {
+  // Some tokenizers carry a shot's text in a field of its own.
+  return token.text ?? token.transition ?? (token as { shot?: string }).shot ?? "";
+}
+
+/** Wrapped lines of an element, each with the source line it came from. */
+function elementRuns(token: ScriptToken, width: number, x: number | ((t: string) => number), style: LayoutStyle, parts: string[], upper: boolean): LineRun[] {
+  const runs: LineRun[] = [];
+  for (const clean of cleanLines(elementText(token))) {
+    const line = token.source_line === undefined ? undefined : token.source_line + clean.offset;
+    const text = upper ? clean.text.toUpperCase() : clean.text;
+    for (const wrapped of wrapText(text, width)) {
+      runs.push({ text: wrapped, x: typeof x === "number" ? x : x(wrapped), style, kind: "body", line, parts });
+    }
+  }
+  return runs;
+}
+
+type DualRow = LineRun | null;
+
+function dualColumnRows(units: DialogueUnit[], columns: SpeechColumns, resolver: PartResolver): DualRow[] {
+  const rows: DualRow[] = [];
+  units.forEach((unit, i) => {
+    if (i > 0) rows.push(null);
+    const speech = buildSpeech(unit, columns, resolver.ofUnit(unit));
+    if (speech.cue !== null) {
+      rows.push({ text: speech.cue, x: columns.character.x, style: "regular", kind: "body", line: speech.cueLine, parts: speech.parts });
+    }
+    for (const l of speech.lines) rows.push(l.run);
+  });
+  return rows;
+}
+
+interface DualRows {
+  left: DualRow[];
+  right: DualRow[];
+  count: number;
+}
+
+/**
+ * Lays out a script's structure on screenplay pages: an optional title page, then numbered body pages
+ * with headings kept with what follows and long speeches split with "(MORE)" and a continued cue.
+ */
+export function layoutScreenplay(structure: ScriptStructure, options: LayoutOptions = {}): ScreenplayLayout {
+  const linesPerPage = options.linesPerPage ?? PAGE_GEOMETRY.linesPerPage;
+  const includeTitlePage = options.includeTitlePage ?? true;
+  const sceneNumbers = options.sceneNumbers ?? false;
+
+  const blocks = structure.blocks.filter(
+    (b) => b.kind !== "title_field" && !(b.kind === "element" && DROPPED_ELEMENTS.has(b.token.type)),
+  );
+  const resolver = createPartResolver(structure.blocks);
+  const p = new Paginator(linesPerPage);
+  const scenePages = new Map<number, number>();
+
+  // Speeches and dual rows are built once: the look-ahead of a heading needs the next block's size.
+  const speeches = new Map<ScriptBlock, Speech>();
+  const duals = new Map<ScriptBlock, DualRows>();
+  const speechOf = (b: ScriptBlock & { kind: "dialogue" }) => {
+    let s = speeches.get(b);
+    if (!s) speeches.set(b, (s = buildSpeech(b.unit, SINGLE_SPEECH_COLUMNS, resolver.ofUnit(b.unit))));
+    return s;
+  };
+  const dualOf = (b: ScriptBlock & { kind: "dual_dialogue" }) => {
+    let d = duals.get(b);
+    if (!d) {
+      const left = dualColumnRows(b.columns[0], DUAL_COLUMNS[0], resolver);
+      const right = dualColumnRows(b.columns[1], DUAL_COLUMNS[1], resolver);
+      duals.set(b, (d = { left, right, count: Math.max(left.length, right.length) }));
+    }
+    return d;
+  };
+  const lookAhead = (next: ScriptBlock | undefined): number => {
+    if (!next || isPageBreak(next)) return 0;
+    if (next.kind === "dialogue") return speechLookAhead(speechOf(next));
+    if (next.kind === "dual_dialogue") return dualOf(next).count;
+    return 1;
+  };
+
+  let pendingBreak = false;
+  blocks.forEach((block, index) => {
+    if (isPageBreak(block)) {
+      pendingBreak = true;
+      return;
+    }
+    if (pendingBreak) {
+      if (!p.atTopOfPage) p.newPage();
+      pendingBreak = false;
+    } else if (!p.atTopOfPage) {
+      const spacing = isHeading(block) ? 2 : 1;
+      if (p.remaining <= spacing) p.newPage();
+      else p.skip(spacing);
+    }
+
+    if (block.kind === "dialogue") {
+      placeSpeech(p, speechOf(block));
+      return;
+    }
+    if (block.kind === "dual_dialogue") {
+      placeDual(p, dualOf(block));
+      return;
+    }
+    if (block.kind !== "element") return;
+    const token = block.token;
+    const parts = blockParts(block, resolver);
+    switch (token.type) {
+      case "scene_heading":
+      case "scene": {
+        const runs = elementRuns(token, ELEMENT_COLUMNS.sceneHeading.width, ELEMENT_COLUMNS.sceneHeading.x, "regular", parts, true);
+        const ahead = lookAhead(blocks[index + 1]);
+        const needed = Math.min(runs.length + (ahead > 0 ? 1 + ahead : 0), linesPerPage);
+        if (p.remaining < needed) p.newPage();
+        runs.forEach((run, i) => {
+          p.emit(run);
+          if (i !== 0) return;
+          if (typeof token.scene_no === "number") scenePages.set(token.scene_no, p.pageCount);
+          if (sceneNumbers && token.scene_number) {
+            const text = token.scene_number;
+            p.annotateLastLine({ text, x: ELEMENT_COLUMNS.sceneNumberLeft.x, style: "regular", kind: "scene_number" });
+            p.annotateLastLine({ text, x: ELEMENT_COLUMNS.sceneNumberRight.x, style: "regular", kind: "scene_number" });
+          }
+        });
+        return;
+      }
+      case "transition": {
+        const raw = token.transition ?? token.text ?? "";
+        const text = cleanLines(raw)
+          .map((l) => l.text)
+          .join(" ")
+          .replace(/^\s*>\s*/, "")
+          .trim()
+          .toUpperCase();
+        p.emit({ text, x: rightAlignedX(text), style: "regular", kind: "body", line: token.source_line, parts });
+        return;
+      }
+      case "centered":
+        elementRuns(token, ELEMENT_COLUMNS.centered.width, centredX, "regular", [], false).forEach((r) => p.emit(r));
+        return;
+      case "lyrics":
+        elementRuns(token, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, "italic", [], false).forEach((r) => p.emit(r));
+        return;
+      case "shot":
+        elementRuns(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, true).forEach((r) => p.emit(r));
+        return;
+      default:
+        elementRuns(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, false).forEach((r) => p.emit(r));
+    }
+  });
+
+  const pages = [];
+  if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
+  pages.push(...p.pages);
+  return { pages, pageCount: p.pageCount, scenePages };
+}
+
+function placeDual(p: Paginator, rows: DualRows): void {
+  if (rows.count === 0) return;
+  if (p.remaining < rows.count && !p.atTopOfPage) p.newPage();
+  for (let i = 0; i < rows.count; i++) {
+    const entries = [rows.left[i], rows.right[i]].filter((r): r is LineRun => !!r && r.text !== "");
+    if (entries.length === 0) {
+      p.skip(1);
+      continue;
+    }
+    p.emit(entries[0]);
+    if (entries[1]) p.annotateLastLine(entries[1]);
+  }
+}

@@ -1,0 +1,6 @@
+/**
+ * The parts of the text model the layout reads, gathered in one place so the layout has a single seam
+ * towards ui/screenplay.
+ */
+export type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken, TitlePageFields } from "../screenplay";
+export { buildScriptStructure, canonicalCueName, classifyCue, countCharacterCues, parseScreenplay } from "../screenplay";

@@ -1,0 +1,79 @@
+import { baselineOf, PAGE_GEOMETRY, rightAlignedX } from "./geometry";
+import type { LayoutItem, LayoutPage } from "./types";
+
+/** A run to place on the next free line; an empty text is a blank line. */
+export type LineRun = Omit<LayoutItem, "y">;
+
+/** Builds the body pages of one layout call, line by line. */
+export class Paginator {
+  readonly pages: LayoutPage[] = [];
+  current: LayoutPage | null = null;
+  lineIndex = 0;
+  bodyPages = 0;
+
+  constructor(readonly linesPerPage: number) {}
+
+  get pageCount(): number {
+    return this.bodyPages;
+  }
+
+  get remaining(): number {
+    return this.current ? this.linesPerPage - this.lineIndex : this.linesPerPage;
+  }
+
+  get atTopOfPage(): boolean {
+    return this.current === null || this.lineIndex === 0;
+  }
+
+  newPage(): void {
+    this.bodyPages += 1;
+    const page: LayoutPage = { kind: "body", number: this.bodyPages, items: [] };
+    if (this.bodyPages >= 2) {
+      const text = `${this.bodyPages}.`;
+      page.items.push({
+        text,
+        x: rightAlignedX(text),
+        y: PAGE_GEOMETRY.pageNumberY,
+        style: "regular",
+        kind: "page_number",
+      });
+    }
+    this.pages.push(page);
+    this.current = page;
+    this.lineIndex = 0;
+  }
+
+  ensurePage(): LayoutPage {
+    if (!this.current) this.newPage();
+    return this.current!;
+  }
+
+  baseline(index: number): number {
+    return baselineOf(index);
+  }
+
+  skip(n: number): void {
+    this.ensurePage();
+    this.lineIndex = Math.min(this.lineIndex + n, this.linesPerPage);
+  }
+
+  emit(run: LineRun): void {
+    this.ensurePage();
+    if (this.lineIndex >= this.linesPerPage) this.newPage();
+    if (run.text !== "") this.current!.items.push(itemAt(run, this.baseline(this.lineIndex)));
+    this.lineIndex += 1;
+  }
+
+  /** Adds a run on the baseline of the line just emitted, without advancing. */
+  annotateLastLine(run: LineRun): void {
+    const page = this.ensurePage();
+    if (run.text !== "") page.items.push(itemAt(run, this.baseline(this.lineIndex - 1)));
+  }
+}
+
+function itemAt(run: LineRun, y: number): LayoutItem {
+  const item: LayoutItem = { text: run.text, x: run.x, y, style: run.style, kind: run.kind };
+  if (run.line !== undefined) item.line = run.line;
+  if (run.parts && run.parts.length > 0) item.parts = run.parts;
+  return item;
+}

@@ -1,0 +1,150 @@
+// @vitest-environment node
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { buildScreenplayPdf, type PdfExportResult } from "./buildScreenplayPdf";
+import { layoutScreenplay } from "./layoutScreenplay";
+import { buildScriptStructure, parseScreenplay } from "./model";
+import { pageMapOf } from "./pageMap";
+import { FONT_LOAD_FAILED, loadScreenplayFonts } from "./screenplayFonts";
+import { generateScript } from "./testing/generateScript";
+import { readScreenplayFonts } from "./testing/nodeFonts";
+import { allPageTexts, pdfFonts, pdfInfo, writeTempPdf } from "./testing/poppler";
+import type { LayoutPage } from "./types";
+
+const fonts = readScreenplayFonts();
+const words = (text: string) => text.split(/\s+/).filter(Boolean);
+
+/** The words of a layout page in reading order: top to bottom, then left to right. */
+function layoutWords(page: LayoutPage): string[] {
+  const items = [...page.items].sort((a, b) => b.y - a.y || a.x - b.x);
+  return items.flatMap((i) => words(i.text));
+}
+
+describe("a generated feature-length script", { timeout: 30_000 }, () => {
+  const script = generateScript(120);
+  let result: PdfExportResult;
+  let path: string;
+  let texts: string[];
+
+  beforeAll(async () => {
+    result = await buildScreenplayPdf(script.text, "Fallback", fonts);
+    path = writeTempPdf(result.bytes);
+    texts = allPageTexts(path);
+  }, 60_000);
+
+  it("runs about one page a minute", () => {
+    // 120 minutes of generated material; the norm allows a tenth either way.
+    expect(result.pageCount).toBeGreaterThanOrEqual(108);
+    expect(result.pageCount).toBeLessThanOrEqual(132);
+    console.log(`120-minute script: ${result.pageCount} pages`);
+  });
+
+  it("prints every page on US letter with the screenplay font embedded as subsets", () => {
+    const info = pdfInfo(path);
+    expect(info.Pages).toBe(String(result.pageCount + 1));
+    expect(info["Page size"]).toBe("612 x 792 pts (letter)");
+    expect([info.Title, info.Author, info.Creator, info.Producer]).toEqual(["The Long Night", "Sam Writer", "QuillFrame Writer", "QuillFrame"]);
+    const faces = pdfFonts(path);
+    expect(faces.length).toBeGreaterThanOrEqual(1);
+    for (const face of faces) {
+      expect(face.name).toMatch(/^[A-Z]{6}\+CourierPrime-/);
+      expect([face.embedded, face.subset]).toEqual([true, true]);
+    }
+  });
+
+  it("has the text of every page in reading order", () => {
+    const layout = layoutScreenplay(buildScriptStructure(parseScreenplay(script.text).tokens));
+    expect(texts).toHaveLength(layout.pages.length);
+    layout.pages.forEach((page, i) => expect(words(texts[i]), `page ${i + 1}`).toEqual(layoutWords(page)));
+  });
+
+  it("shows each scene on the page the page map gives it", () => {
+    const map = pageMapOf(parseScreenplay(script.text).tokens);
+    expect(map.pageCount).toBe(result.pageCount);
+    script.headings.forEach((heading, i) => {
+      const shownOn = texts.findIndex((t) => t.includes(heading)); // 0 is the title page
+      expect(shownOn, heading).toBe(map.scenePages.get(i + 1));
+    });
+  });
+});
+
+describe("characters the font cannot print", { timeout: 30_000 }, () => {
+  it("are named in the warning and printed as ?, and control characters are stripped", async () => {
+    const result = await buildScreenplayPdf("INT. ДОМ - DAY\n\nShe smiles 😀 at\u0007 him.\n", "", fonts);
+    expect(result.unprintable).toEqual(["Д", "О", "М", "😀"]);
+    expect(result.warning).toContain("Д (U+0414), О (U+041E), М (U+041C), 😀 (U+1F600)");
+    const [page] = allPageTexts(writeTempPdf(result.bytes));
+    expect(words(page)).toEqual(["INT.", "???", "-", "DAY", "She", "smiles", "?", "at", "him."]);
+  });
+
+  it("are named up to a limit in a script of another alphabet", async () => {
+    const alphabet = Array.from({ length: 32 }, (_, i) => String.fromCodePoint(0x430 + i)).join("");
+    const result = await buildScreenplayPdf(`${alphabet}.`, "", fonts);
+    expect(result.unprintable).toHaveLength(32);
+    expect(result.warning).toMatch(/а \(U\+0430\), .* and 8 more\.$/);
+  });
+
+  it("leave no warning when every character prints", async () => {
+    const result = await buildScreenplayPdf("Café à la crème.", "", fonts);
+    expect([result.warning, result.unprintable]).toEqual([null, []]);
+  });
+});
+
+describe("PDF document", { timeout: 30_000 }, () => {
+  it.each([
+    ["an empty script is one blank page", "", 1, 0],
+    ["title-page fields only make the title page", "Title: Alone\nAuthor: Me", 1, 0],
+  ])("%s", async (_name, text, pages, pageCount) => {
+    const result = await buildScreenplayPdf(text, null, fonts);
+    const info = pdfInfo(writeTempPdf(result.bytes));
+    expect([info.Pages, info["Page size"], result.pageCount]).toEqual([String(pages), "612 x 792 pts (letter)", pageCount]);
+  });
+
+  it.each([
+    ["no parts: no subject", [], "Draft", undefined],
+    ["a character then the directions", ["BOB", "@directions"], "Draft - BOB, Stage directions", "BOB, Stage directions highlighted"],
+    ["five parts", ["BOB", "ANN", "CAL", "DEE", "@directions"], "Draft - 5 parts", "BOB, ANN, CAL, DEE, Stage directions highlighted"],
+  ])("titles and subjects: %s", async (_name, parts, title, subject) => {
+    const result = await buildScreenplayPdf("BOB\nHi.\n", "Draft", fonts, { highlightParts: parts });
+    const info = pdfInfo(writeTempPdf(result.bytes));
+    expect([info.Title, info.Subject]).toEqual([title, subject]);
+  });
+
+  it("falls back to the title Screenplay", async () => {
+    const info = pdfInfo(writeTempPdf((await buildScreenplayPdf("Hi.", "", fonts)).bytes));
+    expect(info.Title).toBe("Screenplay");
+  });
+
+  it("fails the font load with one message when a face cannot be fetched", async () => {
+    const fetch = vi.fn(async (url: string) => (url.endsWith("Bold.ttf") ? new Response("", { status: 404 }) : new Response(new Uint8Array(4))));
+    vi.stubGlobal("fetch", fetch);
+    await expect(loadScreenplayFonts("/f")).rejects.toThrow(FONT_LOAD_FAILED);
+    expect(fetch.mock.calls.map((c) => c[0]).sort()).toEqual(
+      ["/f/CourierPrime-Bold.ttf", "/f/CourierPrime-BoldItalic.ttf", "/f/CourierPrime-Italic.ttf", "/f/CourierPrime-Regular.ttf"],
+    );
+    vi.unstubAllGlobals();
+  });
+});
+
+describe("highlight bands", { timeout: 30_000 }, () => {
+  it("lies under a highlighted run, 3 points below its baseline to 9 above, 7.2 points a character", async () => {
+    const { PDFPage } = await import("pdf-lib");
+    const band = vi.spyOn(PDFPage.prototype, "drawRectangle");
+    const text = vi.spyOn(PDFPage.prototype, "drawText");
+    const { drawScreenplayPdf } = await import("./drawScreenplayPdf");
+    const layout = {
+      pageCount: 1,
+      scenePages: new Map(),
+      pages: [{ kind: "body" as const, number: 1, items: [
+        { text: "Ten chars.", x: 180, y: 600, style: "regular" as const, kind: "body" as const, parts: ["BOB"] },
+        { text: "Not me", x: 108, y: 588, style: "regular" as const, kind: "body" as const, parts: ["ANN"] },
+      ] }],
+    };
+    await drawScreenplayPdf(layout, { fonts, highlightParts: ["BOB"] });
+    expect(band.mock.calls.map((c) => c[0])).toEqual([{ x: 180, y: 597, width: 72, height: 12, color: expect.anything() }]);
+    expect(band.mock.invocationCallOrder[0]).toBeLessThan(text.mock.invocationCallOrder[0]);
+    band.mockClear();
+    await drawScreenplayPdf(layout, { fonts });
+    expect(band).not.toHaveBeenCalled();
+    vi.restoreAllMocks();
+  });
+});

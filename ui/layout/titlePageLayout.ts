@@ -1,0 +1,47 @@
+import { cleanText } from "./cleanText";
+import { baselineOf, centredX, ELEMENT_COLUMNS, rightAlignedX } from "./geometry";
+import type { TitlePageFields } from "./model";
+import type { LayoutItem, LayoutPage } from "./types";
+import { wrapText } from "./wrapText";
+
+const TITLE_PAGE_LINES = 55;
+const TITLE_LINE = 16;
+const LAST_LINE = TITLE_PAGE_LINES - 1;
+
+/** The title page: title, credit, authors and source centred; contact at the foot left, dates at the foot right. */
+export function layoutTitlePage(fields: TitlePageFields): LayoutPage {
+  const items: LayoutItem[] = [];
+  const put = (text: string, index: number, x: number) => {
+    if (text !== "" && index >= 0 && index < TITLE_PAGE_LINES) {
+      items.push({ text, x, y: baselineOf(index), style: "regular", kind: "title" });
+    }
+  };
+  const wrapped = (value: string | null, width: number) => (value === null ? [] : wrapText(cleanText(value), width));
+
+  let line = TITLE_LINE;
+  const centred = (lines: string[]) => {
+    for (const text of lines) put(text, line++, centredX(text));
+  };
+  const title = wrapped(fields.title, 60);
+  centred(title.length > 0 ? title : [""]);
+  if (fields.credit !== null) {
+    line += 2;
+    centred(wrapped(fields.credit, 60));
+  }
+  const authors = fields.authors.map((a) => cleanText(a).trim().replace(/\s+/g, " "));
+  if (authors.length > 0) {
+    line += 1;
+    centred(authors);
+  }
+  if (fields.source !== null) {
+    line += 2;
+    centred(wrapped(fields.source, 60));
+  }
+
+  const contact = wrapped(fields.contact, 35);
+  contact.forEach((text, i) => put(text, LAST_LINE - contact.length + 1 + i, ELEMENT_COLUMNS.action.x));
+  const dates = [fields.draftDate, fields.revision, fields.copyright].flatMap((v) => wrapped(v, 35));
+  dates.forEach((text, i) => put(text, LAST_LINE - dates.length + 1 + i, rightAlignedX(text)));
+
+  return { kind: "title", number: null, items };
+}

@@ -1,0 +1,181 @@
+// Line-by-line recognition of Fountain elements. Cheap enough to run on every keystroke: one line at a
+// time with a small carried state, and it never fails.
+
+export type LineKind =
+  | "scene-heading"
+  | "action"
+  | "character"
+  | "parenthetical"
+  | "dialogue"
+  | "transition"
+  | "lyrics"
+  | "section"
+  | "synopsis"
+  | "note"
+  | "boneyard"
+  | "empty";
+
+export interface LineClassifierState {
+  previousKind: LineKind;
+  insideBoneyard: boolean;
+}
+
+export const SCENE_HEADING_PATTERN =
+  /^(?:\s*)(?:INT\.?\/EXT\.?|EXT\.?\/INT\.?|INT\.?|EXT\.?|I\.?\/E\.?|E\.?\/I\.?|EST\.)\s*(?:[-–—]|\s)+.+$/i;
+const FORCED_HEADING_PATTERN = /^\.(?!\.)\S/;
+const TRANSITION_WORDS_PATTERN =
+  /^(?:\s*)(?:FADE(?:\s+IN|\s+OUT)?|CUT\s+TO:|DISSOLVE\s+TO:|SMASH\s+TO:|MATCH\s+CUT\s+TO:|BACK\s+TO:|WIPE\s+TO:|END\s+ON:|MONTAGE:)(?:\s*)$/i;
+const TRANSITION_ENDINGS_PATTERN = /^\s*(?:(?:FADE (?:TO BLACK|OUT)|CUT TO BLACK)\.|.+ TO:)\s*$/;
+const TO_ENDING_PATTERN = /^\s*.+ TO:\s*$/;
+const FORCED_TRANSITION_PATTERN = /^>(?!.*<\s*$)\s*\S/;
+const PARENTHETICAL_PATTERN = /^\s*\([^)]*\)\s*$/;
+export const FORCED_CHARACTER_PATTERN = /^@(?!\s*\^\s*$)\S/;
+export const CUE_CHARACTERS_PATTERN = /^[A-Z0-9 .,'()\-"]+$/;
+
+/** Starts of headings and transitions a writer may be in the middle of typing. */
+export const TYPING_KEYWORDS: readonly string[] = [
+  "INT.",
+  "EXT.",
+  "EST.",
+  "INT./EXT.",
+  "INT/EXT.",
+  "I/E.",
+  "CUT TO:",
+  "SMASH CUT TO:",
+  "MATCH CUT TO:",
+  "JUMP CUT TO:",
+  "DISSOLVE TO:",
+  "FADE IN:",
+  "FADE OUT.",
+  "FADE TO BLACK.",
+];
+
+export function createLineState(previousKind: LineKind = "empty"): LineClassifierState {
+  return { previousKind, insideBoneyard: false };
+}
+
+/** Cuts a trailing dual-dialogue marker "^" (and the blanks before it) from a cue. */
+export function splitDualMarker(text: string): { text: string; dual: boolean } {
+  const cut = text.trimEnd();
+  if (cut.endsWith("^")) return { text: cut.slice(0, -1).trimEnd(), dual: true };
+  return { text, dual: false };
+}
+
+export function isKeywordPrefix(text: string): boolean {
+  if (text.length < 2) return false;
+  if (text.endsWith(" TO")) return true;
+  return TYPING_KEYWORDS.some((keyword) => keyword.startsWith(text));
+}
+
+export function countCapitals(text: string): number {
+  let count = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 65 && code <= 90) count++;
+  }
+  return count;
+}
+
+export function looksLikeCue(text: string): boolean {
+  const name = splitDualMarker(text).text;
+  return name.length > 0 && CUE_CHARACTERS_PATTERN.test(name) && name === name.toUpperCase();
+}
+
+export function isLoneCueLine(line: string, nextLine?: string | null): boolean {
+  return looksLikeCue(line.trim()) && (nextLine == null || nextLine.trim() === "");
+}
+
+export function couldStartCue(lineText: string, previousLineBlank: boolean): boolean {
+  if (!previousLineBlank) return false;
+  const trimmed = lineText.trim();
+  return (
+    classifyLine(trimmed, createLineState()) === "character" &&
+    !isKeywordPrefix(splitDualMarker(trimmed).text)
+  );
+}
+
+/** Tabs become single spaces and trailing white space goes, as every test below expects. */
+function prepareLine(line: string): string {
+  return line.replace(/\t/g, " ").trimEnd();
+}
+
+function decide(line: string, state: LineClassifierState): LineKind {
+  const trimmed = line.trim();
+  const left = line.trimStart();
+
+  if (state.insideBoneyard) {
+    if (trimmed.includes("*/")) state.insideBoneyard = false;
+    return "boneyard";
+  }
+  if (left.startsWith("/*")) {
+    state.insideBoneyard = left.indexOf("*/", 2) < 0;
+    return "boneyard";
+  }
+  if (trimmed === "") return "empty";
+  if (PARENTHETICAL_PATTERN.test(trimmed)) return "parenthetical";
+  if (left.startsWith("~")) return "lyrics";
+
+  const previous = state.previousKind;
+  if (previous === "character" || previous === "parenthetical" || previous === "dialogue") return "dialogue";
+  if (left.startsWith("!") && !TO_ENDING_PATTERN.test(left)) return "action";
+  if (SCENE_HEADING_PATTERN.test(left) || (previous === "empty" && FORCED_HEADING_PATTERN.test(left))) {
+    return "scene-heading";
+  }
+  if (
+    TRANSITION_WORDS_PATTERN.test(left) ||
+    TRANSITION_ENDINGS_PATTERN.test(left) ||
+    FORCED_TRANSITION_PATTERN.test(left)
+  ) {
+    return "transition";
+  }
+  if (left.startsWith("#")) return "section";
+  if (left.startsWith("=")) return "synopsis";
+  if (left.startsWith("[[") || left.startsWith("//") || left.startsWith("note:")) return "note";
+  if (previous === "empty" && FORCED_CHARACTER_PATTERN.test(trimmed)) return "character";
+  if (looksLikeCue(trimmed)) return "character";
+  return "action";
+}
+
+/** Classifies one line from the state the line before it left; updates that state. */
+export function classifyLine(line: string, state: LineClassifierState): LineKind {
+  const kind = decide(prepareLine(line), state);
+  state.previousKind = kind;
+  return kind;
+}
+
+function isBlank(line: string | undefined): boolean {
+  return line === undefined || line.trim() === "";
+}
+
+/**
+ * Classifies a whole document. A lone unforced line in capitals stays a cue only while the writer is
+ * typing it (cursor on it, or on the blank line just below it); elsewhere it reads as action.
+ */
+export function classifyDocument(lines: readonly string[], cursorLine: number | null = null): LineKind[] {
+  const state = createLineState();
+  const kinds: LineKind[] = new Array(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    let kind = classifyLine(lines[i], state);
+    if (kind === "character") {
+      const trimmed = prepareLine(lines[i]).trim();
+      if (!FORCED_CHARACTER_PATTERN.test(trimmed) && !staysCue(lines, i, trimmed, cursorLine)) {
+        kind = "action";
+        state.previousKind = "action";
+      }
+    }
+    kinds[i] = kind;
+  }
+  return kinds;
+}
+
+function staysCue(lines: readonly string[], i: number, trimmed: string, cursorLine: number | null): boolean {
+  const followed = i + 1 < lines.length && !isBlank(lines[i + 1]);
+  if (followed) return true;
+  const preceded = i === 0 || isBlank(lines[i - 1]);
+  if (!preceded) return false;
+  if (cursorLine === i) {
+    const name = splitDualMarker(trimmed).text;
+    return countCapitals(name) >= 2 && !isKeywordPrefix(name);
+  }
+  return cursorLine === i + 1 && i + 1 < lines.length;
+}

@@ -1,0 +1,199 @@
+import { Lexer } from "fountain-js";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { parseScreenplay } from "./parse";
+import { prepareForTokenizer } from "./prepare";
+import { buildSceneList, scanSceneHeadings } from "./scenes";
+import { mapTokenSourceLines } from "./sourceLines";
+import { computeWriterStats } from "./writerStats";
+import type { SceneEntry, ScriptToken } from "./types";
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+describe("prepareForTokenizer", () => {
+  const cases: Array<[string, string[], string[]]> = [
+    ["blank line after a heading followed by action", ["INT. KITCHEN - NIGHT", "She enters."], ["INT. KITCHEN - NIGHT", "", "She enters."]],
+    ["nothing between a heading and a parenthetical", ["INT. KITCHEN - NIGHT", "(beat)"], ["INT. KITCHEN - NIGHT", "(beat)"]],
+    ["nothing between a heading and a cue", ["INT. KITCHEN - NIGHT", "JOHN"], ["INT. KITCHEN - NIGHT", "JOHN"]],
+    ["blank line before a cue under action", ["Mary waves.", "JOHN", "Hi."], ["Mary waves.", "", "JOHN", "Hi."]],
+    ["nothing before shouted dialogue", ["JOHN", "(quietly)", "NO WAY!"], ["JOHN", "(quietly)", "NO WAY!"]],
+    ["nothing before sung lines", ["She hums.", "~LA LA"], ["She hums.", "~LA LA"]],
+    [
+      "nothing inside a title page with indented values",
+      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN"],
+      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "", "JOHN"],
+    ],
+    ["CRLF line breaks become LF", ["a", "b"].join("\r\n").split("\n"), ["a", "b"]],
+  ];
+
+  it.each(cases)("%s", (_name, lines, expected) => {
+    expect(prepareForTokenizer(lines.join("\n")).split("\n")).toEqual(expected);
+  });
+
+  it("shortens long runs of blanks to 32", () => {
+    const prepared = prepareForTokenizer(`JOHN${" ".repeat(5000)}X\nHello.`);
+    expect(prepared).toBe(`JOHN${" ".repeat(32)}X\nHello.`);
+  });
+});
+
+describe("parseScreenplay", () => {
+  it.each(["", "   \n\t\n"])("gives nothing for the blank text %j", (text) => {
+    expect(parseScreenplay(text)).toEqual({ tokens: [], scenes: [], error: null });
+  });
+
+  it("recognises a heading written right above its action", () => {
+    const { tokens } = parseScreenplay("INT. KITCHEN - NIGHT\nShe enters.");
+    expect(tokens.map((t) => [t.type, t.text, t.source_line])).toEqual([
+      ["scene_heading", "INT. KITCHEN - NIGHT", 0],
+      ["action", "She enters.", 1],
+    ]);
+  });
+
+  it("gives each of two equal headings its own line", () => {
+    const { scenes } = parseScreenplay("INT. HALL - DAY\n\nHe waits.\n\nINT. HALL - DAY\n\nHe leaves.");
+    expect(scenes.map((s) => [s.sceneNo, s.heading, s.lineNumber, s.anchor])).toEqual([
+      [1, "INT. HALL - DAY", 1, "scene-1"],
+      [2, "INT. HALL - DAY", 5, "scene-2"],
+    ]);
+  });
+
+  it("lists a forced heading with the tokenizer's text and the line it stands on", () => {
+    const { scenes } = parseScreenplay("He waits.\n\n.kitchen\n\nShe pours.");
+    expect(scenes).toEqual([{ sceneNo: 1, heading: "kitchen", anchor: "scene-1", lineNumber: 3 }]);
+  });
+
+  it("keeps the own line of a heading the classifier does not see", () => {
+    // ".HOUSE" under action reads as a cue line by line, but the tokenizer gets a blank line before it.
+    const text = "INT. ATTIC - DAY\n\nHe runs.\n.HOUSE\n\nINT. CELLAR - NIGHT\n\nDark.";
+    const { scenes } = parseScreenplay(text);
+    expect(scenes.map((s) => [s.heading, s.lineNumber])).toEqual([
+      ["INT. ATTIC - DAY", 1],
+      ["HOUSE", 4],
+      ["INT. CELLAR - NIGHT", 6],
+    ]);
+  });
+
+  it("does not fail on a cue whose first line is sung", () => {
+    const result = parseScreenplay("JOHN\n~Oh coffee\n~my friend\n\nMARY\n~La\nShe stops.");
+    expect(result.error).toBeNull();
+    expect(result.tokens.filter((t) => t.type !== "dialogue_begin" && t.type !== "dialogue_end")).toEqual([
+      { type: "character", text: "JOHN", source_line: 0 },
+      { type: "lyrics", text: "Oh coffee\nmy friend", source_line: 1 },
+      { type: "character", text: "MARY", source_line: 4 },
+      { type: "lyrics", text: "La", source_line: 5 },
+      { type: "dialogue", text: "She stops.", source_line: 6 },
+    ]);
+  });
+
+  it("falls back to the classifier's tokens and scenes when the tokenizer throws", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(Lexer, "tokenize").mockImplementation(() => {
+      throw new Error("Bad input\nPlease submit an issue to https://example.invalid/issues");
+    });
+    const result = parseScreenplay("INT. A - DAY\n\nJOHN\nHi.\n\nCUT TO:\n\nEXT. B - NIGHT\n~La la");
+    expect(result.error).toBe("Bad input");
+    expect(result.scenes.map((s) => [s.sceneNo, s.heading, s.lineNumber])).toEqual([
+      [1, "INT. A - DAY", 1],
+      [2, "EXT. B - NIGHT", 8],
+    ]);
+    expect(result.tokens.map((t) => [t.type, t.text, t.source_line, t.scene_no, t.line_no])).toEqual([
+      ["scene_heading", "INT. A - DAY", 0, 1, 1],
+      ["character", "JOHN", 2, 1, 2],
+      ["dialogue", "Hi.", 3, 1, 3],
+      ["transition", "CUT TO:", 5, 1, 4],
+      ["scene_heading", "EXT. B - NIGHT", 7, 2, 1],
+      ["lyrics", "La la", 8, 2, 2],
+    ]);
+    expect(result.tokens[3].transition).toBe("CUT TO:");
+    expect(console.error).toHaveBeenCalledWith("writer: Failed to parse fountain document", "Bad input");
+  });
+});
+
+describe("mapTokenSourceLines", () => {
+  it("matches through markup and boneyards and does not let a missing token shift the others", () => {
+    const text = ["/* JOHN", "gone */", "**JOHN** ^", "Hi [[note]] there.", "", "> THE END <", "Lost line"].join("\n");
+    const tokens: ScriptToken[] = [
+      { type: "character", text: "JOHN" },
+      { type: "dialogue", text: "Hi there." },
+      { type: "action", text: "Never written" },
+      { type: "centered", text: "THE END" },
+      { type: "note", text: "note" },
+    ];
+    expect(mapTokenSourceLines(text, tokens).map((t) => t.source_line)).toEqual([2, 3, undefined, 5, undefined]);
+  });
+});
+
+describe("buildSceneList", () => {
+  const heading = (text: string, scene_no: number, source_line?: number): ScriptToken => ({
+    type: "scene_heading",
+    text,
+    scene_no,
+    source_line,
+  });
+
+  it.each<[string, ScriptToken[], Array<{ line: number; heading: string }>, Array<[number, string, number]>]>([
+    [
+      "an empty heading is named after its number",
+      [heading("  ", 1)],
+      [{ line: 3, heading: "" }],
+      [[1, "Scene 1", 3]],
+    ],
+    [
+      "a repeated scene number is listed once",
+      [heading("A", 1), heading("A", 1)],
+      [{ line: 2, heading: "A" }],
+      [[1, "A", 2]],
+    ],
+    [
+      "no scanned heading left: one past the last line",
+      [heading("A", 1), heading("B", 2), heading("C", 3)],
+      [{ line: 4, heading: "A" }],
+      [
+        [1, "A", 4],
+        [2, "B", 5],
+        [3, "C", 6],
+      ],
+    ],
+  ])("%s", (_name, tokens, scanned, expected) => {
+    expect(buildSceneList(tokens, scanned).map((s: SceneEntry) => [s.sceneNo, s.heading, s.lineNumber])).toEqual(
+      expected,
+    );
+  });
+
+  it("scans headings without forcing dot and scene number", () => {
+    expect(scanSceneHeadings("\n.kitchen #12#\n\nINT. HALL - DAY")).toEqual([
+      { line: 2, heading: "kitchen" },
+      { line: 4, heading: "INT. HALL - DAY" },
+    ]);
+  });
+});
+
+describe("computeWriterStats", () => {
+  const scenes: SceneEntry[] = [
+    { sceneNo: 1, heading: "A", anchor: "scene-1", lineNumber: 1 },
+    { sceneNo: 2, heading: "B", anchor: "scene-2", lineNumber: 3 },
+  ];
+  const text = "INT. A\nHe sits.\nINT. B\nShe runs away.";
+
+  it.each<[string, number, number, number]>([
+    ["start of the text", 0, 1, 1],
+    ["very end of a line counts for that line", 6, 1, 1],
+    ["just after the line break counts for the next line", 7, 2, 1],
+    ["inside the second scene", 25, 4, 2],
+    ["beyond the text", 999, 1, 1],
+  ])("%s", (_name, cursor, line, scene) => {
+    expect(computeWriterStats(text, cursor, scenes)).toEqual({
+      totalLines: 4,
+      currentLine: line,
+      totalScenes: 2,
+      currentScene: scene,
+      charCount: text.length,
+      wordCount: 9,
+    });
+  });
+
+  it("has scene 0 without headings", () => {
+    expect(computeWriterStats("Just action.", 3, [])).toMatchObject({ currentScene: 0, totalScenes: 0, wordCount: 2 });
+  });
+});

@@ -1,0 +1,37 @@
+// The script's tokens and scene list, made once per reparse. Never throws.
+
+import { fallbackTokens } from "./fallback";
+import { splitLines } from "./lines";
+import { prepareLines } from "./prepare";
+import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
+import { locateTokens, mapTokenSourceLines } from "./sourceLines";
+import { cleanTokenizerMessage, tokenizeChunked } from "./tokenizer";
+import type { ParsedScreenplay } from "./types";
+
+function messageOf(error: unknown): string {
+  const message = error instanceof Error ? error.message : String(error);
+  return cleanTokenizerMessage(message);
+}
+
+export function parseScreenplay(text: string): ParsedScreenplay {
+  if (text.trim() === "") return { tokens: [], scenes: [], error: null };
+  const lines = splitLines(text);
+  const kinds = classifyLines(lines);
+  const scanned = headingsOf(lines, kinds);
+  try {
+    // The chunked tokenizer hands out fresh token objects: numbering and locating them in place is safe.
+    const tokens = tokenizeChunked(prepareLines(lines, kinds));
+    numberInPlace(tokens);
+    locateTokens(lines, tokens);
+    const scenes = buildSceneList(tokens, scanned);
+    return { tokens, scenes: scenes.length > 0 ? scenes : scenesFromScan(scanned), error: null };
+  } catch (error) {
+    const message = messageOf(error);
+    console.error("writer: Failed to parse fountain document", message);
+    return {
+      tokens: mapTokenSourceLines(text, numberTokens(fallbackTokens(text))),
+      scenes: scenesFromScan(scanned),
+      error: message,
+    };
+  }
+}

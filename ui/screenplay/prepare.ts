@@ -1,0 +1,79 @@
+// The text handed to the tokenizer: the writer's text with the blank lines the tokenizer needs around
+// headings and cues that writers often leave out.
+
+import { rules } from "fountain-js";
+import { SCENE_HEADING_PATTERN, classifyLine, createLineState, type LineKind } from "./classifier";
+import { isBlankLine, splitLines } from "./lines";
+
+/** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
+export const MAX_BLANK_RUN = 32;
+const LONG_BLANK_RUN = new RegExp(`[^\\S\\r\\n]{${MAX_BLANK_RUN + 1},}`, "g");
+const PARENTHETICAL_LINE = /^\s*\(.*\)\s*$/;
+const LOWER_CASE = /[a-z]/;
+const LYRICS_START = /^\s*~/;
+
+export function shortenBlankRuns(line: string): string {
+  if (line.length <= MAX_BLANK_RUN) return line;
+  return line.replace(LONG_BLANK_RUN, (run) => run.slice(0, MAX_BLANK_RUN));
+}
+
+/**
+ * Number of leading lines that form the title page (up to its first blank line), or 0 when the text does
+ * not open with a title key. Blank lines must not be inserted there: they would end the title page early.
+ */
+function titlePageLength(lines: readonly string[]): number {
+  let first = 0;
+  while (first < lines.length && isBlankLine(lines[first])) first++;
+  if (first === lines.length) return 0;
+  // The tokenizer's own test; two lines are all its look-ahead needs.
+  const head = lines.slice(first, first + 2).map(shortenBlankRuns).join("\n");
+  if (!rules.title_page.test(head)) return 0;
+  let end = first;
+  while (end < lines.length && !isBlankLine(lines[end])) end++;
+  return end;
+}
+
+export function prepareForTokenizer(text: string): string {
+  const lines = splitLines(text);
+  const state = createLineState();
+  return prepareLines(
+    lines,
+    lines.map((line) => classifyLine(line, state)),
+  );
+}
+
+/** Prepares lines already classified line by line (`classifyLine` with one fresh state). */
+export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string {
+  const titleEnd = titlePageLength(lines);
+  const out: string[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const inTitlePage = i < titleEnd;
+    const isHeading = SCENE_HEADING_PATTERN.test(line);
+    if (
+      !inTitlePage &&
+      i > 0 &&
+      kinds[i] !== "dialogue" &&
+      !isHeading &&
+      !isBlankLine(line) &&
+      LOWER_CASE.test(lines[i - 1]) &&
+      line === line.toUpperCase() &&
+      !LYRICS_START.test(line)
+    ) {
+      out.push("");
+    }
+    out.push(shortenBlankRuns(line));
+    const next = lines[i + 1];
+    if (
+      !inTitlePage &&
+      isHeading &&
+      next !== undefined &&
+      !isBlankLine(next) &&
+      !PARENTHETICAL_LINE.test(next) &&
+      LOWER_CASE.test(next)
+    ) {
+      out.push("");
+    }
+  }
+  return out.join("\n");
+}

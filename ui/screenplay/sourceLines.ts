@@ -1,0 +1,119 @@
+// Finds the line of the script text on which each token's text begins.
+
+import { splitLines } from "./lines";
+import { copyToken } from "./tokenCopy";
+import type { ScriptToken } from "./types";
+
+const UNLOCATED_TYPES = new Set([
+  "dialogue_begin",
+  "dialogue_end",
+  "dual_dialogue_begin",
+  "dual_dialogue_end",
+  "spaces",
+  "boneyard",
+  "page_break",
+  "note",
+  "synopsis",
+  "section",
+]);
+
+const NOTE = /\[\[[\s\S]*?\]\]/g;
+const EMPHASIS = /\\([*_])|[*_]+/g;
+const SCENE_NUMBER = /\s*#[\w.-]+#$/;
+const LOOSE_WHITE_SPACE = /\s\s|[^\S ]/;
+
+/** A line's text without its markup, so that a line and the token made from it compare equal. */
+export function matchKey(text: string): string {
+  let key = text;
+  if (key.includes("[[")) key = key.replace(NOTE, "");
+  if (key.includes("*") || key.includes("_")) {
+    key = key.replace(EMPHASIS, (_run, escaped: string | undefined) => escaped ?? "");
+  }
+  key = key.trim();
+  if (key === "") return key;
+  const first = key[0];
+  if (first === "." || first === "!" || first === "@" || first === "~" || first === ">") key = key.slice(1).trimStart();
+  const last = key[key.length - 1];
+  if (last === "<" || last === "^") key = key.slice(0, -1).trimEnd();
+  if (key.endsWith("#")) key = key.replace(SCENE_NUMBER, "");
+  if (LOOSE_WHITE_SPACE.test(key)) key = key.replace(/\s+/g, " ").trim();
+  return key.toUpperCase();
+}
+
+/** Each line with its boneyard text ("/*" up to and including the next "*\/", across lines) cut out. */
+function withoutBoneyards(lines: readonly string[]): string[] {
+  let inside = false;
+  return lines.map((line) => {
+    if (!inside && !line.includes("/*")) return line;
+    let kept = "";
+    let at = 0;
+    while (at <= line.length) {
+      if (inside) {
+        const end = line.indexOf("*/", at);
+        if (end < 0) break;
+        inside = false;
+        at = end + 2;
+      } else {
+        const start = line.indexOf("/*", at);
+        if (start < 0) {
+          kept += line.slice(at);
+          break;
+        }
+        kept += line.slice(at, start);
+        inside = true;
+        at = start + 2;
+      }
+    }
+    return kept;
+  });
+}
+
+/** Line indexes by match key, each list ascending, with a cursor that only moves forward. */
+class KeyIndex {
+  private readonly lines = new Map<string, number[]>();
+  private readonly cursors = new Map<string, number>();
+
+  constructor(keys: readonly string[]) {
+    keys.forEach((key, index) => {
+      if (key === "") return;
+      const list = this.lines.get(key);
+      if (list) list.push(index);
+      else this.lines.set(key, [index]);
+    });
+  }
+
+  /** First line at or after `from` with this key, or -1. `from` never decreases between calls. */
+  find(key: string, from: number): number {
+    const list = this.lines.get(key);
+    if (!list) return -1;
+    let cursor = this.cursors.get(key) ?? 0;
+    while (cursor < list.length && list[cursor] < from) cursor++;
+    this.cursors.set(key, cursor);
+    return cursor < list.length ? list[cursor] : -1;
+  }
+}
+
+export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]): ScriptToken[] {
+  const copies = tokens.map(copyToken);
+  locateTokens(splitLines(text), copies);
+  return copies;
+}
+
+/** Sets `source_line` on the tokens themselves, searching the given script lines forward. */
+export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): void {
+  const keys = withoutBoneyards(lines).map(matchKey);
+  const index = new KeyIndex(keys);
+  let position = 0;
+  for (const token of tokens) {
+    if (UNLOCATED_TYPES.has(token.type) || token.is_title) continue;
+    const body = token.text ?? token.transition ?? "";
+    const own = body.includes("\n") ? body.split("\n").map(matchKey) : [matchKey(body)];
+    if (own[0] === "") continue;
+    const line = index.find(own[0], position);
+    if (line < 0) continue;
+    let last = line;
+    for (let k = 1; k < own.length && last + 1 < keys.length && keys[last + 1] === own[k]; k++) last++;
+    position = last + 1;
+    token.source_line = line;
+  }
+}

@@ -1,0 +1,110 @@
+import { describe, expect, it } from "vitest";
+import fixture from "./fixtures/night-shift.fountain?raw";
+import { parseScreenplay } from "./parse";
+import { prepareForTokenizer } from "./prepare";
+import { buildScriptStructure } from "./structure";
+import { chunkOffsets, cleanTokenizerMessage, clearTokenizerCache, tokenizeChunked, tokenizeWhole } from "./tokenizer";
+
+/** Texts that stress the places where chunks may be cut: boneyards, blank-ish lines, CRs, title keys. */
+const TRICKY = [
+  fixture,
+  "JOHN\nHi.\n\n\n\nMARY ^\nHo.\n\n\nBOB\nYo.\n\nALICE ^\nHey.",
+  "A.\n\n/* gone\n\nINT. X - DAY\n\n*/\n\nB.\n\n  \n\nC.\n\nx /* y\n\nz */ w\n\nD.",
+  "Title: T\n\nNotes: in action\n\nJOHN\nHi.\n\nDraft date: 2\n    later",
+  "A\r\n\r\nB\rC\n\nD\n\n  \n\nE\n\n   \n\nF",
+  "//* a */* b */\n\nJOHN\n~sing\n\n  \n\nMARY\n  \n~la",
+];
+
+describe("chunked tokenizing", () => {
+  it.each(TRICKY.map((text, i) => [i, text] as const))("gives the whole-text result for text %i", (_i, text) => {
+    for (const prepared of [text, prepareForTokenizer(text)]) {
+      clearTokenizerCache();
+      const whole = tokenizeWhole(prepared);
+      // A target of one character cuts at every place allowed.
+      expect(tokenizeChunked(prepared, 1)).toEqual(whole);
+      expect(tokenizeChunked(prepared)).toEqual(whole);
+    }
+  });
+
+  it("gives the whole-text result on seeded mixes of awkward lines", () => {
+    const pool = ["", "", "", "  ", "   ", "\t", "INT. HOUSE - DAY", ".kitchen", "JOHN", "MARY ^", "@bob", "(beat)",
+      "Hello there.", "~la la", "CUT TO:", "> CENTER <", "> FADE", "# Act", "= syn", "===", "[[note]]", "/* bone", "*/",
+      "x/*y*/z", "Title: X", "Notes: y", "    indented", "a\rb", "HELLO", "*bold*", "JOHN (V.O.)", "!FORCED"];
+    let seed = 42;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 300; round++) {
+      const lines = Array.from({ length: 3 + next(60) }, () => pool[next(pool.length)]);
+      const text = prepareForTokenizer(lines.join("\n"));
+      expect(tokenizeChunked(text, 1 + next(40)), JSON.stringify(text)).toEqual(tokenizeWhole(text));
+    }
+  });
+
+  it("cuts a long script into many chunks and still gives the whole-text result", () => {
+    const long = fixture + "\n\n" + Array.from({ length: 40 }, (_, i) => fixture.slice(fixture.indexOf("# ACT ONE")) + `\n\nScene ${i}.`).join("\n\n");
+    const prepared = prepareForTokenizer(long);
+    expect(chunkOffsets(prepared).length).toBeGreaterThan(40);
+    clearTokenizerCache();
+    expect(tokenizeChunked(prepared, 1)).toEqual(tokenizeWhole(prepared));
+  });
+
+  it("reuses unchanged chunks after an edit and gives what a cold parse gives", () => {
+    const edited = fixture.replace("The car passes the diner.", "The car stops at the diner.");
+    expect(edited).not.toBe(fixture);
+    parseScreenplay(fixture);
+    const warm = parseScreenplay(edited);
+    clearTokenizerCache();
+    expect(warm).toEqual(parseScreenplay(edited));
+  });
+
+  it("carries no dual-dialogue state from one parse into the next", () => {
+    const endsWithDual = "BOB\nHi.\n\nALICE ^\nHello.";
+    const first = parseScreenplay(endsWithDual);
+    parseScreenplay("JOHN ^\nYes.");
+    expect(parseScreenplay(endsWithDual)).toEqual(first);
+    expect(parseScreenplay("MARY\nNo.").tokens.some((t) => t.dual)).toBe(false);
+  });
+
+  it.each([
+    ["Cannot read x\nPlease submit an issue to https://github.com/jonnygreenwald/fountain-js/issues", "Cannot read x"],
+    ["plain", "plain"],
+  ])("cleans the message %j", (message, expected) => {
+    expect(cleanTokenizerMessage(message)).toBe(expected);
+  });
+});
+
+describe("line breaks", () => {
+  it("gives the same structure for CRLF and LF", () => {
+    const lf = parseScreenplay(fixture);
+    const crlf = parseScreenplay(fixture.replace(/\n/g, "\r\n"));
+    expect(crlf).toEqual(lf);
+    expect(buildScriptStructure(crlf.tokens)).toEqual(buildScriptStructure(lf.tokens));
+  });
+});
+
+describe("hostile input", () => {
+  // Each completes without throwing; how long it takes is the benchmark's business.
+  it.each<[string, () => string]>([
+    ["a line with thousands of blanks", () => `JOHN${" ".repeat(20000)}X\nHello.\n\n${" ".repeat(20000)}\n\nA${"\t ".repeat(9000)}b`],
+    ["leading blanks on many lines", () => Array.from({ length: 200 }, () => `${" ".repeat(3000)}x`).join("\n")],
+    ["a cue with an open parenthesis and plus", () => "@A+B(\nHello.\n\n@A+B(\n\nA+B(\n(x\nYes."],
+    ["a cue followed directly by a lyrics line", () => "JOHN\n~La\n\nMARY ^\n~Li\n\n@BOB\n  \n~Lo"],
+    ["an unclosed boneyard opener on every line", () => "/* x\n".repeat(5000) + "JOHN\nHi."],
+  ])("%s", (_name, make) => {
+    const result = parseScreenplay(make());
+    expect(result.tokens.length).toBeGreaterThan(0);
+    buildScriptStructure(result.tokens);
+  });
+
+  it("parses a 16 MiB script", { timeout: 120_000 }, () => {
+    const body = fixture.slice(fixture.indexOf("# ACT ONE"));
+    const copies = Math.ceil((16 * 1024 * 1024) / body.length);
+    const text = fixture + "\n\n" + Array.from({ length: copies }, () => body).join("\n\n");
+    const result = parseScreenplay(text);
+    expect(result.error).toBeNull();
+    expect(result.scenes.length).toBeGreaterThan(copies * 3);
+    expect(result.scenes.at(-1)?.lineNumber).toBeGreaterThan(copies * 50);
+  });
+});
