@@ -1,5 +1,4 @@
-// Prints timings of the screenplay text model on a generated 120-page script and on the same script four
-// times over: one line's classification, a whole-document classification, a cold full reparse (no cached
+// Prints timings of the screenplay text model on a generated 120-page script and on a 480-page one: one line's classification, a whole-document classification, a cold full reparse (no cached
 // chunks), a reparse after a one-line edit, the structure, the character and location breakdowns, and
 // fountain-js's own whole-text parse. Each figure is the median of several runs.
 //
@@ -88,8 +87,9 @@ function measure(label: string, text: string, libraryWhole: boolean) {
 
 const libraryFourTimes = process.argv.includes("--library-4x");
 const script = generateScript(120);
-const body = script.slice(script.indexOf("\n\n"));
-const fourTimes = script + body + body + body;
+// Four times as long with scenes of its own: a text repeated four times would let the chunk cache reuse
+// the repeats within one parse and flatter the figures.
+const fourTimes = generateScript(480);
 
 // Warm the engine up before measuring.
 for (let i = 0; i < 3; i++) {

@@ -122,6 +122,16 @@ describe("mapTokenSourceLines", () => {
     ];
     expect(mapTokenSourceLines(text, tokens).map((t) => t.source_line)).toEqual([2, 3, undefined, 5, undefined]);
   });
+
+  it("finds lines far ahead and keeps searching forward", () => {
+    const lines = [...Array.from({ length: 30 }, (_, i) => `Line ${i}.`), "Line 3."];
+    const tokens: ScriptToken[] = [
+      { type: "action", text: "Line 25." },
+      { type: "action", text: "Line 3." },
+      { type: "action", text: "Line 26.\nLine 27." },
+    ];
+    expect(mapTokenSourceLines(lines.join("\n"), tokens).map((t) => t.source_line)).toEqual([25, 30, undefined]);
+  });
 });
 
 describe("buildSceneList", () => {

@@ -39,11 +39,19 @@ export function prepareForTokenizer(text: string): string {
   return prepareLines(
     lines,
     lines.map((line) => classifyLine(line, state)),
-  );
+  ).join("\n");
 }
 
-/** Prepares lines already classified line by line (`classifyLine` with one fresh state). */
-export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string {
+/** A line that contains a-z differs from its upper-case form; only others need the full comparison. */
+function isUpperCase(line: string): boolean {
+  return !LOWER_CASE.test(line) && line === line.toUpperCase();
+}
+
+/**
+ * The lines of the prepared text, from lines already classified line by line (`classifyLine` with one
+ * fresh state).
+ */
+export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string[] {
   const titleEnd = titlePageLength(lines);
   const out: string[] = [];
   for (let i = 0; i < lines.length; i++) {
@@ -57,7 +65,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       !isHeading &&
       !isBlankLine(line) &&
       LOWER_CASE.test(lines[i - 1]) &&
-      line === line.toUpperCase() &&
+      isUpperCase(line) &&
       !LYRICS_START.test(line)
     ) {
       out.push("");
@@ -75,5 +83,5 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       out.push("");
     }
   }
-  return out.join("\n");
+  return out;
 }

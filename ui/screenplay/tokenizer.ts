@@ -1,10 +1,10 @@
 // Runs fountain-js over prepared text. The library's whole-document pass grows far worse than linearly
-// with the script's length, so the text is cut into chunks at places where the library's own result
-// cannot change, each chunk is parsed on its own (last to first, threading the library's carried state)
-// and unchanged chunks are taken from a cache. The result equals one parse of the whole text.
+// with the script's length, so the text is cut into chunks at every place where the library's own result
+// cannot change (between blank-line-separated pieces, with care for boneyards and title keys), each chunk
+// is parsed on its own (last to first, threading the state the library carries between pieces) and
+// unchanged chunks are taken from a cache. The result equals one parse of the whole text.
 
 import { Lexer, rules } from "fountain-js";
-import { SCENE_HEADING_PATTERN } from "./classifier";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
 
@@ -17,17 +17,22 @@ interface LexerState {
 }
 
 interface ChunkResult {
+  /** The library's own token objects: shared by every parse that reuses the chunk, so never handed out. */
   tokens: readonly ScriptToken[];
   after: LexerState;
 }
 
+/** Results by carried state, then by chunk text. */
+type ChunkCache = Map<string, Map<string, ChunkResult>>;
+
 const lexerStatics = Lexer as unknown as { lastLineWasDualDialogue?: boolean; scanIndex?: number };
 const FRESH_STATE: LexerState = { dual: false, blankIndex: 0 };
+const NON_BLANK = /\S/;
 
-/** Chunks grow up to about this many characters before a cut that is not at a scene heading. */
-const CHUNK_TARGET = 4096;
-const CACHE_LIMIT = 4096;
-let chunkCache = new Map<string, ChunkResult>();
+/** Older chunk results kept besides those of the latest text, for undo and alternating edits. */
+const SPARE_CACHE_ENTRIES = 2048;
+let chunkCache: ChunkCache = new Map();
+let chunkCacheSize = 0;
 
 /** Marks the line put between a cue and a sung first line; its empty speech is dropped again. */
 const LYRICS_GUARD = "\uE000";
@@ -43,7 +48,7 @@ function runLibrary(text: string, state: LexerState): ChunkResult {
   // The library's parse renders HTML for every token besides; only its lexer's tokens are wanted here,
   // and they are exactly the tokens its parse returns.
   const [titlePage, body] = Lexer.tokenize(text);
-  const tokens = [...titlePage, ...body].map(copyToken);
+  const tokens: ScriptToken[] = titlePage.length > 0 ? [...titlePage, ...body] : body;
   return { tokens, after: { dual: !!lexerStatics.lastLineWasDualDialogue, blankIndex: rules.blank_lines.lastIndex } };
 }
 
@@ -136,38 +141,34 @@ function boneyardRanges(text: string): Array<[number, number]> {
  * touched by a boneyard or a lone carriage return, and not readable as a title-page key. The library then
  * splits exactly there, and no rule of its own looks across.
  */
-export function chunkOffsets(text: string, chunkTarget = CHUNK_TARGET): number[] {
+export function chunkOffsets(text: string, lines: readonly string[] = text.split("\n")): number[] {
   const boneyards = boneyardRanges(text);
   let nextBoneyard = 0;
   const offsets: number[] = [];
-  let chunkStart = 0;
-  // The last line with content before the current run of empty lines, and whether only empty lines followed.
+  // Start and text of the last line with content, or -1 after a line of blanks.
   let contentStart = -1;
   let contentLine = "";
   let emptyRun = 0;
-  for (let start = 0; start <= text.length; ) {
-    let end = text.indexOf("\n", start);
-    if (end < 0) end = text.length;
-    const line = text.slice(start, end);
+  for (let i = 0, start = 0; i < lines.length; start += lines[i].length + 1, i++) {
+    const line = lines[i];
     if (line === "") {
       emptyRun++;
-    } else if (!/\S/.test(line)) {
-      contentStart = -1;
-    } else {
-      if (emptyRun > 0 && contentStart >= 0 && !line.includes("\r") && !contentLine.includes("\r")) {
-        while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1] <= contentStart) nextBoneyard++;
-        const clear = nextBoneyard >= boneyards.length || boneyards[nextBoneyard][0] >= end;
-        const atHeading = SCENE_HEADING_PATTERN.test(line) || /^\s*\.(?!\.)\S/.test(line);
-        if (clear && (atHeading || start - chunkStart >= chunkTarget) && !readsAsTitleKey(text, start, end)) {
-          offsets.push(start);
-          chunkStart = start;
-        }
-      }
-      contentStart = start;
-      contentLine = line;
+      continue;
     }
-    if (line !== "") emptyRun = 0;
-    start = end + 1;
+    const emptyBefore = emptyRun;
+    emptyRun = 0;
+    if (!NON_BLANK.test(line)) {
+      contentStart = -1;
+      continue;
+    }
+    if (emptyBefore > 0 && contentStart >= 0 && !line.includes("\r") && !contentLine.includes("\r")) {
+      const end = start + line.length;
+      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1] <= contentStart) nextBoneyard++;
+      const clear = nextBoneyard >= boneyards.length || boneyards[nextBoneyard][0] >= end;
+      if (clear && !readsAsTitleKey(text, start, end)) offsets.push(start);
+    }
+    contentStart = start;
+    contentLine = line;
   }
   return offsets;
 }
@@ -181,27 +182,47 @@ function readsAsTitleKey(text: string, start: number, end: number): boolean {
 }
 
 /** Tokenizes prepared text chunk by chunk, reusing chunks parsed before. Throws what the library throws. */
-export function tokenizeChunked(prepared: string, chunkTarget = CHUNK_TARGET): ScriptToken[] {
-  const offsets = chunkOffsets(prepared, chunkTarget);
-  const bounds = [0, ...offsets, prepared.length];
-  const used = new Map<string, ChunkResult>();
+export function tokenizeChunked(prepared: string): ScriptToken[] {
+  return tokenizePreparedLines(prepared.split("\n"));
+}
+
+/** As `tokenizeChunked`, from the prepared text's lines. */
+export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
+  const prepared = lines.join("\n");
+  const bounds = [0, ...chunkOffsets(prepared, lines), prepared.length];
+  const used: ChunkCache = new Map();
+  let usedSize = 0;
   const results: ChunkResult[] = new Array(bounds.length - 1);
   let state = FRESH_STATE;
   for (let c = bounds.length - 2; c >= 0; c--) {
     const chunk = prepared.slice(bounds[c], bounds[c + 1]);
-    const key = `${state.dual ? 1 : 0}:${state.blankIndex}:${chunk}`;
-    let result = used.get(key) ?? chunkCache.get(key);
-    if (!result) result = tokenizeChunk(chunk, state);
-    used.set(key, result);
+    const stateKey = `${state.dual ? 1 : 0}:${state.blankIndex}`;
+    let usedByState = used.get(stateKey);
+    if (!usedByState) used.set(stateKey, (usedByState = new Map()));
+    let result = usedByState.get(chunk);
+    if (!result) {
+      result = chunkCache.get(stateKey)?.get(chunk) ?? tokenizeChunk(chunk, state);
+      usedByState.set(chunk, result);
+      usedSize++;
+    }
     results[c] = result;
     state = result.after;
   }
-  // Keep what this text used, plus older entries while there is room (undo, alternating edits).
-  for (const [key, value] of chunkCache) {
-    if (used.size >= CACHE_LIMIT) break;
-    if (!used.has(key)) used.set(key, value);
+  // Keep what this text used, plus some older entries (undo, alternating edits).
+  let spare = SPARE_CACHE_ENTRIES;
+  for (const [stateKey, older] of chunkCache) {
+    for (const [chunk, result] of older) {
+      if (spare === 0) break;
+      let usedByState = used.get(stateKey);
+      if (!usedByState) used.set(stateKey, (usedByState = new Map()));
+      if (usedByState.has(chunk)) continue;
+      usedByState.set(chunk, result);
+      usedSize++;
+      spare--;
+    }
   }
   chunkCache = used;
+  chunkCacheSize = usedSize;
   const tokens: ScriptToken[] = [];
   for (const result of results) for (const token of result.tokens) tokens.push(copyToken(token));
   return tokens;
@@ -210,4 +231,10 @@ export function tokenizeChunked(prepared: string, chunkTarget = CHUNK_TARGET): S
 /** Forgets every cached chunk (tests and benchmarks measure cold parses with it). */
 export function clearTokenizerCache(): void {
   chunkCache = new Map();
+  chunkCacheSize = 0;
+}
+
+/** Number of chunk results kept for reuse. */
+export function tokenizerCacheSize(): number {
+  return chunkCacheSize;
 }
