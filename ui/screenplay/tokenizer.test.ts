@@ -3,7 +3,14 @@ import fixture from "./fixtures/night-shift.fountain?raw";
 import { parseScreenplay } from "./parse";
 import { prepareForTokenizer } from "./prepare";
 import { buildScriptStructure } from "./structure";
-import { chunkOffsets, cleanTokenizerMessage, clearTokenizerCache, tokenizeChunked, tokenizeWhole } from "./tokenizer";
+import {
+  chunkOffsets,
+  cleanTokenizerMessage,
+  clearTokenizerCache,
+  tokenizeChunked,
+  tokenizerCacheSize,
+  tokenizeWhole,
+} from "./tokenizer";
 
 /** Texts that stress the places where chunks may be cut: boneyards, blank-ish lines, CRs, title keys. */
 const TRICKY = [
@@ -57,6 +64,14 @@ describe("chunked tokenizing", () => {
     const warm = parseScreenplay(edited);
     clearTokenizerCache();
     expect(warm).toEqual(parseScreenplay(edited));
+  });
+
+  it("keeps a bounded number of older chunks", () => {
+    clearTokenizerCache();
+    for (let round = 0; round < 30; round++) {
+      parseScreenplay(Array.from({ length: 200 }, (_, i) => `Action ${round}-${i}.`).join("\n\n"));
+    }
+    expect(tokenizerCacheSize()).toBeLessThanOrEqual(200 + 2048);
   });
 
   it("carries no dual-dialogue state from one parse into the next", () => {
