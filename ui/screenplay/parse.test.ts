@@ -24,6 +24,11 @@ describe("prepareForTokenizer", () => {
       ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN"],
       ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "", "JOHN"],
     ],
+    [
+      "the heading after a title page still gets its blank line",
+      ["Title: Night", "INT. HOUSE - DAY", "She enters."],
+      ["Title: Night", "INT. HOUSE - DAY", "", "She enters."],
+    ],
     ["CRLF line breaks become LF", ["a", "b"].join("\r\n").split("\n"), ["a", "b"]],
   ];
 
