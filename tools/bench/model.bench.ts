@@ -59,13 +59,14 @@ function measure(label: string, text: string, libraryWhole: boolean) {
     parseScreenplay(text);
   });
   parseScreenplay(text);
-  let edits = 0;
   const middle = Math.floor(lines.length / 2);
-  const warm = time(RUNS, () => {
+  const editedTexts = Array.from({ length: RUNS }, (_, run) => {
     const edited = [...lines];
-    edited[middle] = `${edited[middle]} x${edits++}`;
-    parseScreenplay(edited.join("\n"));
+    edited[middle] = `${edited[middle]} x${run}`;
+    return edited.join("\n");
   });
+  let run = 0;
+  const warm = time(RUNS, () => parseScreenplay(editedTexts[run++]));
   const parsed = parseScreenplay(text);
   const structure = time(RUNS, () => buildScriptStructure(parsed.tokens));
   const breakdown = time(RUNS, () => buildBreakdown(parsed.tokens, {}));

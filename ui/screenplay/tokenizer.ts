@@ -22,7 +22,10 @@ interface ChunkResult {
   after: LexerState;
 }
 
-/** Results by carried state, then by chunk text. */
+/**
+ * Results by carried state, then by chunk text. Chunk texts are joined from lines, so each is a string of
+ * its own: a slice of the whole script as key would keep every old script alive.
+ */
 type ChunkCache = Map<string, Map<string, ChunkResult>>;
 
 const lexerStatics = Lexer as unknown as { lastLineWasDualDialogue?: boolean; scanIndex?: number };
@@ -120,36 +123,59 @@ export function tokenizeWhole(prepared: string): ScriptToken[] {
   return tokenizeChunk(prepared, FRESH_STATE).tokens.map(copyToken);
 }
 
-/** Ranges [start, end) of the text that the library strips as boneyard, found the way its rule finds them. */
-function boneyardRanges(text: string): Array<[number, number]> {
-  const ranges: Array<[number, number]> = [];
-  let from = 0;
+/** Positions of the prepared text as line index and column. */
+interface Position {
+  line: number;
+  column: number;
+}
+
+function find(lines: readonly string[], needle: string, from: Position): Position | null {
+  for (let line = from.line, column = from.column; line < lines.length; line++, column = 0) {
+    const at = lines[line].indexOf(needle, column);
+    if (at >= 0) return { line, column: at };
+  }
+  return null;
+}
+
+/**
+ * Ranges of the text that the library strips as boneyard, found the way its rule finds them: from a "/*"
+ * to the first "*\/" after it (a boneyard's marks never span a line break).
+ */
+function boneyardRanges(lines: readonly string[]): Array<[Position, Position]> {
+  const ranges: Array<[Position, Position]> = [];
+  let from: Position = { line: 0, column: 0 };
   for (;;) {
-    const start = text.indexOf("/*", from);
-    if (start < 0) break;
-    const end = text.indexOf("*/", start + 2);
-    if (end < 0) break;
-    ranges.push([start, end + 2]);
-    from = end + 2;
+    const start = find(lines, "/*", from);
+    if (!start) break;
+    const end = find(lines, "*/", { line: start.line, column: start.column + 2 });
+    if (!end) break;
+    ranges.push([start, { line: end.line, column: end.column + 2 }]);
+    from = { line: end.line, column: end.column + 2 };
   }
   return ranges;
 }
 
+/** The library's title-page test at a line; its look-ahead reaches one line further at most. */
+function readsAsTitleKey(lines: readonly string[], line: number): boolean {
+  if (!lines[line].includes(":")) return false;
+  const head = line + 1 < lines.length ? `${lines[line]}\n${lines[line + 1]}` : lines[line];
+  return rules.title_page.test(head);
+}
+
 /**
- * Offsets where the prepared text may be cut without changing the library's result: the start of a line
+ * Lines of the prepared text before which it may be cut without changing the library's result: a line
  * with content that follows one or more empty lines after another line with content, none of them
  * touched by a boneyard or a lone carriage return, and not readable as a title-page key. The library then
  * splits exactly there, and no rule of its own looks across.
  */
-export function chunkOffsets(text: string, lines: readonly string[] = text.split("\n")): number[] {
-  const boneyards = boneyardRanges(text);
+export function chunkStarts(lines: readonly string[]): number[] {
+  const boneyards = boneyardRanges(lines);
   let nextBoneyard = 0;
-  const offsets: number[] = [];
-  // Start and text of the last line with content, or -1 after a line of blanks.
-  let contentStart = -1;
-  let contentLine = "";
+  const starts: number[] = [];
+  // The last line with content, or -1 after a line of blanks.
+  let contentLine = -1;
   let emptyRun = 0;
-  for (let i = 0, start = 0; i < lines.length; start += lines[i].length + 1, i++) {
+  for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     if (line === "") {
       emptyRun++;
@@ -158,27 +184,31 @@ export function chunkOffsets(text: string, lines: readonly string[] = text.split
     const emptyBefore = emptyRun;
     emptyRun = 0;
     if (!NON_BLANK.test(line)) {
-      contentStart = -1;
+      contentLine = -1;
       continue;
     }
-    if (emptyBefore > 0 && contentStart >= 0 && !line.includes("\r") && !contentLine.includes("\r")) {
-      const end = start + line.length;
-      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1] <= contentStart) nextBoneyard++;
-      const clear = nextBoneyard >= boneyards.length || boneyards[nextBoneyard][0] >= end;
-      if (clear && !readsAsTitleKey(text, start, end)) offsets.push(start);
+    if (emptyBefore > 0 && contentLine >= 0 && !line.includes("\r") && !lines[contentLine].includes("\r")) {
+      // A boneyard touches lines contentLine..i when it ends after the first begins and begins before the last ends.
+      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1].line < contentLine) nextBoneyard++;
+      const touched = nextBoneyard < boneyards.length && boneyards[nextBoneyard][0].line <= i;
+      if (!touched && !readsAsTitleKey(lines, i)) starts.push(i);
     }
-    contentStart = start;
-    contentLine = line;
+    contentLine = i;
   }
-  return offsets;
+  return starts;
 }
 
-/** The library's title-page test at a line start; its look-ahead reaches one line further at most. */
-function readsAsTitleKey(text: string, start: number, end: number): boolean {
-  if (!text.slice(start, end).includes(":")) return false;
-  let after = text.indexOf("\n", end + 1);
-  if (after < 0) after = text.length;
-  return rules.title_page.test(text.slice(start, after));
+/** Character offsets of the places where `chunkStarts` allows a cut. */
+export function chunkOffsets(text: string): number[] {
+  const lines = text.split("\n");
+  const offsets: number[] = [];
+  let line = 0;
+  let offset = 0;
+  for (const start of chunkStarts(lines)) {
+    for (; line < start; line++) offset += lines[line].length + 1;
+    offsets.push(offset);
+  }
+  return offsets;
 }
 
 /** Tokenizes prepared text chunk by chunk, reusing chunks parsed before. Throws what the library throws. */
@@ -188,14 +218,15 @@ export function tokenizeChunked(prepared: string): ScriptToken[] {
 
 /** As `tokenizeChunked`, from the prepared text's lines. */
 export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
-  const prepared = lines.join("\n");
-  const bounds = [0, ...chunkOffsets(prepared, lines), prepared.length];
+  const bounds = [0, ...chunkStarts(lines), lines.length];
   const used: ChunkCache = new Map();
   let usedSize = 0;
   const results: ChunkResult[] = new Array(bounds.length - 1);
   let state = FRESH_STATE;
   for (let c = bounds.length - 2; c >= 0; c--) {
-    const chunk = prepared.slice(bounds[c], bounds[c + 1]);
+    const last = bounds[c + 1] === lines.length;
+    // Each chunk keeps the line break that ends its last line; only the text's own end has none.
+    const chunk = lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
     const stateKey = `${state.dual ? 1 : 0}:${state.blankIndex}`;
     let usedByState = used.get(stateKey);
     if (!usedByState) used.set(stateKey, (usedByState = new Map()));
@@ -211,9 +242,9 @@ export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
   // Keep what this text used, plus some older entries (undo, alternating edits).
   let spare = SPARE_CACHE_ENTRIES;
   for (const [stateKey, older] of chunkCache) {
+    let usedByState = used.get(stateKey);
     for (const [chunk, result] of older) {
       if (spare === 0) break;
-      let usedByState = used.get(stateKey);
       if (!usedByState) used.set(stateKey, (usedByState = new Map()));
       if (usedByState.has(chunk)) continue;
       usedByState.set(chunk, result);
