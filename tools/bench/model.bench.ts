@@ -1,5 +1,4 @@
-// Prints timings of the screenplay text model on a generated 120-page script and on the same script four
-// times over: one line's classification, a whole-document classification, a cold full reparse (no cached
+// Prints timings of the screenplay text model on a generated 120-page script and on a 480-page one: one line's classification, a whole-document classification, a cold full reparse (no cached
 // chunks), a reparse after a one-line edit, the structure, the character and location breakdowns, and
 // fountain-js's own whole-text parse. Each figure is the median of several runs.
 //
@@ -60,13 +59,14 @@ function measure(label: string, text: string, libraryWhole: boolean) {
     parseScreenplay(text);
   });
   parseScreenplay(text);
-  let edits = 0;
   const middle = Math.floor(lines.length / 2);
-  const warm = time(RUNS, () => {
+  const editedTexts = Array.from({ length: RUNS }, (_, run) => {
     const edited = [...lines];
-    edited[middle] = `${edited[middle]} x${edits++}`;
-    parseScreenplay(edited.join("\n"));
+    edited[middle] = `${edited[middle]} x${run}`;
+    return edited.join("\n");
   });
+  let run = 0;
+  const warm = time(RUNS, () => parseScreenplay(editedTexts[run++]));
   const parsed = parseScreenplay(text);
   const structure = time(RUNS, () => buildScriptStructure(parsed.tokens));
   const breakdown = time(RUNS, () => buildBreakdown(parsed.tokens, {}));
@@ -88,8 +88,9 @@ function measure(label: string, text: string, libraryWhole: boolean) {
 
 const libraryFourTimes = process.argv.includes("--library-4x");
 const script = generateScript(120);
-const body = script.slice(script.indexOf("\n\n"));
-const fourTimes = script + body + body + body;
+// Four times as long with scenes of its own: a text repeated four times would let the chunk cache reuse
+// the repeats within one parse and flatter the figures.
+const fourTimes = generateScript(480);
 
 // Warm the engine up before measuring.
 for (let i = 0; i < 3; i++) {

@@ -24,6 +24,11 @@ describe("prepareForTokenizer", () => {
       ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN"],
       ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "", "JOHN"],
     ],
+    [
+      "the heading after a title page still gets its blank line",
+      ["Title: Night", "INT. HOUSE - DAY", "She enters."],
+      ["Title: Night", "INT. HOUSE - DAY", "", "She enters."],
+    ],
     ["CRLF line breaks become LF", ["a", "b"].join("\r\n").split("\n"), ["a", "b"]],
   ];
 
@@ -121,6 +126,16 @@ describe("mapTokenSourceLines", () => {
       { type: "note", text: "note" },
     ];
     expect(mapTokenSourceLines(text, tokens).map((t) => t.source_line)).toEqual([2, 3, undefined, 5, undefined]);
+  });
+
+  it("finds lines far ahead and keeps searching forward", () => {
+    const lines = [...Array.from({ length: 30 }, (_, i) => `Line ${i}.`), "Line 3."];
+    const tokens: ScriptToken[] = [
+      { type: "action", text: "Line 25." },
+      { type: "action", text: "Line 3." },
+      { type: "action", text: "Line 26.\nLine 27." },
+    ];
+    expect(mapTokenSourceLines(lines.join("\n"), tokens).map((t) => t.source_line)).toEqual([25, 30, undefined]);
   });
 });
 

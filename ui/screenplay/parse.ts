@@ -5,7 +5,7 @@ import { splitLines } from "./lines";
 import { prepareLines } from "./prepare";
 import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
 import { locateTokens, mapTokenSourceLines } from "./sourceLines";
-import { cleanTokenizerMessage, tokenizeChunked } from "./tokenizer";
+import { cleanTokenizerMessage, tokenizePreparedLines } from "./tokenizer";
 import type { ParsedScreenplay } from "./types";
 
 function messageOf(error: unknown): string {
@@ -20,7 +20,7 @@ export function parseScreenplay(text: string): ParsedScreenplay {
   const scanned = headingsOf(lines, kinds);
   try {
     // The chunked tokenizer hands out fresh token objects: numbering and locating them in place is safe.
-    const tokens = tokenizeChunked(prepareLines(lines, kinds));
+    const tokens = tokenizePreparedLines(prepareLines(lines, kinds));
     numberInPlace(tokens);
     locateTokens(lines, tokens);
     const scenes = buildSceneList(tokens, scanned);

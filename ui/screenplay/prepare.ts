@@ -1,7 +1,7 @@
 // The text handed to the tokenizer: the writer's text with the blank lines the tokenizer needs around
 // headings and cues that writers often leave out.
 
-import { rules } from "fountain-js";
+import { Lexer, rules } from "fountain-js";
 import { SCENE_HEADING_PATTERN, classifyLine, createLineState, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
 
@@ -17,20 +17,26 @@ export function shortenBlankRuns(line: string): string {
   return line.replace(LONG_BLANK_RUN, (run) => run.slice(0, MAX_BLANK_RUN));
 }
 
+const lexerStatics = Lexer as unknown as { scanIndex?: number };
+
 /**
- * Number of leading lines that form the title page (up to its first blank line), or 0 when the text does
- * not open with a title key. Blank lines must not be inserted there: they would end the title page early.
+ * Number of leading lines that the tokenizer reads as the title page, or 0 when the text does not open
+ * with a title key. Blank lines must not be inserted there: they would end the title page early.
  */
 function titlePageLength(lines: readonly string[]): number {
-  let first = 0;
-  while (first < lines.length && isBlankLine(lines[first])) first++;
-  if (first === lines.length) return 0;
-  // The tokenizer's own test; two lines are all its look-ahead needs.
-  const head = lines.slice(first, first + 2).map(shortenBlankRuns).join("\n");
-  if (!rules.title_page.test(head)) return 0;
-  let end = first;
+  let end = 0;
+  while (end < lines.length && isBlankLine(lines[end])) end++;
+  if (end === lines.length) return 0;
+  // A title page never reaches past its first blank line.
   while (end < lines.length && !isBlankLine(lines[end])) end++;
-  return end;
+  const head = lines.slice(0, end).map(shortenBlankRuns).join("\n");
+  if (!rules.title_page.test(head)) return 0;
+  lexerStatics.scanIndex = 0;
+  Lexer.tokenizeTitlePage(head);
+  const covered = head.slice(0, lexerStatics.scanIndex ?? 0);
+  if (covered === "") return 0;
+  const breaks = covered.split("\n").length - 1;
+  return covered.endsWith("\n") ? breaks : breaks + 1;
 }
 
 export function prepareForTokenizer(text: string): string {
@@ -39,11 +45,19 @@ export function prepareForTokenizer(text: string): string {
   return prepareLines(
     lines,
     lines.map((line) => classifyLine(line, state)),
-  );
+  ).join("\n");
 }
 
-/** Prepares lines already classified line by line (`classifyLine` with one fresh state). */
-export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string {
+/** A line that contains a-z differs from its upper-case form; only others need the full comparison. */
+function isUpperCase(line: string): boolean {
+  return !LOWER_CASE.test(line) && line === line.toUpperCase();
+}
+
+/**
+ * The lines of the prepared text, from lines already classified line by line (`classifyLine` with one
+ * fresh state).
+ */
+export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string[] {
   const titleEnd = titlePageLength(lines);
   const out: string[] = [];
   for (let i = 0; i < lines.length; i++) {
@@ -57,7 +71,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       !isHeading &&
       !isBlankLine(line) &&
       LOWER_CASE.test(lines[i - 1]) &&
-      line === line.toUpperCase() &&
+      isUpperCase(line) &&
       !LYRICS_START.test(line)
     ) {
       out.push("");
@@ -75,5 +89,5 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       out.push("");
     }
   }
-  return out.join("\n");
+  return out;
 }

@@ -68,30 +68,43 @@ function withoutBoneyards(lines: readonly string[]): string[] {
   });
 }
 
-/** Line indexes by match key, each list ascending, with a cursor that only moves forward. */
-class KeyIndex {
-  private readonly lines = new Map<string, number[]>();
+/**
+ * Finds the first line at or after a position with a given key. The line is nearly always a few lines
+ * ahead, so those are looked at first; an index of every key, built on the first miss, keeps the search
+ * linear over the whole script when tokens are not found.
+ */
+class KeySearch {
+  private lines: Map<string, number[]> | null = null;
   private readonly cursors = new Map<string, number>();
 
-  constructor(keys: readonly string[]) {
-    keys.forEach((key, index) => {
-      if (key === "") return;
-      const list = this.lines.get(key);
-      if (list) list.push(index);
-      else this.lines.set(key, [index]);
-    });
-  }
+  constructor(private readonly keys: readonly string[]) {}
 
   /** First line at or after `from` with this key, or -1. `from` never decreases between calls. */
   find(key: string, from: number): number {
-    const list = this.lines.get(key);
+    const end = Math.min(from + NEAR_LINES, this.keys.length);
+    for (let line = from; line < end; line++) if (this.keys[line] === key) return line;
+    const list = this.index().get(key);
     if (!list) return -1;
     let cursor = this.cursors.get(key) ?? 0;
     while (cursor < list.length && list[cursor] < from) cursor++;
     this.cursors.set(key, cursor);
     return cursor < list.length ? list[cursor] : -1;
   }
+
+  private index(): Map<string, number[]> {
+    if (this.lines) return this.lines;
+    const lines = new Map<string, number[]>();
+    this.keys.forEach((key, index) => {
+      if (key === "") return;
+      const list = lines.get(key);
+      if (list) list.push(index);
+      else lines.set(key, [index]);
+    });
+    return (this.lines = lines);
+  }
 }
+
+const NEAR_LINES = 8;
 
 export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]): ScriptToken[] {
   const copies = tokens.map(copyToken);
@@ -102,14 +115,14 @@ export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]
 /** Sets `source_line` on the tokens themselves, searching the given script lines forward. */
 export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): void {
   const keys = withoutBoneyards(lines).map(matchKey);
-  const index = new KeyIndex(keys);
+  const search = new KeySearch(keys);
   let position = 0;
   for (const token of tokens) {
     if (UNLOCATED_TYPES.has(token.type) || token.is_title) continue;
     const body = token.text ?? token.transition ?? "";
     const own = body.includes("\n") ? body.split("\n").map(matchKey) : [matchKey(body)];
     if (own[0] === "") continue;
-    const line = index.find(own[0], position);
+    const line = search.find(own[0], position);
     if (line < 0) continue;
     let last = line;
     for (let k = 1; k < own.length && last + 1 < keys.length && keys[last + 1] === own[k]; k++) last++;

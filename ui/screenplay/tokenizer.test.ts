@@ -3,7 +3,14 @@ import fixture from "./fixtures/night-shift.fountain?raw";
 import { parseScreenplay } from "./parse";
 import { prepareForTokenizer } from "./prepare";
 import { buildScriptStructure } from "./structure";
-import { chunkOffsets, cleanTokenizerMessage, clearTokenizerCache, tokenizeChunked, tokenizeWhole } from "./tokenizer";
+import {
+  chunkOffsets,
+  cleanTokenizerMessage,
+  clearTokenizerCache,
+  tokenizeChunked,
+  tokenizerCacheSize,
+  tokenizeWhole,
+} from "./tokenizer";
 
 /** Texts that stress the places where chunks may be cut: boneyards, blank-ish lines, CRs, title keys. */
 const TRICKY = [
@@ -20,8 +27,8 @@ describe("chunked tokenizing", () => {
     for (const prepared of [text, prepareForTokenizer(text)]) {
       clearTokenizerCache();
       const whole = tokenizeWhole(prepared);
-      // A target of one character cuts at every place allowed.
-      expect(tokenizeChunked(prepared, 1)).toEqual(whole);
+      expect(tokenizeChunked(prepared)).toEqual(whole);
+      // Again from the cache.
       expect(tokenizeChunked(prepared)).toEqual(whole);
     }
   });
@@ -38,16 +45,16 @@ describe("chunked tokenizing", () => {
     for (let round = 0; round < 300; round++) {
       const lines = Array.from({ length: 3 + next(60) }, () => pool[next(pool.length)]);
       const text = prepareForTokenizer(lines.join("\n"));
-      expect(tokenizeChunked(text, 1 + next(40)), JSON.stringify(text)).toEqual(tokenizeWhole(text));
+      expect(tokenizeChunked(text), JSON.stringify(text)).toEqual(tokenizeWhole(text));
     }
   });
 
   it("cuts a long script into many chunks and still gives the whole-text result", () => {
     const long = fixture + "\n\n" + Array.from({ length: 40 }, (_, i) => fixture.slice(fixture.indexOf("# ACT ONE")) + `\n\nScene ${i}.`).join("\n\n");
     const prepared = prepareForTokenizer(long);
-    expect(chunkOffsets(prepared).length).toBeGreaterThan(40);
+    expect(chunkOffsets(prepared).length).toBeGreaterThan(400);
     clearTokenizerCache();
-    expect(tokenizeChunked(prepared, 1)).toEqual(tokenizeWhole(prepared));
+    expect(tokenizeChunked(prepared)).toEqual(tokenizeWhole(prepared));
   });
 
   it("reuses unchanged chunks after an edit and gives what a cold parse gives", () => {
@@ -57,6 +64,14 @@ describe("chunked tokenizing", () => {
     const warm = parseScreenplay(edited);
     clearTokenizerCache();
     expect(warm).toEqual(parseScreenplay(edited));
+  });
+
+  it("keeps a bounded number of older chunks", () => {
+    clearTokenizerCache();
+    for (let round = 0; round < 30; round++) {
+      parseScreenplay(Array.from({ length: 200 }, (_, i) => `Action ${round}-${i}.`).join("\n\n"));
+    }
+    expect(tokenizerCacheSize()).toBeLessThanOrEqual(200 + 2048);
   });
 
   it("carries no dual-dialogue state from one parse into the next", () => {

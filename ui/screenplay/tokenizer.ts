@@ -1,10 +1,10 @@
 // Runs fountain-js over prepared text. The library's whole-document pass grows far worse than linearly
-// with the script's length, so the text is cut into chunks at places where the library's own result
-// cannot change, each chunk is parsed on its own (last to first, threading the library's carried state)
-// and unchanged chunks are taken from a cache. The result equals one parse of the whole text.
+// with the script's length, so the text is cut into chunks at every place where the library's own result
+// cannot change (between blank-line-separated pieces, with care for boneyards and title keys), each chunk
+// is parsed on its own (last to first, threading the state the library carries between pieces) and
+// unchanged chunks are taken from a cache. The result equals one parse of the whole text.
 
 import { Lexer, rules } from "fountain-js";
-import { SCENE_HEADING_PATTERN } from "./classifier";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
 
@@ -17,17 +17,25 @@ interface LexerState {
 }
 
 interface ChunkResult {
+  /** The library's own token objects: shared by every parse that reuses the chunk, so never handed out. */
   tokens: readonly ScriptToken[];
   after: LexerState;
 }
 
+/**
+ * Results by carried state, then by chunk text. Chunk texts are joined from lines, so each is a string of
+ * its own: a slice of the whole script as key would keep every old script alive.
+ */
+type ChunkCache = Map<string, Map<string, ChunkResult>>;
+
 const lexerStatics = Lexer as unknown as { lastLineWasDualDialogue?: boolean; scanIndex?: number };
 const FRESH_STATE: LexerState = { dual: false, blankIndex: 0 };
+const NON_BLANK = /\S/;
 
-/** Chunks grow up to about this many characters before a cut that is not at a scene heading. */
-const CHUNK_TARGET = 4096;
-const CACHE_LIMIT = 4096;
-let chunkCache = new Map<string, ChunkResult>();
+/** Older chunk results kept besides those of the latest text, for undo and alternating edits. */
+const SPARE_CACHE_ENTRIES = 2048;
+let chunkCache: ChunkCache = new Map();
+let chunkCacheSize = 0;
 
 /** Marks the line put between a cue and a sung first line; its empty speech is dropped again. */
 const LYRICS_GUARD = "\uE000";
@@ -43,7 +51,7 @@ function runLibrary(text: string, state: LexerState): ChunkResult {
   // The library's parse renders HTML for every token besides; only its lexer's tokens are wanted here,
   // and they are exactly the tokens its parse returns.
   const [titlePage, body] = Lexer.tokenize(text);
-  const tokens = [...titlePage, ...body].map(copyToken);
+  const tokens: ScriptToken[] = titlePage.length > 0 ? [...titlePage, ...body] : body;
   return { tokens, after: { dual: !!lexerStatics.lastLineWasDualDialogue, blankIndex: rules.blank_lines.lastIndex } };
 }
 
@@ -115,93 +123,137 @@ export function tokenizeWhole(prepared: string): ScriptToken[] {
   return tokenizeChunk(prepared, FRESH_STATE).tokens.map(copyToken);
 }
 
-/** Ranges [start, end) of the text that the library strips as boneyard, found the way its rule finds them. */
-function boneyardRanges(text: string): Array<[number, number]> {
-  const ranges: Array<[number, number]> = [];
-  let from = 0;
+/** Positions of the prepared text as line index and column. */
+interface Position {
+  line: number;
+  column: number;
+}
+
+function find(lines: readonly string[], needle: string, from: Position): Position | null {
+  for (let line = from.line, column = from.column; line < lines.length; line++, column = 0) {
+    const at = lines[line].indexOf(needle, column);
+    if (at >= 0) return { line, column: at };
+  }
+  return null;
+}
+
+/**
+ * Ranges of the text that the library strips as boneyard, found the way its rule finds them: from a "/*"
+ * to the first "*\/" after it (a boneyard's marks never span a line break).
+ */
+function boneyardRanges(lines: readonly string[]): Array<[Position, Position]> {
+  const ranges: Array<[Position, Position]> = [];
+  let from: Position = { line: 0, column: 0 };
   for (;;) {
-    const start = text.indexOf("/*", from);
-    if (start < 0) break;
-    const end = text.indexOf("*/", start + 2);
-    if (end < 0) break;
-    ranges.push([start, end + 2]);
-    from = end + 2;
+    const start = find(lines, "/*", from);
+    if (!start) break;
+    const end = find(lines, "*/", { line: start.line, column: start.column + 2 });
+    if (!end) break;
+    ranges.push([start, { line: end.line, column: end.column + 2 }]);
+    from = { line: end.line, column: end.column + 2 };
   }
   return ranges;
 }
 
+/** The library's title-page test at a line; its look-ahead reaches one line further at most. */
+function readsAsTitleKey(lines: readonly string[], line: number): boolean {
+  if (!lines[line].includes(":")) return false;
+  const head = line + 1 < lines.length ? `${lines[line]}\n${lines[line + 1]}` : lines[line];
+  return rules.title_page.test(head);
+}
+
 /**
- * Offsets where the prepared text may be cut without changing the library's result: the start of a line
+ * Lines of the prepared text before which it may be cut without changing the library's result: a line
  * with content that follows one or more empty lines after another line with content, none of them
  * touched by a boneyard or a lone carriage return, and not readable as a title-page key. The library then
  * splits exactly there, and no rule of its own looks across.
  */
-export function chunkOffsets(text: string, chunkTarget = CHUNK_TARGET): number[] {
-  const boneyards = boneyardRanges(text);
+export function chunkStarts(lines: readonly string[]): number[] {
+  const boneyards = boneyardRanges(lines);
   let nextBoneyard = 0;
-  const offsets: number[] = [];
-  let chunkStart = 0;
-  // The last line with content before the current run of empty lines, and whether only empty lines followed.
-  let contentStart = -1;
-  let contentLine = "";
+  const starts: number[] = [];
+  // The last line with content, or -1 after a line of blanks.
+  let contentLine = -1;
   let emptyRun = 0;
-  for (let start = 0; start <= text.length; ) {
-    let end = text.indexOf("\n", start);
-    if (end < 0) end = text.length;
-    const line = text.slice(start, end);
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
     if (line === "") {
       emptyRun++;
-    } else if (!/\S/.test(line)) {
-      contentStart = -1;
-    } else {
-      if (emptyRun > 0 && contentStart >= 0 && !line.includes("\r") && !contentLine.includes("\r")) {
-        while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1] <= contentStart) nextBoneyard++;
-        const clear = nextBoneyard >= boneyards.length || boneyards[nextBoneyard][0] >= end;
-        const atHeading = SCENE_HEADING_PATTERN.test(line) || /^\s*\.(?!\.)\S/.test(line);
-        if (clear && (atHeading || start - chunkStart >= chunkTarget) && !readsAsTitleKey(text, start, end)) {
-          offsets.push(start);
-          chunkStart = start;
-        }
-      }
-      contentStart = start;
-      contentLine = line;
+      continue;
     }
-    if (line !== "") emptyRun = 0;
-    start = end + 1;
+    const emptyBefore = emptyRun;
+    emptyRun = 0;
+    if (!NON_BLANK.test(line)) {
+      contentLine = -1;
+      continue;
+    }
+    if (emptyBefore > 0 && contentLine >= 0 && !line.includes("\r") && !lines[contentLine].includes("\r")) {
+      // A boneyard touches lines contentLine..i when it ends after the first begins and begins before the last ends.
+      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1].line < contentLine) nextBoneyard++;
+      const touched = nextBoneyard < boneyards.length && boneyards[nextBoneyard][0].line <= i;
+      if (!touched && !readsAsTitleKey(lines, i)) starts.push(i);
+    }
+    contentLine = i;
+  }
+  return starts;
+}
+
+/** Character offsets of the places where `chunkStarts` allows a cut. */
+export function chunkOffsets(text: string): number[] {
+  const lines = text.split("\n");
+  const offsets: number[] = [];
+  let line = 0;
+  let offset = 0;
+  for (const start of chunkStarts(lines)) {
+    for (; line < start; line++) offset += lines[line].length + 1;
+    offsets.push(offset);
   }
   return offsets;
 }
 
-/** The library's title-page test at a line start; its look-ahead reaches one line further at most. */
-function readsAsTitleKey(text: string, start: number, end: number): boolean {
-  if (!text.slice(start, end).includes(":")) return false;
-  let after = text.indexOf("\n", end + 1);
-  if (after < 0) after = text.length;
-  return rules.title_page.test(text.slice(start, after));
+/** Tokenizes prepared text chunk by chunk, reusing chunks parsed before. Throws what the library throws. */
+export function tokenizeChunked(prepared: string): ScriptToken[] {
+  return tokenizePreparedLines(prepared.split("\n"));
 }
 
-/** Tokenizes prepared text chunk by chunk, reusing chunks parsed before. Throws what the library throws. */
-export function tokenizeChunked(prepared: string, chunkTarget = CHUNK_TARGET): ScriptToken[] {
-  const offsets = chunkOffsets(prepared, chunkTarget);
-  const bounds = [0, ...offsets, prepared.length];
-  const used = new Map<string, ChunkResult>();
+/** As `tokenizeChunked`, from the prepared text's lines. */
+export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
+  const bounds = [0, ...chunkStarts(lines), lines.length];
+  const used: ChunkCache = new Map();
+  let usedSize = 0;
   const results: ChunkResult[] = new Array(bounds.length - 1);
   let state = FRESH_STATE;
   for (let c = bounds.length - 2; c >= 0; c--) {
-    const chunk = prepared.slice(bounds[c], bounds[c + 1]);
-    const key = `${state.dual ? 1 : 0}:${state.blankIndex}:${chunk}`;
-    let result = used.get(key) ?? chunkCache.get(key);
-    if (!result) result = tokenizeChunk(chunk, state);
-    used.set(key, result);
+    const last = bounds[c + 1] === lines.length;
+    // Each chunk keeps the line break that ends its last line; only the text's own end has none.
+    const chunk = lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
+    const stateKey = `${state.dual ? 1 : 0}:${state.blankIndex}`;
+    let usedByState = used.get(stateKey);
+    if (!usedByState) used.set(stateKey, (usedByState = new Map()));
+    let result = usedByState.get(chunk);
+    if (!result) {
+      result = chunkCache.get(stateKey)?.get(chunk) ?? tokenizeChunk(chunk, state);
+      usedByState.set(chunk, result);
+      usedSize++;
+    }
     results[c] = result;
     state = result.after;
   }
-  // Keep what this text used, plus older entries while there is room (undo, alternating edits).
-  for (const [key, value] of chunkCache) {
-    if (used.size >= CACHE_LIMIT) break;
-    if (!used.has(key)) used.set(key, value);
+  // Keep what this text used, plus some older entries (undo, alternating edits).
+  let spare = SPARE_CACHE_ENTRIES;
+  for (const [stateKey, older] of chunkCache) {
+    let usedByState = used.get(stateKey);
+    for (const [chunk, result] of older) {
+      if (spare === 0) break;
+      if (!usedByState) used.set(stateKey, (usedByState = new Map()));
+      if (usedByState.has(chunk)) continue;
+      usedByState.set(chunk, result);
+      usedSize++;
+      spare--;
+    }
   }
   chunkCache = used;
+  chunkCacheSize = usedSize;
   const tokens: ScriptToken[] = [];
   for (const result of results) for (const token of result.tokens) tokens.push(copyToken(token));
   return tokens;
@@ -210,4 +262,10 @@ export function tokenizeChunked(prepared: string, chunkTarget = CHUNK_TARGET): S
 /** Forgets every cached chunk (tests and benchmarks measure cold parses with it). */
 export function clearTokenizerCache(): void {
   chunkCache = new Map();
+  chunkCacheSize = 0;
+}
+
+/** Number of chunk results kept for reuse. */
+export function tokenizerCacheSize(): number {
+  return chunkCacheSize;
 }
