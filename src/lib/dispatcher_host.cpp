@@ -18,9 +18,8 @@ std::expected<void, std::string> DispatcherHost::setup(const OpenMainWindow& ope
   return run_setup_hook(states_, runtime_.workers, app_.data_dir, open_main_window);
 }
 
-void DispatcherHost::attach_main_window(GtkWindow* window, WebKitWebView* view) {
-  platform::attach_main_window(window, view,
-                               {channel_, events_, plugins_, menu_, [this](std::string_view id) {
+void DispatcherHost::attach_main_window(platform::Window& window) {
+  platform::attach_main_window(window, {events_, plugins_, menu_, [this](std::string_view id) {
                                   menu::on_menu_event(id, [this](std::string_view name, const nlohmann::json& payload,
                                                                  std::function<void(std::string)> on_failure) {
                                     events_.emit(name, payload, std::move(on_failure));

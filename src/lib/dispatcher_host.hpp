@@ -6,23 +6,21 @@
 #include "lib/dispatcher.hpp"
 #include "lib/setup_hook.hpp"
 #include "lib/state.hpp"
+#include "platform/app_scheme.hpp"
 #include "platform/command_channel.hpp"
 #include "platform/events.hpp"
 #include "platform/menu_model.hpp"
 #include "platform/plugin_commands.hpp"
+#include "platform/window.hpp"
 #include "platform/worker_runtime.hpp"
-
-typedef struct _GtkWindow GtkWindow;
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 // Everything between the page and the program's commands, built once by `run` and living as long as
 // the process: the state registry, the command runtime, the dispatcher, the command channel with the
 // framework commands and events, and the menu. `run` calls its hooks:
-//   setup(open_main_window)         from the ready callback (the set-up hook)
-//   handle_scheme_request(request)  first thing in the app scheme's handler; true when it was a command
-//   attach_main_window(window, view) once the main window and its web view exist
-//   on_exit()                        when the run loop has ended, before the process exits
+//   setup(open_main_window)            from the ready callback (the set-up hook)
+//   handle_command(request, responder) the app scheme's request hook for "/__ipc/"
+//   attach_main_window(window)         once the main window and its web view exist
+//   on_exit()                          when the run loop has ended, before the process exits
 namespace qf {
 
 class DispatcherHost {
@@ -32,8 +30,10 @@ class DispatcherHost {
   DispatcherHost& operator=(const DispatcherHost&) = delete;
 
   std::expected<void, std::string> setup(const OpenMainWindow& open_main_window);
-  bool handle_scheme_request(WebKitURISchemeRequest* request) { return channel_.try_handle(request); }
-  void attach_main_window(GtkWindow* window, WebKitWebView* view);
+  void handle_command(platform::SchemeRequest request, platform::Responder responder) {
+    channel_.handle(std::move(request), std::move(responder));
+  }
+  void attach_main_window(platform::Window& window);
   // Leaves the joined sessions; after a requested restart, starts the program again (does not return).
   void on_exit();
 

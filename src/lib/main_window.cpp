@@ -35,7 +35,8 @@ void refuse_new_window(std::string_view address) {
 
 }  // namespace
 
-std::expected<void, std::string> open_main_window(platform::Application& app, const config::AppConfig& config) {
+std::expected<void, std::string> open_main_window(platform::Application& app, const config::AppConfig& config,
+                                                  std::function<void(platform::Window&)> created) {
   const config::WindowConfig* window = config::find_window(config, "main");
   if (!window) return std::unexpected("window not found");
   platform::WindowSpec spec{
@@ -51,6 +52,7 @@ std::expected<void, std::string> open_main_window(platform::Application& app, co
       .allow_navigation = allow_navigation,
       .new_window_refused = refuse_new_window,
       .close_requested = {},
+      .created = std::move(created),
   };
   return app.open_window(std::move(spec), std::move(hooks));
 }

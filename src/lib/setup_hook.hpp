@@ -12,15 +12,13 @@
 // (never awaited), then opens the main window.
 namespace qf {
 
-// $XDG_DATA_HOME (else ~/.local/share) / "com.quillframe.writer"; "unknown path" when neither is known.
-std::expected<std::filesystem::path, std::string> data_folder();
-
 // The three states of script files (recent files, recovery copy, last script), registered first and in
 // that order. Defined by the files module (state_files.cpp).
 void register_file_states(StateRegistry& states, const std::filesystem::path& data_dir);
 
 using OpenMainWindow = std::function<std::expected<void, std::string>()>;
 
+// data_dir: the application data folder (empty when it could not be determined).
 // The error is the text after "Failed to setup app: error encountered during setup hook: ".
 std::expected<void, std::string> run_setup_hook(StateRegistry& states, platform::WorkerPool& workers,
                                                 const std::filesystem::path& data_dir,

@@ -154,6 +154,7 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
   g_signal_connect(parts.window, "delete-event", G_CALLBACK(on_delete_event), window);
   g_signal_connect(parts.window, "destroy", G_CALLBACK(on_destroy), window);
 
+  if (hooks.created) hooks.created(*window);
   webkit_web_view_load_uri(parts.view, spec.url.c_str());
   gtk_widget_show_all(parts.window);
   gtk_widget_grab_focus(GTK_WIDGET(parts.view));

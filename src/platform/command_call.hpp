@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app_scheme.hpp"
+
 // One call from the page, as the command channel hands it on: the command's name, its payload (the JSON
 // text of the arguments, or raw bytes with the request headers) and the responder that answers it once.
 namespace qf::platform {
@@ -21,11 +23,6 @@ struct Reply {
   nlohmann::json value;
   static Reply value_of(nlohmann::json v) { return {true, std::move(v)}; }
   static Reply error_of(nlohmann::json e) { return {false, std::move(e)}; }
-};
-
-struct Header {
-  std::string name;
-  std::string value;  // the bytes as received
 };
 
 // A call whose payload is raw bytes (the export body) together with the request's headers.
@@ -46,22 +43,22 @@ using Payload = std::variant<JsonText, RawRequest>;
 
 // Answers a call exactly once, from any thread. A responder dropped without answering answers with
 // an error, so no call is ever left hanging.
-class Responder {
+class CallResponder {
  public:
   using Send = std::function<void(Reply)>;
-  Responder() = default;
-  explicit Responder(Send send) : send_(std::make_unique<Send>(std::move(send))) {}
-  Responder(Responder&&) noexcept = default;
-  Responder& operator=(Responder&& other) noexcept {
+  CallResponder() = default;
+  explicit CallResponder(Send send) : send_(std::make_unique<Send>(std::move(send))) {}
+  CallResponder(CallResponder&&) noexcept = default;
+  CallResponder& operator=(CallResponder&& other) noexcept {
     if (this != &other) {
       drop();
       send_ = std::move(other.send_);
     }
     return *this;
   }
-  Responder(const Responder&) = delete;
-  Responder& operator=(const Responder&) = delete;
-  ~Responder() { drop(); }
+  CallResponder(const CallResponder&) = delete;
+  CallResponder& operator=(const CallResponder&) = delete;
+  ~CallResponder() { drop(); }
 
   void operator()(Reply reply) {
     if (!send_) return;
@@ -80,7 +77,7 @@ class Responder {
 struct Call {
   std::string command;
   Payload payload;
-  Responder respond;
+  CallResponder respond;
 };
 
 // Where the channel hands the program's own commands. Returns false, leaving the call untouched and

@@ -4,10 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/app_scheme.hpp"
 #include "platform/command_call.hpp"
-
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
-typedef struct _WebKitWebView WebKitWebView;
 
 // The command channel: the page POSTs to its own origin,
 //   quillframe://localhost/__ipc/<percent-encoded command name>
@@ -17,24 +15,29 @@ typedef struct _WebKitWebView WebKitWebView;
 //   {"ok": value}    the call succeeded
 //   {"err": error}   a plain string (file and shell commands, the channel's own refusals), or an error
 //                    record {kind, message, ...} (account and sync commands)
-// Only the main web view, showing our own origin, may send; anything else is refused.
-// The scheme callback runs on the main thread; answers always finish there too.
+// Only the main window's web view, showing our own origin, may send; anything else is refused.
+// Requests arrive on the main thread (the app scheme's request hook for "/__ipc/").
 namespace qf::platform {
 
 inline constexpr std::string_view channel_path = "/__ipc/";
-inline constexpr std::string_view own_origin = "quillframe://localhost";
+inline constexpr std::string_view main_window_label = "main";
 
 // Bodies larger than this are refused before any command sees them.
 inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
 
 class PluginCommands;
 
-// Why a sender is refused, or nothing when it may send.
-std::optional<std::string> refuse_sender(bool from_main_view, std::string_view view_uri,
-                                         std::optional<std::string_view> origin_header);
+// Why a request is refused as coming from the wrong sender, or nothing when it may send.
+// window_label: the label of the window whose web view sent it ("" when none of ours);
+// page_uri: the address that view shows; origin: the request's Origin header, when sent.
+std::optional<std::string> refuse_sender(std::string_view request_uri, std::string_view window_label,
+                                         std::string_view page_uri, std::optional<std::string_view> origin);
 
 // "%xx" escapes decoded; nothing for a malformed escape.
 std::optional<std::string> percent_decode(std::string_view text);
+
+// The HTTP answer carrying a reply.
+SchemeResponse reply_response(const Reply& reply);
 
 class CommandChannel {
  public:
@@ -42,12 +45,8 @@ class CommandChannel {
   CommandChannel(const CommandChannel&) = delete;
   CommandChannel& operator=(const CommandChannel&) = delete;
 
-  // The web view allowed to send; calls from any other view are refused.
-  void set_main_view(WebKitWebView* view) { main_view_ = view; }
-
-  // The scheme handler asks this first: true when the request was for the channel (it is then
-  // answered now or later); false for any other path (the handler serves it as usual).
-  bool try_handle(WebKitURISchemeRequest* request);
+  // One request under "/__ipc/": checked, turned into a call and routed; answered now or later.
+  void handle(SchemeRequest request, Responder responder);
 
   // Hands one call on: "plugin:" keys to the framework commands, other names to the dispatcher;
   // an unknown name is refused. Main thread.
@@ -56,7 +55,6 @@ class CommandChannel {
  private:
   CommandSink& commands_;
   PluginCommands& plugins_;
-  WebKitWebView* main_view_ = nullptr;
 };
 
 }  // namespace qf::platform

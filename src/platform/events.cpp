@@ -1,8 +1,8 @@
 #include "platform/events.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <algorithm>
+
+#include "platform/window.hpp"
 
 namespace qf::platform {
 
@@ -29,26 +29,14 @@ bool PageEvents::has_listener(std::string_view event) const {
 
 void PageEvents::emit(std::string_view name, const nlohmann::json& payload,
                       std::function<void(std::string)> on_failure) {
-  if (!view_) {
+  if (!window_) {
     if (on_failure) on_failure("the window has no page");
     return;
   }
-  std::string script = event_script(name, payload);
-  auto* failure = on_failure ? new std::function<void(std::string)>(std::move(on_failure)) : nullptr;
-  webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* failure = static_cast<std::function<void(std::string)>*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value) g_object_unref(value);
-        if (error) {
-          if (failure) (*failure)(error->message);
-          g_error_free(error);
-        }
-        delete failure;
-      },
-      failure);
+  window_->evaluate_javascript(event_script(name, payload),
+                               [on_failure = std::move(on_failure)](std::expected<std::string, std::string> result) {
+                                 if (!result && on_failure) on_failure(result.error());
+                               });
 }
 
 }  // namespace qf::platform

@@ -7,13 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-typedef struct _WebKitWebView WebKitWebView;
 
 // Events from the native core to the page, and the page's registrations for them. The page registers
 // a listener through "plugin:event|listen"; an event is delivered by calling the page's receiver
 // `window.__quillframeEvent(name, payload)` with both passed as JSON, never spliced into script text.
 // Main thread only.
 namespace qf::platform {
+
+class Window;
 
 // The event the window's close request is offered to the page under.
 inline constexpr std::string_view close_requested_event = "quillframe://close-requested";
@@ -23,7 +24,7 @@ std::string event_script(std::string_view name, const nlohmann::json& payload);
 
 class PageEvents {
  public:
-  void set_view(WebKitWebView* view) { view_ = view; }
+  void set_window(Window* window) { window_ = window; }
 
   std::uint64_t listen(std::string event);
   void unlisten(std::uint64_t id);
@@ -35,7 +36,7 @@ class PageEvents {
             std::function<void(std::string)> on_failure = {});
 
  private:
-  WebKitWebView* view_ = nullptr;
+  Window* window_ = nullptr;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::string> listeners_;
 };

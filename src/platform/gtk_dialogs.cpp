@@ -1,17 +1,29 @@
 #include "platform/gtk_dialogs.hpp"
 
-#include <gtk/gtk.h>
+#include "platform/gtk_parts.hpp"
 
 #include <future>
 
 #include "lib/log.hpp"
-#include "platform/gobject_ref.hpp"
 #include "platform/scripted_dialogs.hpp"
 
 namespace qf::platform {
 namespace {
 
 bool on_main_thread_now() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Runs fn on the main thread (at once when already there).
+template <class Fn>
+void on_main_thread(Fn&& fn) {
+  using F = std::decay_t<Fn>;
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<F*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new F(std::forward<Fn>(fn)), +[](gpointer data) { delete static_cast<F*>(data); });
+}
 
 // Shows the dialog that make() builds on the main thread, and waits here for read(dialog, response).
 template <class Result, class Make, class Read>
@@ -77,13 +89,18 @@ GtkWidget* file_chooser(GtkWindow* parent, const std::optional<std::string>& tit
   return dialog;
 }
 
+GtkWindow* parent_window(const std::function<Window*()>& parent) {
+  Window* window = parent ? parent() : nullptr;
+  return window && window->native().window ? GTK_WINDOW(window->native().window) : nullptr;
+}
+
 }  // namespace
 
 std::optional<ChosenLocation> GtkDialogs::open_file(const OpenDialogRequest& request) {
   return ask<std::optional<ChosenLocation>>(
       std::nullopt,
       [parent = parent_, request] {
-        GtkWidget* d = file_chooser(parent ? parent() : nullptr, request.title, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+        GtkWidget* d = file_chooser(parent_window(parent), request.title, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
         add_filters(GTK_FILE_CHOOSER(d), request.filters);
         return d;
       },
@@ -94,7 +111,7 @@ std::optional<ChosenLocation> GtkDialogs::save_file(const SaveDialogRequest& req
   return ask<std::optional<ChosenLocation>>(
       std::nullopt,
       [parent = parent_, request] {
-        GtkWidget* d = file_chooser(parent ? parent() : nullptr, request.title, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+        GtkWidget* d = file_chooser(parent_window(parent), request.title, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
         add_filters(GTK_FILE_CHOOSER(d), request.filters);
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
         if (!request.suggested_name.empty())
@@ -108,7 +125,7 @@ bool GtkDialogs::message(const MessageRequest& request) {
   return ask<bool>(
       false,
       [parent = parent_, request] {
-        GtkWidget* d = gtk_message_dialog_new(parent ? parent() : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
+        GtkWidget* d = gtk_message_dialog_new(parent_window(parent), GTK_DIALOG_DESTROY_WITH_PARENT,
                                               request.warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
                                               GTK_BUTTONS_NONE, "%s", request.text.c_str());
         gtk_window_set_title(GTK_WINDOW(d), request.title.c_str());
@@ -122,7 +139,7 @@ bool GtkDialogs::message(const MessageRequest& request) {
       [](GtkDialog*, gint response) { return response == GTK_RESPONSE_ACCEPT; });
 }
 
-std::unique_ptr<Dialogs> make_dialogs(std::function<GtkWindow*()> parent) {
+std::unique_ptr<Dialogs> make_dialogs(std::function<Window*()> parent) {
   if (auto scripted = ScriptedDialogs::from_environment()) return scripted;
   return std::make_unique<GtkDialogs>(std::move(parent));
 }

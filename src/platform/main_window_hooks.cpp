@@ -1,16 +1,13 @@
 #include "platform/main_window_hooks.hpp"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include "lib/log.hpp"
+#include "platform/gtk_parts.hpp"
 #include "platform/menu_bar.hpp"
 
 namespace qf::platform {
 namespace {
 
 struct WindowState {
-  CommandChannel& channel;
   PageEvents& events;
   PluginCommands& plugins;
   bool page_process_gone = false;
@@ -27,50 +24,39 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 }  // namespace
 
-void attach_main_window(GtkWindow* window, WebKitWebView* view, const MainWindowParts& parts) {
-  auto* state = new WindowState{parts.channel, parts.events, parts.plugins};
-  g_object_set_data_full(G_OBJECT(window), "qf-window-state", state,
+void attach_main_window(Window& window, const MainWindowParts& parts) {
+  Window::Native& native = window.native();
+  auto* state = new WindowState{parts.events, parts.plugins};
+  g_object_set_data_full(G_OBJECT(native.window), "qf-window-state", state,
                          +[](gpointer p) { delete static_cast<WindowState*>(p); });
 
-  parts.channel.set_main_view(view);
-  parts.events.set_view(view);
-  parts.plugins.set_window(window);
+  parts.events.set_window(&window);
+  parts.plugins.set_window(&window);
 
-  GtkWidget* bar = build_menu_bar(parts.menu, window, view, parts.on_menu_item);
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  if (child) {
-    g_object_ref(child);
-    gtk_container_remove(GTK_CONTAINER(window), child);
-    gtk_box_pack_start(GTK_BOX(box), child, TRUE, TRUE, 0);
-    g_object_unref(child);
-  } else {
-    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
-  }
-  gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_widget_show_all(box);
+  GtkWidget* bar = build_menu_bar(parts.menu, GTK_WINDOW(native.window), native.view, parts.on_menu_item);
+  gtk_box_pack_start(GTK_BOX(native.menu_slot), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(native.menu_slot);
 
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), state);
-  g_signal_connect(view, "web-process-terminated",
+  // Runs after the window's own close hook has let the close go on.
+  g_signal_connect(native.window, "delete-event", G_CALLBACK(on_delete), state);
+  g_signal_connect(native.view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      auto& s = *static_cast<WindowState*>(data);
                      s.page_process_gone = true;
                      s.events.forget_listeners();
                    }),
                    state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     auto& s = *static_cast<WindowState*>(data);
+  g_signal_connect(native.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_STARTED) return;
                      // A new page registers its own listeners.
+                     auto& s = *static_cast<WindowState*>(data);
                      s.page_process_gone = false;
                      s.events.forget_listeners();
                    }),
                    state);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+  g_signal_connect(native.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& s = *static_cast<WindowState*>(data);
-                     s.channel.set_main_view(nullptr);
-                     s.events.set_view(nullptr);
+                     s.events.set_window(nullptr);
                      s.plugins.set_window(nullptr);
                      s.events.forget_listeners();
                    }),

@@ -1,6 +1,5 @@
 #include "platform/plugin_commands.hpp"
 
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "config/app_identity.hpp"
 #include "config/permissions.hpp"
 #include "lib/log.hpp"
+#include "platform/window.hpp"
 
 namespace qf::platform {
 namespace {
@@ -79,7 +79,7 @@ void PluginCommands::handle(Call call) {
 }
 
 // Answers now (the returned reply), or moves `respond` into work that answers later.
-Reply PluginCommands::run(const std::string& key, const json& args, Responder& respond) {
+Reply PluginCommands::run(const std::string& key, const json& args, CallResponder& respond) {
   if (key == "plugin:event|listen") {
     auto event = text_arg(args, "event");
     if (!event) return Reply::error_of(bad_args(key, "event"));
@@ -95,14 +95,13 @@ Reply PluginCommands::run(const std::string& key, const json& args, Responder& r
     auto title = text_arg(args, "title");
     if (!title) return Reply::error_of(bad_args(key, "title"));
     if (!window_) return Reply::error_of("There is no window to rename.");
-    gtk_window_set_title(window_, title->c_str());
+    window_->set_title(*title);
     return Reply::value_of(nullptr);
   }
   if (key == "plugin:window|destroy") {
     if (!window_) return Reply::value_of(nullptr);
     respond(Reply::value_of(nullptr));  // finished before the view goes away
-    GtkWindow* window = std::exchange(window_, nullptr);
-    gtk_widget_destroy(GTK_WIDGET(window));
+    std::exchange(window_, nullptr)->destroy();
     return Reply::value_of(nullptr);
   }
   if (key == "plugin:dialog|message") {

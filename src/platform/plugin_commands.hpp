@@ -11,7 +11,6 @@
 #include "platform/opener.hpp"
 #include "platform/worker_runtime.hpp"
 
-typedef struct _GtkWindow GtkWindow;
 
 // The framework commands the page calls ("plugin:<namespace>|<command>"), each implemented natively
 // behind the permission set: event listen/unlisten, window set_title/destroy, the message dialog, log,
@@ -19,6 +18,8 @@ typedef struct _GtkWindow GtkWindow;
 // is answered "... is not allowed"; a granted key with no implementation "... is not available".
 // Calls arrive on the main thread; dialogs and the opener run on workers.
 namespace qf::platform {
+
+class Window;
 
 // Longest page log message written; longer ones are cut.
 inline constexpr std::size_t max_log_message = 16 * 1024;
@@ -38,7 +39,7 @@ class PluginCommands {
   PluginCommands(const PluginCommands&) = delete;
   PluginCommands& operator=(const PluginCommands&) = delete;
 
-  void set_window(GtkWindow* window) { window_ = window; }
+  void set_window(Window* window) { window_ = window; }
   void handle(Call call);
 
   // After "plugin:process|restart": the exit path starts the program again from this path.
@@ -46,10 +47,10 @@ class PluginCommands {
   const std::filesystem::path& program_path() const noexcept { return program_path_; }
 
  private:
-  Reply run(const std::string& key, const nlohmann::json& args, Responder& respond);
+  Reply run(const std::string& key, const nlohmann::json& args, CallResponder& respond);
 
   PluginFacilities f_;
-  GtkWindow* window_ = nullptr;
+  Window* window_ = nullptr;
   bool restart_requested_ = false;
   std::filesystem::path program_path_;
 };
