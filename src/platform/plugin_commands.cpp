@@ -48,7 +48,8 @@ std::optional<PageLogRecord> page_log_record(const json& args) {
   std::string target = "webview";
   if (auto location = text_arg(args, "location"); location && !location->empty())
     target += "::" + cut(*location, 256);
-  return PageLogRecord{l, std::move(target), cut(message->get<std::string>(), max_log_message)};
+  // The page counts 1 trace .. 5 error; the log facility counts 1 error .. 5 trace.
+  return PageLogRecord{6 - l, std::move(target), cut(message->get<std::string>(), max_log_message)};
 }
 
 PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facilities)) {

@@ -55,10 +55,10 @@ class PluginCommands {
   std::filesystem::path program_path_;
 };
 
-// The page's log record: level 4 (warn) or 5 (error) ... 1 (trace); target "webview" or
-// "webview::<location>"; the message cut to max_log_message bytes. Nothing for another level.
+// The page's log record: the page's level 4 (warn) or 5 (error) ... 1 (trace) as a log level; target
+// "webview" or "webview::<location>"; the message cut to max_log_message bytes. Nothing for another level.
 struct PageLogRecord {
-  int level;
+  int level;  // a log::Level value
   std::string target;
   std::string message;
 };
