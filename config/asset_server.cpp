@@ -45,7 +45,11 @@ std::string asset_path(std::string_view request_path) {
 }
 
 std::string asset_key(std::string_view path) {
-  return path.starts_with('/') ? std::string(path) : "/" + std::string(path);
+  std::string key;
+  key.reserve(path.size() + 1);
+  if (!path.starts_with('/')) key.push_back('/');
+  key.append(path);
+  return key;
 }
 
 platform::SchemeResponse AssetServer::respond(std::string_view request_path) const {

@@ -27,6 +27,8 @@ void DispatcherHost::attach_main_window(platform::Window& window) {
                                 }});
 }
 
+bool DispatcherHost::close_requested() { return platform::offer_close_to_page(events_); }
+
 void DispatcherHost::on_exit() {
   on_run_exit(states_);
   if (plugins_.restart_requested()) platform::exec_program(plugins_.program_path());

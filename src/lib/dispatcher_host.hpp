@@ -20,6 +20,7 @@
 //   setup(open_main_window)            from the ready callback (the set-up hook)
 //   handle_command(request, responder) the app scheme's request hook for "/__ipc/"
 //   attach_main_window(window)         once the main window and its web view exist
+//   close_requested()                  the main window's close hook: true closes now
 //   on_exit()                          when the run loop has ended, before the process exits
 namespace qf {
 
@@ -34,6 +35,8 @@ class DispatcherHost {
     channel_.handle(std::move(request), std::move(responder));
   }
   void attach_main_window(platform::Window& window);
+  // Offers the close request to the page when it listens for it (false: the page decides).
+  bool close_requested();
   // Leaves the joined sessions; after a requested restart, starts the program again (does not return).
   void on_exit();
 

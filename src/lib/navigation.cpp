@@ -36,4 +36,16 @@ std::string describe_refused(const platform::Url& url) {
   return url.scheme + "://" + (ipv6 ? "[" + *url.host + "]" : *url.host);
 }
 
+std::string describe_address(std::string_view address) {
+  auto url = platform::parse_url(address);
+  return url ? describe_refused(*url) : std::string("(unreadable address)");
+}
+
+std::optional<std::string> refusal(std::string_view address) {
+  auto url = platform::parse_url(address);
+  // The main window's guard holds no current origin.
+  if (url && may_navigate(*url, std::nullopt)) return std::nullopt;
+  return url ? describe_refused(*url) : std::string("(unreadable address)");
+}
+
 }  // namespace qf::lib::navigation

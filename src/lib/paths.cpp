@@ -1,14 +1,12 @@
 #include "lib/paths.hpp"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "config/app_identity.hpp"
+#include "platform/folders.hpp"
 
 namespace qf::lib::paths {
 namespace {
@@ -44,19 +42,7 @@ std::expected<std::filesystem::path, std::string> website_data_dir() {
 }
 
 std::expected<void, std::string> create_folder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-      return std::unexpected(std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")");
-    }
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    return std::unexpected(std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")");
-  }
-  if (!S_ISDIR(info.st_mode)) return std::unexpected("File exists (os error 17)");
-  return {};
+  return platform::create_folder(folder);
 }
 
 }  // namespace qf::lib::paths

@@ -126,6 +126,9 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
                                  host.handle_command(std::move(request), std::move(responder));
                                });
   application.set_exit_handler([&host] { host.on_exit(); });
+  application.set_window_created_handler([&host](platform::Window& window) {
+    if (window.label() == platform::main_window_label) host.attach_main_window(window);
+  });
   auto status = application.run([&] { return setup(application, *context, host); });
   if (!status) fail("Failed to setup app: error encountered during setup hook: " + status.error());
   const int exit_status = *status;

@@ -7,7 +7,7 @@ namespace qf::lib {
 std::expected<void, std::string> setup(platform::Application& app, const config::AppContext& context,
                                        DispatcherHost& host) {
   return host.setup([&] {
-    return open_main_window(app, context.config, [&host](platform::Window& window) { host.attach_main_window(window); });
+    return open_main_window(app, context.config, [&host] { return host.close_requested(); });
   });
 }
 

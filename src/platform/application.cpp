@@ -42,7 +42,8 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto& native = native_of(data);
-  const bool may_close = !native.hooks.close_requested || native.hooks.close_requested();
+  // With the page's process gone the page cannot decide, so the window closes.
+  const bool may_close = native.page_gone || !native.hooks.close_requested || native.hooks.close_requested();
   return may_close ? FALSE : TRUE;
 }
 
@@ -51,6 +52,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   native.window = nullptr;
   native.view = nullptr;
   if (native.destroyed) native.destroyed();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  native_of(data).page_gone = true;
 }
 
 // The page called window.close(), or the WebDriver session ends.
@@ -151,10 +156,11 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
   g_signal_connect(parts.view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   g_signal_connect(parts.view, "create", G_CALLBACK(on_create), window);
   g_signal_connect(parts.view, "close", G_CALLBACK(on_view_close), window);
+  g_signal_connect(parts.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window);
   g_signal_connect(parts.window, "delete-event", G_CALLBACK(on_delete_event), window);
   g_signal_connect(parts.window, "destroy", G_CALLBACK(on_destroy), window);
 
-  if (hooks.created) hooks.created(*window);
+  if (window_created) window_created(*window);
   webkit_web_view_load_uri(parts.view, spec.url.c_str());
   gtk_widget_show_all(parts.window);
   gtk_widget_grab_focus(GTK_WIDGET(parts.view));
@@ -226,6 +232,10 @@ std::expected<void, std::string> Application::open_window(WindowSpec spec, Windo
   }
   impl_->create_window(spec, hooks, false);
   return {};
+}
+
+void Application::set_window_created_handler(std::function<void(Window&)> handler) {
+  impl_->window_created = std::move(handler);
 }
 
 Window* Application::find_window(std::string_view label) {

@@ -52,6 +52,9 @@ class Application {
 
   // Opens a window. Under automation the window is opened when the driver asks for a web view.
   std::expected<void, std::string> open_window(WindowSpec spec, WindowHooks hooks);
+  // Called on the main thread for every window once it exists (under automation that is when the
+  // driver asks for it), e.g. to put the native menu into its menu-bar slot.
+  void set_window_created_handler(std::function<void(Window&)> handler);
   // The open window with this label, or none.
   Window* find_window(std::string_view label);
 

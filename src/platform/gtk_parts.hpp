@@ -21,6 +21,7 @@ struct Window::Native {
   GtkWidget* menu_slot = nullptr;  // a vertical box above the web view that holds the menu bar
   WebKitWebView* view = nullptr;   // owned by the toplevel
   std::function<void()> destroyed;  // tells the application; set by it
+  bool page_gone = false;           // the web process ended: nobody is left to answer a close request
 };
 
 struct Application::Impl {
@@ -34,6 +35,7 @@ struct Application::Impl {
   // Under automation the window to open when the driver asks for a web view.
   std::optional<std::pair<WindowSpec, WindowHooks>> automation_window;
   std::function<void()> exit_handler;
+  std::function<void(Window&)> window_created;
   int exit_status = 0;
   bool quitting = false;
   std::optional<std::string> ready_error;

@@ -1,6 +1,5 @@
 #include "platform/log_sink.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/folders.hpp"
 #include "platform/log_file.hpp"
 
 namespace qf::platform::log_sink {
@@ -19,9 +19,10 @@ struct Sink {
   std::optional<RotatingLogFile> file;
 };
 
+// Never destroyed: threads may still log while the process exits.
 Sink& sink() {
-  static Sink instance;
-  return instance;
+  static Sink* instance = new Sink;
+  return *instance;
 }
 
 void write_stderr(std::string_view text) noexcept {
@@ -34,26 +35,12 @@ void write_stderr(std::string_view text) noexcept {
   }
 }
 
-// Creates `folder` and its missing parents with mode 0777 (before the umask).
-std::expected<void, std::string> create_folder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-      return std::unexpected("cannot create the log folder " + partial.string() + ": " + std::strerror(errno));
-    }
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return std::unexpected("the log folder " + folder.string() + " is not a folder");
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<void, std::string> install(const std::filesystem::path& folder, std::string_view file_name) {
-  if (auto created = create_folder(folder); !created) return created;
+  if (auto created = create_folder(folder); !created) {
+    return std::unexpected("cannot create the log folder " + folder.string() + ": " + created.error());
+  }
   auto file = RotatingLogFile::open(folder / file_name);
   if (!file) return std::unexpected(file.error());
   std::lock_guard guard(sink().lock);

@@ -10,19 +10,17 @@ namespace {
 struct WindowState {
   PageEvents& events;
   PluginCommands& plugins;
-  bool page_process_gone = false;
 };
 
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& s = *static_cast<WindowState*>(data);
-  if (s.page_process_gone || !s.events.has_listener(close_requested_event)) return FALSE;  // close now
-  s.events.emit(close_requested_event, nullptr, [](std::string error) {
+}  // namespace
+
+bool offer_close_to_page(PageEvents& events) {
+  if (!events.has_listener(close_requested_event)) return true;  // close now
+  events.emit(close_requested_event, nullptr, [](std::string error) {
     log::warn(log::lib_target, "could not offer the close request to the page: " + error);
   });
-  return TRUE;  // the page decides
+  return false;  // the page decides
 }
-
-}  // namespace
 
 void attach_main_window(Window& window, const MainWindowParts& parts) {
   Window::Native& native = window.native();
@@ -37,21 +35,15 @@ void attach_main_window(Window& window, const MainWindowParts& parts) {
   gtk_box_pack_start(GTK_BOX(native.menu_slot), bar, FALSE, FALSE, 0);
   gtk_widget_show_all(native.menu_slot);
 
-  // Runs after the window's own close hook has let the close go on.
-  g_signal_connect(native.window, "delete-event", G_CALLBACK(on_delete), state);
   g_signal_connect(native.view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                     auto& s = *static_cast<WindowState*>(data);
-                     s.page_process_gone = true;
-                     s.events.forget_listeners();
+                     static_cast<WindowState*>(data)->events.forget_listeners();
                    }),
                    state);
   g_signal_connect(native.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_STARTED) return;
                      // A new page registers its own listeners.
-                     auto& s = *static_cast<WindowState*>(data);
-                     s.page_process_gone = false;
-                     s.events.forget_listeners();
+                     static_cast<WindowState*>(data)->events.forget_listeners();
                    }),
                    state);
   g_signal_connect(native.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

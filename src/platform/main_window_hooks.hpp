@@ -7,13 +7,14 @@
 #include "platform/plugin_commands.hpp"
 #include "platform/window.hpp"
 
-// Everything the main window carries beside its page: the menu bar in the window's menu slot, the
-// close request offered to the page first, and the window the events and framework commands act on.
-// Called once the window and its web view exist (main thread).
+// Everything the main window carries beside its page: the menu bar in the window's menu slot and the
+// window the events and framework commands act on. Called once the window and its web view exist
+// (main thread).
 //
-// Closing: when the page has a listener for the close request and its process is alive, the window
-// stays and the page is asked (it destroys the window through "plugin:window|destroy" unless it
-// cancels); with no listener, or after the page's process died, the window closes at once.
+// Closing: when the page has a listener for the close request, the window stays and the page is asked
+// (it destroys the window through "plugin:window|destroy" unless it cancels); with no listener the window
+// closes at once. (After the page's process died the window closes without asking: its listeners are
+// forgotten, and the window itself does not ask a page that is gone.)
 namespace qf::platform {
 
 struct MainWindowParts {
@@ -24,5 +25,8 @@ struct MainWindowParts {
 };
 
 void attach_main_window(Window& window, const MainWindowParts& parts);
+
+// The main window's close hook: true when the window may close now.
+bool offer_close_to_page(PageEvents& events);
 
 }  // namespace qf::platform

@@ -56,7 +56,7 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   url.path = g_uri_get_path(uri.get());
   if (const char* query = g_uri_get_query(uri.get())) url.query = query;
   if (const char* fragment = g_uri_get_fragment(uri.get())) url.fragment = fragment;
-  if (url.host && url.path.empty() && is_web_scheme(url.scheme)) url.path = "/";
+  if (url.host && url.path.empty() && is_web_scheme(url.scheme)) url.path.push_back('/');
   return url;
 }
 
@@ -66,12 +66,20 @@ std::string Url::to_string() const {
     out += "//";
     if (!user.empty() || password) {
       out += user;
-      if (password) out += ":" + *password;
+      if (password) {
+        out += ':';
+        out += *password;
+      }
       out += "@";
     }
     const bool ipv6 = host->find(':') != std::string::npos;
-    out += ipv6 ? "[" + *host + "]" : *host;
-    if (port) out += ":" + std::to_string(*port);
+    if (ipv6) out += '[';
+    out += *host;
+    if (ipv6) out += ']';
+    if (port) {
+      out += ':';
+      out += std::to_string(*port);
+    }
   }
   out += path;
   if (query) out += "?" + *query;

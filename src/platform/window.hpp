@@ -26,8 +26,6 @@ struct WindowHooks {
   std::function<void(std::string_view url)> new_window_refused;
   // Asked when the writer (or the window system) asks the window to close; false keeps it open.
   std::function<bool()> close_requested;
-  // Told once the window and its web view exist, before the first page loads.
-  std::function<void(class Window&)> created;
 };
 
 class Window {
