@@ -250,6 +250,21 @@ describe("framework commands", () => {
     });
   });
 
+  it("a command from another web view is refused", async () => {
+    await withApp(async (app) => {
+      // Only a WebDriver session can open a second view; it shows our own page, yet is not the main window's.
+      const original = await app.driver.command("GET", "/window");
+      const { handle } = await app.driver.command("POST", "/window/new", {});
+      await app.driver.command("POST", "/window", { handle });
+      await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { what: "the second page" });
+      const answer = await app.call("plugin:window|set_title", JSON.stringify({ title: "TAKEN OVER" }));
+      assert.match(answer.err, /^Command plugin:window\|set_title was refused: it did not come from the application's window\.$/);
+      assert.match((await app.call("recent_files")).err, /was refused/);
+      await app.driver.command("POST", "/window", { handle: original });
+      assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
+    });
+  });
+
   it("an inline command answers while a worker waits in a dialog", async () => {
     await withApp(async (app) => {
       await app.driver.execute(`window.__dialog = 'waiting';

@@ -1,6 +1,7 @@
 #include "lib/dispatcher_host.hpp"
 
 #include "lib/exit.hpp"
+#include "lib/log.hpp"
 #include "lib/menu.hpp"
 #include "platform/main_window_hooks.hpp"
 
@@ -19,7 +20,13 @@ std::expected<void, std::string> DispatcherHost::setup(const OpenMainWindow& ope
 }
 
 void DispatcherHost::attach_main_window(platform::Window& window) {
-  platform::attach_main_window(window, {events_, plugins_, menu_, [this](std::string_view id) {
+  // One main window: another window under the same label (only a WebDriver session can ask for one)
+  // gets no menu, no events and no commands.
+  if (channel_.main_window()) {
+    log::warn(log::lib_target, "a second main window was opened; its page cannot send commands");
+    return;
+  }
+  platform::attach_main_window(window, {channel_, events_, plugins_, menu_, [this](std::string_view id) {
                                   menu::on_menu_event(id, [this](std::string_view name, const nlohmann::json& payload,
                                                                  std::function<void(std::string)> on_failure) {
                                     events_.emit(name, payload, std::move(on_failure));

@@ -35,12 +35,12 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> refuse_sender(std::string_view request_uri, std::string_view window_label,
+std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
                                          std::string_view page_uri, std::optional<std::string_view> origin) {
   const std::string own_page = std::string(app_origin) + "/";
   if (!starts_with(request_uri, std::string(app_origin) + std::string(channel_path)))
     return "it was sent to another address";
-  if (window_label != main_window_label) return "it did not come from the application's window";
+  if (!from_main_window) return "it did not come from the application's window";
   if (!starts_with(page_uri, own_page)) return "the window is not showing the application's page";
   if (origin && *origin != app_origin) return "it came from another origin";
   return std::nullopt;
@@ -68,7 +68,8 @@ void CommandChannel::handle(SchemeRequest request, Responder responder) {
 
   RawRequest header_view{{}, request.headers};
   auto origin = header_view.header("origin");
-  if (auto why = refuse_sender(request.uri, request.window_label, request.page_uri,
+  const bool from_main = main_window_ && request.window == main_window_ && request.window_label == main_window_label;
+  if (auto why = refuse_sender(request.uri, from_main, request.page_uri,
                                origin ? std::optional<std::string_view>(*origin) : std::nullopt))
     return refuse("Command " + *name + " was refused: " + *why + ".");
   if (request.method != "POST") return refuse("Command " + *name + " must be sent with POST.");

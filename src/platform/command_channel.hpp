@@ -28,9 +28,10 @@ inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
 class PluginCommands;
 
 // Why a request is refused as coming from the wrong sender, or nothing when it may send.
-// window_label: the label of the window whose web view sent it ("" when none of ours);
-// page_uri: the address that view shows; origin: the request's Origin header, when sent.
-std::optional<std::string> refuse_sender(std::string_view request_uri, std::string_view window_label,
+// from_main_window: it came from the main window's own web view (not merely one labelled "main");
+// page_uri: the address that view shows; origin: the request's Origin header, when sent (a
+// same-origin call sends none; a sandboxed or foreign frame sends its own, e.g. "null").
+std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
                                          std::string_view page_uri, std::optional<std::string_view> origin);
 
 // "%xx" escapes decoded; nothing for a malformed escape.
@@ -45,6 +46,10 @@ class CommandChannel {
   CommandChannel(const CommandChannel&) = delete;
   CommandChannel& operator=(const CommandChannel&) = delete;
 
+  // The one window whose web view may send; any other view is refused. Main thread.
+  void set_main_window(const Window* window) { main_window_ = window; }
+  const Window* main_window() const noexcept { return main_window_; }
+
   // One request under "/__ipc/": checked, turned into a call and routed; answered now or later.
   void handle(SchemeRequest request, Responder responder);
 
@@ -55,6 +60,7 @@ class CommandChannel {
  private:
   CommandSink& commands_;
   PluginCommands& plugins_;
+  const Window* main_window_ = nullptr;
 };
 
 }  // namespace qf::platform

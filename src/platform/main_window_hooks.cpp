@@ -8,6 +8,7 @@ namespace qf::platform {
 namespace {
 
 struct WindowState {
+  CommandChannel& channel;
   PageEvents& events;
   PluginCommands& plugins;
 };
@@ -24,10 +25,11 @@ bool offer_close_to_page(PageEvents& events) {
 
 void attach_main_window(Window& window, const MainWindowParts& parts) {
   Window::Native& native = window.native();
-  auto* state = new WindowState{parts.events, parts.plugins};
+  auto* state = new WindowState{parts.channel, parts.events, parts.plugins};
   g_object_set_data_full(G_OBJECT(native.window), "qf-window-state", state,
                          +[](gpointer p) { delete static_cast<WindowState*>(p); });
 
+  parts.channel.set_main_window(&window);
   parts.events.set_window(&window);
   parts.plugins.set_window(&window);
 
@@ -48,6 +50,7 @@ void attach_main_window(Window& window, const MainWindowParts& parts) {
                    state);
   g_signal_connect(native.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& s = *static_cast<WindowState*>(data);
+                     s.channel.set_main_window(nullptr);
                      s.events.set_window(nullptr);
                      s.plugins.set_window(nullptr);
                      s.events.forget_listeners();

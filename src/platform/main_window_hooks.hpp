@@ -2,6 +2,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/command_channel.hpp"
 #include "platform/events.hpp"
 #include "platform/menu_model.hpp"
 #include "platform/plugin_commands.hpp"
@@ -18,6 +19,7 @@
 namespace qf::platform {
 
 struct MainWindowParts {
+  CommandChannel& channel;
   PageEvents& events;
   PluginCommands& plugins;
   const MenuModel& menu;

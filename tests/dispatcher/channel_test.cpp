@@ -24,27 +24,27 @@ using qf::platform::refuse_sender;
 TEST(Sender, OnlyTheMainViewOnOurOrigin) {
   struct Case {
     const char* request_uri;
-    const char* window;
+    bool main_window;
     const char* page;
     const char* origin;  // nullptr: no Origin header
     bool allowed;
   };
   const Case cases[] = {
-      {"quillframe://localhost/__ipc/quit", "main", "quillframe://localhost/index.html", nullptr, true},
-      {"quillframe://localhost/__ipc/quit", "main", "quillframe://localhost/index.html", "quillframe://localhost", true},
-      {"quillframe://localhost/__ipc/quit", "", "quillframe://localhost/index.html", nullptr, false},  // not our view
-      {"quillframe://localhost/__ipc/quit", "other", "quillframe://localhost/index.html", nullptr, false},
-      {"quillframe://localhost/__ipc/quit", "main", "https://evil.test/", nullptr, false},
-      {"quillframe://localhost/__ipc/quit", "main", "quillframe://localhost.evil/x", nullptr, false},
-      {"quillframe://localhost/__ipc/quit", "main", "about:blank", nullptr, false},
-      {"quillframe://localhost/__ipc/quit", "main", "quillframe://localhost/index.html", "null", false},  // sandboxed frame
-      {"quillframe://localhost/__ipc/quit", "main", "quillframe://localhost/index.html", "https://evil.test", false},
-      {"quillframe://other/__ipc/quit", "main", "quillframe://localhost/index.html", nullptr, false},
+      {"quillframe://localhost/__ipc/quit", true, "quillframe://localhost/index.html", nullptr, true},
+      {"quillframe://localhost/__ipc/quit", true, "quillframe://localhost/index.html", "quillframe://localhost", true},
+      {"quillframe://localhost/__ipc/quit", false, "quillframe://localhost/index.html", nullptr, false},  // another view
+      {"quillframe://localhost/__ipc/quit", false, "quillframe://localhost/index.html", nullptr, false},
+      {"quillframe://localhost/__ipc/quit", true, "https://evil.test/", nullptr, false},
+      {"quillframe://localhost/__ipc/quit", true, "quillframe://localhost.evil/x", nullptr, false},
+      {"quillframe://localhost/__ipc/quit", true, "about:blank", nullptr, false},
+      {"quillframe://localhost/__ipc/quit", true, "quillframe://localhost/index.html", "null", false},  // sandboxed frame
+      {"quillframe://localhost/__ipc/quit", true, "quillframe://localhost/index.html", "https://evil.test", false},
+      {"quillframe://other/__ipc/quit", true, "quillframe://localhost/index.html", nullptr, false},
   };
   for (const auto& c : cases) {
     auto origin = c.origin ? std::optional<std::string_view>(c.origin) : std::nullopt;
-    EXPECT_EQ(!refuse_sender(c.request_uri, c.window, c.page, origin).has_value(), c.allowed)
-        << c.request_uri << " " << c.window << " " << c.page << " " << (c.origin ? c.origin : "-");
+    EXPECT_EQ(!refuse_sender(c.request_uri, c.main_window, c.page, origin).has_value(), c.allowed)
+        << c.request_uri << " " << c.main_window << " " << c.page << " " << (c.origin ? c.origin : "-");
   }
 }
 
