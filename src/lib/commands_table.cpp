@@ -112,7 +112,7 @@ const CommandEntry* find_command(std::string_view name) noexcept {
   return it == kCommands.end() ? nullptr : &*it;
 }
 
-nlohmann::json family_error(Family family, std::string message) {
+nlohmann::ordered_json family_error(Family family, std::string message) {
   if (family == Family::file) return message;
   return {{"kind", "server"}, {"message", std::move(message)}, {"reference", nullptr}};
 }

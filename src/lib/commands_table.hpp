@@ -46,12 +46,20 @@ std::span<const CommandEntry> command_table();
 const CommandEntry* find_command(std::string_view name) noexcept;
 
 // An error of the family carrying this message: the string itself, or a "server" record.
-nlohmann::json family_error(Family family, std::string message);
+nlohmann::ordered_json family_error(Family family, std::string message);
 
 // The answer of a command whose subsystem is not built yet.
 platform::Reply not_built(Family family, std::string_view command);
 
 // ---- wiring helpers ----
+
+// A value as the answer's JSON: through ordered_json when the type converts to it (key order kept),
+// else through plain json.
+template <class T>
+nlohmann::ordered_json answer_json(T&& value) {
+  if constexpr (std::is_constructible_v<nlohmann::ordered_json, T&&>) return nlohmann::ordered_json(std::forward<T>(value));
+  else return nlohmann::ordered_json(nlohmann::json(std::forward<T>(value)));
+}
 
 // Turns a command function's result into the call's answer: a Reply as it is; std::expected<T, E> as
 // T's JSON or E's JSON (a string for file commands, a record for account and sync); any other value as
@@ -64,15 +72,15 @@ platform::Reply answer(Result&& result) {
   } else if constexpr (requires { typename R::error_type; typename R::value_type; }) {
     if (!result) {
       try {
-        return platform::Reply::error_of(nlohmann::json(result.error()));
+        return platform::Reply::error_of(answer_json(result.error()));
       } catch (const std::exception& e) {
         return platform::Reply::error_of(std::string(e.what()));
       }
     }
     if constexpr (std::is_void_v<typename R::value_type>) return platform::Reply::value_of(nullptr);
-    else return platform::Reply::value_of(nlohmann::json(*std::forward<Result>(result)));
+    else return platform::Reply::value_of(answer_json(*std::forward<Result>(result)));
   } else {
-    return platform::Reply::value_of(nlohmann::json(std::forward<Result>(result)));
+    return platform::Reply::value_of(answer_json(std::forward<Result>(result)));
   }
 }
 

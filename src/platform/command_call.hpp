@@ -18,11 +18,12 @@
 namespace qf::platform {
 
 // The answer of a call: a value, or an error value (a JSON string, or an error record object).
+// Objects keep the key order the command gave them.
 struct Reply {
   bool ok = true;
-  nlohmann::json value;
-  static Reply value_of(nlohmann::json v) { return {true, std::move(v)}; }
-  static Reply error_of(nlohmann::json e) { return {false, std::move(e)}; }
+  nlohmann::ordered_json value;
+  static Reply value_of(nlohmann::ordered_json v) { return {true, std::move(v)}; }
+  static Reply error_of(nlohmann::ordered_json e) { return {false, std::move(e)}; }
 };
 
 // A call whose payload is raw bytes (the export body) together with the request's headers.

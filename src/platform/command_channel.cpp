@@ -47,9 +47,9 @@ std::optional<std::string> refuse_sender(std::string_view request_uri, bool from
 }
 
 SchemeResponse reply_response(const Reply& reply) {
-  nlohmann::json body = nlohmann::json::object();
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
   body[reply.ok ? "ok" : "err"] = reply.value;
-  std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   SchemeResponse response;
   response.status = 200;
   response.content_type = "application/json";

@@ -176,6 +176,14 @@ TEST(Answers, ErrorValuesThatCannotBeWrittenBecomeText) {
   std::expected<int, BadRecord> failed = std::unexpected(BadRecord{});
   Reply r = qf::answer(failed);
   EXPECT_EQ(r.value, "the writer's text");
+  // A command's record keeps its key order on the way to the page.
+  nlohmann::ordered_json saved;
+  saved["kind"] = "saved";
+  saved["path"] = "/s/a.fountain";
+  saved["name"] = "a.fountain";
+  saved["modifiedMs"] = 1;
+  std::expected<nlohmann::ordered_json, std::string> result = saved;
+  EXPECT_EQ(qf::answer(result).value.dump(), R"({"kind":"saved","path":"/s/a.fountain","name":"a.fountain","modifiedMs":1})");
   std::expected<void, std::string> fine;
   EXPECT_TRUE(qf::answer(fine).ok);
   EXPECT_TRUE(qf::answer(fine).value.is_null());
