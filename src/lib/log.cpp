@@ -1,15 +1,14 @@
 #include "lib/log.hpp"
 
-#include <cstdio>
-#include <ctime>
-#include <mutex>
-#include <string>
+#include <chrono>
 
-// Placeholder sink (standard error only) until the file target with rotation lands.
+#include "platform/log_file.hpp"
+#include "platform/log_sink.hpp"
+
+// Records of level Info and above become one line each on the log file and on standard error.
 namespace qf::log {
 namespace {
-std::mutex sink_lock;
-const char* level_name(Level level) {
+std::string_view level_name(Level level) noexcept {
   switch (level) {
     case Level::Error: return "ERROR";
     case Level::Warn: return "WARN";
@@ -25,13 +24,11 @@ bool enabled(Level level) noexcept { return level <= Level::Info; }
 
 void write(Level level, std::string_view target, std::string_view message) noexcept {
   if (!enabled(level)) return;
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "[%Y-%m-%d][%H:%M:%S]", &utc);
-  std::lock_guard guard(sink_lock);
-  std::fprintf(stderr, "%s[%.*s][%s] %.*s\n", stamp, static_cast<int>(target.size()), target.data(),
-               level_name(level), static_cast<int>(message.size()), message.data());
+  try {
+    platform::log_sink::write_line(
+        platform::format_log_line(std::chrono::system_clock::now(), level_name(level), target, message));
+  } catch (...) {
+    // Formatting failed (memory): the record is lost, the program goes on.
+  }
 }
 }  // namespace qf::log

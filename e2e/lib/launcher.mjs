@@ -1,0 +1,178 @@
+// Starts the test build of the program the way the end-to-end tests need it: an Xvfb display of
+// its own, WebKitWebDriver on a free loopback port, a fresh XDG data folder per start, and the
+// program's log file at hand.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { WebDriver } from "./webdriver.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const binary = resolve(root, "build/test/quillframe-writer");
+export const distDir = resolve(root, "dist");
+// The application name the program reports to WebDriver (its package name).
+export const browserName = "quillframe-writer";
+export const identifier = "com.quillframe.writer";
+export const pageUrl = "quillframe://localhost/index.html";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// An X server of our own; its display number is chosen by the server itself.
+export async function startDisplay() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((resolveDisplay, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("Xvfb did not start")), 10000);
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        resolveDisplay(`:${text.trim()}`);
+      }
+    });
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return {
+    display,
+    stop: () => stopProcess(xvfb),
+  };
+}
+
+export function stopProcess(child, signal = "SIGTERM") {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((done) => {
+    const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      done();
+    });
+    child.kill(signal);
+  });
+}
+
+export function freshDataHome() {
+  return mkdtempSync(join(tmpdir(), "qf-e2e-"));
+}
+
+export function logPath(dataHome) {
+  return join(dataHome, identifier, "logs", "quillframe-writer.log");
+}
+
+export function readLog(dataHome) {
+  const path = logPath(dataHome);
+  return existsSync(path) ? readFileSync(path, "utf8") : null;
+}
+
+// The environment the program starts in: the test display and private XDG folders.
+export function programEnv(display, dataHome) {
+  const env = { ...process.env, DISPLAY: display, XDG_DATA_HOME: dataHome, NO_AT_BRIDGE: "1" };
+  env.XDG_CACHE_HOME = join(dataHome, ".cache");
+  env.XDG_CONFIG_HOME = join(dataHome, ".config");
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
+// Starts WebKitWebDriver and, through it, the program. Returns the session with the process
+// details; `close()` ends the session and the driver. `dataHome` may be reused across starts.
+export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"] }) {
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: run scripts/build.sh test`);
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+    env: programEnv(display, dataHome),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  driverProcess.stdout.on("data", (chunk) => (output += chunk));
+  driverProcess.stderr.on("data", (chunk) => (output += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      const status = await WebDriver.request(base, "GET", "/status");
+      if (status?.ready !== false) break;
+    } catch {
+      if (i > 100 || driverProcess.exitCode !== null) {
+        await stopProcess(driverProcess);
+        throw new Error(`WebKitWebDriver did not start: ${output}`);
+      }
+    }
+    await sleep(50);
+  }
+  let driver;
+  try {
+    driver = await WebDriver.newSession(base, { browserName, binary, args });
+  } catch (error) {
+    await stopProcess(driverProcess);
+    throw error;
+  }
+  return {
+    driver,
+    dataHome,
+    // Everything the driver and the program wrote on their standard output and error.
+    output: () => output,
+    log: () => readLog(dataHome),
+    async close({ keepData = false } = {}) {
+      await driver.deleteSession();
+      await stopProcess(driverProcess);
+      if (!keepData) rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
+
+// Waits until `check` returns a truthy value (or throws after `timeoutMs`).
+export async function waitFor(check, { timeoutMs = 5000, intervalMs = 50, what = "condition" } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(intervalMs);
+  }
+}
+
+// Runs a command on the test display and gives its standard output.
+export function runOnDisplay(display, command, args) {
+  return new Promise((resolveRun, reject) => {
+    const child = spawn(command, args, { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] });
+    let out = "";
+    let err = "";
+    child.stdout.on("data", (c) => (out += c));
+    child.stderr.on("data", (c) => (err += c));
+    child.once("error", reject);
+    child.once("exit", (code) => (code === 0 ? resolveRun(out) : reject(new Error(`${command} ${args.join(" ")}: ${code} ${err}`))));
+  });
+}
+
+// Starts the program, waits until the page's first script has run, runs `body(app)` and always
+// ends the session (removing the data folder unless `closeOptions.keepData`).
+export async function withApp(display, body, { closeOptions, ...options } = {}) {
+  const app = await launchApp({ display, ...options });
+  try {
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), {
+      timeoutMs: 15000,
+      what: "the page's first script",
+    });
+    return await body(app);
+  } finally {
+    await app.close(closeOptions);
+  }
+}
+
+// The log file's lines (none when it does not exist).
+export function logLines(app) {
+  return (app.log() ?? "").split("\n").filter((line) => line !== "");
+}

@@ -1,0 +1,139 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "config/app_context.hpp"
+#include "config/app_identity.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatcher_host.hpp"
+#include "lib/paths.hpp"
+#include "lib/setup.hpp"
+#include "platform/application.hpp"
+#include "platform/gio_opener.hpp"
+#include "platform/gtk_dialogs.hpp"
+#include "platform/log_sink.hpp"
+
+namespace qf::lib {
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void fail(const std::string& message) {
+  const std::string line = message + "\n";
+  [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  std::_Exit(101);
+}
+
+struct ContextJob {
+  config::EmbeddedAssetSet page;
+  std::optional<std::expected<config::AppContext, std::string>> result;
+};
+
+// Assembles the application context on a thread of its own with an 8 MiB stack.
+std::expected<config::AppContext, std::string> build_context(config::EmbeddedAssetSet page) {
+  ContextJob job{page, std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int status = pthread_attr_setstacksize(&attributes, context_stack_size);
+  pthread_t thread{};
+  if (status == 0) {
+    status = pthread_create(
+        &thread, &attributes,
+        +[](void* data) -> void* {
+          auto* job = static_cast<ContextJob*>(data);
+          try {
+            job->result = config::inner(job->page);
+          } catch (const std::exception& error) {
+            job->result = std::unexpected(std::string(error.what()));
+          } catch (...) {
+            job->result = std::unexpected(std::string("unknown failure"));
+          }
+          return nullptr;
+        },
+        &job);
+  }
+  pthread_attr_destroy(&attributes);
+  if (status != 0) fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(status));
+  pthread_setname_np(thread, "qf-context");
+  pthread_join(thread, nullptr);
+  if (!job.result) return std::unexpected(std::string("no result"));
+  return std::move(*job.result);
+}
+
+// Test builds: polls the page until its first script has run and prints the moment (ms since
+// the epoch) on standard output, for the start-up benchmark.
+void report_first_script(platform::Application& app) {
+  platform::Window* window = app.find_window("main");
+  if (!window) {
+    app.post_delayed(std::chrono::milliseconds(20), [&app] { report_first_script(app); });
+    return;
+  }
+  window->evaluate_javascript("window.__qfFirstScriptAt ?? null", [&app](std::expected<std::string, std::string> at) {
+    if (at && *at != "null") {
+      std::printf("first-script-at %s\n", at->c_str());
+      std::fflush(stdout);
+      return;
+    }
+    app.post_delayed(std::chrono::milliseconds(20), [&app] { report_first_script(app); });
+  });
+}
+
+}  // namespace
+
+void run(config::EmbeddedAssetSet page, const StartOptions& options) {
+  auto context = build_context(page);
+  if (!context) fail("the application context failed while it was being built: " + context.error());
+
+  const std::string building = "error while building " + context->config.product_name + ": ";
+  auto log_dir = paths::log_dir();
+  if (!log_dir) fail(building + log_dir.error());
+  auto website_data = paths::website_data_dir();
+  if (!website_data) fail(building + website_data.error());
+
+  platform::ApplicationOptions app_options{
+      .website_data_dir = *website_data,
+      .automation = options.automation,
+      .automation_name = std::string(config::package_name),
+      .version_major = static_cast<int>(context->package.version.major),
+      .version_minor = static_cast<int>(context->package.version.minor),
+      .version_micro = static_cast<int>(context->package.version.patch),
+  };
+  auto app = platform::Application::create(app_options);
+  if (!app) fail(building + app.error());
+  if (auto installed = platform::log_sink::install(*log_dir, paths::log_file_name); !installed) {
+    fail(building + installed.error());
+  }
+  (*app)->set_default_icon({context->default_icon_size, context->default_icon_size, context->default_icon_rgba});
+  (*app)->set_asset_provider(context->assets);
+
+  platform::Application& application = **app;
+  if (options.report_first_script) application.post([&application] { report_first_script(application); });
+  // The page's commands: dialogs and opener for the commands, the command host behind "/__ipc/".
+  auto dialogs = platform::make_dialogs([&application] { return application.find_window("main"); });
+  auto opener = platform::make_opener();
+  AppHandle handle{*dialogs, *opener, paths::data_dir().value_or(std::filesystem::path()), *log_dir,
+                   [&application](int exit_status) { application.request_exit(exit_status); }};
+  DispatcherHost host(handle);
+  application.set_request_hook(std::string(platform::channel_path),
+                               [&host](platform::SchemeRequest request, platform::Responder responder) {
+                                 host.handle_command(std::move(request), std::move(responder));
+                               });
+  application.set_exit_handler([&host] { host.on_exit(); });
+  application.set_window_created_handler([&host](platform::Window& window) {
+    if (window.label() == platform::main_window_label) host.attach_main_window(window);
+  });
+  auto status = application.run([&] { return setup(application, *context, host); });
+  if (!status) fail("Failed to setup app: error encountered during setup hook: " + status.error());
+  const int exit_status = *status;
+  app->reset();
+  std::exit(exit_status);
+}
+
+}  // namespace qf::lib

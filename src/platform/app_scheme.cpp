@@ -1,0 +1,111 @@
+#include "platform/app_scheme.hpp"
+
+#include <libsoup/soup.h>
+
+#include <mutex>
+
+#include "platform/compat.hpp"
+#include "platform/gtk_parts.hpp"
+
+namespace qf::platform {
+
+// One pending request. The WebKit request may be finished on the main thread only.
+struct Responder::State {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  std::once_flag answered;
+};
+
+namespace {
+
+SchemeResponse plain_response(int status, std::string_view text) {
+  SchemeResponse response;
+  response.status = status;
+  response.content_type = "text/plain";
+  response.body.assign(text.begin(), text.end());
+  return response;
+}
+
+void finish_on_main_thread(std::shared_ptr<Responder::State> state, SchemeResponse response) {
+  struct Pending {
+    std::shared_ptr<Responder::State> state;
+    SchemeResponse response;
+  };
+  auto* pending = new Pending{std::move(state), std::move(response)};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        compat::finish_scheme_request(p->state->request.get(), p->response);
+        return G_SOURCE_REMOVE;
+      },
+      pending, +[](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+std::vector<Header> request_headers(WebKitURISchemeRequest* request) {
+  std::vector<Header> headers;
+  SoupMessageHeaders* map = webkit_uri_scheme_request_get_http_headers(request);
+  if (!map) return headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, map);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) headers.push_back({name, value});
+  return headers;
+}
+
+std::vector<std::uint8_t> request_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  std::uint8_t buffer[16384];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    body.insert(body.end(), buffer, buffer + n);
+  }
+  return body;
+}
+
+}  // namespace
+
+Responder::~Responder() {
+  if (state_) respond(plain_response(500, "the request was not answered"));
+}
+
+void Responder::respond(SchemeResponse response) {
+  if (!state_) return;
+  std::call_once(state_->answered, [&] { finish_on_main_thread(state_, std::move(response)); });
+  state_.reset();
+}
+
+void Application::Impl::handle_scheme_request(WebKitURISchemeRequest* request) {
+  const std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  for (const auto& [prefix, hook] : request_hooks) {
+    if (!path.starts_with(prefix)) continue;
+    SchemeRequest call;
+    call.uri = webkit_uri_scheme_request_get_uri(request);
+    call.method = method ? method : "GET";
+    call.path = path;
+    call.headers = request_headers(request);
+    call.body = request_body(request);
+    if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+      if (Window* window = window_of(view)) {
+        call.window_label = window->label();
+        call.window = window;
+      }
+      if (const char* shown = webkit_web_view_get_uri(view)) call.page_uri = shown;
+    }
+    auto state = std::make_shared<Responder::State>();
+    state->request = GObjectPtr<WebKitURISchemeRequest>::retain(request);
+    hook(std::move(call), Responder(std::move(state)));
+    return;
+  }
+  if (!assets) {
+    compat::finish_scheme_request(request, plain_response(404, "no assets"));
+    return;
+  }
+  compat::finish_scheme_request(request, assets->respond(path));
+}
+
+}  // namespace qf::platform

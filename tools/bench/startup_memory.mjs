@@ -1,0 +1,130 @@
+// Start-up time and idle memory of the program beside a bare WebKitGTK window (the floor).
+//
+//   node tools/bench/startup_memory.mjs <program> <bare window> [runs]
+//
+// Start-up: from just before the process is spawned to the moment the page's first script ran
+// (both programs print "first-script-at <ms>" once their page's first script has set
+// window.__qfFirstScriptAt). Memory: the resident set of the process and all its descendants
+// (the WebKit web and network processes), summed, after the page has been idle for a while.
+// Each run gets fresh XDG data and config folders (the cache folder is shared); runs alternate between the two programs.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startDisplay, stopProcess } from "../../e2e/lib/launcher.mjs";
+
+const [program, bare, runsArg] = process.argv.slice(2);
+if (!program || !bare) {
+  console.error("usage: startup_memory.mjs <program> <bare window> [runs]");
+  process.exit(2);
+}
+const runs = Number(runsArg ?? 5);
+const idleMs = 3000;
+// Shared by every run: the toolkit's own caches (fonts) stay warm, as on a writer's machine.
+const sharedCache = mkdtempSync(join(tmpdir(), "qf-bench-cache-"));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function children() {
+  const byParent = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!byParent.has(ppid)) byParent.set(ppid, []);
+      byParent.get(ppid).push(Number(name));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return byParent;
+}
+
+function treeRssKb(pid) {
+  const byParent = children();
+  const pids = [pid];
+  for (let i = 0; i < pids.length; i++) pids.push(...(byParent.get(pids[i]) ?? []));
+  let total = 0;
+  const parts = [];
+  for (const p of pids) {
+    try {
+      const status = readFileSync(`/proc/${p}/status`, "utf8");
+      const name = /^Name:\s+(.*)$/m.exec(status)?.[1];
+      const rss = Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)?.[1] ?? 0);
+      total += rss;
+      parts.push(`${name}=${Math.round(rss / 1024)}MB`);
+    } catch {
+      // gone
+    }
+  }
+  return { total, parts };
+}
+
+async function measure(binary, args, display) {
+  const home = mkdtempSync(join(tmpdir(), "qf-bench-"));
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: sharedCache,
+    XDG_CONFIG_HOME: join(home, "config"),
+    NO_AT_BRIDGE: "1",
+  };
+  delete env.WAYLAND_DISPLAY;
+  const started = Date.now();
+  const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    const firstScriptAt = await new Promise((resolve, reject) => {
+      let out = "";
+      const timer = setTimeout(() => reject(new Error(`${binary}: no first script within 30 s`)), 30000);
+      child.stdout.on("data", (chunk) => {
+        out += chunk;
+        const m = /first-script-at (\d+)/.exec(out);
+        if (m) {
+          clearTimeout(timer);
+          resolve(Number(m[1]));
+        }
+      });
+      child.once("exit", (code) => reject(new Error(`${binary} exited with ${code}`)));
+    });
+    await sleep(idleMs);
+    const rss = treeRssKb(child.pid);
+    return { startupMs: firstScriptAt - started, rssMb: rss.total / 1024, parts: rss.parts.join(" ") };
+  } finally {
+    await stopProcess(child);
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const x = await startDisplay();
+const results = { bare: [], app: [] };
+try {
+  // One warm-up of each, so that neither pays alone for a cold disk cache.
+  await measure(bare, [], x.display);
+  await measure(program, ["--report-first-script"], x.display);
+  for (let i = 0; i < runs; i++) {
+    results.bare.push(await measure(bare, [], x.display));
+    results.app.push(await measure(program, ["--report-first-script"], x.display));
+  }
+} finally {
+  await x.stop();
+  rmSync(sharedCache, { recursive: true, force: true });
+}
+
+console.log("per run (ms):", JSON.stringify({ bare: results.bare.map((r) => r.startupMs), app: results.app.map((r) => r.startupMs) }));
+const row = (label, bareValue, appValue, unit) =>
+  console.log(
+    `${label.padEnd(34)} ${bareValue.toFixed(0).padStart(8)} ${unit}  ${appValue.toFixed(0).padStart(8)} ${unit}  ${(appValue / bareValue).toFixed(2).padStart(6)}x`,
+  );
+console.log(`runs: ${runs} each (medians), idle wait ${idleMs} ms`);
+console.log(`${"".padEnd(34)} ${"bare window".padStart(11)}  ${"QuillFrame".padStart(11)}  ${"ratio".padStart(7)}`);
+row("start to first script", median(results.bare.map((r) => r.startupMs)), median(results.app.map((r) => r.startupMs)), "ms");
+row("resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.app.map((r) => r.rssMb)), "MB");
+console.log(`bare processes (last run): ${results.bare.at(-1).parts}`);
+console.log(`app processes (last run):  ${results.app.at(-1).parts}`);

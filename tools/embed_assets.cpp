@@ -1,0 +1,153 @@
+// Build-time tool: compresses every file of the page's build output with brotli and writes a C++
+// source with the table of embedded assets {key, stored bytes, size} and the sorted list of
+// script hashes ("'sha256-<base64>'" of each ".js" file's content).
+//
+//   embed_assets <page build folder> <output folder>
+//
+// Writes <output>/embedded_page.cpp and one <output>/blobs/<n>.br per file; the source pulls
+// the blobs in with the assembler's .incbin, so large assets cost nothing to compile.
+#include <brotli/encode.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Asset {
+  std::string key;
+  fs::path file;
+};
+
+std::vector<unsigned char> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Small files get the best compression; large ones a faster level, to keep builds quick.
+int quality_for(std::size_t size) {
+  if (size <= 512 * 1024) return BROTLI_MAX_QUALITY;
+  if (size <= 4 * 1024 * 1024) return 9;
+  return 7;
+}
+
+std::vector<unsigned char> compress(const std::vector<unsigned char>& content) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
+  std::size_t out_size = out.size();
+  if (!BrotliEncoderCompress(quality_for(content.size()), 22, BROTLI_MODE_GENERIC, content.size(), content.data(),
+                             &out_size, out.data())) {
+    throw std::runtime_error("brotli compression failed");
+  }
+  out.resize(out_size);
+  return out;
+}
+
+std::string sha256_source(const std::vector<unsigned char>& content) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, content.data(), static_cast<gssize>(content.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  gchar* base64 = g_base64_encode(digest, length);
+  std::string source = std::string("'sha256-") + base64 + "'";
+  g_free(base64);
+  return source;
+}
+
+// A C++ string literal for arbitrary bytes (every byte outside [A-Za-z0-9./_-] as an octal escape).
+std::string literal(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '.' || c == '/' || c == '_' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+// A path inside an assembler string.
+std::string asm_path(const fs::path& path) {
+  std::string out;
+  for (char c : path.string()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: embed_assets <page build folder> <output folder>\n";
+    return 2;
+  }
+  try {
+    const fs::path dist = fs::absolute(argv[1]);
+    const fs::path out_dir = fs::absolute(argv[2]);
+    if (!fs::is_regular_file(dist / "index.html")) {
+      std::cerr << "embed_assets: " << (dist / "index.html").string()
+                << " is missing; build the page first (npm run build)\n";
+      return 1;
+    }
+    std::vector<Asset> assets;
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      if (!entry.is_regular_file()) continue;
+      assets.push_back({"/" + fs::relative(entry.path(), dist).generic_string(), entry.path()});
+    }
+    std::ranges::sort(assets, {}, &Asset::key);
+
+    fs::create_directories(out_dir / "blobs");
+    std::string blobs_asm;
+    std::string declarations;
+    std::string table;
+    std::vector<std::string> hashes;
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      const auto content = read_file(assets[i].file);
+      const auto stored = compress(content);
+      const fs::path blob = out_dir / "blobs" / (std::to_string(i) + ".br");
+      std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(stored.data()),
+                                                  static_cast<std::streamsize>(stored.size()));
+      const std::string symbol = "qf_page_asset_" + std::to_string(i);
+      blobs_asm += "  .globl " + symbol + "\n  .hidden " + symbol + "\n  .type " + symbol + ", @object\n" + symbol +
+                   ":\n  .incbin \"" + asm_path(blob) + "\"\n";
+      declarations += "extern \"C\" const std::uint8_t " + symbol + "[];\n";
+      table += "    {std::string_view(" + literal(assets[i].key) + ", " + std::to_string(assets[i].key.size()) +
+               "), " + symbol + ", " + std::to_string(stored.size()) + "},\n";
+      if (assets[i].key.ends_with(".js")) hashes.push_back(sha256_source(content));
+    }
+    std::ranges::sort(hashes);
+
+    std::string source =
+        "// Generated by tools/embed_assets.cpp from the page's build output. Do not edit.\n"
+        "#include <cstdint>\n#include <string_view>\n\n#include \"config/embedded_assets.hpp\"\n\n"
+        "asm(R\"(\n  .section .rodata.qf_page_assets,\"a\"\n  .balign 16\n" +
+        blobs_asm + "  .previous\n)\");\n\n" + declarations +
+        "\nnamespace qf::config {\nnamespace {\nconst EmbeddedAsset page_assets[] = {\n" + table +
+        "};\nconst HashSource page_script_hashes[] = {\n";
+    for (const auto& hash : hashes) source += "    {HashKind::Script, " + literal(hash) + "},\n";
+    if (hashes.empty()) source += "    {HashKind::Script, {}},\n";
+    source += "};\n}  // namespace\n\nEmbeddedAssetSet embedded_page() {\n  return {page_assets, std::span(page_script_hashes, " +
+              std::to_string(hashes.size()) + ")};\n}\n}  // namespace qf::config\n";
+    std::ofstream(out_dir / "embedded_page.cpp") << source;
+    std::cout << "embedded " << assets.size() << " page files, " << hashes.size() << " scripts\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "embed_assets: " << error.what() << "\n";
+    return 1;
+  }
+}
