@@ -1,5 +1,5 @@
 // Serves the built development page of the editor from 127.0.0.1 and opens it in Debian's Chromium.
-// Used by the browser test and the editor benchmark.
+// Used by the browser tests and the editor benchmark.
 import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -36,9 +36,18 @@ function serve(root) {
   return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
 }
 
+/** Serves the built development page; answers {url, close}. */
+export async function serveDevPage() {
+  const server = await serve(DEV_PAGE_DIR);
+  return {
+    url: `http://127.0.0.1:${server.address().port}/dev/editor.html`,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
 /** Opens the editor page; answers {page, close}. `query` is added to the page address. */
 export async function openEditorPage({ query = "", viewport = { width: 1280, height: 860 }, extraArgs = [] } = {}) {
-  const server = await serve(DEV_PAGE_DIR);
+  const served = await serveDevPage();
   const profile = mkdtempSync(join(tmpdir(), "qf-editor-chromium-"));
   // A fresh profile per run: nothing carries over between runs.
   const context = await chromium.launchPersistentContext(profile, {
@@ -59,13 +68,12 @@ export async function openEditorPage({ query = "", viewport = { width: 1280, hei
   });
   const close = async () => {
     await context.close().catch(() => {});
-    await new Promise((done) => server.close(done));
+    await served.close();
     rmSync(profile, { recursive: true, force: true });
   };
   try {
     const page = context.pages()[0] ?? (await context.newPage());
-    const { port } = server.address();
-    await page.goto(`http://127.0.0.1:${port}/dev/editor.html${query}`);
+    await page.goto(served.url + query);
     await page.waitForSelector('[data-testid="writer-cm6-shell"] .cm-content');
     return { page, close };
   } catch (error) {

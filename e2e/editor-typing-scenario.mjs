@@ -145,3 +145,34 @@ export async function runTypingScenario(driver, report) {
   }
   return failed;
 }
+
+const WEBDRIVER_KEYS = { Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Control: "\uE009", End: "\uE010" };
+
+/**
+ * The scenario's driver over a W3C WebDriver session, for the real program under WebKitWebDriver.
+ * `command(method, path, body)` sends one command of the session (path after /session/{id}).
+ */
+export function webDriverTypingDriver(command) {
+  const keys = (actions) =>
+    command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  const stroke = (value) => [
+    { type: "keyDown", value },
+    { type: "keyUp", value },
+  ];
+  return {
+    async type(text) {
+      for (const ch of text) await keys(stroke(ch));
+    },
+    async press(key) {
+      const parts = key.split("+").map((part) => WEBDRIVER_KEYS[part] ?? part);
+      const main = parts.pop();
+      await keys([
+        ...parts.map((value) => ({ type: "keyDown", value })),
+        ...stroke(main),
+        ...parts.reverse().map((value) => ({ type: "keyUp", value })),
+      ]);
+    },
+    evaluate: (expression) => command("POST", "/execute/sync", { script: `return ${expression};`, args: [] }),
+    pause: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+  };
+}

@@ -11,9 +11,13 @@
 
 #include "config/app_context.hpp"
 #include "config/app_identity.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatcher_host.hpp"
 #include "lib/paths.hpp"
 #include "lib/setup.hpp"
 #include "platform/application.hpp"
+#include "platform/gio_opener.hpp"
+#include "platform/gtk_dialogs.hpp"
 #include "platform/log_sink.hpp"
 
 namespace qf::lib {
@@ -111,7 +115,21 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
 
   platform::Application& application = **app;
   if (options.report_first_script) application.post([&application] { report_first_script(application); });
-  auto status = application.run([&] { return setup(application, *context); });
+  // The page's commands: dialogs and opener for the commands, the command host behind "/__ipc/".
+  auto dialogs = platform::make_dialogs([&application] { return application.find_window("main"); });
+  auto opener = platform::make_opener();
+  AppHandle handle{*dialogs, *opener, paths::data_dir().value_or(std::filesystem::path()), *log_dir,
+                   [&application](int exit_status) { application.request_exit(exit_status); }};
+  DispatcherHost host(handle);
+  application.set_request_hook(std::string(platform::channel_path),
+                               [&host](platform::SchemeRequest request, platform::Responder responder) {
+                                 host.handle_command(std::move(request), std::move(responder));
+                               });
+  application.set_exit_handler([&host] { host.on_exit(); });
+  application.set_window_created_handler([&host](platform::Window& window) {
+    if (window.label() == platform::main_window_label) host.attach_main_window(window);
+  });
+  auto status = application.run([&] { return setup(application, *context, host); });
   if (!status) fail("Failed to setup app: error encountered during setup hook: " + status.error());
   const int exit_status = *status;
   app->reset();

@@ -90,7 +90,10 @@ void Application::Impl::handle_scheme_request(WebKitURISchemeRequest* request) {
     call.headers = request_headers(request);
     call.body = request_body(request);
     if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-      if (Window* window = window_of(view)) call.window_label = window->label();
+      if (Window* window = window_of(view)) {
+        call.window_label = window->label();
+        call.window = window;
+      }
       if (const char* shown = webkit_web_view_get_uri(view)) call.page_uri = shown;
     }
     auto state = std::make_shared<Responder::State>();

@@ -37,6 +37,8 @@ class AssetProvider {
   virtual SchemeResponse respond(std::string_view path) const = 0;
 };
 
+class Window;
+
 struct SchemeRequest {
   std::string uri;     // the whole address
   std::string method;  // "GET", "POST", ...
@@ -44,6 +46,7 @@ struct SchemeRequest {
   std::vector<Header> headers;
   std::vector<std::uint8_t> body;
   std::string window_label;  // label of the window whose web view sent it; empty if none of ours
+  const Window* window = nullptr;  // that window itself (main thread only); null if none of ours
   std::string page_uri;      // the address that web view shows
 };
 

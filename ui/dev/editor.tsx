@@ -3,7 +3,7 @@
  * parse state the way the page root wires it, for browser tests and benchmarks.
  * Query options: readonly, typing=off, layout=off, fit.
  */
-import { useEffect, useRef, useState } from "react";
+import { StrictMode, useEffect, useRef, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { ScreenplayEditor, type ScreenplayEditorHandle } from "../editor/ScreenplayEditor";
 import { analyseScreenplay } from "../editor/screenplayAnalysis";
@@ -77,4 +77,9 @@ function EditorPage() {
   );
 }
 
-createRoot(document.getElementById("root")!).render(<EditorPage />);
+// Strict mode, as on the product page: effects run twice on mount.
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <EditorPage />
+  </StrictMode>,
+);

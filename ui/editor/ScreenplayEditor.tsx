@@ -16,6 +16,7 @@ import {
   useState,
 } from "react";
 import type { BooleanPreference } from "../session/preferences";
+import type { EditorThemeId } from "../workspace/themes/themeIds";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
 import { outsideReplacement, readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
@@ -41,7 +42,7 @@ export interface ScreenplayEditorProps {
   onChange?: (text: string, cursor: number) => void;
   onManualSave?: () => void;
   onHistoryChange?: (state: HistoryState) => void;
-  theme?: string;
+  theme?: EditorThemeId;
   placeholder?: string;
   ariaLabel?: string;
   screenplayTypingEnabled?: boolean;

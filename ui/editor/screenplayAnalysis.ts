@@ -6,9 +6,7 @@ import { pageAtLine, pageMapOf } from "../layout/pageMap";
 import type { PageMap } from "../layout/types";
 import {
   buildBreakdown,
-  classifyLine,
   computeWriterStats,
-  createLineState,
   parseScreenplay,
   type LineKind,
   type SceneEntry,
@@ -78,23 +76,3 @@ export const LINE_KIND_NAMES: Record<LineKind, string> = {
   boneyard: "boneyard",
   empty: "empty line",
 };
-
-const PREVIEW_LENGTH = 100;
-
-/** The kind and text of the cursor's line; lines before it are classified one by one, without look-ahead. */
-export function currentElementOf(text: string, cursor: number): { kind: LineKind; preview: string } {
-  const state = createLineState();
-  let start = 0;
-  for (;;) {
-    const end = text.indexOf("\n", start);
-    const lineEnd = end < 0 ? text.length : end;
-    const line = text.slice(start, lineEnd);
-    const kind = classifyLine(line, state);
-    if (cursor >= start && cursor <= lineEnd) {
-      const preview = line.length > PREVIEW_LENGTH ? `${line.slice(0, PREVIEW_LENGTH)}…` : line;
-      return { kind, preview };
-    }
-    if (end < 0 || cursor < start) return { kind: "action", preview: "" };
-    start = end + 1;
-  }
-}

@@ -16,4 +16,11 @@ export {
   parseScreenplay,
   splitDualMarker,
 } from "../screenplay";
-export type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "../screenplay";
+export type {
+  LineClassifierState,
+  LineKind,
+  SceneEntry,
+  ScriptBreakdown,
+  ScriptToken,
+  WriterStats,
+} from "../screenplay";

@@ -1,6 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { changedSpan, currentElementOf } from "./screenplayAnalysis";
+import { CurrentElementFinder, currentElementOf } from "./currentElement";
+import { changedSpan } from "./screenplayAnalysis";
 import { useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
 
 beforeEach(() => vi.useFakeTimers());
@@ -99,6 +100,23 @@ describe("live figures", () => {
     ["abc", 10, "action", ""],
   ] as const)("currentElementOf(%j, %i)", (text, cursor, kind, preview) => {
     expect(currentElementOf(text, cursor)).toEqual({ kind, preview });
+  });
+
+  it("the remembering finder answers as the plain walk through a run of edits and cursor moves", () => {
+    const lines: string[] = [];
+    for (let i = 0; i < 600; i++) lines.push(["", "INT. HOUSE - DAY", "JOHN", "(beat)", "Hello.", "/* cut", "*/", "She runs."][i % 8]);
+    let text = lines.join("\n");
+    const finder = new CurrentElementFinder();
+    let seed = 7;
+    const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+    for (let step = 0; step < 300; step++) {
+      const at = random(text.length + 1);
+      const edit = ["x", "\n", "\nJOHN\n", "/*", "", "(", "\n\n"][random(7)];
+      const cut = random(3);
+      text = text.slice(0, at) + edit + text.slice(at + cut);
+      const cursor = random(text.length + 2);
+      expect(finder.find(text, cursor)).toEqual(currentElementOf(text, cursor));
+    }
   });
 
   it.each([

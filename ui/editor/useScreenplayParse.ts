@@ -3,10 +3,10 @@
  * parse waits for a pause in typing, except after a large change or outside the write mode.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { CurrentElementFinder } from "./currentElement";
 import {
   analyseScreenplay,
   changedSpan,
-  currentElementOf,
   initialAnalysis,
   LINE_KIND_NAMES,
   writerStatsOf,
@@ -99,7 +99,11 @@ export function useScreenplayParse({
     () => writerStatsOf(documentValue, cursorPosition, analysis),
     [documentValue, cursorPosition, analysis],
   );
-  const current = useMemo(() => currentElementOf(documentValue, cursorPosition), [documentValue, cursorPosition]);
+  const currentElement = useRef<CurrentElementFinder | null>(null);
+  const current = useMemo(
+    () => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition),
+    [documentValue, cursorPosition],
+  );
 
   const { scenes } = analysis;
   const onSceneSelect = useCallback(

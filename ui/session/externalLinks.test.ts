@@ -94,6 +94,19 @@ describe("outside links", () => {
     expect(opened).toEqual([]);
   });
 
+  it("by default, outside the desktop shell, links open through a new window", () => {
+    const other = document.createElement("div");
+    document.body.append(other);
+    routeExternalLinks(other);
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    const link = document.createElement("a");
+    link.setAttribute("href", "/signup?from=desktop");
+    other.append(link);
+    link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    expect(open).toHaveBeenCalledWith(`${SITE_BASE_URL}/signup?from=desktop`, "_blank", "noopener");
+    other.remove();
+  });
+
   it("routes before the page's own handlers see the click", () => {
     const seen: boolean[] = [];
     root.addEventListener("click", (event) => seen.push(event.defaultPrevented));

@@ -1,0 +1,376 @@
+// End-to-end tests of the command channel, the framework commands, the native menu and the window's
+// close request: the real test build under Xvfb, driven through WebKitWebDriver.
+//
+// The program is started through a small wrapper that records its process id and exit status, so the
+// tests can see it end (and with which status) and count its threads.
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import {
+  binary,
+  browserName,
+  freePort,
+  freshDataHome,
+  logLines,
+  programEnv,
+  runOnDisplay,
+  startDisplay,
+  stopProcess,
+  waitFor,
+} from "./lib/launcher.mjs";
+import { WebDriver } from "./lib/webdriver.mjs";
+import { spawn } from "node:child_process";
+
+let x;
+before(async () => {
+  x = await startDisplay();
+});
+after(async () => {
+  await x?.stop();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The wrapper WebKitWebDriver launches: runs the program, records its pid and exit status.
+function writeWrapper(dir) {
+  const path = join(dir, "run-program.sh");
+  writeFileSync(
+    path,
+    `#!/bin/sh
+"${binary}" "$@" &
+child=$!
+echo $child > "${dir}/pid"
+trap 'kill -TERM $child 2>/dev/null' TERM INT
+wait $child
+status=$?
+echo $status > "${dir}/status"
+exit $status
+`,
+  );
+  chmodSync(path, 0o755);
+  return path;
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Starts the program under WebKitWebDriver; `env` adds to the program's environment.
+async function launch({ env = {} } = {}) {
+  const dataHome = freshDataHome();
+  const runDir = join(dataHome, "run");
+  mkdirSync(runDir);
+  const wrapper = writeWrapper(runDir);
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+    env: { ...programEnv(x.display, dataHome), ...env },
+    stdio: ["ignore", "ignore", "ignore"],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(() => WebDriver.request(base, "GET", "/status").then(() => true, () => false), {
+    what: "WebKitWebDriver",
+  });
+  const driver = await WebDriver.newSession(base, { browserName, binary: wrapper, args: ["--automation"] });
+  const pid = Number(readFileSync(join(runDir, "pid"), "utf8"));
+  const app = {
+    driver,
+    dataHome,
+    pid,
+    log: () => {
+      const path = join(dataHome, "com.quillframe.writer", "logs", "quillframe-writer.log");
+      return existsSync(path) ? readFileSync(path, "utf8") : null;
+    },
+    status: () => (existsSync(join(runDir, "status")) ? Number(readFileSync(join(runDir, "status"), "utf8")) : null),
+    running: () => alive(pid),
+    // Calls a command from the page with a raw fetch; resolves with the answer body, e.g. {ok: ...}.
+    call: (command, body = "{}", headers = { "content-type": "application/json" }) =>
+      driver.executeAsync(
+        `const [command, body, headers, done] = arguments;
+         fetch('/__ipc/' + encodeURIComponent(command), {method: 'POST', headers, body})
+           .then(r => r.json()).then(done, e => done({fetchFailed: String(e)}));`,
+        [command, body, headers],
+      ),
+    async close() {
+      await driver.deleteSession().catch(() => undefined);
+      await stopProcess(driverProcess);
+      if (alive(pid)) process.kill(pid, "SIGKILL");
+      rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+  await waitFor(() => driver.execute("return window.__qfFirstScriptAt ?? null"), {
+    timeoutMs: 15000,
+    what: "the page's first script",
+  });
+  return app;
+}
+
+async function withApp(body, options) {
+  const app = await launch(options);
+  try {
+    return await body(app);
+  } finally {
+    await app.close();
+  }
+}
+
+// Records events delivered to the page instead of handing them to the page's own code.
+async function recordEvents(app, ...events) {
+  await app.driver.execute(`window.__recorded = [];
+    window.__quillframeEvent = (name, payload) => window.__recorded.push([name, payload]);`);
+  for (const event of events) {
+    const answer = await app.call("plugin:event|listen", JSON.stringify({ event }));
+    assert.equal(typeof answer.ok, "number", JSON.stringify(answer));
+  }
+}
+const recorded = (app) => app.driver.execute("return window.__recorded");
+
+async function windowId(app, title = "^QuillFrame Writer$") {
+  const ids = await waitFor(
+    async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", title]).catch(() => "")).trim(),
+    { what: `a window named ${title}` },
+  );
+  return ids.split("\n")[0];
+}
+
+// Native keys go to the window under the pointer: the main window sits at the top left.
+async function pressKeys(app, ...keys) {
+  await windowId(app);
+  await runOnDisplay(x.display, "xdotool", ["mousemove", "600", "400"]);
+  for (const key of keys) {
+    await runOnDisplay(x.display, "xdotool", ["key", key]);
+    await sleep(150);
+  }
+}
+
+describe("framework commands", () => {
+  it("refuses what the permission set refuses and the program keeps running", async () => {
+    await withApp(async (app) => {
+      for (const command of ["plugin:process|exit", "plugin:window|set_size", "plugin:window|close",
+                             "plugin:dialog|open", "plugin:opener|reveal_item_in_dir", "plugin:fs|read_file"]) {
+        assert.deepEqual(await app.call(command), { err: `${command} is not allowed.` }, command);
+      }
+      assert.deepEqual(await app.call("plugin:menu|new"), { err: "plugin:menu|new is not available in QuillFrame Writer." });
+      assert.deepEqual(await app.call("Quit"), { err: "Command Quit not found" });
+      assert.ok(app.running());
+      assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
+    });
+  });
+
+  it("set_title renames the native window", async () => {
+    await withApp(async (app) => {
+      const title = "Scene 12 — draft.fountain";
+      assert.deepEqual(await app.call("plugin:window|set_title", JSON.stringify({ title })), { ok: null });
+      const id = await windowId(app, "^Scene 12");
+      const name = await runOnDisplay(x.display, "xprop", ["-id", id, "_NET_WM_NAME"]);
+      assert.ok(name.includes(`"${title}"`), name);
+    });
+  });
+
+  it("log writes the page's record under the webview target", async () => {
+    await withApp(async (app) => {
+      const line = "desktop: could not open link\nforged [INFO] line";
+      assert.deepEqual(await app.call("plugin:log|log", JSON.stringify({ level: 4, message: line, location: "e2e" })), { ok: null });
+      await waitFor(() => logLines(app).some((l) => l.includes("[webview::e2e][WARN] desktop: could not open link")), {
+        what: "the page's log line",
+      });
+      assert.ok(!logLines(app).some((l) => l.startsWith("forged")), "one record stays one line");
+    });
+  });
+
+  it("answers bad input with a clear error and stays up", async () => {
+    await withApp(async (app) => {
+      assert.deepEqual(await app.call("file_modified", "{not json"), {
+        err: "The arguments of `file_modified` are not valid JSON.",
+      });
+      assert.deepEqual(await app.call("file_modified", JSON.stringify({ path: 7 })), {
+        err: "invalid args `path` for command `file_modified`: expected a string",
+      });
+      assert.deepEqual(await app.call("save_export", JSON.stringify({ kind: "pdf" })), {
+        err: "Export bytes must be sent as a raw body.",
+      });
+      // binary bytes where JSON is expected
+      const binaryAnswer = await app.driver.executeAsync(`const done = arguments[0];
+        fetch('/__ipc/file_modified', {method: 'POST', headers: {'content-type': 'application/json'},
+          body: new Uint8Array([0x7b, 0x22, 0xff, 0xfe, 0x00, 0x22, 0x7d])}).then(r => r.json()).then(done, e => done(String(e)));`);
+      assert.deepEqual(binaryAnswer, { err: "The arguments of `file_modified` are not valid JSON." });
+      // a header value with a byte above 0x7E reaches the command as absent, the call is answered
+      const headerAnswer = await app.call("save_export", "x", {
+        "content-type": "application/octet-stream",
+        "x-export-kind": "pd\u00e9",
+      });
+      assert.ok("err" in headerAnswer || "ok" in headerAnswer, JSON.stringify(headerAnswer));
+      // a body over the limit
+      const huge = await app.driver.executeAsync(`const done = arguments[0];
+        fetch('/__ipc/write_recovery', {method: 'POST', headers: {'content-type': 'application/json'},
+          body: new Uint8Array(65 * 1024 * 1024)}).then(r => r.json()).then(done, e => done(String(e)));`);
+      assert.deepEqual(huge, { err: "The data sent with write_recovery is too large." });
+      assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
+    });
+  });
+
+  it("a flood of commands is answered once each and leaves no threads behind", async () => {
+    await withApp(async (app) => {
+      const threads = () => Number(/Threads:\s+(\d+)/.exec(readFileSync(`/proc/${app.pid}/status`, "utf8"))[1]);
+      const before = threads();
+      const summary = await app.driver.executeAsync(`const done = arguments[0];
+        const call = (c) => fetch('/__ipc/' + c, {method: 'POST', body: '{}'}).then(r => r.json());
+        const calls = [];
+        for (let i = 0; i < 1500; i++) calls.push(call(i % 3 ? 'recent_files' : 'sync_list_drafts'));
+        Promise.all(calls).then(all => done({
+          answered: all.length,
+          shaped: all.every(a => ('ok' in a) !== ('err' in a)),
+        }), e => done({error: String(e)}));`);
+      assert.deepEqual(summary, { answered: 1500, shaped: true });
+      // Workers end after idling (10 s); the serial thread after 30 s. Wait for the pool to drain.
+      await waitFor(() => threads() <= before + 1, { timeoutMs: 20000, what: "idle workers to end" });
+    });
+  });
+
+  it("a command from another origin is refused", async () => {
+    await withApp(async (app) => {
+      // A sandboxed frame has an opaque origin ("null") although it lives inside our page.
+      await app.driver.execute(`const f = document.createElement('iframe');
+        f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = '<p>frame</p>'; document.body.append(f);`);
+      await sleep(300);
+      await app.driver.command("POST", "/frame", { id: 0 });
+      const answer = await app.driver.executeAsync(`const done = arguments[0];
+        fetch('quillframe://localhost/__ipc/plugin%3Awindow%7Cset_title', {method: 'POST',
+          headers: {'content-type': 'application/json'}, body: JSON.stringify({title: 'TAKEN OVER'})})
+          .then(r => r.json()).then(done, e => done({fetchFailed: String(e)}));`);
+      await app.driver.command("POST", "/frame/parent", {});
+      assert.ok(!("ok" in answer), JSON.stringify(answer));
+      if ("err" in answer) assert.match(answer.err, /was refused/);
+      assert.equal((await runOnDisplay(x.display, "xdotool", ["search", "--name", "TAKEN OVER"]).catch(() => "")).trim(), "");
+    });
+  });
+
+  it("a command from another web view is refused", async () => {
+    await withApp(async (app) => {
+      // Only a WebDriver session can open a second view; it shows our own page, yet is not the main window's.
+      const original = await app.driver.command("GET", "/window");
+      const { handle } = await app.driver.command("POST", "/window/new", {});
+      await app.driver.command("POST", "/window", { handle });
+      await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { what: "the second page" });
+      const answer = await app.call("plugin:window|set_title", JSON.stringify({ title: "TAKEN OVER" }));
+      assert.match(answer.err, /^Command plugin:window\|set_title was refused: it did not come from the application's window\.$/);
+      assert.match((await app.call("recent_files")).err, /was refused/);
+      await app.driver.command("POST", "/window", { handle: original });
+      assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
+    });
+  });
+
+  it("an inline command answers while a worker waits in a dialog", async () => {
+    await withApp(async (app) => {
+      await app.driver.execute(`window.__dialog = 'waiting';
+        fetch('/__ipc/plugin%3Adialog%7Cmessage', {method: 'POST', body: JSON.stringify({message: 'Discard changes?',
+          title: 'Unsaved changes', okLabel: 'Discard', cancelLabel: 'Keep editing'})})
+          .then(r => r.json()).then(a => window.__dialog = a);`);
+      await windowId(app, "^Unsaved changes$");
+      const started = Date.now();
+      const inline = await app.call("read_recovery");
+      assert.ok("err" in inline || "ok" in inline);
+      assert.ok(Date.now() - started < 2000, "answered promptly");
+      assert.equal(await app.driver.execute("return window.__dialog"), "waiting");
+      // Return presses the dialog's default, confirming button.
+      await runOnDisplay(x.display, "xdotool", ["mousemove", "640", "430"]);
+      await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
+      const answer = await waitFor(async () => {
+        const a = await app.driver.execute("return window.__dialog");
+        return a === "waiting" ? null : a;
+      }, { what: "the dialog's answer" });
+      assert.deepEqual(answer, { ok: true });
+    });
+  });
+});
+
+describe("quit and close", () => {
+  it("Ctrl+Q delivers quit-requested each time and does not end the program", async () => {
+    await withApp(async (app) => {
+      await recordEvents(app, "quit-requested");
+      await pressKeys(app, "ctrl+q");
+      await waitFor(async () => (await recorded(app)).length === 1, { what: "quit-requested" });
+      assert.deepEqual(await recorded(app), [["quit-requested", null]]);
+      await pressKeys(app, "ctrl+q");
+      await waitFor(async () => (await recorded(app)).length === 2, { what: "a second quit-requested" });
+      await sleep(500);
+      assert.ok(app.running());
+      assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
+    });
+  });
+
+  it("the page's quit ends the program with status 0", async () => {
+    await withApp(async (app) => {
+      await app.driver.execute("fetch('/__ipc/quit', {method: 'POST', body: '{}'}); return 1");
+      await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
+      assert.equal(app.status(), 0);
+    });
+  });
+
+  it("a close request the page cancels keeps the window", async () => {
+    await withApp(async (app) => {
+      await recordEvents(app, "quillframe://close-requested");
+      await pressKeys(app, "F10", "Down", "Return"); // File > Close Window
+      await waitFor(async () => (await recorded(app)).length === 1, { what: "the close request" });
+      await sleep(500);
+      assert.ok(app.running());
+      assert.ok(await windowId(app));
+    });
+  });
+
+  it("a close request the page lets through closes the window and ends the program", async () => {
+    await withApp(async (app) => {
+      await recordEvents(app, "quillframe://close-requested");
+      await app.driver.execute(`window.__quillframeEvent = (name) => {
+        if (name === 'quillframe://close-requested') fetch('/__ipc/plugin%3Awindow%7Cdestroy', {method: 'POST', body: '{}'});
+      };`);
+      await pressKeys(app, "F10", "Down", "Return");
+      await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
+      assert.equal(app.status(), 0);
+    });
+  });
+
+  it("with no listener the window closes at once", async () => {
+    await withApp(async (app) => {
+      await pressKeys(app, "F10", "Down", "Return");
+      await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
+      assert.equal(app.status(), 0);
+    });
+  });
+});
+
+describe("opener", () => {
+  it("hands an allowed address to the desktop's handler exactly once and a refused one never", async () => {
+    const handlerHome = freshDataHome();
+    const received = join(handlerHome, "received.txt");
+    const script = join(handlerHome, "record-url.sh");
+    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${received}"\n`);
+    chmodSync(script, 0o755);
+    const desktop = `[Desktop Entry]\nType=Application\nName=URL recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n`;
+    const mimeapps = "[Default Applications]\nx-scheme-handler/https=qf-url-recorder.desktop\nx-scheme-handler/http=qf-url-recorder.desktop\n";
+    try {
+      await withApp(async (app) => {
+        mkdirSync(join(app.dataHome, "applications"), { recursive: true });
+        mkdirSync(join(app.dataHome, ".config"), { recursive: true });
+        writeFileSync(join(app.dataHome, "applications", "qf-url-recorder.desktop"), desktop);
+        writeFileSync(join(app.dataHome, ".config", "mimeapps.list"), mimeapps);
+        const open = (url) => app.call("plugin:opener|open_url", JSON.stringify({ url }));
+        for (const url of ["https://quillframe.example/link?code=WXYZ", "http://quillframe.example/signup",
+                           "https://QUILLFRAME.example/signup", "https://quillframe.example/signup/"]) {
+          assert.deepEqual(await open(url), { err: `Not allowed to open url ${url}` }, url);
+        }
+        assert.deepEqual(await open("https://quillframe.example/signup?from=desktop"), { ok: null });
+        await waitFor(() => existsSync(received), { what: "the handler to run" });
+        await sleep(700);
+        assert.equal(readFileSync(received, "utf8"), "https://quillframe.example/signup?from=desktop\n");
+      });
+    } finally {
+      rmSync(handlerHome, { recursive: true, force: true });
+    }
+  });
+});

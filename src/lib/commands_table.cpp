@@ -1,0 +1,132 @@
+#include "lib/commands_table.hpp"
+
+#include <algorithm>
+#include <array>
+
+// Handlers whose subsystem is not built yet decode their arguments (so the page gets the argument errors
+// it will get later) and answer `not_built`. Wiring one replaces the `not_built(...)` call with the
+// command's function, e.g.
+//   [](CommandContext& x, const decode::Args& a) {
+//     return with_args(a, [&](std::string path) { return file_modified(x.states.state<FileAccess>("access"), path); },
+//                      Text{"path"}); }
+namespace qf {
+namespace {
+
+using namespace decode;
+using platform::Reply;
+
+constexpr Family F = Family::file;
+constexpr Family A = Family::account;
+constexpr Family S = Family::sync;
+constexpr Runs IN = Runs::inline_serial;
+constexpr Runs WK = Runs::worker;
+
+#define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
+
+const std::array<CommandEntry, 34> kCommands = {{
+    // ---- file and shell commands (errors are strings) ----
+    {"open_file_dialog", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"open_recent_file", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), Text{"path"}); }},
+    {"save_file", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"},
+                        Boolean{"overwriteChanged"}); }},
+    {"save_file_as", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), Text{"contents"}, Text{"suggestedName"}); }},
+    {"recent_files", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"file_modified", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), Text{"path"}); }},
+    {"write_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), Text{"contents"}, OptionalText{"path"}, OptionalText{"name"},
+                        OptionalMillis{"baseModifiedMs"}, Millis{"savedAtMs"}); }},
+    {"read_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"clear_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"reopen_last_script", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"set_last_script", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), OptionalText{"path"}); }},
+    {"save_export", F, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F), RawBody{}); }},
+    {"show_log", F, IN, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"quit", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
+
+    // ---- account commands (errors are AccountError records) ----
+    {"account_status", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_connect_start", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_connect_poll", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_connect_cancel", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_open_link", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_sign_out", A, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(A)); }},
+
+    // ---- sync commands (errors are SyncError records) ----
+    {"sync_list_drafts", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S)); }},
+    {"sync_get_draft", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
+    {"sync_create_draft", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Record{"draft"}); }},
+    {"sync_push", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Record{"request"}); }},
+    {"sync_link_get", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
+    {"sync_link_set", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Record{"link"}); }},
+    {"sync_link_remove", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
+    {"sync_linked_paths", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), TextList{"paths"}); }},
+    {"sync_paired_files", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), TextList{"draftIds"}); }},
+    {"sync_save_copy", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_copy_as", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_draft_as", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_session_check_in", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
+    {"sync_session_leave", S, WK, [](CommandContext&, const Args& a) -> Reply {
+       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
+}};
+
+#undef QF_NOT_BUILT
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) noexcept {
+  auto it = std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandEntry& e) { return e.name == name; });
+  return it == kCommands.end() ? nullptr : &*it;
+}
+
+nlohmann::ordered_json family_error(Family family, std::string message) {
+  if (family == Family::file) return message;
+  return {{"kind", "server"}, {"message", std::move(message)}, {"reference", nullptr}};
+}
+
+Reply not_built(Family family, std::string_view command) {
+  switch (family) {
+    case Family::file:
+      return Reply::error_of("This part of QuillFrame Writer is not built yet (" + std::string(command) + ").");
+    case Family::account:
+      return Reply::error_of(family_error(family, "Linking an account is not built yet."));
+    case Family::sync:
+      return Reply::error_of(family_error(family, "Draft sync is not built yet."));
+  }
+  return Reply::error_of("not built");
+}
+
+}  // namespace qf

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app_scheme.hpp"
+#include "platform/command_call.hpp"
+
+// The command channel: the page POSTs to its own origin,
+//   quillframe://localhost/__ipc/<percent-encoded command name>
+// with the JSON of the arguments as the body, or, for the export, the raw bytes
+// ("Content-Type: application/octet-stream") with the "x-export-kind" and "x-export-name" headers.
+// Every answer is HTTP 200 with a JSON body of one of two shapes:
+//   {"ok": value}    the call succeeded
+//   {"err": error}   a plain string (file and shell commands, the channel's own refusals), or an error
+//                    record {kind, message, ...} (account and sync commands)
+// Only the main window's web view, showing our own origin, may send; anything else is refused.
+// Requests arrive on the main thread (the app scheme's request hook for "/__ipc/").
+namespace qf::platform {
+
+inline constexpr std::string_view channel_path = "/__ipc/";
+inline constexpr std::string_view main_window_label = "main";
+
+// Bodies larger than this are refused before any command sees them.
+inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
+
+class PluginCommands;
+
+// Why a request is refused as coming from the wrong sender, or nothing when it may send.
+// from_main_window: it came from the main window's own web view (not merely one labelled "main");
+// page_uri: the address that view shows; origin: the request's Origin header, when sent (a
+// same-origin call sends none; a sandboxed or foreign frame sends its own, e.g. "null").
+std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
+                                         std::string_view page_uri, std::optional<std::string_view> origin);
+
+// "%xx" escapes decoded; nothing for a malformed escape.
+std::optional<std::string> percent_decode(std::string_view text);
+
+// The HTTP answer carrying a reply.
+SchemeResponse reply_response(const Reply& reply);
+
+class CommandChannel {
+ public:
+  CommandChannel(CommandSink& commands, PluginCommands& plugins) : commands_(commands), plugins_(plugins) {}
+  CommandChannel(const CommandChannel&) = delete;
+  CommandChannel& operator=(const CommandChannel&) = delete;
+
+  // The one window whose web view may send; any other view is refused. Main thread.
+  void set_main_window(const Window* window) { main_window_ = window; }
+  const Window* main_window() const noexcept { return main_window_; }
+
+  // One request under "/__ipc/": checked, turned into a call and routed; answered now or later.
+  void handle(SchemeRequest request, Responder responder);
+
+  // Hands one call on: "plugin:" keys to the framework commands, other names to the dispatcher;
+  // an unknown name is refused. Main thread.
+  void route(Call call);
+
+ private:
+  CommandSink& commands_;
+  PluginCommands& plugins_;
+  const Window* main_window_ = nullptr;
+};
+
+}  // namespace qf::platform

@@ -1,0 +1,159 @@
+#include "platform/plugin_commands.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/app_identity.hpp"
+#include "config/permissions.hpp"
+#include "lib/log.hpp"
+#include "platform/window.hpp"
+
+namespace qf::platform {
+namespace {
+
+using json = nlohmann::json;
+
+std::optional<std::string> text_arg(const json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string bad_args(const std::string& key, const char* what) {
+  return "invalid args `" + std::string(what) + "` for command `" + key + "`";
+}
+
+// Cuts to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cut(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text + " [cut]";
+}
+
+}  // namespace
+
+std::optional<PageLogRecord> page_log_record(const json& args) {
+  if (!args.is_object()) return std::nullopt;
+  auto level = args.find("level");
+  auto message = args.find("message");
+  if (level == args.end() || !level->is_number_integer() || message == args.end() || !message->is_string())
+    return std::nullopt;
+  int l = level->get<int>();
+  if (l < 1 || l > 5) return std::nullopt;
+  std::string target = "webview";
+  if (auto location = text_arg(args, "location"); location && !location->empty())
+    target += "::" + cut(*location, 256);
+  // The page counts 1 trace .. 5 error; the log facility counts 1 error .. 5 trace.
+  return PageLogRecord{6 - l, std::move(target), cut(message->get<std::string>(), max_log_message)};
+}
+
+PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facilities)) {
+  std::error_code ec;
+  program_path_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+void PluginCommands::handle(Call call) {
+  const std::string& key = call.command;
+  if (config::admit(key, "main", "main", config::Origin::local).empty()) {
+    call.respond(Reply::error_of(key + " is not allowed."));
+    return;
+  }
+  json args = json::object();
+  if (auto* text = std::get_if<JsonText>(&call.payload); text && !text->text.empty()) {
+    if (text->text.size() > max_plugin_args) {
+      call.respond(Reply::error_of("The data sent with " + key + " is too large."));
+      return;
+    }
+    args = json::parse(text->text, nullptr, false);
+    if (args.is_discarded()) {
+      call.respond(Reply::error_of("The arguments of `" + key + "` are not valid JSON."));
+      return;
+    }
+  }
+  Reply reply = run(key, args, call.respond);
+  if (call.respond) call.respond(std::move(reply));
+}
+
+// Answers now (the returned reply), or moves `respond` into work that answers later.
+Reply PluginCommands::run(const std::string& key, const json& args, CallResponder& respond) {
+  if (key == "plugin:event|listen") {
+    auto event = text_arg(args, "event");
+    if (!event) return Reply::error_of(bad_args(key, "event"));
+    return Reply::value_of(f_.events.listen(*event));
+  }
+  if (key == "plugin:event|unlisten") {
+    auto id = args.is_object() ? args.find("eventId") : args.end();
+    if (id == args.end() || !id->is_number_unsigned()) return Reply::error_of(bad_args(key, "eventId"));
+    f_.events.unlisten(id->get<std::uint64_t>());
+    return Reply::value_of(nullptr);
+  }
+  if (key == "plugin:window|set_title") {
+    auto title = text_arg(args, "title");
+    if (!title) return Reply::error_of(bad_args(key, "title"));
+    if (!window_) return Reply::error_of("There is no window to rename.");
+    window_->set_title(*title);
+    return Reply::value_of(nullptr);
+  }
+  if (key == "plugin:window|destroy") {
+    if (!window_) return Reply::value_of(nullptr);
+    respond(Reply::value_of(nullptr));  // finished before the view goes away
+    std::exchange(window_, nullptr)->destroy();
+    return Reply::value_of(nullptr);
+  }
+  if (key == "plugin:dialog|message") {
+    auto text = text_arg(args, "message");
+    if (!text) return Reply::error_of(bad_args(key, "message"));
+    MessageRequest request{text_arg(args, "title").value_or(std::string(config::product_name)), *text,
+                           text_arg(args, "kind").value_or("warning") != "info",
+                           text_arg(args, "okLabel").value_or("OK"), text_arg(args, "cancelLabel").value_or("Cancel")};
+    auto& dialogs = f_.dialogs;
+    bool queued = f_.workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
+      r(Reply::value_of(dialogs.message(request)));
+    });
+    return queued ? Reply::value_of(nullptr) : Reply::error_of("The dialog could not be shown.");
+  }
+  if (key == "plugin:log|log") {
+    auto record = page_log_record(args);
+    if (!record) return Reply::error_of(bad_args(key, "level"));
+    log::write(static_cast<log::Level>(record->level), record->target, record->message);
+    return Reply::value_of(nullptr);
+  }
+  if (key == "plugin:app|version") return Reply::value_of(std::string(config::version));
+  if (key == "plugin:opener|open_url") {
+    auto url = text_arg(args, "url");
+    if (!url) return Reply::error_of(bad_args(key, "url"));
+    bool names_program = args.contains("with") && !args["with"].is_null();
+    if (names_program || !config::opener_admits(config::opener_scope(), *url))
+      return Reply::error_of("Not allowed to open url " + *url);
+    auto& opener = f_.opener;
+    bool queued = f_.workers.post([&opener, url = *url, r = std::move(respond)]() mutable {
+      auto opened = opener.open_url(url);
+      r(opened ? Reply::value_of(nullptr) : Reply::error_of(opened.error()));
+    });
+    return queued ? Reply::value_of(nullptr) : Reply::error_of("The address could not be opened.");
+  }
+  if (key == "plugin:process|restart") {
+    if (program_path_.empty()) return Reply::error_of("The program's path is not known; restart it by hand.");
+    restart_requested_ = true;
+    respond(Reply::value_of(nullptr));
+    f_.request_exit(0);
+    return Reply::value_of(nullptr);
+  }
+  return Reply::error_of(key + " is not available in " + std::string(config::product_name) + ".");
+}
+
+void exec_program(const std::filesystem::path& program) {
+  std::string path = program.string();
+  char* argv[] = {path.data(), nullptr};
+  execv(path.c_str(), argv);
+  std::fprintf(stderr, "could not start %s again\n", path.c_str());
+  std::_Exit(1);
+}
+
+}  // namespace qf::platform
+

@@ -1,0 +1,70 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/command_call.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/events.hpp"
+#include "platform/opener.hpp"
+#include "platform/worker_runtime.hpp"
+
+
+// The framework commands the page calls ("plugin:<namespace>|<command>"), each implemented natively
+// behind the permission set: event listen/unlisten, window set_title/destroy, the message dialog, log,
+// app version, opener open_url (address scope enforced here) and process restart. A key the set refuses
+// is answered "... is not allowed"; a granted key with no implementation "... is not available".
+// Calls arrive on the main thread; dialogs and the opener run on workers.
+namespace qf::platform {
+
+class Window;
+
+// Longest page log message written; longer ones are cut.
+inline constexpr std::size_t max_log_message = 16 * 1024;
+inline constexpr std::size_t max_plugin_args = 1024 * 1024;
+
+struct PluginFacilities {
+  Dialogs& dialogs;
+  Opener& opener;
+  WorkerPool& workers;
+  PageEvents& events;
+  std::function<void(int)> request_exit;
+};
+
+class PluginCommands {
+ public:
+  explicit PluginCommands(PluginFacilities facilities);
+  PluginCommands(const PluginCommands&) = delete;
+  PluginCommands& operator=(const PluginCommands&) = delete;
+
+  void set_window(Window* window) { window_ = window; }
+  void handle(Call call);
+
+  // After "plugin:process|restart": the exit path starts the program again from this path.
+  bool restart_requested() const noexcept { return restart_requested_; }
+  const std::filesystem::path& program_path() const noexcept { return program_path_; }
+
+ private:
+  Reply run(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+
+  PluginFacilities f_;
+  Window* window_ = nullptr;
+  bool restart_requested_ = false;
+  std::filesystem::path program_path_;
+};
+
+// The page's log record: the page's level 4 (warn) or 5 (error) ... 1 (trace) as a log level; target
+// "webview" or "webview::<location>"; the message cut to max_log_message bytes. Nothing for another level.
+struct PageLogRecord {
+  int level;  // a log::Level value
+  std::string target;
+  std::string message;
+};
+std::optional<PageLogRecord> page_log_record(const nlohmann::json& args);
+
+// Starts the program again in place of this process (after the normal exit path ran).
+[[noreturn]] void exec_program(const std::filesystem::path& program);
+
+}  // namespace qf::platform

@@ -1,0 +1,34 @@
+// The screenplay editor: the writing surface, its parse state, element styling, layout mode, read-only
+// mode and the typing aids with completion.
+export {
+  ScreenplayEditor,
+  FIT_WIDTH_PREFERENCE,
+  SCREENPLAY_LAYOUT_PREFERENCE,
+  type HistoryState,
+  type ScreenplayEditorHandle,
+  type ScreenplayEditorProps,
+} from "./ScreenplayEditor";
+export {
+  useScreenplayParse,
+  REPARSE_DELAY_MS,
+  IMMEDIATE_REPARSE_CHARS,
+  type SceneAnchor,
+  type ScreenplayParseOptions,
+  type ScreenplayParseState,
+} from "./useScreenplayParse";
+export { changedSpan, LINE_KIND_NAMES } from "./screenplayAnalysis";
+export { screenplayElementStyling, lineKindsField, lineKindAt, LINE_KIND_CLASSES } from "./elementStyling";
+export { screenplayLayoutExtension } from "./screenplayLayout";
+export { readOnlyExtension, outsideReplacement } from "./readOnly";
+export { screenplayTypingExtension, SCREENPLAY_TYPING_PREFERENCE } from "./typing/screenplayTyping";
+export {
+  ELEMENT_CYCLE,
+  verifiesAs,
+  stripForcing,
+  cueFromLine,
+  isTitlePageLine,
+} from "./typing/elementConversion";
+export { CUE_PLACEHOLDER } from "./typing/cueWaiting";
+export { HEADING_PREFIX_COMPLETIONS, type CompletionContext } from "./typing/completionContext";
+export { EXTENSION_COMPLETIONS, TRANSITION_COMPLETIONS, TIME_OF_DAY_COMPLETIONS } from "./typing/completionOptions";
+export type { ScriptVocabulary } from "./typing/scriptVocabulary";
