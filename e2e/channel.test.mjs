@@ -4,7 +4,7 @@
 // The program is started through a small wrapper that records its process id and exit status, so the
 // tests can see it end (and with which status) and count its threads.
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
@@ -342,6 +342,42 @@ describe("quit and close", () => {
       assert.equal(app.status(), 0);
     });
   });
+});
+
+// The page's web process: the program's child named WebKitWebProcess.
+function webProcessOf(pid) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8").trim();
+      const [, comm, rest] = /^\d+ \((.*)\) (.*)$/.exec(stat);
+      if (comm.startsWith("WebKitWebProces") && Number(rest.split(" ")[1]) === pid) return Number(entry);
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return null;
+}
+
+describe("after the page's process died", () => {
+  for (const [what, keys] of [
+    ["Quit still ends the program", ["ctrl+q"]],
+    ["the window still closes although the page listened", ["F10", "Down", "Return"]],
+  ]) {
+    it(what, async () => {
+      await withApp(async (app) => {
+        await recordEvents(app, "quit-requested", "quillframe://close-requested");
+        const webProcess = webProcessOf(app.pid);
+        assert.ok(webProcess, "the page's web process");
+        process.kill(webProcess, "SIGKILL");
+        await waitFor(() => !alive(webProcess), { what: "the web process to end" });
+        await sleep(300);
+        await pressKeys(app, ...keys);
+        await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
+        assert.equal(app.status(), 0);
+      });
+    });
+  }
 });
 
 describe("opener", () => {
