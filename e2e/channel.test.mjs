@@ -380,6 +380,30 @@ describe("after the page's process died", () => {
   }
 });
 
+describe("restart", () => {
+  it("ends the program through its exit path and starts it again in the same process", async () => {
+    await withApp(async (app) => {
+      const cmdline = () => readFileSync(`/proc/${app.pid}/cmdline`, "utf8").split("\0").filter(Boolean);
+      assert.deepEqual(cmdline().slice(1), ["--automation"]);
+      await app.driver.execute("setTimeout(() => fetch('/__ipc/plugin%3Aprocess%7Crestart', {method: 'POST', body: '{}'}), 50)");
+      // The program starts again as a writer would start it: no arguments, a window of its own.
+      await waitFor(() => { try { return cmdline().length === 1; } catch { return false; } }, { what: "the new program" });
+      await windowId(app);
+      assert.equal(app.status(), null, "the process did not end");
+      const zombies = readdirSync("/proc").filter((e) => /^\d+$/.test(e)).filter((e) => {
+        try {
+          const [, , rest] = /^\d+ \((.*)\) (.*)$/.exec(readFileSync(`/proc/${e}/stat`, "utf8").trim());
+          const [state, ppid] = rest.split(" ");
+          return state === "Z" && Number(ppid) === app.pid;
+        } catch {
+          return false;
+        }
+      });
+      assert.deepEqual(zombies, [], "the old helper processes were reaped");
+    });
+  });
+});
+
 describe("opener", () => {
   it("hands an allowed address to the desktop's handler exactly once and a refused one never", async () => {
     const handlerHome = freshDataHome();
