@@ -359,6 +359,36 @@ function webProcessOf(pid) {
   return null;
 }
 
+describe("native menu", () => {
+  it("Help > About opens the About window", async () => {
+    await withApp(async (app) => {
+      await pressKeys(app, "F10", "Right", "Right", "Right", "Down", "Return");
+      await windowId(app, "^About QuillFrame Writer$");
+      assert.ok(app.running());
+    });
+  });
+
+  it("Edit > Select All acts on the page's focused text, and no Edit shortcut is bound natively", async () => {
+    await withApp(async (app) => {
+      await recordEvents(app, "quit-requested");
+      await app.driver.execute(`const t = document.createElement('textarea'); t.id = 'probe';
+        t.value = 'INT. KITCHEN - NIGHT'; document.body.append(t); t.focus(); t.setSelectionRange(0, 0);`);
+      await pressKeys(app, "F10", "Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return");
+      const selected = await waitFor(async () => {
+        const [start, end] = await app.driver.execute("const t = document.getElementById('probe'); return [t.selectionStart, t.selectionEnd]");
+        return start === 0 && end === 20 ? [start, end] : null;
+      }, { what: "the text to be selected" });
+      assert.deepEqual(selected, [0, 20]);
+      // Ctrl+Z reaches the page (the menu has no accelerator for it)
+      await app.driver.execute(`window.__keys = []; document.getElementById('probe')
+        .addEventListener('keydown', (e) => e.key !== 'Control' && window.__keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key));`);
+      await pressKeys(app, "ctrl+z", "ctrl+a");
+      assert.deepEqual(await app.driver.execute("return window.__keys"), ["ctrl+z", "ctrl+a"]);
+      assert.deepEqual(await recorded(app), []);
+    });
+  });
+});
+
 describe("after the page's process died", () => {
   for (const [what, keys] of [
     ["Quit still ends the program", ["ctrl+q"]],
