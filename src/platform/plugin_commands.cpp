@@ -65,6 +65,7 @@ PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facil
 
 void PluginCommands::handle(Call call) {
   const std::string& key = call.command;
+  // The channel passes on only calls from the main window's own view showing our own origin.
   if (config::admit(key, "main", "main", config::Origin::local).empty()) {
     call.respond(Reply::error_of(key + " is not allowed."));
     return;
