@@ -4,7 +4,7 @@
 // The program is started through a small wrapper that records its process id and exit status, so the
 // tests can see it end (and with which status) and count its threads.
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
@@ -340,6 +340,96 @@ describe("quit and close", () => {
       await pressKeys(app, "F10", "Down", "Return");
       await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
       assert.equal(app.status(), 0);
+    });
+  });
+});
+
+// The page's web process: the program's child named WebKitWebProcess.
+function webProcessOf(pid) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8").trim();
+      const [, comm, rest] = /^\d+ \((.*)\) (.*)$/.exec(stat);
+      if (comm.startsWith("WebKitWebProces") && Number(rest.split(" ")[1]) === pid) return Number(entry);
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return null;
+}
+
+describe("native menu", () => {
+  it("Help > About opens the About window", async () => {
+    await withApp(async (app) => {
+      await pressKeys(app, "F10", "Right", "Right", "Right", "Down", "Return");
+      await windowId(app, "^About QuillFrame Writer$");
+      assert.ok(app.running());
+    });
+  });
+
+  it("Edit > Select All acts on the page's focused text, and no Edit shortcut is bound natively", async () => {
+    await withApp(async (app) => {
+      await recordEvents(app, "quit-requested");
+      await app.driver.execute(`const t = document.createElement('textarea'); t.id = 'probe';
+        t.value = 'INT. KITCHEN - NIGHT'; document.body.append(t); t.focus(); t.setSelectionRange(0, 0);`);
+      await pressKeys(app, "F10", "Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return");
+      const selected = await waitFor(async () => {
+        const [start, end] = await app.driver.execute("const t = document.getElementById('probe'); return [t.selectionStart, t.selectionEnd]");
+        return start === 0 && end === 20 ? [start, end] : null;
+      }, { what: "the text to be selected" });
+      assert.deepEqual(selected, [0, 20]);
+      // Ctrl+Z reaches the page (the menu has no accelerator for it)
+      await app.driver.execute(`window.__keys = []; document.getElementById('probe')
+        .addEventListener('keydown', (e) => e.key !== 'Control' && window.__keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key));`);
+      await pressKeys(app, "ctrl+z", "ctrl+a");
+      assert.deepEqual(await app.driver.execute("return window.__keys"), ["ctrl+z", "ctrl+a"]);
+      assert.deepEqual(await recorded(app), []);
+    });
+  });
+});
+
+describe("after the page's process died", () => {
+  for (const [what, keys] of [
+    ["Quit still ends the program", ["ctrl+q"]],
+    ["the window still closes although the page listened", ["F10", "Down", "Return"]],
+  ]) {
+    it(what, async () => {
+      await withApp(async (app) => {
+        await recordEvents(app, "quit-requested", "quillframe://close-requested");
+        const webProcess = webProcessOf(app.pid);
+        assert.ok(webProcess, "the page's web process");
+        process.kill(webProcess, "SIGKILL");
+        await waitFor(() => !alive(webProcess), { what: "the web process to end" });
+        await sleep(300);
+        await pressKeys(app, ...keys);
+        await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
+        assert.equal(app.status(), 0);
+      });
+    });
+  }
+});
+
+describe("restart", () => {
+  it("ends the program through its exit path and starts it again in the same process", async () => {
+    await withApp(async (app) => {
+      const cmdline = () => readFileSync(`/proc/${app.pid}/cmdline`, "utf8").split("\0").filter(Boolean);
+      assert.deepEqual(cmdline().slice(1), ["--automation"]);
+      await app.driver.execute("setTimeout(() => fetch('/__ipc/plugin%3Aprocess%7Crestart', {method: 'POST', body: '{}'}), 50)");
+      // The program starts again as a writer would start it: no arguments, a window of its own.
+      await waitFor(() => { try { return cmdline().length === 1; } catch { return false; } }, { what: "the new program" });
+      await windowId(app);
+      assert.equal(app.status(), null, "the process did not end");
+      const zombies = readdirSync("/proc").filter((e) => /^\d+$/.test(e)).filter((e) => {
+        try {
+          const [, , rest] = /^\d+ \((.*)\) (.*)$/.exec(readFileSync(`/proc/${e}/stat`, "utf8").trim());
+          const [state, ppid] = rest.split(" ");
+          return state === "Z" && Number(ppid) === app.pid;
+        } catch {
+          return false;
+        }
+      });
+      assert.deepEqual(zombies, [], "the old helper processes were reaped");
     });
   });
 });

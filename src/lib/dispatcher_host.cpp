@@ -27,10 +27,13 @@ void DispatcherHost::attach_main_window(platform::Window& window) {
     return;
   }
   platform::attach_main_window(window, {channel_, events_, plugins_, menu_, [this](std::string_view id) {
-                                  menu::on_menu_event(id, [this](std::string_view name, const nlohmann::json& payload,
-                                                                 std::function<void(std::string)> on_failure) {
-                                    events_.emit(name, payload, std::move(on_failure));
-                                  });
+                                  menu::on_menu_event(
+                                      id,
+                                      [this](std::string_view name, const nlohmann::json& payload,
+                                             std::function<void(std::string)> on_failure) {
+                                        events_.emit(name, payload, std::move(on_failure));
+                                      },
+                                      events_.page_gone(), [this] { app_.request_exit(0); });
                                 }});
 }
 

@@ -25,8 +25,12 @@ platform::MenuModel build() {
   return menu;
 }
 
-void on_menu_event(std::string_view id, const Emit& emit) {
+void on_menu_event(std::string_view id, const Emit& emit, bool page_gone, const std::function<void()>& exit_now) {
   if (id != quit_id) return;
+  if (page_gone && exit_now) {
+    exit_now();
+    return;
+  }
   emit(quit_event, nullptr, [](std::string error) {
     log::error(log::lib_target, "could not ask the window about quitting: " + error);
   });

@@ -20,7 +20,9 @@ platform::MenuModel build();
 using Emit = std::function<void(std::string_view, const nlohmann::json&, std::function<void(std::string)>)>;
 
 // Reacts to a chosen custom item: "quillframe-quit" emits "quit-requested" with a null payload;
-// any other id does nothing.
-void on_menu_event(std::string_view id, const Emit& emit);
+// any other id does nothing. When the page's process is gone nobody can answer the request, so Quit
+// then ends the program itself (exit_now).
+void on_menu_event(std::string_view id, const Emit& emit, bool page_gone = false,
+                   const std::function<void()>& exit_now = {});
 
 }  // namespace qf::menu

@@ -62,6 +62,7 @@ std::vector<std::uint8_t> request_body(WebKitURISchemeRequest* request) {
     const gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
     if (n <= 0) break;
     body.insert(body.end(), buffer, buffer + n);
+    if (body.size() > max_request_body) break;
   }
   return body;
 }

@@ -39,6 +39,10 @@ class AssetProvider {
 
 class Window;
 
+// A hooked request's body is read up to this many bytes and one more; a longer body is cut there
+// (the hook sees more than the limit and refuses it) instead of filling memory.
+inline constexpr std::size_t max_request_body = 64u * 1024 * 1024;
+
 struct SchemeRequest {
   std::string uri;     // the whole address
   std::string method;  // "GET", "POST", ...

@@ -23,7 +23,7 @@ inline constexpr std::string_view channel_path = "/__ipc/";
 inline constexpr std::string_view main_window_label = "main";
 
 // Bodies larger than this are refused before any command sees them.
-inline constexpr std::size_t max_body_bytes = 64u * 1024 * 1024;
+inline constexpr std::size_t max_body_bytes = max_request_body;
 
 class PluginCommands;
 

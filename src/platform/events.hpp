@@ -30,6 +30,9 @@ class PageEvents {
   void unlisten(std::uint64_t id);
   bool has_listener(std::string_view event) const;
   void forget_listeners() { listeners_.clear(); }  // a new page, or the page's process is gone
+  // The page's web process ended (crashed or killed) and no new page has started loading since.
+  void set_page_gone(bool gone) { page_gone_ = gone; }
+  bool page_gone() const noexcept { return page_gone_; }
 
   // Delivers to the page; on_failure gets the reason when there is no page or the script failed.
   void emit(std::string_view name, const nlohmann::json& payload,
@@ -39,6 +42,7 @@ class PageEvents {
   Window* window_ = nullptr;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::string> listeners_;
+  bool page_gone_ = false;
 };
 
 }  // namespace qf::platform

@@ -39,13 +39,17 @@ void attach_main_window(Window& window, const MainWindowParts& parts) {
 
   g_signal_connect(native.view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                     static_cast<WindowState*>(data)->events.forget_listeners();
+                     auto& s = *static_cast<WindowState*>(data);
+                     s.events.forget_listeners();
+                     s.events.set_page_gone(true);
                    }),
                    state);
   g_signal_connect(native.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_STARTED) return;
                      // A new page registers its own listeners.
-                     static_cast<WindowState*>(data)->events.forget_listeners();
+                     auto& s = *static_cast<WindowState*>(data);
+                     s.events.forget_listeners();
+                     s.events.set_page_gone(false);
                    }),
                    state);
   g_signal_connect(native.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

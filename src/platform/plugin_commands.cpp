@@ -1,9 +1,15 @@
 #include "platform/plugin_commands.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "config/app_identity.hpp"
 #include "config/permissions.hpp"
@@ -59,6 +65,7 @@ PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facil
 
 void PluginCommands::handle(Call call) {
   const std::string& key = call.command;
+  // The channel passes on only calls from the main window's own view showing our own origin.
   if (config::admit(key, "main", "main", config::Origin::local).empty()) {
     call.respond(Reply::error_of(key + " is not allowed."));
     return;
@@ -147,7 +154,35 @@ Reply PluginCommands::run(const std::string& key, const json& args, CallResponde
   return Reply::error_of(key + " is not available in " + std::string(config::product_name) + ".");
 }
 
+namespace {
+
+// This process's children (the web view's helper processes), from /proc.
+std::vector<pid_t> own_children() {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid; list >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+// Ends the helper processes and waits for them (at most about a second), so that the program started
+// in this process's place does not inherit them as zombies.
+void end_children() {
+  auto children = own_children();
+  for (pid_t pid : children) kill(pid, SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (pid_t pid : children) {
+    while (waitpid(pid, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
 void exec_program(const std::filesystem::path& program) {
+  end_children();
   std::string path = program.string();
   char* argv[] = {path.data(), nullptr};
   execv(path.c_str(), argv);

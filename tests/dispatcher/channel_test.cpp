@@ -142,6 +142,13 @@ TEST(Menu, OnlyTheQuitItemEmitsQuitRequested) {
   ASSERT_EQ(emitted.size(), 2u);
   EXPECT_EQ(emitted[0].first, "quit-requested");
   EXPECT_TRUE(emitted[0].second.is_null());
+
+  // With the page's process gone Quit ends the program instead of asking nobody.
+  int exits = 0;
+  qf::menu::on_menu_event("quillframe-quit", emit, /*page_gone=*/true, [&] { ++exits; });
+  qf::menu::on_menu_event("close", emit, /*page_gone=*/true, [&] { ++exits; });
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(emitted.size(), 2u);
 }
 
 struct TempDir {
