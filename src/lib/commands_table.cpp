@@ -3,17 +3,31 @@
 #include <algorithm>
 #include <array>
 
-// Handlers whose subsystem is not built yet decode their arguments (so the page gets the argument errors
-// it will get later) and answer `not_built`. Wiring one replaces the `not_built(...)` call with the
-// command's function, e.g.
-//   [](CommandContext& x, const decode::Args& a) {
-//     return with_args(a, [&](std::string path) { return file_modified(x.states.state<FileAccess>("access"), path); },
-//                      Text{"path"}); }
+#include "commands/file_commands.hpp"
+#include "last_script/last_script_store.hpp"
+#include "recent/file_access.hpp"
+#include "recovery/recovery_store.hpp"
+
+// Each entry decodes the page's arguments in table order, then calls the command's function. Handlers whose
+// subsystem is not built yet still decode their arguments (so the page gets the argument errors it will get
+// later) and answer `not_built`.
 namespace qf {
 namespace {
 
 using namespace decode;
 using platform::Reply;
+namespace cmd = qf::commands;
+
+recent::FileAccess& access(CommandContext& x) { return x.states.state<recent::FileAccess>("access"); }
+const recovery::RecoveryStore& recovery_store(CommandContext& x) {
+  return x.states.state<recovery::RecoveryStore>("store");
+}
+const last_script::LastScriptStore& last_store(CommandContext& x) {
+  return x.states.state<last_script::LastScriptStore>("store");
+}
+std::string_view bytes(const platform::RawRequest* r) {
+  return {reinterpret_cast<const char*>(r->body.data()), r->body.size()};
+}
 
 constexpr Family F = Family::file;
 constexpr Family A = Family::account;
@@ -25,34 +39,57 @@ constexpr Runs WK = Runs::worker;
 
 const std::array<CommandEntry, 34> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
-    {"open_file_dialog", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
-    {"open_recent_file", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), Text{"path"}); }},
-    {"save_file", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"},
-                        Boolean{"overwriteChanged"}); }},
-    {"save_file_as", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), Text{"contents"}, Text{"suggestedName"}); }},
-    {"recent_files", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
-    {"file_modified", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), Text{"path"}); }},
-    {"write_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), Text{"contents"}, OptionalText{"path"}, OptionalText{"name"},
-                        OptionalMillis{"baseModifiedMs"}, Millis{"savedAtMs"}); }},
-    {"read_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
-    {"clear_recovery", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
-    {"reopen_last_script", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
-    {"set_last_script", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), OptionalText{"path"}); }},
-    {"save_export", F, WK, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F), RawBody{}); }},
-    {"show_log", F, IN, [](CommandContext&, const Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(F)); }},
+    {"open_file_dialog", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
+    {"open_recent_file", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path) { return cmd::open_recent_file(path, access(x)); }, Text{"path"}); }},
+    {"save_file", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::string contents, std::optional<std::uint64_t> expected, bool overwrite) {
+             return cmd::save_file(path, contents, expected, overwrite, access(x));
+           },
+           Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"}); }},
+    {"save_file_as", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, access(x)); },
+           Text{"contents"}, Text{"suggestedName"}); }},
+    {"recent_files", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::recent_files(access(x)); }); }},
+    {"file_modified", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path) { return cmd::file_modified(path, access(x)); }, Text{"path"}); }},
+    {"write_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
+               std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms) {
+             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x));
+           },
+           Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
+           Millis{"savedAtMs"}); }},
+    {"read_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::read_recovery(recovery_store(x)); }); }},
+    {"clear_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::clear_recovery(recovery_store(x)); }); }},
+    {"reopen_last_script", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::reopen_last_script(access(x), last_store(x)); }); }},
+    {"set_last_script", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a, [&](std::optional<std::string> path) { return cmd::set_last_script(path, access(x), last_store(x)); },
+           OptionalText{"path"}); }},
+    {"save_export", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](const platform::RawRequest* r) {
+             return cmd::save_export(x.app, bytes(r), r->header("x-export-kind"), r->header("x-export-name"),
+                                     access(x));
+           },
+           RawBody{}); }},
+    {"show_log", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::show_log(x.app); }); }},
     {"quit", F, IN, [](CommandContext& x, const Args& a) -> Reply {
        return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
 

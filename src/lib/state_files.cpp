@@ -1,10 +1,16 @@
 #include "lib/setup_hook.hpp"
 
-// Registered by the files module, in this order:
-//   FileAccess over data_dir / "recent-files.json" (reads it), RecoveryStore over data_dir / "recovery.json",
-//   LastScriptStore over data_dir / "last-script.json" (neither touched here).
+#include "last_script/last_script_store.hpp"
+#include "recent/file_access.hpp"
+#include "recovery/recovery_store.hpp"
+
 namespace qf {
 
-void register_file_states(StateRegistry&, const std::filesystem::path&) {}
+void register_file_states(StateRegistry& states, const std::filesystem::path& data_dir) {
+  states.manage(std::make_shared<recent::FileAccess>(data_dir / "recent-files.json"));
+  states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json"}));
+  states.manage(
+      std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
+}
 
 }  // namespace qf
