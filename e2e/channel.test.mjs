@@ -277,14 +277,14 @@ describe("framework commands", () => {
       assert.ok("err" in inline || "ok" in inline);
       assert.ok(Date.now() - started < 2000, "answered promptly");
       assert.equal(await app.driver.execute("return window.__dialog"), "waiting");
-      // Return presses the dialog's default, confirming button.
+      // Return presses the dialog's default button, the cancelling one: nothing is discarded by Enter alone.
       await runOnDisplay(x.display, "xdotool", ["mousemove", "640", "430"]);
       await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
       const answer = await waitFor(async () => {
         const a = await app.driver.execute("return window.__dialog");
         return a === "waiting" ? null : a;
       }, { what: "the dialog's answer" });
-      assert.deepEqual(answer, { ok: true });
+      assert.deepEqual(answer, { ok: false });
     });
   });
 });
@@ -306,7 +306,8 @@ describe("quit and close", () => {
 
   it("the page's quit ends the program with status 0", async () => {
     await withApp(async (app) => {
-      await app.driver.execute("fetch('/__ipc/quit', {method: 'POST', body: '{}'}); return 1");
+      // Sent after the script's answer: the program may end before WebDriver could read it otherwise.
+      await app.driver.execute("setTimeout(() => fetch('/__ipc/quit', {method: 'POST', body: '{}'}), 200); return 1");
       await waitFor(() => app.status() !== null, { timeoutMs: 10000, what: "the program to end" });
       assert.equal(app.status(), 0);
     });

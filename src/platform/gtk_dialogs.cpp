@@ -133,7 +133,9 @@ bool GtkDialogs::message(const MessageRequest& request) {
                               GTK_RESPONSE_REJECT);
         gtk_dialog_add_button(GTK_DIALOG(d), request.ok_label.empty() ? "OK" : request.ok_label.c_str(),
                               GTK_RESPONSE_ACCEPT);
-        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+        // Enter picks the cancelling button: the confirming one may discard or replace the writer's work,
+        // which must take a deliberate click.
+        gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT);
         return d;
       },
       [](GtkDialog*, gint response) { return response == GTK_RESPONSE_ACCEPT; });
