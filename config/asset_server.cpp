@@ -2,7 +2,7 @@
 
 #include "config/media_type.hpp"
 #include "lib/log.hpp"
-#include "platform/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::config {
 namespace {
@@ -33,7 +33,7 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     bytes.push_back(text[i]);
   }
-  return platform::to_valid_utf8(bytes);
+  return text::lossy_utf8(bytes);
 }
 
 std::string asset_path(std::string_view request_path) {

@@ -1,7 +1,7 @@
 #include "commands/export_request.hpp"
 
 #include "commands/file_helpers.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::commands {
 namespace {
@@ -73,7 +73,7 @@ std::string percent_decode(std::string_view value) {
       bytes += value[i];
     }
   }
-  return files::lossy_utf8(bytes);
+  return text::lossy_utf8(bytes);
 }
 
 std::string plain_file_name(std::string_view name) {

@@ -8,7 +8,7 @@
 #include "files/describe.hpp"
 #include "files/file_times.hpp"
 #include "files/read_script.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
 #include "recent/path_equality.hpp"
 
@@ -31,11 +31,11 @@ int hex_value(char c) {
 }  // namespace
 
 std::string display_name(const std::filesystem::path& path) {
-  if (auto name = last_component(path)) return files::lossy_utf8(*name);
-  return files::lossy_utf8(path.native());
+  if (auto name = last_component(path)) return text::lossy_utf8(*name);
+  return text::lossy_utf8(path.native());
 }
 
-std::string path_text(const std::filesystem::path& path) { return files::lossy_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return text::lossy_utf8(path.native()); }
 
 std::optional<std::string> extension_of(const std::filesystem::path& path) {
   const auto name = last_component(path);
