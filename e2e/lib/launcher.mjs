@@ -89,11 +89,12 @@ export function programEnv(display, dataHome) {
 
 // Starts WebKitWebDriver and, through it, the program. Returns the session with the process
 // details; `close()` ends the session and the driver. `dataHome` may be reused across starts.
-export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"] }) {
+// `env` adds to the program's environment (WebKitWebDriver passes its own on to the program).
+export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {} }) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: run scripts/build.sh test`);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    env: programEnv(display, dataHome),
+    env: { ...programEnv(display, dataHome), ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -128,7 +129,8 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     async close({ keepData = false } = {}) {
       await driver.deleteSession();
       await stopProcess(driverProcess);
-      if (!keepData) rmSync(dataHome, { recursive: true, force: true });
+      // The web process may still be writing its shader cache for a moment: retry a busy folder.
+      if (!keepData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
 }
