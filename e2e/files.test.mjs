@@ -11,10 +11,12 @@ import {
   rmSync,
   statSync,
   symlinkSync,
+  truncateSync,
   unlinkSync,
   utimesSync,
   writeFileSync,
 } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -135,6 +137,11 @@ describe("open and save", () => {
       );
       assert.deepEqual(await call(app, "file_modified", { path: pilot }), { ok: modifiedMs(pilot) });
       assert.equal((await call(app, "open_recent_file", { path: `${dir}//./pilot.fountain` })).ok?.contents, scriptText);
+      // A NUL would cut the path short on its way to the system: never the approved file.
+      assert.deepEqual(
+        await call(app, "save_file", { path: `${pilot}\u0000.bak`, contents: "lost", expectedModifiedMs: null, overwriteChanged: true }),
+        { err: refusals.saveFirst },
+      );
 
       const edited = "Title: \u201CPilot\u201D\r\n\r\nINT. KITCHEN - NIGHT  \r\n\r\nMAYA\r\nFound it. \u00E9\u00E8\r\n\t\r\n";
       const saved = await call(app, "save_file", {
@@ -264,12 +271,28 @@ describe("export", () => {
       );
       assert.equal(readFileSync(pilot, "utf8"), "INT. HOUSE - DAY\n");
       assert.equal(dialogs.transcript().length, 3, "no replace question before the refusal");
+      // The same script through another spelling.
+      mkdirSync(join(dir, "sub"));
+      dialogs.answer({ answer: join(dir, "sub") + "/../pilot.fountain", expect: "save" });
+      assert.match(
+        (await callExport(app, Buffer.from("x"), { "x-export-kind": "fountain", "x-export-name": "pilot" })).err ?? "",
+        /is one of your scripts/,
+      );
+      assert.equal(readFileSync(pilot, "utf8"), "INT. HOUSE - DAY\n");
+
+      // "out" again: out.pdf exists now, so the writer is asked; Cancel keeps the first export.
+      dialogs.answer({ answer: join(dir, "out"), expect: "save" }, { answer: null, expect: "message" });
+      assert.deepEqual(await callExport(app, Buffer.from("%PDF-other"), { "x-export-kind": "pdf" }), { ok: null });
+      assert.deepEqual(read(join(dir, "out.pdf")), pdf);
+      const asked = dialogs.transcript();
+      assert.equal(asked[asked.length - 2].suggestedName, "", "no name header proposes an empty name");
+      assert.equal(asked[asked.length - 1].text, "\u201Cout.pdf\u201D already exists. Replace it?");
 
       // An unknown kind is refused before any dialog; an export never enters the recent list.
       assert.deepEqual(await callExport(app, pdf, { "x-export-kind": "PDF", "x-export-name": "x" }), {
         err: "Export request did not say what kind of file to write.",
       });
-      assert.equal(dialogs.transcript().length, 3);
+      assert.equal(dialogs.transcript().length, 6);
       assert.deepEqual(await call(app, "recent_files"), { ok: [{ path: pilot, name: "pilot.fountain" }] });
     }, { env: dialogs.env });
   });
@@ -412,6 +435,68 @@ describe("bad input", () => {
         err: "\u201Cx.fountain\u201D isn't there any more. It may have been moved, renamed or deleted.",
       });
       assert.ok(logLines(app).some((l) => l.includes("Save failed for \"x.fountain\"")), "the details are logged");
+    }, { env: dialogs.env });
+  });
+});
+
+describe("files that are no script", () => {
+  it("each gets its sentence, nothing hangs, and none becomes approved", async () => {
+    const dir = folder();
+    const limit = 16 * 1024 * 1024;
+    const exact = join(dir, "exact.fountain");
+    writeFileSync(exact, "");
+    truncateSync(exact, limit); // NUL bytes are valid UTF-8: exactly at the limit, it opens
+    const big = join(dir, "big.fountain");
+    writeFileSync(big, "");
+    truncateSync(big, limit + 1);
+    const binary = join(dir, "scan.fountain");
+    writeFileSync(binary, Buffer.from([0xef, 0xbb, 0xbf, 0x49, 0x4e, 0x54, 0xc3, 0x28]));
+    const fifo = join(dir, "pipe.fountain");
+    execFileSync("mkfifo", [fifo]);
+    const sub = join(dir, "drafts");
+    mkdirSync(sub);
+    const cases = [
+      [big, "\u201Cbig.fountain\u201D is too large to be a script (over 16 MB), so QuillFrame Writer won't open it."],
+      [binary, "\u201Cscan.fountain\u201D isn't plain text, so QuillFrame Writer can't open it without risking the words in it. Scripts from Final Draft or Word come in through Import."],
+      [fifo, "Could not open \u201Cpipe.fountain\u201D: not a regular file"],
+      [sub, "Could not open \u201Cdrafts\u201D: Is a directory (os error 21)"],
+      [join(dir, "never.fountain"), "\u201Cnever.fountain\u201D isn't there any more. It may have been moved, renamed or deleted."],
+    ];
+    const dialogs = scriptedDialogs();
+    await withApp(x.display, async (app) => {
+      for (const [path, message] of cases) {
+        dialogs.answer({ answer: path });
+        assert.deepEqual(await call(app, "open_file_dialog"), { err: message }, path);
+        assert.deepEqual(await call(app, "open_recent_file", { path }), { err: refusals.notRecent }, path);
+      }
+      assert.deepEqual(await call(app, "recent_files"), { ok: [] });
+
+      // The largest script there may be crosses the channel whole.
+      dialogs.answer({ answer: exact });
+      const opened = await app.driver.executeAsync(`const done = arguments[0];
+        fetch('/__ipc/open_file_dialog', {method: 'POST', body: '{}'}).then(r => r.json())
+          .then(a => done(a.ok ? {length: a.ok.contents.length, name: a.ok.name} : a), e => done(String(e)));`);
+      assert.deepEqual(opened, { length: limit, name: "exact.fountain" });
+    }, { env: dialogs.env });
+  });
+
+  it("names at the file-name length limit save; one byte over is refused and leaves nothing behind", async () => {
+    const dir = folder();
+    const longest = join(dir, `${"n".repeat(255 - ".fountain".length)}.fountain`);
+    const tooLong = join(dir, `${"n".repeat(256 - ".fountain".length)}.fountain`);
+    const dialogs = scriptedDialogs();
+    await withApp(x.display, async (app) => {
+      dialogs.answer({ answer: longest });
+      assert.equal((await call(app, "save_file_as", { contents: "long\n", suggestedName: "long" })).ok?.path, longest);
+      assert.equal(readFileSync(longest, "utf8"), "long\n");
+      const again = await call(app, "save_file", { path: longest, contents: "longer\n", expectedModifiedMs: null, overwriteChanged: false });
+      assert.equal(again.ok?.kind, "saved");
+      assert.equal(readFileSync(longest, "utf8"), "longer\n");
+
+      dialogs.answer({ answer: tooLong });
+      const refused = await call(app, "save_file_as", { contents: "x", suggestedName: "long" });
+      assert.match(refused.err ?? "", /^Could not save \u201Cn+\.fountain\u201D: File name too long \(os error 36\)$/);
+      assert.deepEqual(readdirSync(dir), [longest.slice(dir.length + 1)]);
     }, { env: dialogs.env });
   });
 });
