@@ -294,6 +294,15 @@ describe("export", () => {
       });
       assert.equal(dialogs.transcript().length, 6);
       assert.deepEqual(await call(app, "recent_files"), { ok: [{ path: pilot, name: "pilot.fountain" }] });
+      assert.deepEqual(
+        await call(app, "save_file", { path: join(dir, "out.pdf"), contents: "x", expectedModifiedMs: null, overwriteChanged: true }),
+        { err: refusals.saveFirst },
+      );
+
+      // A proposed name is one plain file-name part: no folder steps, no control characters.
+      dialogs.answer({ answer: null, expect: "save" });
+      assert.deepEqual(await callExport(app, pdf, { "x-export-kind": "pdf", "x-export-name": "..%2F..%2Fetc%2Fpasswd%0A" }), { ok: null });
+      assert.equal(dialogs.transcript()[6].suggestedName, ".._.._etc_passwd_");
     }, { env: dialogs.env });
   });
 });

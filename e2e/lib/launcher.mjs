@@ -83,6 +83,8 @@ export function programEnv(display, dataHome) {
   const env = { ...process.env, DISPLAY: display, XDG_DATA_HOME: dataHome, NO_AT_BRIDGE: "1" };
   env.XDG_CACHE_HOME = join(dataHome, ".cache");
   env.XDG_CONFIG_HOME = join(dataHome, ".config");
+  // No shader cache: a web process still ending would be writing into the folder being removed.
+  env.MESA_SHADER_CACHE_DISABLE = "true";
   delete env.WAYLAND_DISPLAY;
   return env;
 }
@@ -129,8 +131,8 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     async close({ keepData = false } = {}) {
       await driver.deleteSession();
       await stopProcess(driverProcess);
-      // The web process may still be writing its shader cache for a moment: retry a busy folder.
-      if (!keepData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+      // The web process may still be writing its cache for a moment: retry a busy folder.
+      if (!keepData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
