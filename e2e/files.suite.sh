@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the script-file commands (open, save, save as, export, recovery, last script):
-# the test build under Xvfb, driven through
-# WebKitWebDriver. Usage: e2e/files.suite.sh RESULTS.json  (writes {"passed":N,"failed":M}).
+# the test build under Xvfb, driven through WebKitWebDriver, with scripted dialogs and one real GTK
+# file chooser. Usage: e2e/files.suite.sh RESULTS.json  (writes {"passed":N,"failed":M}).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 results=${1:?usage: $0 RESULTS.json}
