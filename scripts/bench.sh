@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# The bench command: builds the test program and the bare WebKitGTK window, then prints the time
-# from process start to the page's first script and the idle resident memory of all processes,
-# each beside the bare window's, with the ratio (goal: at most 1.5x for both); then the open and
-# save of a 16 MiB script.
+# The bench command: builds what it needs and prints the figures of every benchmark. Figures only: no
+# goal is asserted here (each section names its goal).
 #   scripts/bench.sh [runs]
+#   - start-up (process start to the page's first script) and idle memory of all processes, beside a bare
+#     WebKitGTK window loading an empty page from a custom scheme, with the ratios (goal: at most 1.5x);
+#   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
+#   - opening and saving a 16 MiB script;
+#   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
+#   - the editor: keystroke to painted frame in a 120-page script (goal: p95 under 16 ms) and the reparse;
+#   - pagination of 120 and 480 pages and PDF export of 120 pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+scripts/install-deps.sh --test >/dev/null
 scripts/build.sh test >/dev/null
-cmake --build build/test --target qf_bare_window -j3 >/dev/null
+cmake --build build/test --target qf_bare_window qf_bench_files -j "$(nproc)" >/dev/null
+
+section() { printf '\n== %s\n' "$1"; }
+section "start-up and memory"
 node tools/bench/startup_memory.mjs build/test/quillframe-writer build/test/qf_bare_window "$runs"
-cmake --build build/test --target qf_bench_files -j3 >/dev/null
+section "command channel"
+node tools/bench/channel.mjs 3
+section "script files"
 build/test/qf_bench_files
+section "text model"
+npx vite-node tools/bench/model.bench.ts
+section "editor"
+node tools/bench/editor-bench.mjs
+section "layout and PDF"
+node tools/bench/layout-bench.mjs

@@ -2,12 +2,19 @@
 // Prints the round trip of a small command (mean and p99 over 1000 sequential calls, after a warm-up)
 // and the time to send a 5 MB raw body (the export path), each measured inside the page.
 //   node tools/bench/channel.mjs [runs]
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { freshDataHome, startDisplay, withApp } from "../../e2e/lib/launcher.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const x = await startDisplay();
 try {
   for (let run = 1; run <= runs; run++) {
+    // The export's save dialog is scripted with no answer (cancelled at once), so the figure is the body's
+    // way through the channel, not a writer's.
+    const dataHome = freshDataHome();
+    const answers = join(dataHome, "no-dialog-answers");
+    writeFileSync(answers, "");
     await withApp(x.display, async (app) => {
       const figures = await app.driver.executeAsync(`const done = arguments[0];
         const call = (command, body, headers) =>
@@ -51,7 +58,7 @@ try {
           ` | round trip (inline command) mean ${f(figures.inline.mean)} ms  p99 ${f(figures.inline.p99)} ms` +
           ` | 5 MB raw body mean ${f(figures.raw5mb.mean)} ms  max ${f(figures.raw5mb.p99)} ms`,
       );
-    }, { dataHome: freshDataHome() });
+    }, { dataHome, env: { QF_TEST_DIALOGS: answers } });
   }
 } finally {
   await x.stop();
