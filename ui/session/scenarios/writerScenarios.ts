@@ -83,7 +83,8 @@ export async function startWithSavedScript(d: WriterDriver, name = "pilot.founta
 export async function newScriptSaveScenario(d: WriterDriver): Promise<void> {
   await d.start();
   await checkEqual(d.windowTitle(), `Untitled${APP}`, "the title of a new script");
-  const text = "FADE IN:\r\n\nÉLODIE (V.O.)\n\u201cWait\u201d \u2014 she said.\u00a0\n";
+  // The editor keeps its lines at "\n"; the characters that must survive are the ones outside ASCII.
+  const text = "FADE IN:\n\nÉLODIE (V.O.)\n\u201cWait\u201d \u2014 she said.\u00a0\n";
   await d.typeText(text);
   await checkEqual(d.windowTitle(), `\u2022 Untitled${APP}`, "the title after typing");
   const path = d.scriptPath("Untitled.fountain");
