@@ -2,39 +2,17 @@
 
 #include "config/media_type.hpp"
 #include "lib/log.hpp"
-#include "platform/utf8.hpp"
+#include "text/percent.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::config {
 namespace {
 
 constexpr std::string_view assets_log_target = "quillframe_writer_lib::assets";
 
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
-std::string percent_decode_lossy(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return platform::to_valid_utf8(bytes);
-}
+std::string percent_decode_lossy(std::string_view path) { return text::lossy_utf8(text::percent_decode(path)); }
 
 std::string asset_path(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);

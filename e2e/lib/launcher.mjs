@@ -83,17 +83,20 @@ export function programEnv(display, dataHome) {
   const env = { ...process.env, DISPLAY: display, XDG_DATA_HOME: dataHome, NO_AT_BRIDGE: "1" };
   env.XDG_CACHE_HOME = join(dataHome, ".cache");
   env.XDG_CONFIG_HOME = join(dataHome, ".config");
+  // No shader cache: a web process still ending would be writing into the folder being removed.
+  env.MESA_SHADER_CACHE_DISABLE = "true";
   delete env.WAYLAND_DISPLAY;
   return env;
 }
 
 // Starts WebKitWebDriver and, through it, the program. Returns the session with the process
 // details; `close()` ends the session and the driver. `dataHome` may be reused across starts.
-export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"] }) {
+// `env` adds to the program's environment (WebKitWebDriver passes its own on to the program).
+export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {} }) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: run scripts/build.sh test`);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    env: programEnv(display, dataHome),
+    env: { ...programEnv(display, dataHome), ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -128,7 +131,8 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     async close({ keepData = false } = {}) {
       await driver.deleteSession();
       await stopProcess(driverProcess);
-      if (!keepData) rmSync(dataHome, { recursive: true, force: true });
+      // The web process may still be writing its cache for a moment: retry a busy folder.
+      if (!keepData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }

@@ -1,7 +1,8 @@
 #include "commands/export_request.hpp"
 
 #include "commands/file_helpers.hpp"
-#include "files/utf8.hpp"
+#include "text/percent.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::commands {
 namespace {
@@ -13,13 +14,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -62,19 +56,7 @@ std::optional<std::string> header_text(const std::vector<std::pair<std::string, 
   return std::nullopt;
 }
 
-std::string percent_decode(std::string_view value) {
-  std::string bytes;
-  bytes.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
-      i += 2;
-    } else {
-      bytes += value[i];
-    }
-  }
-  return files::lossy_utf8(bytes);
-}
+std::string percent_decode(std::string_view value) { return text::lossy_utf8(text::percent_decode(value)); }
 
 std::string plain_file_name(std::string_view name) {
   if (name == "." || name == "..") return {};

@@ -8,7 +8,8 @@
 #include "files/describe.hpp"
 #include "files/file_times.hpp"
 #include "files/read_script.hpp"
-#include "files/utf8.hpp"
+#include "text/percent.hpp"
+#include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
 #include "recent/path_equality.hpp"
 
@@ -21,21 +22,14 @@ std::optional<std::string> last_component(const std::filesystem::path& path) {
   return lp.parts.back();
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string display_name(const std::filesystem::path& path) {
-  if (auto name = last_component(path)) return files::lossy_utf8(*name);
-  return files::lossy_utf8(path.native());
+  if (auto name = last_component(path)) return text::lossy_utf8(*name);
+  return text::lossy_utf8(path.native());
 }
 
-std::string path_text(const std::filesystem::path& path) { return files::lossy_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return text::lossy_utf8(path.native()); }
 
 std::optional<std::string> extension_of(const std::filesystem::path& path) {
   const auto name = last_component(path);
@@ -101,16 +95,7 @@ std::expected<std::filesystem::path, std::string> local_path(const platform::Cho
   if (!host.empty() && host != "localhost") return std::unexpected(std::string(not_local_file_message));
   std::string_view encoded = rest.substr(slash);
   encoded = encoded.substr(0, std::min(encoded.find('?'), encoded.find('#')));
-  std::string decoded;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size() && hex_value(encoded[i + 1]) >= 0 &&
-        hex_value(encoded[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2]));
-      i += 2;
-    } else {
-      decoded += encoded[i];
-    }
-  }
+  const std::string decoded = text::percent_decode(encoded);
   if (decoded.find('\0') != std::string::npos) return std::unexpected(std::string(not_local_file_message));
   return std::filesystem::path(decoded);
 }

@@ -9,7 +9,7 @@
 
 #include "files/file_times.hpp"
 #include "files/unique_fd.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::files {
 namespace {
@@ -76,14 +76,14 @@ std::expected<std::string, IoError> read_script(const std::filesystem::path& pat
   std::string_view text(bytes);
   const bool bom = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
   if (bom) text.remove_prefix(3);
-  if (!is_valid_utf8(text)) return std::unexpected(IoError::not_a_script(NotAScript::NotText));
+  if (!text::is_valid_utf8(text)) return std::unexpected(IoError::not_a_script(NotAScript::NotText));
   if (bom) bytes.erase(0, 3);
   return read;
 }
 
 std::expected<std::string, IoError> read_text(const std::filesystem::path& path) {
   auto read = read_bounded(path, script_size_limit);
-  if (read && !is_valid_utf8(*read)) return std::unexpected(IoError::not_a_script(NotAScript::NotText));
+  if (read && !text::is_valid_utf8(*read)) return std::unexpected(IoError::not_a_script(NotAScript::NotText));
   return read;
 }
 

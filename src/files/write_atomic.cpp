@@ -11,7 +11,7 @@
 
 #include "files/file_times.hpp"
 #include "files/unique_fd.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::files {
 
@@ -49,7 +49,7 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target, long pi
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::string name = target.filename().native();
-  if (name.empty() || !is_valid_utf8(name)) name = "script";
+  if (name.empty() || !text::is_valid_utf8(name)) name = "script";
   const std::string suffix = "." + std::to_string(pid) + "." + std::to_string(nanos) + ".tmp";
   const std::size_t room = file_name_limit - 1 - suffix.size();
   name = cut_utf8(name, room);

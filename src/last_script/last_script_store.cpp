@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/read_script.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
 
 namespace qf::last_script {
@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> read(const std::filesystem::path& file) {
 
 std::expected<void, files::IoError> write(const std::filesystem::path& file, const std::optional<std::string>& path) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  if (path && !files::is_valid_utf8(*path))
+  if (path && !text::is_valid_utf8(*path))
     return std::unexpected(files::IoError::program(files::ErrorKind::InvalidData, "path is not valid UTF-8"));
   doc["path"] = path ? nlohmann::ordered_json(*path) : nlohmann::ordered_json(nullptr);
   return files::write_atomic(file, doc.dump());

@@ -4,36 +4,14 @@
 #include <vector>
 
 #include "platform/plugin_commands.hpp"
+#include "text/percent.hpp"
 
 namespace qf::platform {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
 
 std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
                                          std::string_view page_uri, std::optional<std::string_view> origin) {
@@ -63,7 +41,7 @@ void CommandChannel::handle(SchemeRequest request, Responder responder) {
   CallResponder respond([held](Reply reply) { held->respond(reply_response(reply)); });
   auto refuse = [&](std::string why) { respond(Reply::error_of(std::move(why))); };
 
-  auto name = percent_decode(std::string_view(request.path).substr(channel_path.size()));
+  auto name = text::percent_decode_strict(std::string_view(request.path).substr(channel_path.size()));
   if (!name || name->empty()) return refuse("Refused a command with a malformed name.");
 
   RawRequest header_view{{}, request.headers};

@@ -34,9 +34,6 @@ class PluginCommands;
 std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
                                          std::string_view page_uri, std::optional<std::string_view> origin);
 
-// "%xx" escapes decoded; nothing for a malformed escape.
-std::optional<std::string> percent_decode(std::string_view text);
-
 // The HTTP answer carrying a reply.
 SchemeResponse reply_response(const Reply& reply);
 

@@ -1,6 +1,6 @@
 #include "platform/log_file.hpp"
 
-#include "platform/utf8.hpp"
+#include "text/utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +39,7 @@ std::string escape_log_text(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = utf8_sequence_length(text.substr(i));
+    const std::size_t length = text::utf8_sequence_length(text.substr(i));
     if (length == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD
       ++i;

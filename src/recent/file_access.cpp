@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "files/utf8.hpp"
 #include "lib/log.hpp"
 #include "recent/path_equality.hpp"
 
@@ -27,6 +28,13 @@ FileAccess::FileAccess(std::filesystem::path recent_path, RecentFiles loaded)
 void FileAccess::approve(const std::filesystem::path& path) {
   const std::string key = lexical_key(path);
   approved_.with([&](std::set<std::string>& set) { set.insert(key); });
+  // A name that is not UTF-8 cannot be stored in the list's file, and the page only ever sees it
+  // with replacement characters, so a listed entry could not be reopened anyway. Kept out of the
+  // list, it cannot make every later save of the list fail for the rest of the run.
+  if (!files::is_valid_utf8(path.native())) {
+    log::warn(log::commands_target, "recent files not saved: path is not valid UTF-8");
+    return;
+  }
   recent_.with([&](RecentFiles& list) {
     list.touch(path);
     if (auto saved = list.save(recent_path_); !saved)

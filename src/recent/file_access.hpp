@@ -21,7 +21,7 @@ class FileAccess {
   FileAccess& operator=(const FileAccess&) = delete;
 
   // Approves the path, makes it the newest recent entry and saves the list (a failed save is
-  // logged; the approval stands).
+  // logged; the approval stands). A path that is not UTF-8 is approved but not listed.
   void approve(const std::filesystem::path& path);
   // Approves the path without touching the recent list.
   void allow(const std::filesystem::path& path);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/read_script.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
 #include "recent/path_equality.hpp"
 
@@ -34,7 +34,7 @@ void RecentFiles::touch(const std::filesystem::path& path) {
 std::expected<std::string, files::IoError> RecentFiles::serialise() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& p : paths_) {
-    if (!files::is_valid_utf8(p.native()))
+    if (!text::is_valid_utf8(p.native()))
       return std::unexpected(files::IoError::program(files::ErrorKind::InvalidData, "path is not valid UTF-8"));
     list.push_back(p.native());
   }

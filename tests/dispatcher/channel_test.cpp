@@ -10,6 +10,7 @@
 #include "lib/menu.hpp"
 #include "lib/setup_hook.hpp"
 #include "platform/command_channel.hpp"
+#include "text/percent.hpp"
 #include "platform/events.hpp"
 #include "platform/plugin_commands.hpp"
 #include "sync/copy_fallback.hpp"
@@ -49,11 +50,11 @@ TEST(Sender, OnlyTheMainViewOnOurOrigin) {
 }
 
 TEST(Channel, CommandNamesArePercentDecoded) {
-  EXPECT_EQ(qf::platform::percent_decode("plugin%3Awindow%7Cset_title"), "plugin:window|set_title");
-  EXPECT_EQ(qf::platform::percent_decode("save_file"), "save_file");
-  EXPECT_EQ(qf::platform::percent_decode("a%2"), std::nullopt);
-  EXPECT_EQ(qf::platform::percent_decode("a%zz"), std::nullopt);
-  EXPECT_EQ(qf::platform::percent_decode("%00"), std::string(1, '\0'));
+  EXPECT_EQ(qf::text::percent_decode_strict("plugin%3Awindow%7Cset_title"), "plugin:window|set_title");
+  EXPECT_EQ(qf::text::percent_decode_strict("save_file"), "save_file");
+  EXPECT_EQ(qf::text::percent_decode_strict("a%2"), std::nullopt);
+  EXPECT_EQ(qf::text::percent_decode_strict("a%zz"), std::nullopt);
+  EXPECT_EQ(qf::text::percent_decode_strict("%00"), std::string(1, '\0'));
 }
 
 TEST(Channel, AnswersHaveOneShape) {

@@ -154,6 +154,21 @@ TEST(FileAccess, FailedSaveOfTheListKeepsTheApproval) {
       << log;
 }
 
+TEST(FileAccess, PathThatIsNotUtf8IsApprovedButNotListedSoTheListKeepsBeingSaved) {
+  qf::test::TempDir dir;
+  const auto file = dir / "recent-files.json";
+  FileAccess access(file);
+  access.approve("/a");
+  testing::internal::CaptureStderr();
+  access.approve("/caf\xE9.fountain");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(access.is_approved("/caf\xE9.fountain"));
+  EXPECT_NE(log.find("recent files not saved: path is not valid UTF-8"), std::string::npos) << log;
+  access.approve("/b");
+  EXPECT_EQ(texts(access.recent()), (std::vector<std::string>{"/b", "/a"}));
+  EXPECT_EQ(qf::test::read_file(file), "{\n  \"paths\": [\n    \"/b\",\n    \"/a\"\n  ]\n}");
+}
+
 #ifdef QF_TEST_HOOKS
 TEST(FileAccess, BrokenLocksApproveNothingAndReadAsAnEmptyList) {
   qf::test::TempDir dir;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "files/bounded.hpp"
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 
 using namespace std::chrono_literals;
 
@@ -21,8 +21,8 @@ class LossyUtf8 : public testing::TestWithParam<LossyCase> {};
 
 TEST_P(LossyUtf8, ReplacesEachInvalidSequenceOnce) {
   const auto& c = GetParam();
-  EXPECT_EQ(qf::files::lossy_utf8(c.bytes), c.text);
-  EXPECT_EQ(qf::files::is_valid_utf8(c.bytes), c.bytes == c.text);
+  EXPECT_EQ(qf::text::lossy_utf8(c.bytes), c.text);
+  EXPECT_EQ(qf::text::is_valid_utf8(c.bytes), c.bytes == c.text);
 }
 
 const std::string fffd = "\xEF\xBF\xBD";

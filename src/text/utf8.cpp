@@ -1,9 +1,9 @@
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 
 #include <cstddef>
 #include <cstring>
 
-namespace qf::files {
+namespace qf::text {
 namespace {
 
 // Looks at the sequence starting at p (n bytes left). Answers its length when it is a complete,
@@ -44,6 +44,12 @@ std::size_t sequence_at(const unsigned char* p, std::size_t n, std::size_t& bad)
 }
 
 }  // namespace
+
+std::size_t utf8_sequence_length(std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  std::size_t bad = 0;
+  return sequence_at(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bad);
+}
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -91,4 +97,4 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace qf::files
+}  // namespace qf::text

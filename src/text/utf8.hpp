@@ -1,14 +1,18 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-namespace qf::files {
+namespace qf::text {
 
 bool is_valid_utf8(std::string_view bytes) noexcept;
+
+// Length of the valid sequence at the start of `text` (1 to 4), or 0 when it does not start with one.
+std::size_t utf8_sequence_length(std::string_view text) noexcept;
 
 // The bytes as UTF-8 text, each invalid sequence (its maximal valid prefix, or one byte)
 // replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-}  // namespace qf::files
+}  // namespace qf::text
