@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "files/utf8.hpp"
+#include "text/utf8.hpp"
 #include "lib/log.hpp"
 #include "recent/path_equality.hpp"
 
@@ -31,7 +31,7 @@ void FileAccess::approve(const std::filesystem::path& path) {
   // A name that is not UTF-8 cannot be stored in the list's file, and the page only ever sees it
   // with replacement characters, so a listed entry could not be reopened anyway. Kept out of the
   // list, it cannot make every later save of the list fail for the rest of the run.
-  if (!files::is_valid_utf8(path.native())) {
+  if (!text::is_valid_utf8(path.native())) {
     log::warn(log::commands_target, "recent files not saved: path is not valid UTF-8");
     return;
   }
