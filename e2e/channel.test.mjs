@@ -130,7 +130,7 @@ async function recordEvents(app, ...events) {
 }
 const recorded = (app) => app.driver.execute("return window.__recorded");
 
-async function windowId(app, title = "^QuillFrame Writer$") {
+async function windowId(app, title = "^(QuillFrame Writer|.* — QuillFrame Writer)$") {
   const ids = await waitFor(
     async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", title]).catch(() => "")).trim(),
     { what: `a window named ${title}` },
