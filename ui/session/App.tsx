@@ -8,6 +8,7 @@ import { createFileCommands, type FileCommands } from "./fileCommands";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
+import "./pageFrame.css";
 
 export interface AppProps {
   fileCommands?: FileCommands;
