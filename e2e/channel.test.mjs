@@ -130,7 +130,7 @@ async function recordEvents(app, ...events) {
 }
 const recorded = (app) => app.driver.execute("return window.__recorded");
 
-async function windowId(app, title = "^QuillFrame Writer$") {
+async function windowId(app, title = "^(QuillFrame Writer|.* — QuillFrame Writer)$") {
   const ids = await waitFor(
     async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", title]).catch(() => "")).trim(),
     { what: `a window named ${title}` },
@@ -164,6 +164,8 @@ describe("framework commands", () => {
 
   it("set_title renames the native window", async () => {
     await withApp(async (app) => {
+      // The page names the window after its script first; rename it only after that.
+      await windowId(app, " — QuillFrame Writer$");
       const title = "Scene 12 — draft.fountain";
       assert.deepEqual(await app.call("plugin:window|set_title", JSON.stringify({ title })), { ok: null });
       const id = await windowId(app, "^Scene 12");

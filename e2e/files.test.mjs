@@ -516,7 +516,7 @@ describe("the GTK file chooser", () => {
     const pilot = join(dir, "real dialog.fountain");
     writeFileSync(pilot, "INT. REAL DIALOG - DAY\n");
     await withApp(x.display, async (app) => {
-      const main = (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^QuillFrame Writer$"])).trim();
+      const main = (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^(QuillFrame Writer|.* — QuillFrame Writer)$"])).trim();
       await app.driver.execute(`window.__opened = 'waiting';
         fetch('/__ipc/open_file_dialog', {method: 'POST', body: '{}'})
           .then(r => r.json()).then(a => window.__opened = a, e => window.__opened = String(e));`);

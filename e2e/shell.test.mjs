@@ -64,7 +64,7 @@ describe("start-up", () => {
   it("opens the main window at 1280x860 with a 720x480 minimum", async () => {
     await withApp(async () => {
       const ids = await waitFor(
-        async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^QuillFrame Writer$"]).catch(() => "")).trim(),
+        async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^(QuillFrame Writer|.* — QuillFrame Writer)$"]).catch(() => "")).trim(),
         { what: "the window" },
       );
       const id = ids.split("\n")[0];
@@ -136,7 +136,10 @@ describe("navigation guard", () => {
       const refusal = /\[quillframe_writer_lib\]\[WARN\] refused to open a new window for https:\/\/example\.org$/;
       await waitFor(() => logLines(app).some((l) => refusal.test(l)), { what: "the window.open refusal" });
 
+      // The page sends outside links to the system browser itself; this one gets past that routing
+      // (stopped before it reaches the document) so that the web view's own guard must refuse it.
       await app.driver.execute(`
+        window.addEventListener("click", (e) => { if (e.target.id === "qf-e2e-blank") e.stopPropagation(); }, true);
         const a = document.createElement("a");
         a.id = "qf-e2e-blank"; a.href = "https://example.net/page?secret=2"; a.target = "_blank"; a.textContent = "link";
         document.body.appendChild(a); return 1`);

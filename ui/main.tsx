@@ -1,12 +1,17 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./session/App";
+import { routeExternalLinks } from "./session/externalLinks";
+import { externalLinkOpener } from "./session/externalLinkOpener";
 import { forwardConsoleToLog } from "./workspace/diagnostics";
+import "./workspace/themes/themeTokens.css";
+import "./workspace/themes/themeVariables.css";
 
 // Read by the benchmark and the end-to-end tests: the moment the page's first script ran.
 (window as unknown as { __qfFirstScriptAt?: number }).__qfFirstScriptAt = Date.now();
 
-// SEAM (page environment): routeExternalLinks() runs here first, before the console forwarding.
+// Links first: a click on an outside link must never navigate the web view away from the page.
+routeExternalLinks(document, externalLinkOpener);
 forwardConsoleToLog(console, window);
 
 const root = document.getElementById("root");

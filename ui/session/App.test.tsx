@@ -1,4 +1,4 @@
-import { cleanup } from "@testing-library/react";
+import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DesktopBridge } from "./desktopBridge";
 import {
@@ -63,6 +63,19 @@ describe("window", () => {
     await driver.requestWindowClose();
     expect(native.windowClosed).toBe(true);
     expect(native.shown.filter((s) => s.kind === "message")).toEqual([]);
+  });
+
+  it("Ctrl+S inside the editor saves once", async () => {
+    await driver.start();
+    await driver.typeText("INT. HALL - DAY\n");
+    native.script({ savePath: "/home/writer/scripts/hall.fountain" }, { savePath: "/home/writer/scripts/twice.fountain" });
+    const content = document.querySelector(".cm-content") as HTMLElement;
+    await act(async () => {
+      content.dispatchEvent(new KeyboardEvent("keydown", { key: "s", ctrlKey: true, bubbles: true, cancelable: true }));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(native.shown.filter((s) => s.kind === "save")).toHaveLength(1);
+    expect(native.disk.get("/home/writer/scripts/hall.fountain")?.contents).toBe("INT. HALL - DAY\n");
   });
 
   it("the page title follows the window title", async () => {

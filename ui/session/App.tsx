@@ -1,12 +1,14 @@
 import { useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { autosaveStatus } from "./autosaveStatus";
-import type { SessionEditorHandle } from "./documentSession";
+import { ScreenplayEditor, type ScreenplayEditorHandle } from "../editor";
+import { useEditorTheme } from "../workspace/themes/themeHooks";
+import { usePreferenceStore } from "./environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
-import { PlainTextEditor } from "./PlainTextEditor";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
+import "./pageFrame.css";
 
 export interface AppProps {
   fileCommands?: FileCommands;
@@ -16,7 +18,9 @@ export interface AppProps {
 /** The page root: creates the page's services once and wires the hooks in their order. */
 export function App({ fileCommands }: AppProps = {}) {
   const [services] = useState(() => ({ fileCommands: fileCommands ?? createFileCommands() }));
-  const editorRef = useRef<SessionEditorHandle>(null);
+  const editorRef = useRef<ScreenplayEditorHandle>(null);
+  const preferences = usePreferenceStore();
+  const [editorTheme] = useEditorTheme(preferences);
 
   // 1. SEAM (account): account := useAccount(accountClient).
   // 2. The document session.
@@ -66,7 +70,13 @@ export function App({ fileCommands }: AppProps = {}) {
           sync problem, script gone, stop syncing, link draft, conflict, details, account, About). */}
       <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
         {/* SEAM (workspace, editor): WorkspaceFrame with the screenplay editor. */}
-        <PlainTextEditor ref={editorRef} value={session.documentValue} onChange={session.handleDocumentChange} />
+        <ScreenplayEditor
+          ref={editorRef}
+          value={session.documentValue}
+          onChange={session.handleDocumentChange}
+          onManualSave={session.save}
+          theme={editorTheme}
+        />
       </div>
     </div>
   );

@@ -1,14 +1,8 @@
 /**
- * The one place the session and the page root reach the native core from.
- *
- * MERGE SEAM: the page bridge (ui/desktop/bridge.ts) is being built on another branch. Once it is
- * in the tree, replace the stand-alone body below with:
- *
- *   import * as bridge from "../desktop/bridge";
- *   export const desktopBridge: DesktopBridge = bridge;
- *
- * Until then the page behaves as it does outside the desktop shell.
+ * The one place the session and the page root reach the native core from: the page bridge. Outside
+ * the desktop program its calls fail, and the session falls back to its stand-alone behaviour.
  */
+import * as bridge from "../desktop/bridge";
 
 export interface MessageOptions {
   title?: string;
@@ -33,17 +27,4 @@ export interface DesktopBridge {
   logToNative(level: "warn" | "error", message: string, location?: string): Promise<void>;
 }
 
-const notDesktop = () => Promise.reject(new Error("desktop: not running inside the desktop app"));
-
-export const standaloneBridge: DesktopBridge = {
-  isDesktop: () => false,
-  invoke: notDesktop,
-  invokeRaw: notDesktop,
-  listen: notDesktop,
-  setTitle: () => undefined,
-  onCloseRequested: notDesktop,
-  message: notDesktop,
-  logToNative: notDesktop,
-};
-
-export const desktopBridge: DesktopBridge = standaloneBridge;
+export const desktopBridge: DesktopBridge = bridge;

@@ -50,7 +50,7 @@ const boxStyle: CSSProperties = {
   width: "100%",
   maxWidth: "48rem",
   maxHeight: "85vh",
-  background: "var(--qf-surface, #1c1c1f)",
+  background: "var(--qf-surface-2, #1c1917)",
   color: "var(--qf-text, #f4f4f5)",
   border: "1px solid var(--qf-border, #3f3f46)",
   borderRadius: "0.75rem",

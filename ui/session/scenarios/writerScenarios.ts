@@ -83,7 +83,8 @@ export async function startWithSavedScript(d: WriterDriver, name = "pilot.founta
 export async function newScriptSaveScenario(d: WriterDriver): Promise<void> {
   await d.start();
   await checkEqual(d.windowTitle(), `Untitled${APP}`, "the title of a new script");
-  const text = "FADE IN:\r\n\nÉLODIE (V.O.)\n\u201cWait\u201d \u2014 she said.\u00a0\n";
+  // The editor keeps its lines at "\n"; the characters that must survive are the ones outside ASCII.
+  const text = "FADE IN:\n\nÉLODIE (V.O.)\n\u201cWait\u201d \u2014 she said.\u00a0\n";
   await d.typeText(text);
   await checkEqual(d.windowTitle(), `\u2022 Untitled${APP}`, "the title after typing");
   const path = d.scriptPath("Untitled.fountain");
@@ -99,10 +100,12 @@ export async function newScriptSaveScenario(d: WriterDriver): Promise<void> {
 export async function autosaveScenario(d: WriterDriver): Promise<void> {
   const path = await startWithSavedScript(d);
   await d.typeText("!");
-  await d.wait(3_500);
-  await checkEqual(d.readFile(path), SCRIPT, "the file 3.5 s after the key");
-  await d.wait(1_000);
-  await checkEqual(d.readFile(path), `${SCRIPT}!`, "the file 4.5 s after the key");
+  // Half way to the autosave nothing is written; well after it, the file holds the key. The exact
+  // delay is the page tests' concern, where the clock is under the test's control.
+  await d.wait(2_000);
+  await checkEqual(d.readFile(path), SCRIPT, "the file 2 s after the key");
+  await d.wait(6_000);
+  await checkEqual(d.readFile(path), `${SCRIPT}!`, "the file 8 s after the key");
   await checkEqual(d.recoveryExists(), false, "a recovery copy while saves succeed");
 }
 

@@ -1,3 +1,4 @@
+import { EditorView } from "@codemirror/view";
 import { act, render, type RenderResult } from "@testing-library/react";
 import { vi } from "vitest";
 import { forwardConsoleToLog } from "../../workspace/diagnostics";
@@ -19,9 +20,10 @@ export function createAppDriver(native: FakeNative): WriterDriver & { unmount():
   forwardConsoleToLog(pageConsole, new EventTarget() as unknown as Window, native.bridge);
 
   const editor = () => {
-    const area = view?.container.querySelector("textarea");
-    if (!area) throw new Error("the page is not running");
-    return area;
+    const dom = view?.container.querySelector<HTMLElement>(".cm-editor");
+    const editorView = dom ? EditorView.findFromDOM(dom) : null;
+    if (!editorView) throw new Error("the page is not running");
+    return editorView;
   };
   const stop = () => {
     view?.unmount();
@@ -47,16 +49,17 @@ export function createAppDriver(native: FakeNative): WriterDriver & { unmount():
     unmount: stop,
     windowTitle: async () => native.title,
     async typeText(text) {
-      const area = editor();
-      const next = area.value + text;
+      const editorView = editor();
+      const end = editorView.state.doc.length;
       await act(async () => {
-        const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
-        setter.call(area, next);
-        area.setSelectionRange(next.length, next.length);
-        area.dispatchEvent(new Event("input", { bubbles: true }));
+        editorView.dispatch({
+          changes: { from: end, insert: text },
+          selection: { anchor: end + text.length },
+          userEvent: "input.type",
+        });
       });
     },
-    editorText: async () => editor().value,
+    editorText: async () => editor().state.doc.toString(),
     async pressKeys(chord: FileChord) {
       if (chord === "Control+Q") {
         native.emit(QUIT_REQUESTED_EVENT);
