@@ -21,6 +21,8 @@ import { editorExtensions, type EditorCompartments, type EditorSettings } from "
 import { outsideReplacement, readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { screenplayTypingExtension } from "./typing/screenplayTyping";
+import "../fonts/courierPrime.css";
+import "../workspace/themes/themeVariables.css";
 import "./ScreenplayEditor.css";
 
 export const FIT_WIDTH_PREFERENCE: BooleanPreference = { key: "quillframe:writer:fit-width", defaultValue: false };

@@ -5,6 +5,7 @@ import { itemColourIndex } from "./highlightColours";
 import { layoutScreenplay } from "./layoutScreenplay";
 import { buildScriptStructure, type ScriptToken } from "./model";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
+import "../fonts/courierPrime.css";
 import "./readView.css";
 
 export interface ReadViewProps {
