@@ -10,10 +10,8 @@ export type LineEnding = "crlf" | "lf";
  * break, "\n" only, a lone "\r", a mix) is "lf" and is written the way the editor gives it.
  */
 export function detectLineEnding(text: string): LineEnding {
-  const crlf = text.match(/\r\n/g)?.length ?? 0;
-  if (crlf === 0) return "lf";
-  const breaks = text.match(/\r\n|\r|\n/g)?.length ?? 0;
-  return breaks === crlf ? "crlf" : "lf";
+  // A "\n" without a "\r" before it, or a "\r" without a "\n" after it, makes it "lf".
+  return text.includes("\r\n") && !/(?:^|[^\r])\n|\r(?!\n)/.test(text) ? "crlf" : "lf";
 }
 
 /** The text as it goes to disk: for "crlf" every "\n" becomes "\r\n" (one already there stays one); "lf" keeps it as is. */
