@@ -575,3 +575,122 @@ describe("sync host operations", () => {
     expect(await session.saveForRestart()).toBe(true);
   });
 });
+
+describe("line endings", () => {
+  const SCRIPT = "Title: \u201cPilot\u201d\n\nINT. KITCHEN \u2013 NIGHT  \n\nMAYA\n\tWhere is it?\n";
+  const EDITED = "Title: \u201cPilot\u201d\n\nINT. KITCHEN \u2013 NIGHT  \n\nMAYA\n\tFound it.\n";
+  const crlf = (text: string) => text.replace(/\n/g, "\r\n");
+
+  const openings = {
+    "the open dialog": async ({ session, fake }: Env) => {
+      fake.answers.open.push("/s/pilot.fountain");
+      await session.open();
+    },
+    "the recent list": ({ session }: Env) => session.openRecent("/s/pilot.fountain"),
+    "a path": ({ session }: Env) => session.openPath("/s/pilot.fountain"),
+    "reopening the last script": async () => undefined,
+    "a draft file": async ({ session, fake }: Env) => {
+      const contents = fake.disk.get("/s/pilot.fountain")!.contents;
+      await session.openDraftFile(contents, async () => {
+        const written = fake.putFile("/s/draft.fountain", contents);
+        return { path: "/s/draft.fountain", name: "draft.fountain", modifiedMs: written.modifiedMs };
+      });
+    },
+  };
+  type Env = Awaited<ReturnType<typeof boot>>;
+
+  it.each(Object.keys(openings))("a CRLF script opened through %s opens clean and is saved in CRLF after an edit", async (how) => {
+    const env = await boot((f) => {
+      f.putFile("/s/pilot.fountain", crlf(SCRIPT));
+      if (how === "reopening the last script") f.lastScript = "/s/pilot.fountain";
+    });
+    await openings[how as keyof typeof openings](env);
+    const { session, fake, state, type } = env;
+    const path = state().file!.path;
+    expect(state()).toMatchObject({ documentValue: SCRIPT, isDirty: false });
+
+    type(EDITED);
+    await session.save();
+    expect(fake.disk.get(path)?.contents).toBe(crlf(EDITED));
+    expect(state()).toMatchObject({ documentValue: EDITED, savedValue: EDITED, isDirty: false });
+
+    type(SCRIPT); // back to the text on disk before: dirty again, nothing else
+    fake.answers.saveAs.push("/s/copy.fountain");
+    await session.saveAs();
+    expect(fake.disk.get("/s/copy.fountain")?.contents).toBe(crlf(SCRIPT));
+  });
+
+  const same = (text: string) => text;
+  it.each([
+    ["CRLF stays CRLF", crlf(SCRIPT), crlf],
+    ["LF stays LF", SCRIPT, same],
+    ["mixed is saved as the editor gives it", "Title: \u201cPilot\u201d\r\n\nINT. KITCHEN \u2013 NIGHT  \r\n\r\nMAYA\n\tWhere is it?\r\n", same],
+  ])("an edited script, %s, in Save, autosave and the recovery copy", async (_label, onDisk, style) => {
+    const { session, fake, state, type } = await bootWithPilot(onDisk);
+    type(EDITED);
+    await session.save();
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe(style(EDITED));
+
+    type(`${EDITED}\nFADE OUT.\n`);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.callsOf("save")).toHaveLength(2);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe(style(`${EDITED}\nFADE OUT.\n`));
+
+    // Another program writes the file: the held text is copied for recovery in the document's style.
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    type(`${EDITED}\nMORE\n`);
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(state().changedOnDiskHold).toBe(true);
+    expect(fake.recovery?.contents).toBe(style(`${EDITED}\nMORE\n`));
+  });
+
+  it("a CRLF script saved without edits is written unchanged, and Discard is never asked for it", async () => {
+    const { session, fake, state } = await bootWithPilot(crlf(SCRIPT));
+    await session.save();
+    expect(fake.callsOf("save")).toEqual([["/s/pilot.fountain", crlf(SCRIPT), expect.anything()]]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe(crlf(SCRIPT));
+    await session.newFile();
+    expect(fake.questions).toEqual([]);
+    expect(state()).toMatchObject({ file: null, isDirty: false });
+
+    // A new script is LF, whatever the script before it was.
+    session.handleDocumentChange("A\nB\n");
+    fake.answers.saveAs.push("/s/new.fountain");
+    await session.saveAs();
+    expect(fake.disk.get("/s/new.fountain")?.contents).toBe("A\nB\n");
+  });
+
+  it("the changed-on-disk check is not confused by the conversion", async () => {
+    const { session, fake, state, type, focus } = await bootWithPilot(crlf(SCRIPT));
+    type(EDITED);
+    await session.save();
+    await focus(); // our own write is no outside change
+    expect(fake.callsOf("openRecent")).toEqual([]);
+    expect(state()).toMatchObject({ changedOnDiskHold: false, isDirty: false, loadRevision: 1 });
+
+    fake.putFile("/s/pilot.fountain", crlf("THEIRS\n"));
+    await focus(); // clean: reloaded in the editor's form and still clean
+    expect(state()).toMatchObject({ documentValue: "THEIRS\n", isDirty: false, changedOnDiskHold: false, loadRevision: 2 });
+    type("THEIRS\nMINE\n");
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.questions).toEqual([]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("THEIRS\r\nMINE\r\n");
+  });
+
+  it.each([
+    ["for its file", "/s/pilot.fountain", { file: { path: "/s/pilot.fountain" }, savedValue: SCRIPT }],
+    ["whose file is gone", "/s/gone.fountain", { file: null, savedValue: "" }],
+  ])("a recovered CRLF copy %s stays CRLF", async (_label, path, expected) => {
+    const { session, fake, state } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", crlf(SCRIPT));
+      f.recovery = { contents: crlf(EDITED), path, name: path.slice(3), baseModifiedMs: null, savedAtMs: 5 };
+      f.answers.recover.push(true);
+    });
+    expect(state()).toMatchObject({ documentValue: EDITED, isDirty: true, ...expected });
+    fake.answers.overwrite.push(true);
+    fake.answers.saveAs.push("/s/saved.fountain");
+    await session.save();
+    expect(state()).toMatchObject({ isDirty: false, file: { path: expected.file?.path ?? "/s/saved.fountain" } });
+    expect(fake.disk.get(state().file!.path)?.contents).toBe(crlf(EDITED));
+  });
+});

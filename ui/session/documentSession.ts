@@ -1,5 +1,6 @@
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
+import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
 import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile } from "./fileTypes";
 import type { SaveState } from "./saveState";
 import { scriptTitle } from "./scriptTitle";
@@ -151,6 +152,11 @@ export class DocumentSessionController implements DocumentSessionActions {
   private copyMayExist = false;
   private lastCopyAt: number | null = null;
   private lastScriptRecorded = false;
+  /**
+   * The line breaks the document came with. The session's texts are always in the editor's form
+   * ("\n"); only what goes to disk is converted back, so comparisons stay like with like.
+   */
+  private lineEnding: LineEnding = "lf";
 
   constructor(
     private readonly commands: FileCommands,
@@ -273,7 +279,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     const { documentValue, file } = this.state;
     this.commands
       .writeRecovery({
-        contents: documentValue,
+        contents: this.onDisk(documentValue),
         path: file?.path ?? null,
         name: file?.name ?? null,
         baseModifiedMs: file?.modifiedMs ?? null,
@@ -332,7 +338,15 @@ export class DocumentSessionController implements DocumentSessionActions {
     this.editor.current?.replaceDocument(text, cursor, ALLOW_READ_ONLY);
   }
 
-  private loadStep(text: string, file: SavedFile | null): void {
+  /** The document's text as it is written for the native side: in the style it was opened with. */
+  private onDisk(text: string): string {
+    return withLineEnding(text, this.lineEnding);
+  }
+
+  /** Loads a text as the saved state; its line-ending style is remembered for every later write. */
+  private loadStep(contents: string, file: SavedFile | null): void {
+    this.lineEnding = detectLineEnding(contents);
+    const text = withoutLineEnding(contents, this.lineEnding);
     this.batch(() => {
       this.update({ changedOnDiskHold: false, draftName: null });
       this.putIntoEditor(text, 0);
@@ -386,7 +400,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     try {
       let saved: SavedFile | null = null;
       if (file && mode !== "saveAs") {
-        let outcome = await this.commands.save(file.path, text, {
+        let outcome = await this.commands.save(file.path, this.onDisk(text), {
           expectedModifiedMs: file.modifiedMs,
           overwriteChanged: false,
         });
@@ -395,7 +409,7 @@ export class DocumentSessionController implements DocumentSessionActions {
             this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
             return;
           }
-          outcome = await this.commands.save(file.path, text, {
+          outcome = await this.commands.save(file.path, this.onDisk(text), {
             expectedModifiedMs: file.modifiedMs,
             overwriteChanged: true,
           });
@@ -403,7 +417,7 @@ export class DocumentSessionController implements DocumentSessionActions {
         if (outcome.kind === "saved") saved = { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs };
       } else {
         const suggested = file ? file.name : `${scriptTitle(draftName)}.fountain`;
-        const answer = await this.commands.saveAs(text, suggested);
+        const answer = await this.commands.saveAs(this.onDisk(text), suggested);
         if (answer) saved = { path: answer.path, name: answer.name, modifiedMs: answer.modifiedMs };
       }
       if (!saved) {
@@ -458,7 +472,9 @@ export class DocumentSessionController implements DocumentSessionActions {
       } else {
         this.loadStep("", null);
       }
-      this.putAsChange(record.contents, 0);
+      // The copy was written in the document's style; a copy in CRLF is a CRLF document again.
+      this.lineEnding = detectLineEnding(record.contents);
+      this.putAsChange(withoutLineEnding(record.contents, this.lineEnding), 0);
       this.copyMayExist = true;
     });
     if (opened) await this.refreshRecent();
