@@ -7,20 +7,8 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import {
-  binary,
-  browserName,
-  freePort,
-  freshDataHome,
-  logLines,
-  programEnv,
-  runOnDisplay,
-  startDisplay,
-  stopProcess,
-  waitFor,
-} from "./lib/launcher.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { spawn } from "node:child_process";
+import { freshDataHome, logLines, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { isAlive as alive, startProgram } from "./lib/program.mjs";
 
 let x;
 before(async () => {
@@ -32,62 +20,18 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The wrapper WebKitWebDriver launches: runs the program, records its pid and exit status.
-function writeWrapper(dir) {
-  const path = join(dir, "run-program.sh");
-  writeFileSync(
-    path,
-    `#!/bin/sh
-"${binary}" "$@" &
-child=$!
-echo $child > "${dir}/pid"
-trap 'kill -TERM $child 2>/dev/null' TERM INT
-wait $child
-status=$?
-echo $status > "${dir}/status"
-exit $status
-`,
-  );
-  chmodSync(path, 0o755);
-  return path;
-}
-
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
-
-// Starts the program under WebKitWebDriver; `env` adds to the program's environment.
+// Starts the program under WebKitWebDriver with a fresh data folder; `env` adds to the program's environment.
 async function launch({ env = {} } = {}) {
   const dataHome = freshDataHome();
-  const runDir = join(dataHome, "run");
-  mkdirSync(runDir);
-  const wrapper = writeWrapper(runDir);
-  const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    env: { ...programEnv(x.display, dataHome), ...env },
-    stdio: ["ignore", "ignore", "ignore"],
-  });
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor(() => WebDriver.request(base, "GET", "/status").then(() => true, () => false), {
-    what: "WebKitWebDriver",
-  });
-  const driver = await WebDriver.newSession(base, { browserName, binary: wrapper, args: ["--automation"] });
-  const pid = Number(readFileSync(join(runDir, "pid"), "utf8"));
-  const app = {
-    driver,
+  const program = await startProgram({ display: x.display, dataHome, env });
+  const { driver } = program;
+  return {
+    ...program,
     dataHome,
-    pid,
     log: () => {
       const path = join(dataHome, "com.quillframe.writer", "logs", "quillframe-writer.log");
       return existsSync(path) ? readFileSync(path, "utf8") : null;
     },
-    status: () => (existsSync(join(runDir, "status")) ? Number(readFileSync(join(runDir, "status"), "utf8")) : null),
-    running: () => alive(pid),
     // Calls a command from the page with a raw fetch; resolves with the answer body, e.g. {ok: ...}.
     call: (command, body = "{}", headers = { "content-type": "application/json" }) =>
       driver.executeAsync(
@@ -97,17 +41,10 @@ async function launch({ env = {} } = {}) {
         [command, body, headers],
       ),
     async close() {
-      await driver.deleteSession().catch(() => undefined);
-      await stopProcess(driverProcess);
-      if (alive(pid)) process.kill(pid, "SIGKILL");
+      await program.close();
       rmSync(dataHome, { recursive: true, force: true });
     },
   };
-  await waitFor(() => driver.execute("return window.__qfFirstScriptAt ?? null"), {
-    timeoutMs: 15000,
-    what: "the page's first script",
-  });
-  return app;
 }
 
 async function withApp(body, options) {
