@@ -148,10 +148,14 @@ export async function waitFor(check, { timeoutMs = 5000, intervalMs = 50, what =
   }
 }
 
-// Runs a command on the test display and gives its standard output.
+// Runs a command on the test display and gives its standard output. The UTF-8 locale keeps window titles
+// ("• Untitled — QuillFrame Writer") and typed text intact.
 export function runOnDisplay(display, command, args) {
   return new Promise((resolveRun, reject) => {
-    const child = spawn(command, args, { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(command, args, {
+      env: { ...process.env, DISPLAY: display, LC_ALL: "C.UTF-8", LANG: "C.UTF-8" },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
     let out = "";
     let err = "";
     child.stdout.on("data", (c) => (out += c));

@@ -3,32 +3,15 @@
 // window's title, scripted native dialogs answer the questions (or, with `nativeMessages`, real GTK
 // message dialogs are answered with xdotool), kill -9 ends the program as a crash does, and a start
 // after that reuses the same data folder.
-import { spawn } from "node:child_process";
 import { appendFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshDataHome, identifier, logPath, waitFor } from "./launcher.mjs";
+import { freshDataHome, identifier, logPath, runOnDisplay, waitFor } from "./launcher.mjs";
 import { isAlive, startProgram } from "./program.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The confirming button of each question the page asks; every other label is the cancelling one.
 const CONFIRMING_LABELS = new Set(["Discard changes", "Replace with mine", "Discard"]);
-
-/** Runs an X tool on the display with a UTF-8 locale (xprop prints titles as UTF-8 then). */
-export function x11(display, command, args) {
-  return new Promise((resolveRun, reject) => {
-    const child = spawn(command, args, {
-      env: { ...process.env, DISPLAY: display, LC_ALL: "C.UTF-8", LANG: "C.UTF-8" },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    let out = "";
-    let err = "";
-    child.stdout.on("data", (c) => (out += c));
-    child.stderr.on("data", (c) => (err += c));
-    child.once("error", reject);
-    child.once("exit", (code) => (code === 0 ? resolveRun(out) : reject(new Error(`${command} ${args.join(" ")}: ${code} ${err}`))));
-  });
-}
 
 // Counts the page's calls to the native core and records its questions and the events it receives,
 // so that the driver can wait until the page has finished what a key started.
@@ -106,7 +89,7 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
 
   async function mainWindow() {
     const ids = await waitFor(
-      async () => (await x11(display, "xdotool", ["search", "--onlyvisible", "--name", "QuillFrame Writer$"]).catch(() => "")).trim(),
+      async () => (await runOnDisplay(display, "xdotool", ["search", "--onlyvisible", "--name", "QuillFrame Writer$"]).catch(() => "")).trim(),
       { what: "the main window" },
     );
     return ids.split("\n")[0];
@@ -114,7 +97,7 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
 
   async function nativeTitle() {
     const id = await mainWindow();
-    const out = await x11(display, "xprop", ["-id", id, "_NET_WM_NAME"]);
+    const out = await runOnDisplay(display, "xprop", ["-id", id, "_NET_WM_NAME"]);
     const m = /= "(.*)"\s*$/.exec(out);
     return m ? m[1].replace(/\\(.)/g, "$1") : null;
   }
@@ -123,8 +106,8 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
     await mainWindow();
     // Native keys go to the window under the pointer: the main window sits at the top left, a
     // dialog over its middle, so the pointer stays near the main window's left edge.
-    await x11(display, "xdotool", ["mousemove", "60", "500"]);
-    await x11(display, "xdotool", ["key", key]);
+    await runOnDisplay(display, "xdotool", ["mousemove", "60", "500"]);
+    await runOnDisplay(display, "xdotool", ["key", key]);
   }
 
   async function closeProgram() {
@@ -217,9 +200,9 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
       // File > Close Window: the same close request the window manager's close button sends.
       await pressNative("F10");
       await sleep(200);
-      await x11(display, "xdotool", ["key", "Down"]);
+      await runOnDisplay(display, "xdotool", ["key", "Down"]);
       await sleep(200);
-      await x11(display, "xdotool", ["key", "Return"]);
+      await runOnDisplay(display, "xdotool", ["key", "Return"]);
       await sleep(300);
       await settle();
       if (running()) await sleep(500);
@@ -234,25 +217,25 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
       const messages = await page().execute("return window.__qfProbe.messages");
       const last = messages[messages.length - 1];
       const title = last?.title;
-      const ids = (await x11(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]).catch(() => "")).trim().split("\n").filter(Boolean);
+      const ids = (await runOnDisplay(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]).catch(() => "")).trim().split("\n").filter(Boolean);
       if (ids.length !== 1) throw new Error(`expected one open dialog named ${title}, found ${ids.length}`);
-      const geometry = await x11(display, "xdotool", ["getwindowgeometry", "--shell", ids[0]]);
+      const geometry = await runOnDisplay(display, "xdotool", ["getwindowgeometry", "--shell", ids[0]]);
       const g = Object.fromEntries(geometry.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
       if ("escape" in answer) {
-        await x11(display, "xdotool", ["mousemove", String(g.X + g.WIDTH / 2), String(g.Y + g.HEIGHT / 2)]);
-        await x11(display, "xdotool", ["key", "Escape"]);
+        await runOnDisplay(display, "xdotool", ["mousemove", String(g.X + g.WIDTH / 2), String(g.Y + g.HEIGHT / 2)]);
+        await runOnDisplay(display, "xdotool", ["key", "Escape"]);
       } else {
         // The two buttons share the dialog's bottom row: the cancelling one on the left, the
         // confirming one on the right.
         const right = CONFIRMING_LABELS.has(answer.button);
         const x = g.X + (right ? (g.WIDTH * 3) / 4 : g.WIDTH / 4);
         const y = g.Y + g.HEIGHT - 22;
-        await x11(display, "xdotool", ["mousemove", String(Math.round(x)), String(Math.round(y))]);
+        await runOnDisplay(display, "xdotool", ["mousemove", String(Math.round(x)), String(Math.round(y))]);
         await sleep(100);
-        await x11(display, "xdotool", ["click", "1"]);
+        await runOnDisplay(display, "xdotool", ["click", "1"]);
       }
       await waitFor(
-        async () => (await x11(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]).catch(() => "")).trim() === "",
+        async () => (await runOnDisplay(display, "xdotool", ["search", "--onlyvisible", "--name", `^${title}$`]).catch(() => "")).trim() === "",
         { what: "the dialog to close" },
       );
       await sleep(300);
