@@ -1,6 +1,6 @@
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DesktopBridge } from "./desktopBridge";
+import type { DesktopBridge } from "../desktop/bridge";
 import {
   autosaveScenario,
   changedOnDiskScenario,
@@ -18,8 +18,8 @@ import { createFakeNative, type FakeNative } from "./testing/fakeNative";
 import { fileShortcut } from "./useDesktopWindow";
 
 const current = vi.hoisted(() => ({ native: null as null | { bridge: object } }));
-vi.mock("./desktopBridge", async (importOriginal) => {
-  const original = await importOriginal<typeof import("./desktopBridge")>();
+vi.mock("../desktop/bridge", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../desktop/bridge")>();
   const delegate = new Proxy({} as DesktopBridge, {
     get: (_target, key) => (current.native?.bridge as Record<string | symbol, unknown> | undefined)?.[key],
   });

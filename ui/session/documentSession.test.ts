@@ -185,7 +185,11 @@ describe("queue and generation checks", () => {
   });
 
   it("openPath answers opened, cancelled or failed", async () => {
-    const { session, fake, type } = await boot((f) => f.putFile("/s/b.fountain", "B\n"));
+    const { session, fake, type } = await boot((f) => {
+      f.putFile("/s/b.fountain", "B\n");
+      f.putFile("/s/gone.fountain", "GONE\n"); // a recent file deleted since
+      f.disk.delete("/s/gone.fountain");
+    });
     expect(await session.openPath("/s/b.fountain")).toEqual({ state: "opened" });
     type("dirty");
     fake.answers.discard.push(false);
