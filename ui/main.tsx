@@ -2,7 +2,6 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./session/App";
 import { routeExternalLinks } from "./session/externalLinks";
-import { externalLinkOpener } from "./session/externalLinkOpener";
 import { forwardConsoleToLog } from "./workspace/diagnostics";
 import "./workspace/themes/themeTokens.css";
 import "./workspace/themes/themeVariables.css";
@@ -11,7 +10,7 @@ import "./workspace/themes/themeVariables.css";
 (window as unknown as { __qfFirstScriptAt?: number }).__qfFirstScriptAt = Date.now();
 
 // Links first: a click on an outside link must never navigate the web view away from the page.
-routeExternalLinks(document, externalLinkOpener);
+routeExternalLinks(document);
 forwardConsoleToLog(console, window);
 
 const root = document.getElementById("root");

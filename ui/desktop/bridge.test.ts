@@ -186,7 +186,7 @@ describe("pickService", () => {
   });
 
   it("outside the program the page is not on the desktop", async () => {
-    const { isDesktop } = await import("./bridge");
-    expect(isDesktop()).toBe(false);
+    const { desktopBridge } = await import("./bridge");
+    expect(desktopBridge.isDesktop()).toBe(false);
   });
 });

@@ -1,10 +1,12 @@
 import { fetchTransport, type Transport } from "./transport";
 
 /**
- * The page's bridge to the native core. Every call answers `{ok}` or `{err}`: the promise resolves with
- * the value, or rejects with the error exactly as the native side gave it (a string for file and shell
- * commands and for the channel's own refusals, an error record `{kind, message, ...}` for account and
- * sync commands). Events arrive through `window.__quillframeEvent(name, payload)`.
+ * The page's bridge to the native core, the one way page code reaches it. Every call answers `{ok}` or
+ * `{err}`: the promise resolves with the value, or rejects with the error exactly as the native side
+ * gave it (a string for file and shell commands and for the channel's own refusals, an error record
+ * `{kind, message, ...}` for account and sync commands). Events arrive through
+ * `window.__quillframeEvent(name, payload)`. Outside the desktop program its calls fail, and each page
+ * service falls back to its stand-alone form.
  */
 
 /** The event the window's close request is offered under (native name, not for page code). */
@@ -20,7 +22,7 @@ export type MessageOptions = {
 
 type Handler = (payload: unknown) => void;
 
-export interface Bridge {
+export interface DesktopBridge {
   isDesktop(): boolean;
   invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
   invokeRaw<T>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T>;
@@ -28,6 +30,7 @@ export interface Bridge {
   setTitle(title: string): Promise<void>;
   onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<() => void>;
   destroyWindow(): Promise<void>;
+  /** Answers true only when the first (confirming) button was pressed. */
   message(text: string, options: MessageOptions): Promise<boolean>;
   logToNative(level: "warn" | "error", message: string, location?: string): Promise<void>;
   openUrl(url: string): Promise<void>;
@@ -45,7 +48,7 @@ function answerOf<T>(command: string, body: unknown): T {
   throw `The app gave no usable answer to ${command}.`;
 }
 
-export function createBridge(transport: Transport, desktop: () => boolean): Bridge {
+export function createBridge(transport: Transport, desktop: () => boolean): DesktopBridge {
   const handlers = new Map<string, Set<Handler>>();
 
   async function call<T>(command: string, body: string | Uint8Array, headers: Record<string, string>) {
@@ -58,7 +61,7 @@ export function createBridge(transport: Transport, desktop: () => boolean): Brid
     return answerOf<T>(command, answer);
   }
 
-  const bridge: Bridge = {
+  const bridge: DesktopBridge = {
     isDesktop: desktop,
     invoke: (command, args) =>
       call(command, JSON.stringify(args ?? {}), { "content-type": "application/json" }),
@@ -130,7 +133,8 @@ export function runsInDesktop(): boolean {
   return typeof location !== "undefined" && location.protocol === "quillframe:";
 }
 
-const desktopBridge = createBridge(fetchTransport, runsInDesktop);
+/** The bridge of this page over its own command channel. */
+export const desktopBridge: DesktopBridge = createBridge(fetchTransport, runsInDesktop);
 
 declare global {
   interface Window {
@@ -138,23 +142,3 @@ declare global {
   }
 }
 if (typeof window !== "undefined") window.__quillframeEvent = desktopBridge.deliver;
-
-export const isDesktop = (): boolean => desktopBridge.isDesktop();
-export const invoke = <T>(command: string, args?: Record<string, unknown>): Promise<T> =>
-  desktopBridge.invoke<T>(command, args);
-export const invokeRaw = <T>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T> =>
-  desktopBridge.invokeRaw<T>(command, body, headers);
-export const listen = <T>(event: string, handler: (payload: T) => void): Promise<() => void> =>
-  desktopBridge.listen<T>(event, handler);
-export const setTitle = (title: string): Promise<void> => desktopBridge.setTitle(title);
-export const onCloseRequested = (
-  handler: (event: CloseRequestedEvent) => void | Promise<void>,
-): Promise<() => void> => desktopBridge.onCloseRequested(handler);
-export const destroyWindow = (): Promise<void> => desktopBridge.destroyWindow();
-export const message = (text: string, options: MessageOptions): Promise<boolean> =>
-  desktopBridge.message(text, options);
-export const logToNative = (level: "warn" | "error", text: string, location?: string): Promise<void> =>
-  desktopBridge.logToNative(level, text, location);
-export const openUrl = (url: string): Promise<void> => desktopBridge.openUrl(url);
-export const appVersion = (): Promise<string> => desktopBridge.appVersion();
-export const restart = (): Promise<void> => desktopBridge.restart();

@@ -1,6 +1,6 @@
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DesktopBridge } from "./desktopBridge";
+import type { DesktopBridge } from "../desktop/bridge";
 import {
   autosaveScenario,
   changedOnDiskScenario,
@@ -18,12 +18,25 @@ import { createFakeNative, type FakeNative } from "./testing/fakeNative";
 import { fileShortcut } from "./useDesktopWindow";
 
 const current = vi.hoisted(() => ({ native: null as null | { bridge: object } }));
-vi.mock("./desktopBridge", async (importOriginal) => {
-  const original = await importOriginal<typeof import("./desktopBridge")>();
+vi.mock("../desktop/bridge", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../desktop/bridge")>();
   const delegate = new Proxy({} as DesktopBridge, {
     get: (_target, key) => (current.native?.bridge as Record<string | symbol, unknown> | undefined)?.[key],
   });
   return { ...original, desktopBridge: delegate };
+});
+
+// Which texts the screenplay parse read, to see it run in the page root.
+const parsed = vi.hoisted(() => [] as string[]);
+vi.mock("../editor/screenplayAnalysis", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../editor/screenplayAnalysis")>();
+  return {
+    ...original,
+    analyseScreenplay: (text: string) => {
+      parsed.push(text);
+      return original.analyseScreenplay(text);
+    },
+  };
 });
 
 let native: FakeNative;
@@ -89,6 +102,20 @@ describe("window", () => {
     native.script({ openPath: "/home/writer/scripts/missing.fountain" });
     await driver.pressKeys("Control+O");
     expect(document.querySelector('[role="alert"]')?.textContent).toContain("\u201cmissing.fountain\u201d could not be found.");
+  });
+});
+
+describe("screenplay parse", () => {
+  it("reparses the script 2,000 ms after the last key, not on every key", async () => {
+    await driver.start();
+    parsed.length = 0;
+    await driver.typeText("INT. HALL - DAY\n");
+    await driver.wait(500);
+    await driver.typeText("\nMara waits.\n");
+    await driver.wait(1_999);
+    expect(parsed).toEqual([]);
+    await driver.wait(1);
+    expect(parsed).toEqual(["INT. HALL - DAY\n\nMara waits.\n"]);
   });
 });
 

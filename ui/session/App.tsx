@@ -1,7 +1,7 @@
-import { useRef, useState } from "react";
+import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { autosaveStatus } from "./autosaveStatus";
-import { ScreenplayEditor, type ScreenplayEditorHandle } from "../editor";
+import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
 import { useEditorTheme } from "../workspace/themes/themeHooks";
 import { usePreferenceStore } from "./environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
@@ -11,31 +11,46 @@ import { useDocumentSession } from "./useDocumentSession";
 import "./pageFrame.css";
 
 export interface AppProps {
+  /** The update, account and sync clients are not built yet; the file commands are the one service. */
   fileCommands?: FileCommands;
-  // SEAM (update, account and sync work): updateClient, accountClient, syncClient, syncCopies.
 }
 
-/** The page root: creates the page's services once and wires the hooks in their order. */
+// Every keystroke renders the page root once to hand the text back to the editor; the children
+// whose properties did not change skip that render.
+const Editor = memo(ScreenplayEditor);
+const Banner = memo(NoticeBanner);
+
+interface TitleBarProps {
+  title: string;
+  stageLabel: string;
+  status: string;
+  statusText: string;
+}
+
+/**
+ * The workspace's title bar (menus, sync badge) is not built yet. This header is its least form:
+ * the title, where the script lives and what autosave says.
+ */
+const PlainTitleBar = memo(function PlainTitleBar({ title, stageLabel, status, statusText }: TitleBarProps) {
+  return (
+    <header className="writer-title-bar" data-autosave={status} style={{ display: "flex", gap: "1rem", padding: "0.5rem 1rem" }}>
+      <strong>{title}</strong>
+      <span>{stageLabel}</span>
+      <span>{statusText}</span>
+    </header>
+  );
+});
+
+/** The page root: creates the page's services once and calls the session, window and parse hooks. */
 export function App({ fileCommands }: AppProps = {}) {
   const [services] = useState(() => ({ fileCommands: fileCommands ?? createFileCommands() }));
   const editorRef = useRef<ScreenplayEditorHandle>(null);
   const preferences = usePreferenceStore();
   const [editorTheme] = useEditorTheme(preferences);
 
-  // 1. SEAM (account): account := useAccount(accountClient).
-  // 2. The document session.
   const session = useDocumentSession(services.fileCommands, editorRef);
-  // 3. The title.
   const title = scriptTitle(session.file?.name ?? session.draftName);
-  // 4-11. SEAM (sync): useDraftSync with sessionSyncHost(session) and the session's path,
-  //   loadRevision, saved time and dirty flag, connected, useLaunchSyncCheck with
-  //   session.launch, the dialog hold, linked recent files, open from the web, usePulledFlag,
-  //   sync view, actions and menu entries.
-  // 12. SEAM (import and export): useImportExport {commands, importDocument: session.importDocument,
-  //   documentValue, title} and useImportPicker.
-  // 13. SEAM (updates): useUpdater {client, beforeRestart: session.saveForRestart}.
-  // 14. SEAM (workspace menus): the app menu model; its onShowLog is showLogFromMenu (workspace/showLog).
-  // 15. The desktop window.
+
   useDesktopWindow({
     title,
     isDirty: session.isDirty,
@@ -45,32 +60,33 @@ export function App({ fileCommands }: AppProps = {}) {
     onSave: session.save,
     onSaveAs: session.saveAs,
   });
-  // 16. SEAM (workspace menus): the files menu model over session.recent and session.openRecent.
-  // 17-19. SEAM (editor and workspace): useScreenplayParse, cast and location details, workspace
-  //   properties for WorkspaceFrame.
-  // 20. What the title bar shows about saving.
+
+  // The parse follows the text in a deferred render, after the one that answers the keystroke, and
+  // reparses only after a pause in typing. Writing is the only mode until the workspace is built,
+  // so the parse is never immediate. The hook keeps the scenes, statistics, breakdown and page map
+  // for the workspace panels, which are not built yet.
+  const { documentValue, cursorPosition } = session;
+  const live = useMemo(() => ({ documentValue, cursorPosition }), [documentValue, cursorPosition]);
+  const behind = useDeferredValue(live);
+  useScreenplayParse({ ...behind, immediate: false });
+
   const autosave = autosaveStatus(session.file, session.isDirty, session.saveState);
+  const { lastError } = session;
+  const errorNotice = useMemo(() => (lastError ? { kind: "error" as const, message: lastError.message } : null), [lastError]);
 
   return (
     <div className="flex h-full flex-col" style={{ display: "flex", flexDirection: "column", height: "100%" }}>
-      {/* SEAM (workspace): WriterTitleBar {title, stageLabel, autosave, versions}. Interim header: */}
-      <header className="writer-title-bar" data-autosave={autosave.status} style={{ display: "flex", gap: "1rem", padding: "0.5rem 1rem" }}>
-        <strong>{title}</strong>
-        <span>{session.file ? "On this computer" : "New script"}</span>
-        <span>{autosave.status === "error" ? autosave.errorMessage : `${autosave.resourceLabel} ${autosave.status}`}</span>
-      </header>
-      {/* SEAM (updates): NoticeBanner with updateNotice. */}
-      {/* SEAM (import and export): NoticeBanner with importExport.notice. */}
-      <NoticeBanner
-        key={session.lastError?.id ?? "none"}
-        notice={session.lastError ? { kind: "error", message: session.lastError.message } : null}
-        onDismiss={session.dismissError}
+      <PlainTitleBar
+        title={title}
+        stageLabel={session.file ? "On this computer" : "New script"}
+        status={autosave.status}
+        statusText={autosave.status === "error" ? autosave.errorMessage ?? "" : `${autosave.resourceLabel} ${autosave.status}`}
       />
-      {/* SEAM (sync, account, updates): the sync notice banner and every dialog (open from the web,
-          sync problem, script gone, stop syncing, link draft, conflict, details, account, About). */}
+      {/* The update, import and export, and sync banners, and every dialog, come with their features. */}
+      <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
       <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
-        {/* SEAM (workspace, editor): WorkspaceFrame with the screenplay editor. */}
-        <ScreenplayEditor
+        {/* The workspace frame around the editor is not built yet: the editor fills the page. */}
+        <Editor
           ref={editorRef}
           value={session.documentValue}
           onChange={session.handleDocumentChange}

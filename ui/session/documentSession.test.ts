@@ -185,7 +185,11 @@ describe("queue and generation checks", () => {
   });
 
   it("openPath answers opened, cancelled or failed", async () => {
-    const { session, fake, type } = await boot((f) => f.putFile("/s/b.fountain", "B\n"));
+    const { session, fake, type } = await boot((f) => {
+      f.putFile("/s/b.fountain", "B\n");
+      f.putFile("/s/gone.fountain", "GONE\n"); // a recent file deleted since
+      f.disk.delete("/s/gone.fountain");
+    });
     expect(await session.openPath("/s/b.fountain")).toEqual({ state: "opened" });
     type("dirty");
     fake.answers.discard.push(false);
@@ -224,6 +228,23 @@ describe("autosave", () => {
     await vi.advanceTimersByTimeAsync(30_000);
     expect(fake.callsOf("writeRecovery")).toEqual([]);
     expect(fake.callsOf("save")).toHaveLength(1);
+  });
+
+  it("a cursor move is no change: it neither restarts the wait nor counts as an edit", async () => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    type("A\nB");
+    await vi.advanceTimersByTimeAsync(3_000);
+    session.handleDocumentChange(state().documentValue, 1);
+    session.handleDocumentChange(["A", "B"].join("\n"), 2); // the same text in a new string
+    expect(state()).toMatchObject({ isDirty: true, cursorPosition: 2 });
+    await vi.advanceTimersByTimeAsync(999);
+    expect(fake.callsOf("save")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.callsOf("save").map((args) => args[1])).toEqual(["A\nB"]);
+    session.handleDocumentChange("A\nC", 3); // same length, other text
+    expect(state().isDirty).toBe(true);
+    session.handleDocumentChange(["A", "B"].join("\n"), 0);
+    expect(state().isDirty).toBe(false);
   });
 
   it("does nothing for a script without a file", async () => {

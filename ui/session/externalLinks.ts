@@ -2,13 +2,11 @@
  * Sends ordinary links to the system browser. The web view itself must never navigate away from the
  * page, so every http, https and mailto link is stopped and handed to the opener instead.
  */
-import { externalLinkOpener } from "./externalLinkOpener";
+import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 import { SITE_BASE_URL } from "./siteBaseUrl";
 
-export interface LinkOpener {
-  isDesktop(): boolean;
-  openUrl(url: string): Promise<void>;
-}
+/** What the link handler needs of the bridge: whether the page runs in the program, and its opener. */
+export type LinkOpener = Pick<DesktopBridge, "isDesktop" | "openUrl">;
 
 const OPENED_SCHEMES = new Set(["http:", "https:", "mailto:"]);
 const routedRoots = new WeakSet<Document | Element>();
@@ -16,7 +14,7 @@ const routedRoots = new WeakSet<Document | Element>();
 /** Installs the link handler on the root once; called at page start, before anything is rendered. */
 export function routeExternalLinks(
   root: Document | Element = document,
-  opener: LinkOpener = externalLinkOpener,
+  opener: LinkOpener = desktopBridge,
 ): void {
   if (routedRoots.has(root)) return;
   routedRoots.add(root);

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { DesktopBridge } from "./desktopBridge";
+import type { DesktopBridge } from "../desktop/bridge";
 import {
   createDesktopFileCommands,
   createFileCommands,

@@ -1,4 +1,4 @@
-import { desktopBridge, type DesktopBridge } from "./desktopBridge";
+import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "./fileTypes";
 import { recoverQuestion } from "./recoverQuestion";
 

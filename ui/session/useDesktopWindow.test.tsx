@@ -1,6 +1,6 @@
 import { cleanup, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DesktopBridge } from "./desktopBridge";
+import type { DesktopBridge } from "../desktop/bridge";
 import { useDesktopWindow, type DesktopWindowProps } from "./useDesktopWindow";
 
 afterEach(cleanup);

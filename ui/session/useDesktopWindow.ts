@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { desktopBridge, type DesktopBridge } from "./desktopBridge";
+import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 import { QUIT_REQUESTED_EVENT, windowTitle } from "./windowTitle";
 
 export interface DesktopWindowProps {

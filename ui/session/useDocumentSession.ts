@@ -7,7 +7,7 @@ import {
 } from "./documentSession";
 import type { FileCommands } from "./fileCommands";
 
-export type DocumentSession = Omit<SessionState, "savedValue" | "ready" | "changedOnDiskHold" | "settledCount"> &
+export type DocumentSession = Omit<SessionState, "savedValue" | "ready" | "changedOnDiskHold" | "settledCount" | "textGeneration"> &
   DocumentSessionActions;
 
 /** The page's document session; called once by the page root. */

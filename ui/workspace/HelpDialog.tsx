@@ -117,8 +117,8 @@ function FountainReference() {
 /** Help › "Fountain syntax reference…" and the saving guide a host environment may supply. */
 export function HelpDialog({ topic, onClose }: HelpDialogProps) {
   if (topic === "saving") {
-    // SEAM: the body is the SavingGuide component of the page environment (ui/session/environment*);
-    // the desktop environment supplies none and no menu entry opens this topic.
+    // Its body would be the host environment's SavingGuide component; the desktop page supplies
+    // none and no menu entry opens this topic, so the dialog shows its title only.
     return (
       <ModalDialog
         open

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { DesktopBridge } from "../session/desktopBridge";
+import type { DesktopBridge } from "../desktop/bridge";
 import { forwardConsoleToLog, formatLogArguments } from "./diagnostics";
 import { showLogFromMenu } from "./showLog";
 

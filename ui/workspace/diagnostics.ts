@@ -1,4 +1,4 @@
-import { desktopBridge, type DesktopBridge } from "../session/desktopBridge";
+import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 
 type LogLevel = "warn" | "error";
 type ConsoleLike = Pick<Console, "warn" | "error">;

@@ -1,4 +1,4 @@
-import { desktopBridge, type DesktopBridge } from "../session/desktopBridge";
+import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 
 /** Shows the log file (or its folder) in the system file manager. */
 export function showLog(bridge: DesktopBridge = desktopBridge): Promise<void> {

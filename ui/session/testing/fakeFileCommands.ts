@@ -1,16 +1,13 @@
-import type { FileCommands } from "../fileCommands";
-import type { LastScript, OpenedFile, Recovery, SavedFile, SaveOutcome } from "../fileTypes";
+import { createDesktopFileCommands, type FileCommands } from "../fileCommands";
+import type { LastScript } from "../fileTypes";
+import { createFakeNative, type DiskFile } from "./fakeNative";
 
 /**
- * An in-memory stand-in for the native file commands: a small disk, the recovery slot, the
- * last-script record and the recent list, with scripted answers for every dialog. A question
- * asked without a scripted answer fails the operation, so an unexpected dialog shows up in tests.
+ * The file commands of the desktop form over the in-memory native core, with what the session's own
+ * tests need on top: every call recorded, calls held or failed on demand, and each question answered
+ * from a list. A question asked without a scripted answer fails the operation, so an unexpected
+ * dialog shows up in tests.
  */
-
-export interface DiskFile {
-  contents: string;
-  modifiedMs: number;
-}
 
 type Method = keyof FileCommands;
 
@@ -19,14 +16,9 @@ interface Gate {
   fail(error: unknown): void;
 }
 
-const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1);
-
 export function createFakeFileCommands() {
-  const disk = new Map<string, DiskFile>();
-  const recent: string[] = [];
-  let recovery: Recovery | null = null;
-  let lastScript: string | null = null;
-  let clock = 1_000;
+  const native = createFakeNative();
+  const desktop = createDesktopFileCommands(native.bridge);
   const calls: { method: Method; args: unknown[] }[] = [];
   const questions: { method: Method; subject: string }[] = [];
   const answers = {
@@ -42,26 +34,13 @@ export function createFakeFileCommands() {
   const failures = new Map<Method, unknown[]>();
   let reopenLastAnswer: LastScript | null = null;
 
-  const touch = (path: string) => {
-    const i = recent.indexOf(path);
-    if (i >= 0) recent.splice(i, 1);
-    recent.unshift(path);
-  };
-  const write = (path: string, contents: string): SavedFile => {
-    clock += 1_000;
-    disk.set(path, { contents, modifiedMs: clock });
-    touch(path);
-    return { path, name: baseName(path), modifiedMs: clock };
-  };
-  const read = (path: string): OpenedFile => {
-    const file = disk.get(path);
-    if (!file) throw `\u201c${baseName(path)}\u201d could not be found.`;
-    touch(path);
-    return { path, name: baseName(path), contents: file.contents, modifiedMs: file.modifiedMs };
-  };
   const take = <T>(list: T[], method: Method): T => {
     if (list.length === 0) throw new Error(`fake: unexpected ${method}`);
     return list.shift() as T;
+  };
+  const ask = (method: Method, subject: string, list: boolean[]) => {
+    questions.push({ method, subject });
+    return take(list, method);
   };
 
   async function enter(method: Method, args: unknown[]) {
@@ -72,110 +51,56 @@ export function createFakeFileCommands() {
     if (failure !== undefined) throw failure;
   }
 
-  const commands: FileCommands = {
-    async openWithDialog() {
-      await enter("openWithDialog", []);
-      const path = take(answers.open, "openWithDialog");
-      return path === null ? null : read(path);
+  const own: Partial<FileCommands> = {
+    openWithDialog() {
+      native.script({ openPath: take(answers.open, "openWithDialog") });
+      return desktop.openWithDialog();
     },
-    async openRecent(path) {
-      await enter("openRecent", [path]);
-      return read(path);
+    saveAs(contents, suggestedName) {
+      native.script({ savePath: take(answers.saveAs, "saveAs") });
+      return desktop.saveAs(contents, suggestedName);
     },
-    async save(path, contents, options): Promise<SaveOutcome> {
-      await enter("save", [path, contents, options]);
-      const onDisk = disk.get(path);
-      if (!options.overwriteChanged && options.expectedModifiedMs !== null && onDisk && onDisk.modifiedMs !== options.expectedModifiedMs) {
-        return { kind: "changedOnDisk", diskModifiedMs: onDisk.modifiedMs };
-      }
-      return { kind: "saved", ...write(path, contents) };
-    },
-    async saveAs(contents, suggestedName) {
-      await enter("saveAs", [contents, suggestedName]);
-      const path = take(answers.saveAs, "saveAs");
-      return path === null ? null : write(path, contents);
-    },
-    async recent() {
-      await enter("recent", []);
-      return recent.filter((p) => disk.has(p)).map((path) => ({ path, name: baseName(path) }));
-    },
-    async fileModified(path) {
-      await enter("fileModified", [path]);
-      return disk.get(path)?.modifiedMs ?? null;
-    },
-    async writeRecovery(record) {
-      await enter("writeRecovery", [record]);
-      recovery = { ...record };
-    },
-    async readRecovery() {
-      await enter("readRecovery", []);
-      return recovery;
-    },
-    async clearRecovery() {
-      await enter("clearRecovery", []);
-      recovery = null;
-    },
-    async reopenLast(): Promise<LastScript> {
-      await enter("reopenLast", []);
-      if (reopenLastAnswer) return reopenLastAnswer;
-      if (lastScript === null) return { kind: "none" };
-      if (!disk.has(lastScript)) return { kind: "missing", path: lastScript, name: baseName(lastScript) };
-      return { kind: "opened", ...read(lastScript) };
-    },
-    async setLastScript(path) {
-      await enter("setLastScript", [path]);
-      lastScript = path;
-    },
-    async saveExport(_bytes, kind, name) {
-      await enter("saveExport", [kind, name]);
-      return name;
-    },
-    async confirmDiscard(message) {
-      await enter("confirmDiscard", [message]);
-      questions.push({ method: "confirmDiscard", subject: message });
-      return take(answers.discard, "confirmDiscard");
-    },
-    async confirmOverwriteChanged(name) {
-      await enter("confirmOverwriteChanged", [name]);
-      questions.push({ method: "confirmOverwriteChanged", subject: name });
-      return take(answers.overwrite, "confirmOverwriteChanged");
-    },
-    async confirmRecover(record) {
-      await enter("confirmRecover", [record]);
-      questions.push({ method: "confirmRecover", subject: record.contents });
-      return take(answers.recover, "confirmRecover");
-    },
+    reopenLast: () => (reopenLastAnswer ? Promise.resolve(reopenLastAnswer) : desktop.reopenLast()),
+    confirmDiscard: async (message) => ask("confirmDiscard", message, answers.discard),
+    confirmOverwriteChanged: async (name) => ask("confirmOverwriteChanged", name, answers.overwrite),
+    confirmRecover: async (record) => ask("confirmRecover", record.contents, answers.recover),
   };
 
+  const commands = Object.fromEntries(
+    (Object.keys(desktop) as Method[]).map((method) => [
+      method,
+      async (...args: unknown[]) => {
+        await enter(method, args);
+        const run = (own[method] ?? desktop[method]) as (...a: unknown[]) => Promise<unknown>;
+        return run(...args);
+      },
+    ]),
+  ) as unknown as FileCommands;
+
   return {
+    native,
     commands,
-    disk,
+    disk: native.disk,
     calls,
     questions,
     answers,
     get recovery() {
-      return recovery;
+      return native.recovery;
     },
-    set recovery(record: Recovery | null) {
-      recovery = record;
+    set recovery(record) {
+      native.recovery = record;
     },
     get lastScript() {
-      return lastScript;
+      return native.lastScript;
     },
-    set lastScript(path: string | null) {
-      lastScript = path;
+    set lastScript(path) {
+      native.lastScript = path;
     },
     set reopenLastAnswer(answer: LastScript | null) {
       reopenLastAnswer = answer;
     },
-    /** Puts a file on the fake disk as if another program wrote it, and lists it as recent. */
-    putFile(path: string, contents: string): DiskFile {
-      clock += 1_000;
-      const file = { contents, modifiedMs: clock };
-      disk.set(path, file);
-      touch(path);
-      return file;
-    },
+    /** A script the writer opened before: on disk and in the recent list. */
+    putFile: (path: string, contents: string): DiskFile => native.putFile(path, contents),
     /** Calls of one method, in order. */
     callsOf(method: Method) {
       return calls.filter((c) => c.method === method).map((c) => c.args);

@@ -1,18 +1,24 @@
-import type { CloseRequestEvent, DesktopBridge, MessageOptions } from "../desktopBridge";
+import type { CloseRequestedEvent, DesktopBridge, MessageOptions } from "../../desktop/bridge";
 import type { LastScript, OpenedFile, Recovery } from "../fileTypes";
 import type { DialogAnswer, ShownDialog } from "../scenarios/writerScenarios";
 
 /**
- * An in-memory native core behind the page bridge: the file, recovery and last-script commands
- * over a small disk, scripted native dialogs, the quit event, the window's close request, its
- * title and the log. It lets the page root run whole writer scenarios in tests; it survives a
- * "restart" (a new page over the same core) the way the data folder does.
+ * The one in-memory native core of the page's tests, behind the page bridge: the file, recovery and
+ * last-script commands over a small disk (with the native side's approved paths and recent list),
+ * scripted native dialogs, the quit event, the window's close request, its title and the log. It
+ * lets the page root run whole writer scenarios; it survives a "restart" (a new page over the same
+ * core) the way the data folder does. `fakeFileCommands` puts a recording layer over it.
  */
+
+export interface DiskFile {
+  contents: string;
+  modifiedMs: number;
+}
 
 const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1) || path;
 
 export function createFakeNative() {
-  const disk = new Map<string, { contents: string; modifiedMs: number }>();
+  const disk = new Map<string, DiskFile>();
   const approved = new Set<string>();
   const recent: string[] = [];
   let recovery: Recovery | null = null;
@@ -22,11 +28,13 @@ export function createFakeNative() {
   const shown: ShownDialog[] = [];
   const log: { level: "warn" | "error"; message: string }[] = [];
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
-  const closeHandlers = new Set<(event: CloseRequestEvent) => void | Promise<void>>();
+  const closeHandlers = new Set<(event: CloseRequestedEvent) => void | Promise<void>>();
   let title = "QuillFrame Writer";
   let exitStatus: number | null = null;
   let windowClosed = false;
   const pendingMessages: { resolve: (ok: boolean) => void; options: MessageOptions }[] = [];
+  const opened: string[] = [];
+  let restarts = 0;
 
   const approve = (path: string) => {
     approved.add(path);
@@ -34,9 +42,11 @@ export function createFakeNative() {
     if (i >= 0) recent.splice(i, 1);
     recent.unshift(path);
   };
-  const writeFile = (path: string, contents: string) => {
+  const writeFile = (path: string, contents: string): DiskFile => {
     clock += 1_000;
-    disk.set(path, { contents, modifiedMs: clock });
+    const file = { contents, modifiedMs: clock };
+    disk.set(path, file);
+    return file;
   };
   const openPath = (path: string): OpenedFile => {
     const file = disk.get(path);
@@ -107,6 +117,7 @@ export function createFakeNative() {
       if (!disk.has(lastScript)) return { kind: "missing", path: lastScript, name: baseName(lastScript) };
       return { kind: "opened", ...openPath(lastScript) };
     },
+    save_export: (args) => args.name,
     quit: () => {
       exitStatus = 0;
       return null;
@@ -121,8 +132,9 @@ export function createFakeNative() {
       if (!handler) throw `unknown command ${command}`;
       return handler(args) as T;
     },
-    async invokeRaw<T>(): Promise<T> {
-      return null as T;
+    async invokeRaw<T>(command: string, _body: Uint8Array, headers: Record<string, string>): Promise<T> {
+      if (command !== "save_export") throw `unknown command ${command}`;
+      return commands.save_export({ name: decodeURIComponent(headers["x-export-name"] ?? "") }) as T;
     },
     async listen<T>(event: string, handler: (payload: T) => void) {
       const set = listeners.get(event) ?? new Set();
@@ -154,7 +166,22 @@ export function createFakeNative() {
     async logToNative(level, message) {
       log.push({ level, message });
     },
+    async destroyWindow() {
+      windowClosed = true;
+    },
+    async openUrl(url) {
+      opened.push(url);
+    },
+    appVersion: async () => "0.0.0-test",
+    async restart() {
+      restarts += 1;
+    },
+    deliver: (event, payload) => emit(event, payload),
   };
+
+  function emit(event: string, payload: unknown = null) {
+    for (const handler of listeners.get(event) ?? []) handler(payload);
+  }
 
   return {
     bridge,
@@ -164,11 +191,22 @@ export function createFakeNative() {
     get title() {
       return title;
     },
+    /** Addresses handed to the system browser. */
+    opened,
+    get restarts() {
+      return restarts;
+    },
     get recovery() {
       return recovery;
     },
+    set recovery(record: Recovery | null) {
+      recovery = record;
+    },
     get lastScript() {
       return lastScript;
+    },
+    set lastScript(path: string | null) {
+      lastScript = path;
     },
     get exitStatus() {
       return exitStatus;
@@ -188,10 +226,14 @@ export function createFakeNative() {
     },
     /** Another program writes a file. */
     writeFile,
-    /** Emits a native event to the page, as the Quit menu item does. */
-    emit(event: string, payload: unknown = null) {
-      for (const handler of listeners.get(event) ?? []) handler(payload);
+    /** A script the writer opened in an earlier run: on disk, approved and listed as recent. */
+    putFile(path: string, contents: string): DiskFile {
+      const file = writeFile(path, contents);
+      approve(path);
+      return file;
     },
+    /** Emits a native event to the page, as the Quit menu item does. */
+    emit,
     /** The window manager asks to close the window; resolves whether it closed. */
     async requestClose(): Promise<boolean> {
       let prevented = false;

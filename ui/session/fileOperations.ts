@@ -1,0 +1,214 @@
+import { fileErrorMessage } from "./fileErrorMessage";
+import type { FileCommands } from "./fileCommands";
+import type { LastScript, OpenedFile, Recovery, SavedFile } from "./fileTypes";
+import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
+import { scriptTitle } from "./scriptTitle";
+import type { SessionStore } from "./sessionStore";
+import type { SessionTimers } from "./sessionTimers";
+import type { EditorRef } from "./sessionTypes";
+
+export const DISCARD_QUESTION = "This script has unsaved changes. Discard them and continue?";
+export const CHANGED_ON_DISK_MESSAGE = "Another program changed this file. Save to choose which version to keep.";
+
+export type SaveMode = "save" | "saveAs" | "autosave";
+/** What a replacing operation loads: a new empty script, a file, or nothing (cancelled). */
+export type Loaded = "new" | OpenedFile | null | undefined;
+
+const ALLOW_READ_ONLY = { allowWhileReadOnly: true };
+
+export interface FileOperationDeps {
+  store: SessionStore;
+  commands: FileCommands;
+  editor: EditorRef;
+  timers: SessionTimers;
+  handleDocumentChange(text: string, cursor: number): void;
+}
+
+/**
+ * The steps of the session's file work: loading a text, replacing the document, saving, the start
+ * procedure with its recovery offer, and the check for changes on disk. Each step runs inside the
+ * session's operation queue and re-reads the current state after every wait.
+ */
+export class FileOperations {
+  /**
+   * The line breaks the document came with. The session's texts are always in the editor's form
+   * ("\n"); only what goes to disk is converted back, so comparisons stay like with like.
+   */
+  private lineEnding: LineEnding = "lf";
+
+  constructor(private readonly deps: FileOperationDeps) {}
+
+  private get state() {
+    return this.deps.store.current;
+  }
+
+  private update(patch: Parameters<SessionStore["update"]>[0]): void {
+    this.deps.store.update(patch);
+  }
+
+  async discardCheck(): Promise<boolean> {
+    if (this.state.documentValue === this.state.savedValue) return true;
+    return this.deps.commands.confirmDiscard(DISCARD_QUESTION);
+  }
+
+  private putIntoEditor(text: string, cursor: number): void {
+    this.deps.editor.current?.replaceDocument(text, cursor, ALLOW_READ_ONLY);
+  }
+
+  /** The document's text as it is written for the native side: in the style it was opened with. */
+  onDisk(text: string): string {
+    return withLineEnding(text, this.lineEnding);
+  }
+
+  /** Loads a text as the saved state; its line-ending style is remembered for every later write. */
+  loadStep(contents: string, file: SavedFile | null): void {
+    this.lineEnding = detectLineEnding(contents);
+    const text = withoutLineEnding(contents, this.lineEnding);
+    this.deps.store.batch(() => {
+      this.update({ changedOnDiskHold: false, draftName: null });
+      this.putIntoEditor(text, 0);
+      this.update({
+        documentValue: text,
+        savedValue: text,
+        cursorPosition: 0,
+        file,
+        saveState: { kind: "idle" },
+        lastError: null,
+        loadRevision: this.state.loadRevision + 1,
+      });
+    });
+  }
+
+  /** Puts a text into the editor as an unsaved change over whatever was loaded. */
+  putAsChange(text: string, cursor: number): void {
+    this.putIntoEditor(text, cursor);
+    this.deps.handleDocumentChange(text, cursor);
+  }
+
+  async refreshRecent(): Promise<void> {
+    // The list only feeds the menus; a failure to fetch it must not turn a finished open or save
+    // into an error, so the old list simply stays.
+    try {
+      const recent = await this.deps.commands.recent();
+      this.update({ recent });
+    } catch {
+      /* keep the list we have */
+    }
+  }
+
+  async replaceStep(loader: () => Promise<Loaded>): Promise<void> {
+    const before = this.state.documentValue;
+    if (!(await this.discardCheck())) return;
+    const loaded = await loader();
+    if (!loaded) return;
+    if (this.state.documentValue !== before && !(await this.discardCheck())) return;
+    if (loaded === "new") {
+      this.loadStep("", null);
+      return;
+    }
+    this.loadStep(loaded.contents, { path: loaded.path, name: loaded.name, modifiedMs: loaded.modifiedMs });
+    await this.refreshRecent();
+  }
+
+  async saveStep(mode: SaveMode): Promise<void> {
+    const { documentValue: text, savedValue, file, changedOnDiskHold, draftName } = this.state;
+    if (mode === "autosave" && (!file || changedOnDiskHold || text === savedValue)) return;
+    this.update({ saveState: { kind: "saving" } });
+    try {
+      let saved: SavedFile | null = null;
+      if (file && mode !== "saveAs") {
+        let outcome = await this.deps.commands.save(file.path, this.onDisk(text), {
+          expectedModifiedMs: file.modifiedMs,
+          overwriteChanged: false,
+        });
+        if (outcome.kind === "changedOnDisk") {
+          if (mode === "autosave" || !(await this.deps.commands.confirmOverwriteChanged(file.name))) {
+            this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
+            return;
+          }
+          outcome = await this.deps.commands.save(file.path, this.onDisk(text), {
+            expectedModifiedMs: file.modifiedMs,
+            overwriteChanged: true,
+          });
+        }
+        if (outcome.kind === "saved") saved = { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs };
+      } else {
+        const suggested = file ? file.name : `${scriptTitle(draftName)}.fountain`;
+        const answer = await this.deps.commands.saveAs(this.onDisk(text), suggested);
+        if (answer) saved = { path: answer.path, name: answer.name, modifiedMs: answer.modifiedMs };
+      }
+      if (!saved) {
+        this.update({ saveState: { kind: "idle" } });
+        return;
+      }
+      this.update({
+        file: saved,
+        savedValue: text,
+        saveState: { kind: "saved", at: new Date().toISOString() },
+        changedOnDiskHold: false,
+      });
+      await this.refreshRecent();
+    } catch (error) {
+      this.update({ saveState: { kind: "error", message: fileErrorMessage(error) } });
+    }
+  }
+
+  async start(): Promise<void> {
+    try {
+      const record = await this.deps.commands.readRecovery().catch(() => null);
+      if (record) {
+        const before = this.state.documentValue;
+        if (await this.deps.commands.confirmRecover(record)) {
+          await this.recover(record, before);
+          return;
+        }
+        await this.deps.commands.clearRecovery().catch(() => undefined);
+      }
+      const last: LastScript = await this.deps.commands.reopenLast().catch((): LastScript => ({ kind: "none" }));
+      if (last.kind === "none" || this.state.documentValue !== "" || this.state.file) return;
+      if (last.kind === "opened") {
+        this.loadStep(last.contents, { path: last.path, name: last.name, modifiedMs: last.modifiedMs });
+        await this.refreshRecent();
+        this.update({ launch: { kind: "reopened", path: last.path, revision: this.state.loadRevision } });
+      } else {
+        this.update({ launch: last });
+      }
+    } finally {
+      this.update({ ready: true });
+    }
+  }
+
+  private async recover(record: Recovery, before: string): Promise<void> {
+    const opened = record.path ? await this.deps.commands.openRecent(record.path).catch(() => null) : null;
+    if (this.state.documentValue !== before && !(await this.discardCheck())) return;
+    this.deps.store.batch(() => {
+      if (opened) {
+        // The file's time when the copy was taken: a file changed since then is caught by the
+        // next save as changed on disk instead of being overwritten.
+        this.loadStep(opened.contents, { path: opened.path, name: opened.name, modifiedMs: record.baseModifiedMs ?? 0 });
+      } else {
+        this.loadStep("", null);
+      }
+      // The copy was written in the document's style; a copy in CRLF is a CRLF document again.
+      this.lineEnding = detectLineEnding(record.contents);
+      this.putAsChange(withoutLineEnding(record.contents, this.lineEnding), 0);
+      this.deps.timers.markCopyMayExist();
+    });
+    if (opened) await this.refreshRecent();
+  }
+
+  async checkDiskOnFocus(): Promise<void> {
+    const file = this.state.file;
+    if (!file) return;
+    const time = await this.deps.commands.fileModified(file.path).catch(() => null);
+    if (time === null || time === file.modifiedMs) return;
+    if (this.state.isDirty) {
+      this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
+      return;
+    }
+    const opened = await this.deps.commands.openRecent(file.path);
+    if (this.state.documentValue === this.state.savedValue) {
+      this.loadStep(opened.contents, { path: opened.path, name: opened.name, modifiedMs: opened.modifiedMs });
+    }
+  }
+}

@@ -1,0 +1,109 @@
+import type { DocumentError, LaunchNotice } from "./sessionTypes";
+import type { RecentFile, SavedFile } from "./fileTypes";
+import type { SaveState } from "./saveState";
+
+export interface SessionState {
+  documentValue: string;
+  cursorPosition: number;
+  savedValue: string;
+  isDirty: boolean;
+  file: SavedFile | null;
+  saveState: SaveState;
+  lastError: DocumentError | null;
+  recent: RecentFile[];
+  draftName: string | null;
+  loadRevision: number;
+  launch: LaunchNotice | null;
+  ready: boolean;
+  /** The open file was changed by another program and the writer's text was not written over it. */
+  changedOnDiskHold: boolean;
+  settledCount: number;
+  /**
+   * Grows by one each time documentValue becomes a different text. Whoever needs to know whether the text changed
+   * compares this number instead of the texts.
+   */
+  textGeneration: number;
+}
+
+export const INITIAL_STATE: SessionState = {
+  documentValue: "",
+  cursorPosition: 0,
+  savedValue: "",
+  isDirty: false,
+  file: null,
+  saveState: { kind: "idle" },
+  lastError: null,
+  recent: [],
+  draftName: null,
+  loadRevision: 0,
+  launch: null,
+  ready: false,
+  changedOnDiskHold: false,
+  settledCount: 0,
+  textGeneration: 0,
+};
+
+/**
+ * Exact text equality, cheap in the common cases: texts of different lengths (almost every
+ * keystroke) are told apart without reading them; only texts of equal length are compared.
+ */
+export function sameText(a: string, b: string): boolean {
+  return a.length === b.length && a === b;
+}
+
+export type StateChange = (prev: SessionState, next: SessionState) => void;
+
+/**
+ * The session's state as one immutable value with subscribers. Patches made inside `batch` reach the
+ * subscribers as one change; `onChange` runs before the subscribers are told.
+ */
+export class SessionStore {
+  private state: SessionState = INITIAL_STATE;
+  private readonly listeners = new Set<() => void>();
+  private batchDepth = 0;
+  private batchStart: SessionState | null = null;
+
+  constructor(private readonly onChange: StateChange) {}
+
+  get current(): SessionState {
+    return this.state;
+  }
+
+  getSnapshot = (): SessionState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  update(patch: Partial<SessionState>): void {
+    const prev = this.state;
+    const next = { ...prev, ...patch };
+    // A cursor move hands back the very same text: no new generation, no timer restarted.
+    const newText = patch.documentValue !== undefined && !sameText(patch.documentValue, prev.documentValue);
+    if (newText) next.textGeneration = prev.textGeneration + 1;
+    // The flag only needs deciding again when one of its two texts was replaced.
+    if (newText || "savedValue" in patch) next.isDirty = !sameText(next.documentValue, next.savedValue);
+    this.state = next;
+    if (this.batchDepth > 0) return;
+    this.emit(prev);
+  }
+
+  batch(work: () => void): void {
+    if (this.batchDepth++ === 0) this.batchStart = this.state;
+    try {
+      work();
+    } finally {
+      if (--this.batchDepth === 0) {
+        const prev = this.batchStart ?? this.state;
+        this.batchStart = null;
+        if (prev !== this.state) this.emit(prev);
+      }
+    }
+  }
+
+  private emit(prev: SessionState): void {
+    this.onChange(prev, this.state);
+    for (const listener of this.listeners) listener();
+  }
+}

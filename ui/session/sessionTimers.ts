@@ -1,0 +1,131 @@
+import type { FileCommands } from "./fileCommands";
+import type { OperationQueue } from "./operationQueue";
+import type { SessionState, SessionStore } from "./sessionStore";
+
+export const AUTOSAVE_DELAY_MS = 4_000;
+export const RECOVERY_MIN_DELAY_MS = 1_000;
+export const RECOVERY_INTERVAL_MS = 5_000;
+
+/** A file is open and its last save did not fail: autosave keeps it safe, no recovery copy needed. */
+function isCovered(state: SessionState): boolean {
+  return state.file !== null && state.saveState.kind !== "error";
+}
+
+export interface TimerDeps {
+  store: SessionStore;
+  commands: FileCommands;
+  queue: OperationQueue;
+  /** The save step in autosave mode. */
+  autosave(): Promise<void>;
+  /** The text as it is written for the native side. */
+  onDisk(text: string): string;
+}
+
+/**
+ * The session's reactions to its own state: the autosave timer, the recovery-copy timer and the
+ * last-script record. They run only while started (the session is on the page).
+ */
+export class SessionTimers {
+  private active = false;
+  private autosaveTimer: ReturnType<typeof setTimeout> | undefined;
+  private autosaveQueued = false;
+  private recoveryTimer: ReturnType<typeof setTimeout> | undefined;
+  private copyMayExist = false;
+  private lastCopyAt: number | null = null;
+  private lastScriptRecorded = false;
+
+  constructor(private readonly deps: TimerDeps) {}
+
+  /** Arms the timers for the current state; starting again after a stop re-arms without a record. */
+  start(): void {
+    this.active = true;
+    this.react(null, this.deps.store.current);
+  }
+
+  stop(): void {
+    this.active = false;
+    clearTimeout(this.autosaveTimer);
+    clearTimeout(this.recoveryTimer);
+  }
+
+  /** A recovery copy may have been written: the next clean state deletes it. */
+  markCopyMayExist(): void {
+    this.copyMayExist = true;
+  }
+
+  /** The writer gave the changes up: no pending copy may bring them back as a recovery offer. */
+  forgetCopy(): void {
+    clearTimeout(this.recoveryTimer);
+    this.copyMayExist = false;
+  }
+
+  react(prev: SessionState | null, next: SessionState): void {
+    if (!this.active) return;
+    const changed = <K extends keyof SessionState>(...keys: K[]) => prev === null || keys.some((k) => prev[k] !== next[k]);
+
+    if (changed("textGeneration", "file", "isDirty", "ready", "settledCount")) this.armAutosave();
+    if (changed("ready", "isDirty", "textGeneration") || prev === null || isCovered(prev) !== isCovered(next)) {
+      this.armRecoveryCopy();
+    }
+    // Re-attaching (prev null) is no change of the document: the record is already up to date.
+    if (prev !== null && next.ready && (changed("ready", "loadRevision") || prev.file?.path !== next.file?.path)) {
+      this.recordLastScript();
+    }
+  }
+
+  private armAutosave(): void {
+    clearTimeout(this.autosaveTimer);
+    const s = this.deps.store.current;
+    if (!s.ready || !s.file || !s.isDirty || s.changedOnDiskHold) return;
+    this.autosaveTimer = setTimeout(() => {
+      if (this.autosaveQueued) return;
+      this.autosaveQueued = true;
+      void this.deps.queue.enqueue(async () => {
+        this.autosaveQueued = false;
+        await this.deps.autosave();
+      });
+    }, AUTOSAVE_DELAY_MS);
+  }
+
+  private armRecoveryCopy(): void {
+    clearTimeout(this.recoveryTimer);
+    const s = this.deps.store.current;
+    if (!s.ready) return;
+    if (!s.isDirty) {
+      if (this.copyMayExist) {
+        this.copyMayExist = false;
+        this.deps.commands.clearRecovery().catch(() => undefined);
+      }
+      return;
+    }
+    this.copyMayExist = true;
+    if (isCovered(s) && !s.changedOnDiskHold) return;
+    const sinceLast = this.lastCopyAt === null ? Infinity : Date.now() - this.lastCopyAt;
+    const delay = Math.max(RECOVERY_MIN_DELAY_MS, RECOVERY_INTERVAL_MS - sinceLast);
+    this.recoveryTimer = setTimeout(() => this.writeRecoveryCopy(), delay);
+  }
+
+  private writeRecoveryCopy(): void {
+    const now = Date.now();
+    this.lastCopyAt = now;
+    const { documentValue, file } = this.deps.store.current;
+    this.deps.commands
+      .writeRecovery({
+        contents: this.deps.onDisk(documentValue),
+        path: file?.path ?? null,
+        name: file?.name ?? null,
+        baseModifiedMs: file?.modifiedMs ?? null,
+        savedAtMs: now,
+      })
+      .catch((error) => console.warn("desktop: recovery copy failed", error));
+  }
+
+  private recordLastScript(): void {
+    const path = this.deps.store.current.file?.path ?? null;
+    const first = !this.lastScriptRecorded;
+    this.lastScriptRecorded = true;
+    // A start without a script must not erase the record of the last one.
+    if (first && path === null) return;
+    this.deps.commands.setLastScript(path).catch(() => undefined);
+  }
+}
