@@ -4,6 +4,7 @@
 
 #include "platform/compat.hpp"
 #include "platform/gtk_parts.hpp"
+#include "platform/main_thread.hpp"
 
 namespace qf::platform {
 namespace {
@@ -169,19 +170,10 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
 
 void Application::Impl::window_destroyed(Window* window) {
   // Dropped after the current event: the window's own signal handler is still on the stack.
-  struct Gone {
-    Impl* app;
-    Window* window;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* gone = static_cast<Gone*>(data);
-        std::erase_if(gone->app->windows, [&](const auto& w) { return w.get() == gone->window; });
-        if (gone->app->windows.empty()) gone->app->quit(0);
-        return G_SOURCE_REMOVE;
-      },
-      new Gone{this, window}, +[](gpointer data) { delete static_cast<Gone*>(data); });
+  post_to_main_thread([this, window] {
+    std::erase_if(windows, [&](const auto& w) { return w.get() == window; });
+    if (windows.empty()) quit(0);
+  });
 }
 
 void Application::Impl::quit(int status) {
@@ -245,26 +237,10 @@ Window* Application::find_window(std::string_view label) {
   return nullptr;
 }
 
-void Application::post(std::function<void()> task) {
-  auto* pending = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      pending, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+void Application::post(std::function<void()> task) { post_to_main_thread(std::move(task)); }
 
 void Application::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto* pending = new std::function<void()>(std::move(task));
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      pending, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  post_to_main_thread(std::move(task), delay);
 }
 
 void Application::request_exit(int status) {

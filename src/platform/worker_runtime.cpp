@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf::platform {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.hpp"
-#include "lib/commands_table.hpp"
+#include "commands/command_table.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/log_file.hpp"
+#include "log/log_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-namespace qf::platform {
+namespace qf::log {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST(LogRotation, AMissingFolderIsAnError) {
 }
 
 }  // namespace
-}  // namespace qf::platform
+}  // namespace qf::log

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app_handle.hpp"
-#include "lib/dispatcher_decode.hpp"
-#include "lib/state.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/decode.hpp"
+#include "commands/state.hpp"
 #include "platform/command_call.hpp"
 
 // The program's 34 page commands: name, error family, where each runs and how its arguments are decoded.
