@@ -45,10 +45,13 @@ TEST(Csp, TheConfiguredPolicyHasThirteenDirectives) {
 TEST(Csp, ScriptHashesGrowScriptSrcOnlyAndSelfStaysSingle) {
   const auto config = build_app_config();
   const auto& configured = config->csp;
-  const auto plain = parse(compose_csp(configured, {}));
   const auto served = parse(compose_csp(configured, script_hashes));
   EXPECT_EQ(served.size(), 13u);
-  for (const auto& [name, sources] : plain) {
+  // Every other directive is served with exactly its configured sources.
+  for (const auto& [name, text] : configured) {
+    std::istringstream words(text);
+    std::vector<std::string> sources;
+    for (std::string word; words >> word;) sources.push_back(word);
     if (name != "script-src") EXPECT_EQ(served.at(name), sources) << name;
   }
   EXPECT_EQ(served.at("script-src"),
