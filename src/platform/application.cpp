@@ -208,14 +208,6 @@ void Application::set_request_hook(std::string path_prefix, RequestHook hook) {
   impl_->request_hooks.emplace_back(std::move(path_prefix), std::move(hook));
 }
 
-void Application::add_user_script(std::string_view source) {
-  const std::string text(source);
-  WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(impl_->content.get(), script);
-  webkit_user_script_unref(script);
-}
-
 std::expected<void, std::string> Application::open_window(WindowSpec spec, WindowHooks hooks) {
   if (find_window(spec.label)) return std::unexpected("a window labelled " + spec.label + " is already open");
   if (impl_->options.automation) {

@@ -95,9 +95,4 @@ std::size_t WorkerPool::threads() const {
   return shared_->threads;
 }
 
-std::size_t WorkerPool::queued() const {
-  std::lock_guard guard(shared_->lock);
-  return shared_->tasks.size();
-}
-
 }  // namespace qf::platform

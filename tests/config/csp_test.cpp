@@ -52,7 +52,9 @@ TEST(Csp, ScriptHashesGrowScriptSrcOnlyAndSelfStaysSingle) {
     std::istringstream words(text);
     std::vector<std::string> sources;
     for (std::string word; words >> word;) sources.push_back(word);
-    if (name != "script-src") EXPECT_EQ(served.at(name), sources) << name;
+    if (name != "script-src") {
+      EXPECT_EQ(served.at(name), sources) << name;
+    }
   }
   EXPECT_EQ(served.at("script-src"),
             (std::vector<std::string>{"'self'", "'wasm-unsafe-eval'", "'sha256-one'", "'sha256-two'"}));

@@ -92,12 +92,16 @@ TEST_P(LogRotation, FollowsTheLimit) {
   if (c.before > 0) fill(path, c.before);
   auto file = RotatingLogFile::open(path);
   ASSERT_TRUE(file.has_value()) << file.error();
-  if (c.record > 0) ASSERT_TRUE(file->append(line_of(c.record)).has_value());
+  if (c.record > 0) {
+    ASSERT_TRUE(file->append(line_of(c.record)).has_value());
+  }
   const std::string content = read(path);
   EXPECT_EQ(content.size(), c.after);
   EXPECT_EQ(file->size(), c.after);
   EXPECT_EQ(content.starts_with("x"), !c.starts_afresh && c.before > 0);
-  if (c.starts_afresh && c.record > 0) EXPECT_EQ(content, line_of(c.record));
+  if (c.starts_afresh && c.record > 0) {
+    EXPECT_EQ(content, line_of(c.record));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
