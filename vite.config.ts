@@ -6,6 +6,11 @@ import { dirname, join } from "node:path";
 
 const require = createRequire(import.meta.url);
 
+// The maker's web site: the same build-time setting the native build compiles in (scripts/build.sh
+// passes it to both), with its default written once in config/build_defaults.json.
+const buildDefaults = require("./config/build_defaults.json") as { siteBaseUrl: string };
+const SITE_BASE_URL = process.env.QF_SITE_BASE_URL || buildDefaults.siteBaseUrl;
+
 // The screenplay font is not committed: it is copied from the npm package that ships it,
 // under the names the page and the PDF writer ask for.
 const COURIER_PRIME: Record<string, string> = {
@@ -43,6 +48,7 @@ export default defineConfig({
   publicDir: false,
   plugins: [courierPrime()],
   esbuild: { jsx: "automatic" },
+  define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL) },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

@@ -1,12 +1,14 @@
 #pragma once
 #include <string_view>
 
-// The product's identity, fixed when the program is built.
+#include "build_settings.hpp"
+
+// The product's identity, fixed when the program is built. The version comes from
+// config/build_defaults.json, the one place it is written.
 namespace qf::config {
 inline constexpr std::string_view product_name = "QuillFrame Writer";
-inline constexpr std::string_view version = "0.2.6";
+inline constexpr std::string_view version = build::version;
 inline constexpr std::string_view identifier = "com.quillframe.writer";
 inline constexpr std::string_view package_name = "quillframe-writer";
 
-std::string_view app_version() noexcept;
 }  // namespace qf::config

@@ -1,7 +1,7 @@
 #include "config/asset_server.hpp"
 
 #include "config/media_type.hpp"
-#include "lib/log.hpp"
+#include "log/log.hpp"
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
 

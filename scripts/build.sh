@@ -5,11 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
-npm run --silent build >/dev/null
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release -DQF_TEST_HOOKS=OFF) ;;
   test)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_TEST_HOOKS=ON -DQF_BUILD_TESTS=ON) ;;
   *) echo "usage: $0 release|test" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$kind" "${flags[@]}" >/dev/null
+# The maker's web site is one build-time setting for both halves: QF_SITE_BASE_URL when set, else the
+# default in config/build_defaults.json. The page build reads it from the environment (vite.config.ts).
+site=${QF_SITE_BASE_URL:-$(node -p 'require("./config/build_defaults.json").siteBaseUrl')}
+QF_SITE_BASE_URL="$site" npm run --silent build >/dev/null
+cmake -S . -B "build/$kind" "${flags[@]}" -DQF_SITE_BASE_URL="$site" >/dev/null
 cmake --build "build/$kind" -j "$(nproc)"

@@ -11,7 +11,7 @@
 
 #include "commands/command_result.hpp"
 #include "last_script/last_script_store.hpp"
-#include "lib/app_handle.hpp"
+#include "commands/app_handle.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
 

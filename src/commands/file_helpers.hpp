@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/command_result.hpp"
-#include "lib/app_handle.hpp"
+#include "commands/app_handle.hpp"
 #include "platform/dialogs.hpp"
 #include "recent/file_access.hpp"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf::files {
 namespace {

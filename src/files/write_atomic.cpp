@@ -30,14 +30,6 @@ std::uint64_t wall_clock_nanos() {
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
 }
 
-// Cuts valid UTF-8 to at most max bytes without splitting a character.
-std::string cut_utf8(const std::string& text, std::size_t max) {
-  if (text.size() <= max) return text;
-  std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 void flush_folder(const std::filesystem::path& folder) {
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) (void)::fsync(dir.get());  // the new content is already in place: nothing to report
@@ -52,7 +44,7 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target, long pi
   if (name.empty() || !text::is_valid_utf8(name)) name = "script";
   const std::string suffix = "." + std::to_string(pid) + "." + std::to_string(nanos) + ".tmp";
   const std::size_t room = file_name_limit - 1 - suffix.size();
-  name = cut_utf8(name, room);
+  name = std::string(text::utf8_prefix(name, room));
   return folder / ("." + name + suffix);
 }
 

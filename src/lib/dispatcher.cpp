@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "lib/app_handle.hpp"
-#include "lib/commands_table.hpp"
-#include "lib/state.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/command_table.hpp"
+#include "commands/state.hpp"
 #include "platform/command_call.hpp"
 #include "platform/worker_runtime.hpp"
 

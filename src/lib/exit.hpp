@@ -1,7 +1,7 @@
 #pragma once
 #include <chrono>
 
-#include "lib/state.hpp"
+#include "commands/state.hpp"
 
 // What runs when the run loop reports its exit: every joined draft editing session is left, within
 // 1.5 s, before the process ends.

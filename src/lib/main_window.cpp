@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 #include "lib/navigation.hpp"
 #include "platform/app_scheme.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "config/app_identity.hpp"
-#include "platform/folders.hpp"
+#include "log/folders.hpp"
 
 namespace qf::lib::paths {
 namespace {
@@ -42,7 +42,7 @@ std::expected<std::filesystem::path, std::string> website_data_dir() {
 }
 
 std::expected<void, std::string> create_folder(const std::filesystem::path& folder) {
-  return platform::create_folder(folder);
+  return log::create_folder(folder);
 }
 
 }  // namespace qf::lib::paths

@@ -9,16 +9,18 @@
 #include <optional>
 #include <string>
 
+#include "commands/app_handle.hpp"
+#include "commands/state.hpp"
 #include "config/app_context.hpp"
 #include "config/app_identity.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/dispatcher_host.hpp"
+#include "lib/exit.hpp"
+#include "lib/page_host.hpp"
 #include "lib/paths.hpp"
 #include "lib/setup.hpp"
+#include "log/log_sink.hpp"
 #include "platform/application.hpp"
 #include "platform/gio_opener.hpp"
 #include "platform/gtk_dialogs.hpp"
-#include "platform/log_sink.hpp"
 
 namespace qf::lib {
 namespace {
@@ -107,7 +109,7 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   };
   auto app = platform::Application::create(app_options);
   if (!app) fail(building + app.error());
-  if (auto installed = platform::log_sink::install(*log_dir, paths::log_file_name); !installed) {
+  if (auto installed = log::sink::install(*log_dir, paths::log_file_name); !installed) {
     fail(building + installed.error());
   }
   (*app)->set_default_icon({context->default_icon_size, context->default_icon_size, context->default_icon_rgba});
@@ -120,16 +122,23 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   auto opener = platform::make_opener();
   AppHandle handle{*dialogs, *opener, paths::data_dir().value_or(std::filesystem::path()), *log_dir,
                    [&application](int exit_status) { application.request_exit(exit_status); }};
-  DispatcherHost host(handle);
+  // The state objects the set-up hook registers and the commands receive, and the threads the commands
+  // run on (never destroyed: workers may still wait on a dialog when the process ends).
+  StateRegistry states;
+  auto& runtime = *new platform::WorkerRuntime();
+  PageHost host(handle, states, runtime);
   application.set_request_hook(std::string(platform::channel_path),
                                [&host](platform::SchemeRequest request, platform::Responder responder) {
                                  host.handle_command(std::move(request), std::move(responder));
                                });
-  application.set_exit_handler([&host] { host.on_exit(); });
+  application.set_exit_handler([&states, &host] {
+    on_run_exit(states);
+    host.restart_if_requested();
+  });
   application.set_window_created_handler([&host](platform::Window& window) {
     if (window.label() == platform::main_window_label) host.attach_main_window(window);
   });
-  auto status = application.run([&] { return setup(application, *context, host); });
+  auto status = application.run([&] { return setup(application, *context, states, handle.data_dir, host); });
   if (!status) fail("Failed to setup app: error encountered during setup hook: " + status.error());
   const int exit_status = *status;
   app->reset();

@@ -6,6 +6,7 @@
 
 #include "platform/compat.hpp"
 #include "platform/gtk_parts.hpp"
+#include "platform/main_thread.hpp"
 
 namespace qf::platform {
 
@@ -26,19 +27,9 @@ SchemeResponse plain_response(int status, std::string_view text) {
 }
 
 void finish_on_main_thread(std::shared_ptr<Responder::State> state, SchemeResponse response) {
-  struct Pending {
-    std::shared_ptr<Responder::State> state;
-    SchemeResponse response;
-  };
-  auto* pending = new Pending{std::move(state), std::move(response)};
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* p = static_cast<Pending*>(data);
-        compat::finish_scheme_request(p->state->request.get(), p->response);
-        return G_SOURCE_REMOVE;
-      },
-      pending, +[](gpointer data) { delete static_cast<Pending*>(data); });
+  post_to_main_thread([state = std::move(state), response = std::move(response)] {
+    compat::finish_scheme_request(state->request.get(), response);
+  });
 }
 
 std::vector<Header> request_headers(WebKitURISchemeRequest* request) {

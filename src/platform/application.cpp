@@ -4,6 +4,7 @@
 
 #include "platform/compat.hpp"
 #include "platform/gtk_parts.hpp"
+#include "platform/main_thread.hpp"
 
 namespace qf::platform {
 namespace {
@@ -169,19 +170,10 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
 
 void Application::Impl::window_destroyed(Window* window) {
   // Dropped after the current event: the window's own signal handler is still on the stack.
-  struct Gone {
-    Impl* app;
-    Window* window;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* gone = static_cast<Gone*>(data);
-        std::erase_if(gone->app->windows, [&](const auto& w) { return w.get() == gone->window; });
-        if (gone->app->windows.empty()) gone->app->quit(0);
-        return G_SOURCE_REMOVE;
-      },
-      new Gone{this, window}, +[](gpointer data) { delete static_cast<Gone*>(data); });
+  post_to_main_thread([this, window] {
+    std::erase_if(windows, [&](const auto& w) { return w.get() == window; });
+    if (windows.empty()) quit(0);
+  });
 }
 
 void Application::Impl::quit(int status) {
@@ -216,14 +208,6 @@ void Application::set_request_hook(std::string path_prefix, RequestHook hook) {
   impl_->request_hooks.emplace_back(std::move(path_prefix), std::move(hook));
 }
 
-void Application::add_user_script(std::string_view source) {
-  const std::string text(source);
-  WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(impl_->content.get(), script);
-  webkit_user_script_unref(script);
-}
-
 std::expected<void, std::string> Application::open_window(WindowSpec spec, WindowHooks hooks) {
   if (find_window(spec.label)) return std::unexpected("a window labelled " + spec.label + " is already open");
   if (impl_->options.automation) {
@@ -245,26 +229,10 @@ Window* Application::find_window(std::string_view label) {
   return nullptr;
 }
 
-void Application::post(std::function<void()> task) {
-  auto* pending = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      pending, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+void Application::post(std::function<void()> task) { post_to_main_thread(std::move(task)); }
 
 void Application::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
-  auto* pending = new std::function<void()>(std::move(task));
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      pending, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  post_to_main_thread(std::move(task), delay);
 }
 
 void Application::request_exit(int status) {

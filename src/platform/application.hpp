@@ -47,8 +47,6 @@ class Application {
   void set_asset_provider(std::shared_ptr<const AssetProvider> provider);
   // Sends every app-scheme request whose path begins with `path_prefix` (e.g. "/__ipc/") to `hook`.
   void set_request_hook(std::string path_prefix, RequestHook hook);
-  // A script run at the start of every page of every window (main frame only), before the page's own.
-  void add_user_script(std::string_view source);
 
   // Opens a window. Under automation the window is opened when the driver asks for a web view.
   std::expected<void, std::string> open_window(WindowSpec spec, WindowHooks hooks);

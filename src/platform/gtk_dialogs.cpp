@@ -4,26 +4,14 @@
 
 #include <future>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/scripted_dialogs.hpp"
 
 namespace qf::platform {
 namespace {
 
 bool on_main_thread_now() { return g_main_context_is_owner(g_main_context_default()); }
-
-// Runs fn on the main thread (at once when already there).
-template <class Fn>
-void on_main_thread(Fn&& fn) {
-  using F = std::decay_t<Fn>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        (*static_cast<F*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new F(std::forward<Fn>(fn)), +[](gpointer data) { delete static_cast<F*>(data); });
-}
 
 // Shows the dialog that make() builds on the main thread, and waits here for read(dialog, response).
 template <class Result, class Make, class Read>
@@ -38,7 +26,7 @@ Result ask(Result cancelled, Make make, Read read) {
   };
   auto pending = std::make_shared<Pending>(Pending{{}, std::move(read)});
   auto future = pending->answer.get_future();
-  on_main_thread([pending, make = std::move(make)]() mutable {
+  post_to_main_thread([pending, make = std::move(make)]() mutable {
     GtkWidget* dialog = make();
     auto* held = new std::shared_ptr<Pending>(pending);
     g_signal_connect_data(

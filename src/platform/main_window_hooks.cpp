@@ -1,6 +1,6 @@
 #include "platform/main_window_hooks.hpp"
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 #include "platform/gtk_parts.hpp"
 #include "platform/menu_bar.hpp"
 

@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "config/app_identity.hpp"
-#include "config/permissions.hpp"
-#include "lib/log.hpp"
+#include "log/log.hpp"
 #include "platform/window.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::platform {
 namespace {
@@ -32,13 +31,10 @@ std::string bad_args(const std::string& key, const char* what) {
   return "invalid args `" + std::string(what) + "` for command `" + key + "`";
 }
 
-// Cuts to at most `limit` bytes without splitting a UTF-8 sequence.
+// Cuts to at most `limit` bytes without splitting a UTF-8 sequence, and says so.
 std::string cut(std::string text, std::size_t limit) {
   if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text + " [cut]";
+  return std::string(text::utf8_prefix(text, limit)) + " [cut]";
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facil
 void PluginCommands::handle(Call call) {
   const std::string& key = call.command;
   // The channel passes on only calls from the main window's own view showing our own origin.
-  if (config::admit(key, "main", "main", config::Origin::local).empty()) {
+  if (!f_.allows || !f_.allows(key)) {
     call.respond(Reply::error_of(key + " is not allowed."));
     return;
   }
@@ -86,72 +82,96 @@ void PluginCommands::handle(Call call) {
   if (call.respond) call.respond(std::move(reply));
 }
 
-// Answers now (the returned reply), or moves `respond` into work that answers later.
+const PluginCommands::Entry PluginCommands::table[] = {
+    {"plugin:event|listen", &PluginCommands::listen},
+    {"plugin:event|unlisten", &PluginCommands::unlisten},
+    {"plugin:window|set_title", &PluginCommands::set_title},
+    {"plugin:window|destroy", &PluginCommands::destroy_window},
+    {"plugin:dialog|message", &PluginCommands::message},
+    {"plugin:log|log", &PluginCommands::write_log},
+    {"plugin:app|version", &PluginCommands::version},
+    {"plugin:opener|open_url", &PluginCommands::open_url},
+    {"plugin:process|restart", &PluginCommands::restart},
+};
+
 Reply PluginCommands::run(const std::string& key, const json& args, CallResponder& respond) {
-  if (key == "plugin:event|listen") {
-    auto event = text_arg(args, "event");
-    if (!event) return Reply::error_of(bad_args(key, "event"));
-    return Reply::value_of(f_.events.listen(*event));
+  for (const Entry& entry : table) {
+    if (entry.key == key) return (this->*entry.run)(key, args, respond);
   }
-  if (key == "plugin:event|unlisten") {
-    auto id = args.is_object() ? args.find("eventId") : args.end();
-    if (id == args.end() || !id->is_number_unsigned()) return Reply::error_of(bad_args(key, "eventId"));
-    f_.events.unlisten(id->get<std::uint64_t>());
-    return Reply::value_of(nullptr);
-  }
-  if (key == "plugin:window|set_title") {
-    auto title = text_arg(args, "title");
-    if (!title) return Reply::error_of(bad_args(key, "title"));
-    if (!window_) return Reply::error_of("There is no window to rename.");
-    window_->set_title(*title);
-    return Reply::value_of(nullptr);
-  }
-  if (key == "plugin:window|destroy") {
-    if (!window_) return Reply::value_of(nullptr);
-    respond(Reply::value_of(nullptr));  // finished before the view goes away
-    std::exchange(window_, nullptr)->destroy();
-    return Reply::value_of(nullptr);
-  }
-  if (key == "plugin:dialog|message") {
-    auto text = text_arg(args, "message");
-    if (!text) return Reply::error_of(bad_args(key, "message"));
-    MessageRequest request{text_arg(args, "title").value_or(std::string(config::product_name)), *text,
-                           text_arg(args, "kind").value_or("warning") != "info",
-                           text_arg(args, "okLabel").value_or("OK"), text_arg(args, "cancelLabel").value_or("Cancel")};
-    auto& dialogs = f_.dialogs;
-    bool queued = f_.workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
-      r(Reply::value_of(dialogs.message(request)));
-    });
-    return queued ? Reply::value_of(nullptr) : Reply::error_of("The dialog could not be shown.");
-  }
-  if (key == "plugin:log|log") {
-    auto record = page_log_record(args);
-    if (!record) return Reply::error_of(bad_args(key, "level"));
-    log::write(static_cast<log::Level>(record->level), record->target, record->message);
-    return Reply::value_of(nullptr);
-  }
-  if (key == "plugin:app|version") return Reply::value_of(std::string(config::version));
-  if (key == "plugin:opener|open_url") {
-    auto url = text_arg(args, "url");
-    if (!url) return Reply::error_of(bad_args(key, "url"));
-    bool names_program = args.contains("with") && !args["with"].is_null();
-    if (names_program || !config::opener_admits(config::opener_scope(), *url))
-      return Reply::error_of("Not allowed to open url " + *url);
-    auto& opener = f_.opener;
-    bool queued = f_.workers.post([&opener, url = *url, r = std::move(respond)]() mutable {
-      auto opened = opener.open_url(url);
-      r(opened ? Reply::value_of(nullptr) : Reply::error_of(opened.error()));
-    });
-    return queued ? Reply::value_of(nullptr) : Reply::error_of("The address could not be opened.");
-  }
-  if (key == "plugin:process|restart") {
-    if (program_path_.empty()) return Reply::error_of("The program's path is not known; restart it by hand.");
-    restart_requested_ = true;
-    respond(Reply::value_of(nullptr));
-    f_.request_exit(0);
-    return Reply::value_of(nullptr);
-  }
-  return Reply::error_of(key + " is not available in " + std::string(config::product_name) + ".");
+  return Reply::error_of(key + " is not available in " + f_.product_name + ".");
+}
+
+Reply PluginCommands::listen(const std::string& key, const json& args, CallResponder&) {
+  auto event = text_arg(args, "event");
+  if (!event) return Reply::error_of(bad_args(key, "event"));
+  return Reply::value_of(f_.events.listen(*event));
+}
+
+Reply PluginCommands::unlisten(const std::string& key, const json& args, CallResponder&) {
+  auto id = args.is_object() ? args.find("eventId") : args.end();
+  if (id == args.end() || !id->is_number_unsigned()) return Reply::error_of(bad_args(key, "eventId"));
+  f_.events.unlisten(id->get<std::uint64_t>());
+  return Reply::value_of(nullptr);
+}
+
+Reply PluginCommands::set_title(const std::string& key, const json& args, CallResponder&) {
+  auto title = text_arg(args, "title");
+  if (!title) return Reply::error_of(bad_args(key, "title"));
+  if (!window_) return Reply::error_of("There is no window to rename.");
+  window_->set_title(*title);
+  return Reply::value_of(nullptr);
+}
+
+Reply PluginCommands::destroy_window(const std::string&, const json&, CallResponder& respond) {
+  if (!window_) return Reply::value_of(nullptr);
+  respond(Reply::value_of(nullptr));  // finished before the view goes away
+  std::exchange(window_, nullptr)->destroy();
+  return Reply::value_of(nullptr);
+}
+
+Reply PluginCommands::message(const std::string& key, const json& args, CallResponder& respond) {
+  auto text = text_arg(args, "message");
+  if (!text) return Reply::error_of(bad_args(key, "message"));
+  MessageRequest request{text_arg(args, "title").value_or(f_.product_name), *text,
+                         text_arg(args, "kind").value_or("warning") != "info",
+                         text_arg(args, "okLabel").value_or("OK"), text_arg(args, "cancelLabel").value_or("Cancel")};
+  auto& dialogs = f_.dialogs;
+  bool queued = f_.workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
+    r(Reply::value_of(dialogs.message(request)));
+  });
+  return queued ? Reply::value_of(nullptr) : Reply::error_of("The dialog could not be shown.");
+}
+
+Reply PluginCommands::write_log(const std::string& key, const json& args, CallResponder&) {
+  auto record = page_log_record(args);
+  if (!record) return Reply::error_of(bad_args(key, "level"));
+  qf::log::write(static_cast<qf::log::Level>(record->level), record->target, record->message);
+  return Reply::value_of(nullptr);
+}
+
+Reply PluginCommands::version(const std::string&, const json&, CallResponder&) {
+  return Reply::value_of(f_.version);
+}
+
+Reply PluginCommands::open_url(const std::string& key, const json& args, CallResponder& respond) {
+  auto url = text_arg(args, "url");
+  if (!url) return Reply::error_of(bad_args(key, "url"));
+  bool names_program = args.contains("with") && !args["with"].is_null();
+  if (names_program || !f_.may_open || !f_.may_open(*url)) return Reply::error_of("Not allowed to open url " + *url);
+  auto& opener = f_.opener;
+  bool queued = f_.workers.post([&opener, url = *url, r = std::move(respond)]() mutable {
+    auto opened = opener.open_url(url);
+    r(opened ? Reply::value_of(nullptr) : Reply::error_of(opened.error()));
+  });
+  return queued ? Reply::value_of(nullptr) : Reply::error_of("The address could not be opened.");
+}
+
+Reply PluginCommands::restart(const std::string&, const json&, CallResponder& respond) {
+  if (program_path_.empty()) return Reply::error_of("The program's path is not known; restart it by hand.");
+  restart_requested_ = true;
+  respond(Reply::value_of(nullptr));
+  f_.request_exit(0);
+  return Reply::value_of(nullptr);
 }
 
 namespace {

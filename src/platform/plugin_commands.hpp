@@ -12,10 +12,11 @@
 #include "platform/worker_runtime.hpp"
 
 
-// The framework commands the page calls ("plugin:<namespace>|<command>"), each implemented natively
-// behind the permission set: event listen/unlisten, window set_title/destroy, the message dialog, log,
-// app version, opener open_url (address scope enforced here) and process restart. A key the set refuses
-// is answered "... is not allowed"; a granted key with no implementation "... is not available".
+// The framework commands the page calls ("plugin:<namespace>|<command>"), one table entry per command:
+// event listen/unlisten, window set_title/destroy, the message dialog, log, app version, opener open_url
+// and process restart. Which keys the page may call and which addresses the opener may open is product
+// policy: the shell hands it in (`allows`, `may_open`). A key the policy refuses is answered "... is not
+// allowed"; an allowed key with no entry "... is not available".
 // Calls arrive on the main thread; dialogs and the opener run on workers.
 namespace qf::platform {
 
@@ -31,6 +32,10 @@ struct PluginFacilities {
   WorkerPool& workers;
   PageEvents& events;
   std::function<void(int)> request_exit;
+  std::string product_name;  // the title of a message dialog without one, and in "... is not available in"
+  std::string version;       // "plugin:app|version"
+  std::function<bool(std::string_view key)> allows;       // the main window's page may call this key
+  std::function<bool(std::string_view url)> may_open;     // the opener may hand this address on
 };
 
 class PluginCommands {
@@ -47,7 +52,24 @@ class PluginCommands {
   const std::filesystem::path& program_path() const noexcept { return program_path_; }
 
  private:
+  // Answers now (the returned reply), or moves `respond` into work that answers later.
+  using Run = Reply (PluginCommands::*)(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  struct Entry {
+    std::string_view key;
+    Run run;
+  };
+  static const Entry table[];
   Reply run(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+
+  Reply listen(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply unlisten(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply set_title(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply destroy_window(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply message(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply write_log(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply version(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply open_url(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply restart(const std::string& key, const nlohmann::json& args, CallResponder& respond);
 
   PluginFacilities f_;
   Window* window_ = nullptr;

@@ -8,8 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "build_settings.hpp"
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf::platform {
 
@@ -24,14 +23,14 @@ ScriptedDialogs::ScriptedDialogs(std::filesystem::path answers, std::filesystem:
     : answers_(std::move(answers)), transcript_(std::move(transcript)) {}
 
 std::unique_ptr<Dialogs> ScriptedDialogs::from_environment() {
-  if constexpr (!build::test_hooks) {
-    return nullptr;
-  } else {
-    const char* answers = std::getenv("QF_TEST_DIALOGS");
-    if (!answers || !*answers) return nullptr;
-    const char* transcript = std::getenv("QF_TEST_DIALOG_LOG");
-    return std::make_unique<ScriptedDialogs>(answers, transcript ? transcript : "");
-  }
+#ifdef QF_TEST_HOOKS
+  const char* answers = std::getenv("QF_TEST_DIALOGS");
+  if (!answers || !*answers) return nullptr;
+  const char* transcript = std::getenv("QF_TEST_DIALOG_LOG");
+  return std::make_unique<ScriptedDialogs>(answers, transcript ? transcript : "");
+#else
+  return nullptr;
+#endif
 }
 
 ScriptedDialogs::Answer ScriptedDialogs::next(const char* kind) {

@@ -20,11 +20,6 @@ void Window::set_title(std::string_view title) {
   if (native_->window) gtk_window_set_title(GTK_WINDOW(native_->window), std::string(title).c_str());
 }
 
-std::string Window::current_url() const {
-  const char* uri = native_->view ? webkit_web_view_get_uri(native_->view) : nullptr;
-  return uri ? uri : "";
-}
-
 void Window::evaluate_javascript(std::string_view script,
                                  std::function<void(std::expected<std::string, std::string>)> done) {
   if (!native_->view) {

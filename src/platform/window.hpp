@@ -38,8 +38,6 @@ class Window {
 
   const std::string& label() const noexcept;
   void set_title(std::string_view title);
-  // The address the web view shows.
-  std::string current_url() const;
   // Runs `script` in the page's main frame. `done` (optional) gets the result as JSON text, or
   // the script's exception message.
   void evaluate_javascript(std::string_view script,

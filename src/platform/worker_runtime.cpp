@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf::platform {
 
@@ -93,11 +93,6 @@ bool WorkerPool::post(std::move_only_function<void()> task) {
 std::size_t WorkerPool::threads() const {
   std::lock_guard guard(shared_->lock);
   return shared_->threads;
-}
-
-std::size_t WorkerPool::queued() const {
-  std::lock_guard guard(shared_->lock);
-  return shared_->tasks.size();
 }
 
 }  // namespace qf::platform

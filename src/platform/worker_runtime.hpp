@@ -26,7 +26,6 @@ class WorkerPool {
   bool post(std::move_only_function<void()> task);
 
   std::size_t threads() const;  // threads alive now (busy or idle)
-  std::size_t queued() const;   // tasks not yet started
 
   struct Shared;  // held by the threads too
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "text/utf8.hpp"
-#include "lib/log.hpp"
+#include "log/log.hpp"
 #include "recent/path_equality.hpp"
 
 namespace qf::recent {

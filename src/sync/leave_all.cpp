@@ -1,7 +1,7 @@
 #include "sync/leave_all.hpp"
 
 #include "config/app_identity.hpp"
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 namespace qf::sync {
 

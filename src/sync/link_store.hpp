@@ -4,6 +4,7 @@
 
 // Where links between local files and drafts are kept; the lock serialises every read-modify-write of
 // the file. Building it touches no file.
+// Least form: draft sync is not built yet; the set-up hook registers it with its path and nothing uses it.
 namespace qf::sync {
 
 struct LinkStore {

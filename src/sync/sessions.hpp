@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The draft ids whose editing session this process has joined.
+// The draft ids whose editing session this process has joined. Draft sync is not built yet: nothing
+// joins a session, so the exit handling always finds it empty.
 namespace qf::sync {
 
 class SessionRegistry {

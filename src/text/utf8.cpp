@@ -97,4 +97,19 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t limit, Unit unit) noexcept {
+  auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  if (unit == Unit::bytes) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && continuation(end)) --end;
+    return text.substr(0, end);
+  }
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!continuation(i) && characters++ == limit) return text.substr(0, i);
+  }
+  return text;
+}
+
 }  // namespace qf::text

@@ -15,4 +15,11 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept;
 // replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+// What a length limit counts: bytes, or characters (code points).
+enum class Unit { bytes, characters };
+
+// The longest start of UTF-8 text within `limit` units that ends between two sequences (a character
+// is never split); the text itself when it is within the limit.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit, Unit unit = Unit::bytes) noexcept;
+
 }  // namespace qf::text

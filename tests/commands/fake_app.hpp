@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "commands/app_handle.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
 

@@ -3,7 +3,6 @@
 
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
-#include "files/file_times.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -94,7 +93,10 @@ TEST_F(FileCommands, SaveFileRefusesUnapprovedPathsUntilSaveAsApprovesThem) {
   const auto saved = save_file(doc("new.fountain"), "more words", std::nullopt, false, access).value();
   EXPECT_EQ(saved["kind"], "saved");
   EXPECT_EQ(saved["name"], "new.fountain");
-  EXPECT_EQ(saved["modifiedMs"], qf::files::modified_ms(doc("new.fountain")).value());
+  // The file's own modification time, read here with stat, in whole milliseconds.
+  struct stat st{};
+  ASSERT_EQ(::stat(doc("new.fountain").c_str(), &st), 0);
+  EXPECT_EQ(saved["modifiedMs"], static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000);
   EXPECT_EQ(read_file(doc("new.fountain")), "more words");
 }
 

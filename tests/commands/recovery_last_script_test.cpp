@@ -5,7 +5,6 @@
 
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
-#include "files/file_times.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -125,12 +124,13 @@ TEST_F(LastScript, OpenedScriptIsApprovedAndFirstInTheRecentFiles) {
   open_via_dialog(doc("b.fountain"));
   EXPECT_EQ(read_file(store.file), CommandValue({{"path", doc("a.fountain").native()}}).dump());
 
+  qf::test::set_modified_ms(doc("a.fountain"), 1'700'000'000'123);
   qf::recent::FileAccess restarted(data / "recent-files.json");
   const auto answer = reopen_last_script(restarted, store).value();
   EXPECT_EQ(answer["kind"], "opened");
   EXPECT_EQ(answer["contents"], "A");
   EXPECT_EQ(answer["name"], "a.fountain");
-  EXPECT_EQ(answer["modifiedMs"], qf::files::modified_ms(doc("a.fountain")).value());
+  EXPECT_EQ(answer["modifiedMs"], 1'700'000'000'123u);
   EXPECT_EQ(qf::recent::RecentFiles::load(data / "recent-files.json").paths().front(), doc("a.fountain"));
 }
 

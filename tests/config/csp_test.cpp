@@ -45,11 +45,16 @@ TEST(Csp, TheConfiguredPolicyHasThirteenDirectives) {
 TEST(Csp, ScriptHashesGrowScriptSrcOnlyAndSelfStaysSingle) {
   const auto config = build_app_config();
   const auto& configured = config->csp;
-  const auto plain = parse(compose_csp(configured, {}));
   const auto served = parse(compose_csp(configured, script_hashes));
   EXPECT_EQ(served.size(), 13u);
-  for (const auto& [name, sources] : plain) {
-    if (name != "script-src") EXPECT_EQ(served.at(name), sources) << name;
+  // Every other directive is served with exactly its configured sources.
+  for (const auto& [name, text] : configured) {
+    std::istringstream words(text);
+    std::vector<std::string> sources;
+    for (std::string word; words >> word;) sources.push_back(word);
+    if (name != "script-src") {
+      EXPECT_EQ(served.at(name), sources) << name;
+    }
   }
   EXPECT_EQ(served.at("script-src"),
             (std::vector<std::string>{"'self'", "'wasm-unsafe-eval'", "'sha256-one'", "'sha256-two'"}));

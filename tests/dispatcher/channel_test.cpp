@@ -169,9 +169,8 @@ TEST(SetupHook, MakesTheFolderRegistersStateAndOpensTheWindowLast) {
   TempDir temp;
   fs::path data = temp.path / "share" / "com.quillframe.writer";
   qf::StateRegistry states;
-  auto& workers = *new qf::platform::WorkerPool(2, std::chrono::milliseconds(50));
   bool opened = false;
-  auto result = qf::run_setup_hook(states, workers, data, [&]() -> std::expected<void, std::string> {
+  auto result = qf::run_setup_hook(states, data, [&]() -> std::expected<void, std::string> {
     opened = true;
     EXPECT_NE(states.try_state<qf::account::Account>(), nullptr);
     EXPECT_NE(states.try_state<qf::sync::SessionRegistry>(), nullptr);
@@ -188,7 +187,7 @@ TEST(SetupHook, MakesTheFolderRegistersStateAndOpensTheWindowLast) {
 
   // Again over the existing folder: used unchanged. A failing window ends set-up with its error.
   qf::StateRegistry again;
-  auto failed = qf::run_setup_hook(again, workers, data, [] { return std::expected<void, std::string>(std::unexpected("window not found")); });
+  auto failed = qf::run_setup_hook(again, data, [] { return std::expected<void, std::string>(std::unexpected("window not found")); });
   EXPECT_EQ(failed.error(), "window not found");
 }
 
@@ -196,9 +195,8 @@ TEST(SetupHook, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {
   TempDir temp;
   std::ofstream(temp.path / "a") << "a file where a folder should be";
   qf::StateRegistry states;
-  auto& workers = *new qf::platform::WorkerPool(1, std::chrono::milliseconds(50));
   bool opened = false;
-  auto result = qf::run_setup_hook(states, workers, temp.path / "a" / "b", [&]() -> std::expected<void, std::string> {
+  auto result = qf::run_setup_hook(states, temp.path / "a" / "b", [&]() -> std::expected<void, std::string> {
     opened = true;
     return {};
   });
@@ -209,14 +207,12 @@ TEST(SetupHook, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {
 
 TEST(SetupHook, UnknownDataFolder) {
   qf::StateRegistry states;
-  auto& workers = *new qf::platform::WorkerPool(1, std::chrono::milliseconds(50));
-  auto result = qf::run_setup_hook(states, workers, {}, [] { return std::expected<void, std::string>(); });
+  auto result = qf::run_setup_hook(states, {}, [] { return std::expected<void, std::string>(); });
   EXPECT_EQ(result.error(), "unknown path");
 }
 
 TEST(Exit, LeavingNoSessionReturnsAtOnce) {
-  auto transport = qf::account::HttpTransport::create("https://api.quillframe.example");
-  qf::account::Account account(std::move(*transport), "https://api.quillframe.example");
+  qf::account::Account account("https://api.quillframe.example");
   qf::sync::SessionRegistry sessions;
   auto start = std::chrono::steady_clock::now();
   qf::sync::leave_all(account, sessions, qf::sync::app_version(), std::chrono::milliseconds(1500));

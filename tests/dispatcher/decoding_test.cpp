@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.hpp"
-#include "lib/commands_table.hpp"
+#include "commands/command_table.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace {
@@ -22,54 +22,64 @@ Reply run(const char* command, Payload payload) {
 
 Reply run_json(const char* command, const char* json) { return run(command, JsonText{json}); }
 
-// "" means the arguments decode (the command then runs; unwired ones answer "not built yet").
+// What an argument error says after "invalid args `key` for command `command`: ".
+constexpr const char* kMissing = "missing";  // "command <command> missing required key <key>"
+constexpr const char* kNull = "null is not allowed here";
+constexpr const char* kString = "expected a string";
+constexpr const char* kBoolean = "expected a boolean";
+constexpr const char* kMillis = "expected whole milliseconds (an integer from 0 to 18446744073709551615)";
+constexpr const char* kList = "expected a list of strings";
+constexpr const char* kObject = "expected an object";
+
+// A failing key of "" means the arguments decode (the command then runs; unwired ones answer "not built yet").
 struct DecodeCase {
   const char* command;
   const char* args;
   const char* failing_key;
+  const char* reason = "";
 };
 
 TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
   const DecodeCase cases[] = {
-      {"file_modified", "{}", "path"},
-      {"file_modified", R"({"path":null})", "path"},
-      {"file_modified", R"({"path":5})", "path"},
+      {"file_modified", "{}", "path", kMissing},
+      {"file_modified", R"({"path":null})", "path", kNull},
+      {"file_modified", R"({"path":5})", "path", kString},
       {"file_modified", R"({"path":"/a.fountain","extra":{"x":1}})", ""},  // extra keys ignored
-      {"open_recent_file", R"({"path":["/a"]})", "path"},
+      {"open_recent_file", R"({"path":["/a"]})", "path", kString},
       {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":false})", ""},
       {"save_file", R"({"path":"/a","contents":"x","expectedModifiedMs":null,"overwriteChanged":true})", ""},
-      {"save_file", R"({"path":"/a","contents":"x","expectedModifiedMs":12})", "overwriteChanged"},
+      {"save_file", R"({"path":"/a","contents":"x","expectedModifiedMs":12})", "overwriteChanged", kMissing},
       {"save_file", R"({"path":"/a","contents":"x","expectedModifiedMs":-1,"overwriteChanged":true})",
-       "expectedModifiedMs"},
-      {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":"no"})", "overwriteChanged"},
-      {"save_file", R"({"contents":"x"})", "path"},  // first missing key in table order
-      {"save_file_as", R"({"contents":"x","suggestedName":null})", "suggestedName"},
+       "expectedModifiedMs", kMillis},
+      {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":"no"})", "overwriteChanged", kBoolean},
+      {"save_file", R"({"contents":"x"})", "path", kMissing},  // first missing key in table order
+      {"save_file_as", R"({"contents":"x","suggestedName":null})", "suggestedName", kNull},
       {"write_recovery", R"({"contents":"x","savedAtMs":1700000000000})", ""},
       {"write_recovery", R"({"contents":"x","path":null,"name":null,"baseModifiedMs":null,"savedAtMs":0})", ""},
       {"write_recovery", R"({"contents":"x","savedAtMs":18446744073709551615})", ""},
-      {"write_recovery", R"({"contents":"x"})", "savedAtMs"},
-      {"write_recovery", R"({"contents":"x","savedAtMs":1.5})", "savedAtMs"},
-      {"write_recovery", R"({"contents":"x","savedAtMs":-3})", "savedAtMs"},
-      {"write_recovery", R"({"contents":"x","savedAtMs":"5"})", "savedAtMs"},
-      {"write_recovery", R"({"contents":"x","savedAtMs":18446744073709551616})", "savedAtMs"},
-      {"write_recovery", R"({"contents":"x","baseModifiedMs":2.25,"savedAtMs":1})", "baseModifiedMs"},
-      {"write_recovery", R"({"savedAtMs":1})", "contents"},
-      {"write_recovery", R"({"contents":"x","path":7,"savedAtMs":1})", "path"},
+      {"write_recovery", R"({"contents":"x"})", "savedAtMs", kMissing},
+      {"write_recovery", R"({"contents":"x","savedAtMs":1.5})", "savedAtMs", kMillis},
+      {"write_recovery", R"({"contents":"x","savedAtMs":-3})", "savedAtMs", kMillis},
+      {"write_recovery", R"({"contents":"x","savedAtMs":"5"})", "savedAtMs", kMillis},
+      {"write_recovery", R"({"contents":"x","savedAtMs":18446744073709551616})", "savedAtMs", kMillis},
+      {"write_recovery", R"({"contents":"x","baseModifiedMs":2.25,"savedAtMs":1})", "baseModifiedMs", kMillis},
+      {"write_recovery", R"({"savedAtMs":1})", "contents", kMissing},
+      {"write_recovery", R"({"contents":"x","path":7,"savedAtMs":1})", "path", kString},
       {"set_last_script", "{}", ""},
       {"set_last_script", R"({"path":null})", ""},
-      {"set_last_script", R"({"path":false})", "path"},
-      {"sync_get_draft", R"({"id":3})", "id"},
-      {"sync_create_draft", R"({"draft":[]})", "draft"},
+      {"set_last_script", R"({"path":false})", "path", kString},
+      {"sync_get_draft", R"({"id":3})", "id", kString},
+      {"sync_create_draft", R"({"draft":[]})", "draft", kObject},
       {"sync_push", R"({"request":{"id":"x"}})", ""},
-      {"sync_link_set", R"({"path":"/a"})", "link"},
-      {"sync_linked_paths", R"({"paths":["a",1]})", "paths"},
-      {"sync_paired_files", R"({"draftIds":"abc"})", "draftIds"},
+      {"sync_link_set", R"({"path":"/a"})", "link", kMissing},
+      {"sync_linked_paths", R"({"paths":["a",1]})", "paths", kList},
+      {"sync_paired_files", R"({"draftIds":"abc"})", "draftIds", kList},
       {"sync_paired_files", R"({"draftIds":[]})", ""},
-      {"sync_session_check_in", R"({"id":"d","wantsEdit":"yes","takeOver":false})", "wantsEdit"},
-      {"sync_session_check_in", R"({"id":"d","wantsEdit":true})", "takeOver"},
-      {"sync_save_copy", R"({"path":"/a","contents":"x"})", "suggestedName"},
+      {"sync_session_check_in", R"({"id":"d","wantsEdit":"yes","takeOver":false})", "wantsEdit", kBoolean},
+      {"sync_session_check_in", R"({"id":"d","wantsEdit":true})", "takeOver", kMissing},
+      {"sync_save_copy", R"({"path":"/a","contents":"x"})", "suggestedName", kMissing},
       {"recent_files", "[1,2,3]", ""},  // no arguments: whatever the payload holds is ignored
-      {"file_modified", "[1,2,3]", "path"},
+      {"file_modified", "[1,2,3]", "path", kMissing},
   };
   for (const auto& c : cases) {
     Reply reply = run_json(c.command, c.args);
@@ -80,8 +90,10 @@ TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
       EXPECT_FALSE(argument_error) << c.command << " " << c.args << " -> " << error;
     } else {
       EXPECT_TRUE(reply.value.is_string()) << "argument errors are strings for every family";
-      EXPECT_EQ(error, "invalid args `" + std::string(c.failing_key) + "` for command `" + c.command + "`: " +
-                           error.substr(error.find(": ") + 2))
+      const std::string reason = c.reason == kMissing ? "command " + std::string(c.command) + " missing required key " +
+                                                             c.failing_key
+                                                       : std::string(c.reason);
+      EXPECT_EQ(error, "invalid args `" + std::string(c.failing_key) + "` for command `" + c.command + "`: " + reason)
           << c.command << " " << c.args;
       EXPECT_NE(error.find("`" + std::string(c.failing_key) + "`"), std::string::npos) << error;
     }

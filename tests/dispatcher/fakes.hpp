@@ -2,7 +2,7 @@
 #include <atomic>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "commands/app_handle.hpp"
 
 // A test application handle: dialogs that cancel, an opener that records, an exit request that records.
 namespace qf::testing {

@@ -1,8 +1,10 @@
 #pragma once
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,13 @@ inline unsigned mode_of(const std::filesystem::path& path) {
   struct stat st{};
   ::lstat(path.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// Sets the file's modification time to a whole number of milliseconds since the epoch.
+inline void set_modified_ms(const std::filesystem::path& path, std::uint64_t ms) {
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 // Entries of a folder other than the ones named (to find left-over temporary files).

@@ -39,6 +39,33 @@ const LossyCase lossy_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, LossyUtf8, testing::ValuesIn(lossy_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(Utf8Prefix, CutsBetweenCharactersByBytesOrByCharacters) {
+  using qf::text::Unit;
+  using qf::text::utf8_prefix;
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    Unit unit;
+    std::string kept;
+  };
+  const std::string e = "\xC3\xA9", film = "\xF0\x9F\x8E\xAC";
+  const Case cases[] = {
+      {"scene", 10, Unit::bytes, "scene"},                  // within the limit: whole
+      {"scene", 3, Unit::bytes, "sce"},
+      {"caf" + e, 4, Unit::bytes, "caf"},                   // the limit falls inside "é": it goes whole
+      {"caf" + e, 5, Unit::bytes, "caf" + e},
+      {film + "x", 3, Unit::bytes, ""},                     // nothing fits before the four-byte character
+      {"", 0, Unit::bytes, ""},
+      {e + e + e, 2, Unit::characters, e + e},              // characters, not bytes
+      {film + "ab", 2, Unit::characters, film + "a"},
+      {"abc", 3, Unit::characters, "abc"},
+      {"abc", 0, Unit::characters, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_prefix(c.text, c.limit, c.unit), c.kept) << c.text << " " << c.limit;
+  }
+}
+
 TEST(Bounded, AnswersTheResultThatComesInTime) {
   EXPECT_EQ(qf::files::bounded([] { return 42; }, 2000ms), 42);
 }

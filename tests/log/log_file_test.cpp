@@ -1,4 +1,4 @@
-#include "platform/log_file.hpp"
+#include "log/log_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-namespace qf::platform {
+namespace qf::log {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,12 +92,16 @@ TEST_P(LogRotation, FollowsTheLimit) {
   if (c.before > 0) fill(path, c.before);
   auto file = RotatingLogFile::open(path);
   ASSERT_TRUE(file.has_value()) << file.error();
-  if (c.record > 0) ASSERT_TRUE(file->append(line_of(c.record)).has_value());
+  if (c.record > 0) {
+    ASSERT_TRUE(file->append(line_of(c.record)).has_value());
+  }
   const std::string content = read(path);
   EXPECT_EQ(content.size(), c.after);
   EXPECT_EQ(file->size(), c.after);
   EXPECT_EQ(content.starts_with("x"), !c.starts_afresh && c.before > 0);
-  if (c.starts_afresh && c.record > 0) EXPECT_EQ(content, line_of(c.record));
+  if (c.starts_afresh && c.record > 0) {
+    EXPECT_EQ(content, line_of(c.record));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,4 +141,4 @@ TEST(LogRotation, AMissingFolderIsAnError) {
 }
 
 }  // namespace
-}  // namespace qf::platform
+}  // namespace qf::log

@@ -8,7 +8,7 @@
 
 // The log file target: one file that is deleted and begun afresh when the next line would take
 // it past its size limit (no older log is kept), and the one-line record format.
-namespace qf::platform {
+namespace qf::log {
 
 inline constexpr std::uint64_t log_file_limit = 2'000'000;
 
@@ -52,4 +52,4 @@ class RotatingLogFile {
   std::uint64_t size_ = 0;
 };
 
-}  // namespace qf::platform
+}  // namespace qf::log

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The process-wide destination of log lines: the log file (once installed), then standard error.
-namespace qf::platform::log_sink {
+namespace qf::log::sink {
 
 // Creates the folder with its missing parents (mode 0777 before the umask) and opens the log file
 // in it, starting it afresh when it is already full. Called once, when the application is built.
@@ -16,4 +16,4 @@ std::expected<void, std::string> install(const std::filesystem::path& folder, st
 // on standard error and the line is lost for the file.
 void write_line(std::string_view line) noexcept;
 
-}  // namespace qf::platform::log_sink
+}  // namespace qf::log::sink

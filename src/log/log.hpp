@@ -1,8 +1,9 @@
 #pragma once
 #include <string_view>
 
-// The one log facility of the process: every record of level Info and above goes, as one line,
-// to the log file in the application's log folder and to standard error.
+// The one log facility of the process, at the bottom of the native core so that every module may use
+// it: every record of level Info and above goes, as one line, to the log file in the application's log
+// folder and to standard error.
 //   "[" date "][" time "][" target "][" LEVEL "] " message
 // Targets are module paths, e.g. "quillframe_writer_lib::files".
 namespace qf::log {

@@ -1,4 +1,4 @@
-#include "lib/commands_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "lib/log.hpp"
+#include "log/log.hpp"
 
 #include <chrono>
 
-#include "platform/log_file.hpp"
-#include "platform/log_sink.hpp"
+#include "log/log_file.hpp"
+#include "log/log_sink.hpp"
 
 // Records of level Info and above become one line each on the log file and on standard error.
 namespace qf::log {
@@ -25,8 +25,8 @@ bool enabled(Level level) noexcept { return level <= Level::Info; }
 void write(Level level, std::string_view target, std::string_view message) noexcept {
   if (!enabled(level)) return;
   try {
-    platform::log_sink::write_line(
-        platform::format_log_line(std::chrono::system_clock::now(), level_name(level), target, message));
+    sink::write_line(
+        format_log_line(std::chrono::system_clock::now(), level_name(level), target, message));
   } catch (...) {
     // Formatting failed (memory): the record is lost, the program goes on.
   }

@@ -1,4 +1,4 @@
-#include "platform/log_sink.hpp"
+#include "log/log_sink.hpp"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/folders.hpp"
-#include "platform/log_file.hpp"
+#include "log/folders.hpp"
+#include "log/log_file.hpp"
 
-namespace qf::platform::log_sink {
+namespace qf::log::sink {
 namespace {
 
 // The one log facility of the process, shared by every thread.
@@ -62,4 +62,4 @@ void write_line(std::string_view line) noexcept {
   }
 }
 
-}  // namespace qf::platform::log_sink
+}  // namespace qf::log::sink

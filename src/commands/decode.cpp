@@ -1,4 +1,4 @@
-#include "lib/dispatcher_decode.hpp"
+#include "commands/decode.hpp"
 
 #include <limits>
 

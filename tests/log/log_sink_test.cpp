@@ -1,4 +1,4 @@
-#include "platform/log_sink.hpp"
+#include "log/log_sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace qf::platform {
+namespace qf::log {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,20 +20,20 @@ TEST(LogSink, CreatesTheFolderAndAnEmptyFileThenHoldsExactlyTheFirstLine) {
   char pattern[] = "/tmp/qf-log-sink-XXXXXX";
   const fs::path root = mkdtemp(pattern);
   const fs::path folder = root / "com.quillframe.writer" / "logs";
-  ASSERT_TRUE(log_sink::install(folder, "quillframe-writer.log").has_value());
+  ASSERT_TRUE(sink::install(folder, "quillframe-writer.log").has_value());
   const fs::path file = folder / "quillframe-writer.log";
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(fs::file_size(file), 0u);
-  log_sink::write_line("[2024-01-01][00:00:00][quillframe_writer_lib][INFO] first\n");
+  sink::write_line("[2024-01-01][00:00:00][quillframe_writer_lib][INFO] first\n");
   EXPECT_EQ(read(file), "[2024-01-01][00:00:00][quillframe_writer_lib][INFO] first\n");
   fs::remove_all(root);
 }
 
 TEST(LogSink, AFolderThatCannotBeCreatedIsAnError) {
-  const auto installed = log_sink::install("/proc/qf-no-such-folder/logs", "quillframe-writer.log");
+  const auto installed = sink::install("/proc/qf-no-such-folder/logs", "quillframe-writer.log");
   ASSERT_FALSE(installed.has_value());
   EXPECT_NE(installed.error().find("cannot create the log folder"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace qf::platform
+}  // namespace qf::log

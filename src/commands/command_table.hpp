@@ -9,13 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app_handle.hpp"
-#include "lib/dispatcher_decode.hpp"
-#include "lib/state.hpp"
+#include "commands/app_handle.hpp"
+#include "commands/decode.hpp"
+#include "commands/state.hpp"
 #include "platform/command_call.hpp"
 
 // The program's 34 page commands: name, error family, where each runs and how its arguments are decoded.
-// Wiring a command is one line in commands_table.cpp: decode its arguments, call its function, answer.
+// Wiring a command is one line in command_table.cpp: decode its arguments, call its function, answer.
 namespace qf {
 
 // The error value a command's family answers with: a plain string (file and shell commands), or an

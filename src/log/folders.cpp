@@ -1,11 +1,11 @@
-#include "platform/folders.hpp"
+#include "log/folders.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace qf::platform {
+namespace qf::log {
 namespace {
 std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 }  // namespace
@@ -22,4 +22,4 @@ std::expected<void, std::string> create_folder(const std::filesystem::path& fold
   return {};
 }
 
-}  // namespace qf::platform
+}  // namespace qf::log

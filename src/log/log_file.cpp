@@ -1,4 +1,4 @@
-#include "platform/log_file.hpp"
+#include "log/log_file.hpp"
 
 #include "text/utf8.hpp"
 
@@ -12,7 +12,7 @@
 #include <ctime>
 #include <utility>
 
-namespace qf::platform {
+namespace qf::log {
 namespace {
 
 std::string system_error(std::string_view what, int code) {
@@ -155,4 +155,4 @@ std::expected<void, std::string> RotatingLogFile::append(std::string_view line) 
   return {};
 }
 
-}  // namespace qf::platform
+}  // namespace qf::log
