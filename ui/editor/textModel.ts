@@ -6,6 +6,7 @@ export {
   buildBreakdown,
   canonicalCueName,
   classifyDocument,
+  classifyDocumentLine,
   classifyLine,
   computeWriterStats,
   couldStartCue,
