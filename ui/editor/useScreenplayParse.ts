@@ -95,13 +95,15 @@ export function useScreenplayParse({
     return () => clearTimeout(timer);
   }, [documentValue, immediate, reparseDelayMs, parse]);
 
+  // The statistics and the current element walk the whole text: computed when first read, once per
+  // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
   const writerStats = useMemo(
-    () => writerStatsOf(documentValue, cursorPosition, analysis),
+    () => once(() => writerStatsOf(documentValue, cursorPosition, analysis)),
     [documentValue, cursorPosition, analysis],
   );
   const currentElement = useRef<CurrentElementFinder | null>(null);
   const current = useMemo(
-    () => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition),
+    () => once(() => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition)),
     [documentValue, cursorPosition],
   );
 
@@ -114,21 +116,50 @@ export function useScreenplayParse({
     [scenes],
   );
 
-  const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
+  const cursorSceneNo = () => {
+    const scene = writerStats().currentScene;
+    return scene > 0 ? scene : null;
+  };
+  const isParsing = analysis.text !== documentValue;
   return {
     previewTokens: analysis.tokens,
     scenes,
     parseError: analysis.error,
-    isParsing: analysis.text !== documentValue,
+    isParsing,
     selectedAnchor,
     setSelectedAnchor,
-    cursorSceneNo,
-    activeSceneNo: cursorSceneNo ?? selectedAnchor?.scene_no ?? null,
+    get cursorSceneNo() {
+      return cursorSceneNo();
+    },
+    get activeSceneNo() {
+      return cursorSceneNo() ?? selectedAnchor?.scene_no ?? null;
+    },
     onSceneSelect,
-    writerStats,
-    currentElementKind: current.kind,
-    currentElementType: LINE_KIND_NAMES[current.kind],
-    currentLinePreview: current.preview,
+    get writerStats() {
+      return writerStats();
+    },
+    get currentElementKind() {
+      return current().kind;
+    },
+    get currentElementType() {
+      return LINE_KIND_NAMES[current().kind];
+    },
+    get currentLinePreview() {
+      return current().preview;
+    },
     breakdown: analysis.breakdown,
+  };
+}
+
+/** `compute`, run on the first call only. */
+function once<T>(compute: () => T): () => T {
+  let done = false;
+  let value: T;
+  return () => {
+    if (!done) {
+      value = compute();
+      done = true;
+    }
+    return value;
   };
 }
