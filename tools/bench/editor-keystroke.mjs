@@ -22,7 +22,7 @@ import { generateLongScript } from "./editor-script.mjs";
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 const runs = Number(option("--runs", 3));
-const keys = Number(option("--keys", 200));
+const keys = Number(option("--keys", 240));
 const program = resolve(option("--program", binary));
 const pagesDir = resolve(option("--pages", DEV_PAGE_DIR));
 const root = new URL("../..", import.meta.url).pathname;
@@ -42,8 +42,13 @@ const WARM_UP_KEYS = 20;
 
 /**
  * Runs in the page: puts `text` into the page's CodeMirror view, places the cursor at the end of an action
- * line near the middle, and types `keys` characters (every 60th an Enter) `gapMs` apart. Answers
- * {sync, frame} in ms per keystroke, the warm-up keys left out.
+ * line near the middle, and types `keys` characters (every 60th an Enter) `gapMs` apart. Even keys give
+ * the synchronous work, odd keys the time to the next frame (so the timing of one does not disturb the
+ * other). Answers {sync, frame} in ms, the warm-up keys left out.
+ *
+ * WebKitGTK's clock ticks in whole milliseconds, about the size of the work measured. There the dispatch
+ * starts on a tick, and after it the page counts spins of the clock until the next tick: the spin rate,
+ * calibrated first, turns the rest of the tick into a fraction.
  */
 async function typeInPage(text, keys, gapMs, warmUp) {
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -60,6 +65,33 @@ async function typeInPage(text, keys, gapMs, warmUp) {
   view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
   await sleep(1500);
   for (let i = 0; i < 5; i++) await nextFrame();
+
+  // Spins until the clock moves on from `from`: [the new reading, spins].
+  const spin = (from) => {
+    let spins = 0;
+    let now;
+    while ((now = performance.now()) === from) spins++;
+    return [now, spins];
+  };
+  let tick = Infinity;
+  for (let i = 0, t = spin(performance.now())[0]; i < 20; i++) {
+    const [next] = spin(t);
+    tick = Math.min(tick, next - t);
+    t = next;
+  }
+  const coarse = tick >= 0.5;
+  let rate = 0; // spins per ms
+  for (let round = 0; coarse && round < 3; round++) {
+    let t = spin(performance.now())[0];
+    let spins = 0;
+    for (let i = 0; i < 10; i++) {
+      const [next, n] = spin(t);
+      spins += n;
+      t = next;
+    }
+    rate = Math.max(rate, spins / (10 * tick));
+  }
+
   const words = " and then she looks at the clock again";
   const sync = [];
   const frame = [];
@@ -67,27 +99,33 @@ async function typeInPage(text, keys, gapMs, warmUp) {
     await sleep(gapMs);
     const insert = i > 0 && i % 60 === 0 ? "\n" : words[i % words.length];
     const head = view.state.selection.main.head;
-    const start = performance.now();
-    view.dispatch({
-      changes: { from: head, insert },
-      selection: { anchor: head + insert.length },
-      scrollIntoView: true,
-      userEvent: "input.type",
-    });
-    const end = performance.now();
-    const painted = await new Promise((done) =>
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => done(performance.now());
-        channel.port2.postMessage(null);
-      }),
-    );
-    if (i >= warmUp) {
-      sync.push(end - start);
-      frame.push(painted - start);
+    const type = () =>
+      view.dispatch({
+        changes: { from: head, insert },
+        selection: { anchor: head + insert.length },
+        scrollIntoView: true,
+        userEvent: "input.type",
+      });
+    if (i % 2 === 0) {
+      const start = coarse ? spin(performance.now())[0] : performance.now();
+      type();
+      const end = performance.now();
+      const took = coarse ? end + tick - spin(end)[1] / rate - start : end - start;
+      if (i >= warmUp) sync.push(Math.max(took, 0));
+    } else {
+      const start = performance.now();
+      type();
+      const painted = await new Promise((done) =>
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => done(performance.now());
+          channel.port2.postMessage(null);
+        }),
+      );
+      if (i >= warmUp) frame.push(painted - start);
     }
   }
-  return { sync, frame, lines: lines.length };
+  return { sync, frame, lines: lines.length, tick };
 }
 
 const IN_PAGE = `return (${typeInPage})(...arguments)`;
@@ -101,37 +139,35 @@ function stats(values) {
   return { p50: percentile(sorted, 50), p95: percentile(sorted, 95), mean: values.reduce((a, b) => a + b, 0) / values.length };
 }
 
-// WebDriver's asynchronous script: the last argument is the callback.
-function typeThroughWebDriver(driver, text) {
-  return driver.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     (${typeInPage})(arguments[0], arguments[1], arguments[2], arguments[3])
-       .then(done, (error) => done({ error: String(error && error.stack || error) }));`,
-    [text, keys, 50, WARM_UP_KEYS],
-  );
-}
-
 function checked(result, what) {
   if (!result || result.error) throw new Error(`${what}: ${result?.error ?? "no result"}`);
   return result;
 }
 
-async function waitForEditor(execute) {
-  await waitFor(() => execute("return Boolean(document.querySelector('.cm-content'))"), {
+// Through WebDriver, in a window of the program's size; the asynchronous script's last argument is the
+// callback.
+async function typeThroughWebDriver(driver, text, what) {
+  await driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
+  await waitFor(() => driver.execute("return Boolean(document.querySelector('.cm-content'))"), {
     timeoutMs: 15000,
     intervalMs: 100,
     what: "the editor",
   });
+  await driver.setTimeouts({ script: 600000 });
+  const result = await driver.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (${typeInPage})(arguments[0], arguments[1], arguments[2], arguments[3])
+       .then(done, (error) => done({ error: String(error && error.stack || error) }));`,
+    [text, keys, 50, WARM_UP_KEYS],
+  );
+  return checked(result, what);
 }
 
 // One measurement of the real program: a fresh start, the text typed into its editor.
 async function measureProgram(display, text) {
   const app = await launchApp({ display, program });
   try {
-    await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
-    await waitForEditor((s) => app.driver.execute(s));
-    await app.driver.setTimeouts({ script: 600000 });
-    return checked(await typeThroughWebDriver(app.driver, text), "program");
+    return await typeThroughWebDriver(app.driver, text, "program");
   } finally {
     await app.close();
   }
@@ -140,10 +176,7 @@ async function measureProgram(display, text) {
 async function measureMiniBrowser(display, url, text) {
   const browser = await openMiniBrowser(display, url);
   try {
-    await browser.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
-    await waitForEditor((s) => browser.driver.execute(s));
-    await browser.driver.setTimeouts({ script: 600000 });
-    return checked(await typeThroughWebDriver(browser.driver, text), "bare page");
+    return await typeThroughWebDriver(browser.driver, text, "bare page");
   } finally {
     await browser.close();
   }
@@ -191,6 +224,7 @@ const served = await serveDevPage(pagesDir);
 const { display, stop } = await startDisplay();
 try {
   console.log(`program ${program}; ${runs} runs of ${keys} keys (first ${WARM_UP_KEYS} left out), 50 ms apart; load average ${loadavg()[0].toFixed(1)}`);
+  console.log("each run's even keys give the sync work, its odd keys the time to the next frame");
   console.log("figures: the median over the runs of each run's median, p95 and mean");
   for (const size of SIZES) {
     const text = generateLongScript(size.scenes);
@@ -201,7 +235,7 @@ try {
       bareRuns.push(await measureMiniBrowser(display, `${served.base}/dev/bare-editor.html`, text));
     }
     printComparison(
-      `\nWebKitGTK, ${size.label} (${editorRuns[0].lines} lines): the program beside the bare editor in MiniBrowser`,
+      `\nWebKitGTK, ${size.label} (${editorRuns[0].lines} lines, clock tick ${editorRuns[0].tick} ms): the program beside the bare editor in MiniBrowser`,
       editorRuns,
       bareRuns,
     );
