@@ -13,6 +13,7 @@ import {
   type SceneEntry,
   type ScriptBreakdown,
   type ScriptToken,
+  type TextCounts,
   type WriterStats,
 } from "./textModel";
 
@@ -45,8 +46,14 @@ export function changedSpan(a: string, b: string): number {
   return Math.max(a.length, b.length) - prefix - suffix;
 }
 
-export function writerStatsOf(text: string, cursor: number, analysis: ScreenplayAnalysis): WriterStats {
-  const stats = computeWriterStats(text, cursor, analysis.scenes);
+/** `counts`, when given, are the text's word and line-feed counts kept by the caller. */
+export function writerStatsOf(
+  text: string,
+  cursor: number,
+  analysis: ScreenplayAnalysis,
+  counts?: TextCounts,
+): WriterStats {
+  const stats = computeWriterStats(text, cursor, analysis.scenes, counts);
   const { pageCount, linePages, scenePages } = analysis.pageMap;
   let breaks = 0;
   for (let i = text.indexOf("\n"); i >= 0 && i < cursor; i = text.indexOf("\n", i + 1)) breaks++;

@@ -4,6 +4,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { CurrentElementFinder } from "./currentElement";
+import { TextCountsKeeper } from "./textCounts";
 import {
   analyseScreenplay,
   changedSpan,
@@ -97,8 +98,12 @@ export function useScreenplayParse({
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
+  const textCounts = useRef<TextCountsKeeper | null>(null);
   const writerStats = useMemo(
-    () => once(() => writerStatsOf(documentValue, cursorPosition, analysis)),
+    () =>
+      once(() =>
+        writerStatsOf(documentValue, cursorPosition, analysis, (textCounts.current ??= new TextCountsKeeper()).countsOf(documentValue)),
+      ),
     [documentValue, cursorPosition, analysis],
   );
   const currentElement = useRef<CurrentElementFinder | null>(null);
