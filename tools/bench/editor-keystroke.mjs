@@ -235,7 +235,7 @@ try {
       bareRuns.push(await measureMiniBrowser(display, `${served.base}/dev/bare-editor.html`, text));
     }
     printComparison(
-      `\nWebKitGTK, ${size.label} (${editorRuns[0].lines} lines, clock tick ${editorRuns[0].tick} ms): the program beside the bare editor in MiniBrowser`,
+      `\nWebKitGTK, ${size.label} (${editorRuns[0].lines} lines, clock tick ${editorRuns[0].tick.toFixed(3)} ms): the program beside the bare editor in MiniBrowser`,
       editorRuns,
       bareRuns,
     );
