@@ -10,7 +10,9 @@
 // Goals (reported, not asserted): sync within 1.5x of bare at 120 pages and 2x at 480 pages; frame within
 // 1.15x. The machine is shared, so each pair is measured several times and the medians are reported.
 // Usage: node tools/bench/editor-keystroke.mjs [--runs N] [--keys N] [--program PATH] [--pages DIR]
-//        [--no-build] [--no-chromium]
+//        [--earlier PATH --earlier-pages DIR] [--no-build] [--no-chromium]
+// --earlier measures another build of the program (and --earlier-pages its development pages) in the
+// same runs, for a before-and-after comparison.
 import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
 import { resolve } from "node:path";
@@ -25,6 +27,8 @@ const runs = Number(option("--runs", 3));
 const keys = Number(option("--keys", 240));
 const program = resolve(option("--program", binary));
 const pagesDir = resolve(option("--pages", DEV_PAGE_DIR));
+const earlier = args.includes("--earlier") ? resolve(option("--earlier")) : null;
+const earlierPages = args.includes("--earlier-pages") ? resolve(option("--earlier-pages")) : null;
 const root = new URL("../..", import.meta.url).pathname;
 if (!args.includes("--no-build")) {
   execFileSync("npx", ["vite", "build", "--logLevel", "error", "-c", "vite.dev-editor.config.ts"], {
@@ -164,8 +168,8 @@ async function typeThroughWebDriver(driver, text, what) {
 }
 
 // One measurement of the real program: a fresh start, the text typed into its editor.
-async function measureProgram(display, text) {
-  const app = await launchApp({ display, program });
+async function measureProgram(display, text, build = program) {
+  const app = await launchApp({ display, program: build });
   try {
     return await typeThroughWebDriver(app.driver, text, "program");
   } finally {
@@ -207,22 +211,29 @@ function line(name, perRun) {
   return { text: `${name.padEnd(8)} median ${f(p50)}  p95 ${f(p95)}  mean ${f(mean)} ms`, p50, p95, mean };
 }
 
-function printComparison(title, editorRuns, bareRuns) {
+function printComparison(title, editorRuns, bareRuns, earlierRuns = []) {
   console.log(title);
+  const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}x` : "n/a");
   for (const key of ["sync", "frame"]) {
     const editor = line("editor", editorRuns.map((r) => r[key]));
     const bare = line("bare", bareRuns.map((r) => r[key]));
-    const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}x` : "n/a");
     console.log(`  ${key === "sync" ? "sync work per keystroke" : "keystroke to next frame"}`);
     console.log(`    ${editor.text}`);
     console.log(`    ${bare.text}`);
     console.log(`    ratio    median ${ratio(editor.p50, bare.p50)}  p95 ${ratio(editor.p95, bare.p95)}  mean ${ratio(editor.mean, bare.mean)}`);
+    if (earlierRuns.length > 0) {
+      const before = line("earlier", earlierRuns.map((r) => r[key]));
+      console.log(`    ${before.text}`);
+      console.log(`    ratio    median ${ratio(before.p50, bare.p50)}  p95 ${ratio(before.p95, bare.p95)}  mean ${ratio(before.mean, bare.mean)}  (earlier build to bare)`);
+    }
   }
 }
 
 const served = await serveDevPage(pagesDir);
+const earlierServed = earlierPages ? await serveDevPage(earlierPages) : null;
 const { display, stop } = await startDisplay();
 try {
+  if (earlier) console.log(`earlier build ${earlier}${earlierPages ? `, development pages ${earlierPages}` : ""}`);
   console.log(`program ${program}; ${runs} runs of ${keys} keys (first ${WARM_UP_KEYS} left out), 50 ms apart; load average ${loadavg()[0].toFixed(1)}`);
   console.log("each run's even keys give the sync work, its odd keys the time to the next frame");
   console.log("figures: the median over the runs of each run's median, p95 and mean");
@@ -230,14 +241,17 @@ try {
     const text = generateLongScript(size.scenes);
     const editorRuns = [];
     const bareRuns = [];
+    const earlierRuns = [];
     for (let run = 0; run < runs; run++) {
       editorRuns.push(await measureProgram(display, text));
       bareRuns.push(await measureMiniBrowser(display, `${served.base}/dev/bare-editor.html`, text));
+      if (earlier) earlierRuns.push(await measureProgram(display, text, earlier));
     }
     printComparison(
       `\nWebKitGTK, ${size.label} (${editorRuns[0].lines} lines, clock tick ${editorRuns[0].tick.toFixed(3)} ms): the program beside the bare editor in MiniBrowser`,
       editorRuns,
       bareRuns,
+      earlierRuns,
     );
   }
   if (!args.includes("--no-chromium")) {
@@ -245,15 +259,18 @@ try {
       const text = generateLongScript(size.scenes);
       const editorRuns = [];
       const bareRuns = [];
+      const earlierRuns = [];
       for (let run = 0; run < runs; run++) {
         editorRuns.push(await measureChromium(served.url, text));
         bareRuns.push(await measureChromium(`${served.base}/dev/bare-editor.html`, text));
+        if (earlierServed) earlierRuns.push(await measureChromium(earlierServed.url, text));
       }
-      printComparison(`\nChromium, ${size.label}: the development page beside the bare editor`, editorRuns, bareRuns);
+      printComparison(`\nChromium, ${size.label}: the development page beside the bare editor`, editorRuns, bareRuns, earlierRuns);
     }
   }
   console.log(`\nload average at the end ${loadavg()[0].toFixed(1)}`);
 } finally {
   await stop();
   await served.close();
+  await earlierServed?.close();
 }
