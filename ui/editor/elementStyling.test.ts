@@ -81,13 +81,13 @@ describe("incremental element styling", () => {
       let state = EditorState.create({ doc: text, extensions: [lineKindsField] });
       expect(lineKinds(state)).toEqual(wholeDocument(state));
       for (let step = 0; step < 300; step++) {
-        const spec = randomStep(state, next);
+        const transaction = randomStep(state, next);
         const before = lineKinds(state);
-        state = state.update(spec).state;
+        state = state.update(transaction).state;
         const expected = wholeDocument(state);
         const kinds = lineKinds(state);
         if (JSON.stringify(kinds) !== JSON.stringify(expected)) {
-          throw new Error(`seed ${seed}, step ${step}: ${JSON.stringify(spec)}\n${state.doc.toString()}`);
+          throw new Error(`seed ${seed}, step ${step}: ${JSON.stringify(transaction)}\n${state.doc.toString()}`);
         }
         // An unchanged classification keeps its list, so nothing is redrawn.
         if (JSON.stringify(before) === JSON.stringify(kinds)) expect(kinds).toBe(before);
