@@ -101,9 +101,10 @@ export function useScreenplayParse({
   const textCounts = useRef<TextCountsKeeper | null>(null);
   const writerStats = useMemo(
     () =>
-      once(() =>
-        writerStatsOf(documentValue, cursorPosition, analysis, (textCounts.current ??= new TextCountsKeeper()).countsOf(documentValue)),
-      ),
+      once(() => {
+        const counts = (textCounts.current ??= new TextCountsKeeper()).countsOf(documentValue);
+        return writerStatsOf(documentValue, cursorPosition, analysis, counts);
+      }),
     [documentValue, cursorPosition, analysis],
   );
   const currentElement = useRef<CurrentElementFinder | null>(null);
@@ -125,12 +126,11 @@ export function useScreenplayParse({
     const scene = writerStats().currentScene;
     return scene > 0 ? scene : null;
   };
-  const isParsing = analysis.text !== documentValue;
   return {
     previewTokens: analysis.tokens,
     scenes,
     parseError: analysis.error,
-    isParsing,
+    isParsing: analysis.text !== documentValue,
     selectedAnchor,
     setSelectedAnchor,
     get cursorSceneNo() {
