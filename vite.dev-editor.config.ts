@@ -1,4 +1,7 @@
-/** Builds the development page that mounts the editor alone, for the browser tests and benchmarks. */
+/**
+ * Builds the development pages for the browser tests and benchmarks: the editor alone, and a bare
+ * CodeMirror editor to compare it with.
+ */
 import { fileURLToPath } from "node:url";
 import { mergeConfig } from "vite";
 import productConfig from "./vite.config";
@@ -7,6 +10,11 @@ export default mergeConfig(productConfig, {
   build: {
     outDir: fileURLToPath(new URL("./build/dev-editor", import.meta.url)),
     emptyOutDir: true,
-    rollupOptions: { input: fileURLToPath(new URL("./ui/dev/editor.html", import.meta.url)) },
+    rollupOptions: {
+      input: [
+        fileURLToPath(new URL("./ui/dev/editor.html", import.meta.url)),
+        fileURLToPath(new URL("./ui/dev/bare-editor.html", import.meta.url)),
+      ],
+    },
   },
 });

@@ -1,14 +1,54 @@
-// Serves the built development page of the editor from 127.0.0.1 and opens it in Debian's Chromium.
-// Used by the browser tests and the editor benchmark.
+// Serves the built development pages of the editor from 127.0.0.1 and opens them in Debian's Chromium or
+// in WebKit's MiniBrowser (WebKitGTK, the desktop program's engine). Used by the browser tests and the
+// editor benchmarks.
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { launchChromium, serveFolder } from "./lib/browser.mjs";
+import { freePort, stopProcess, waitFor } from "./lib/launcher.mjs";
+import { WebDriver } from "./lib/webdriver.mjs";
+
+export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 export const DEV_PAGE_DIR = resolve(new URL("../build/dev-editor", import.meta.url).pathname);
 
-/** Serves the built development page; answers {url, close}. */
-export async function serveDevPage() {
-  const served = await serveFolder(DEV_PAGE_DIR);
-  return { url: `${served.url}/dev/editor.html`, close: served.close };
+/** Serves the built development pages (of `dir`, by default the current build); answers {url, base, close}. */
+export async function serveDevPage(dir = DEV_PAGE_DIR) {
+  const served = await serveFolder(dir);
+  return { url: `${served.url}/dev/editor.html`, base: served.url, close: served.close };
+}
+
+/**
+ * Starts WebKitWebDriver on `display` and, through it, MiniBrowser at `url`; answers {driver, close}.
+ */
+export async function openMiniBrowser(display, url) {
+  if (!existsSync(MINIBROWSER)) throw new Error(`${MINIBROWSER} is missing`);
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+    stdio: "ignore",
+    env: { ...process.env, DISPLAY: display },
+  });
+  const base = `http://127.0.0.1:${port}`;
+  let driver;
+  try {
+    await waitFor(() => WebDriver.request(base, "GET", "/status").then(() => true, () => false), {
+      timeoutMs: 10000,
+      what: "WebKitWebDriver",
+    });
+    driver = await WebDriver.newSession(base, { browserName: "MiniBrowser", binary: MINIBROWSER, args: ["--automation"] });
+    await driver.navigate(url);
+  } catch (error) {
+    if (driver) await driver.deleteSession();
+    await stopProcess(driverProcess);
+    throw error;
+  }
+  return {
+    driver,
+    async close() {
+      await driver.deleteSession();
+      await stopProcess(driverProcess);
+    },
+  };
 }
 
 /** Opens the editor page; answers {page, close}. `query` is added to the page address. */

@@ -1,14 +1,11 @@
 // The editor's typing scenario in WebKitGTK, the engine of the desktop program: the development page
 // in WebKit's MiniBrowser, driven through WebKitWebDriver on an Xvfb display of its own.
 // Writes {"passed":N,"failed":M} to the file given as the first argument.
-import { spawn } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
-import { serveDevPage } from "./editor-browser-page.mjs";
-import { freePort, startDisplay, stopProcess, waitFor } from "./lib/launcher.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
+import { writeFileSync } from "node:fs";
+import { openMiniBrowser, serveDevPage } from "./editor-browser-page.mjs";
+import { startDisplay, waitFor } from "./lib/launcher.mjs";
 import { runTypingScenario, webDriverTypingDriver } from "./editor-typing-scenario.mjs";
 
-const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const resultFile = process.argv[2];
 let passed = 0;
 let failed = 0;
@@ -19,26 +16,14 @@ const report = (name, ok, detail) => {
 };
 
 const stops = [];
-let driver;
 try {
-  if (!existsSync(MINIBROWSER)) throw new Error(`${MINIBROWSER} is missing`);
   const served = await serveDevPage();
   stops.push(served.close);
   const { display, stop } = await startDisplay();
   stops.push(stop);
-  const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    stdio: "ignore",
-    env: { ...process.env, DISPLAY: display },
-  });
-  stops.push(() => stopProcess(driverProcess));
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor(() => WebDriver.request(base, "GET", "/status").then(() => true, () => false), {
-    timeoutMs: 10000,
-    what: "WebKitWebDriver",
-  });
-  driver = await WebDriver.newSession(base, { browserName: "MiniBrowser", binary: MINIBROWSER, args: ["--automation"] });
-  await driver.navigate(served.url);
+  const browser = await openMiniBrowser(display, served.url);
+  stops.push(browser.close);
+  const { driver } = browser;
   await waitFor(() => driver.execute("return Boolean(document.querySelector('.cm-content'))"), {
     timeoutMs: 10000,
     intervalMs: 100,
@@ -50,7 +35,6 @@ try {
 } catch (error) {
   report("the editor page runs", false, String(error?.stack ?? error));
 } finally {
-  if (driver) await driver.deleteSession().catch(() => {});
   for (const stop of stops.reverse()) await stop();
 }
 

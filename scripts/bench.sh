@@ -8,6 +8,10 @@
 #   - opening and saving a 16 MiB script;
 #   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
 #   - the editor: keystroke to painted frame in a 120-page script (goal: p95 under 16 ms) and the reparse;
+#   - the editor's keystroke beside a bare CodeMirror editor holding the same 120- and 480-page script, in
+#     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
+#     keystroke to next frame, median and p95, with the ratios (goals: sync work within 1.5x at 120 pages
+#     and 2x at 480 pages, next frame within 1.15x);
 #   - pagination of 120 and 480 pages and PDF export of 120 pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,5 +31,7 @@ section "text model"
 npx vite-node tools/bench/model.bench.ts
 section "editor"
 node tools/bench/editor-bench.mjs
+section "editor keystroke beside a bare editor"
+node tools/bench/editor-keystroke.mjs --no-build
 section "layout and PDF"
 node tools/bench/layout-bench.mjs

@@ -91,9 +91,10 @@ export function programEnv(display, dataHome) {
 
 // Starts WebKitWebDriver and, through it, the program. Returns the session with the process
 // details; `close()` ends the session and the driver. `dataHome` may be reused across starts.
-// `env` adds to the program's environment (WebKitWebDriver passes its own on to the program).
-export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {} }) {
-  if (!existsSync(binary)) throw new Error(`${binary} is missing: run scripts/build.sh test`);
+// `env` adds to the program's environment (WebKitWebDriver passes its own on to the program); `program`
+// is another build of the program to start (a benchmark compares two).
+export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {}, program = binary }) {
+  if (!existsSync(program)) throw new Error(`${program} is missing: run scripts/build.sh test`);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
     env: { ...programEnv(display, dataHome), ...env },
@@ -117,7 +118,7 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
   }
   let driver;
   try {
-    driver = await WebDriver.newSession(base, { browserName, binary, args });
+    driver = await WebDriver.newSession(base, { browserName, binary: program, args });
   } catch (error) {
     await stopProcess(driverProcess);
     throw error;

@@ -17,6 +17,7 @@ import {
 } from "react";
 import type { BooleanPreference } from "../session/preferences";
 import type { EditorThemeId } from "../workspace/themes/themeIds";
+import { DocumentText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
 import { outsideReplacement, readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
@@ -89,6 +90,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   propsRef.current = props;
   const latestText = useRef(value);
   const recentTexts = useRef<string[]>([]);
+  const documentText = useRef(new DocumentText()).current;
   const compartments = useRef<EditorCompartments>({
     typing: new Compartment(),
     layout: new Compartment(),
@@ -119,7 +121,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   const handleUpdate = (update: ViewUpdate) => {
     const replaced = update.transactions.some((tr) => tr.annotation(outsideReplacement));
     if (update.docChanged) {
-      latestText.current = update.state.doc.toString();
+      latestText.current = documentText.afterChange(update.startState.doc, update.changes, update.state.doc);
       if (!replaced) {
         recentTexts.current.push(latestText.current);
         if (recentTexts.current.length > RECENT_TEXTS_KEPT) recentTexts.current.shift();

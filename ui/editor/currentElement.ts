@@ -4,6 +4,7 @@
  * so the classifier state is kept at checkpoints; a change only re-walks the lines after the last
  * checkpoint before it.
  */
+import { commonPrefixLength } from "./commonAffixes";
 import { classifyLine, createLineState, type LineClassifierState, type LineKind } from "./textModel";
 
 export interface CurrentElement {
@@ -43,13 +44,6 @@ function walk(
     if (end < 0 || cursor < start) return NO_LINE;
     start = end + 1;
   }
-}
-
-function commonPrefixLength(a: string, b: string): number {
-  const shorter = Math.min(a.length, b.length);
-  let i = 0;
-  while (i < shorter && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-  return i;
 }
 
 /** The same answers as `currentElementOf`, remembering classifier states between calls. */

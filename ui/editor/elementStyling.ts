@@ -2,9 +2,16 @@
  * Element styling: the screenplay element kind of every line, kept in a state field, and the line
  * classes drawn from it. The typing aids and completion read the same field.
  */
-import { type EditorState, type Extension, RangeSetBuilder, StateField, type Text } from "@codemirror/state";
+import {
+  type ChangeSet,
+  type EditorState,
+  type Extension,
+  RangeSetBuilder,
+  StateField,
+  type Text,
+} from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
-import { classifyDocument, isLoneCueLine, type LineKind } from "./textModel";
+import { classifyDocumentLine, createLineState, isLoneCueLine, type LineKind } from "./textModel";
 
 export const LINE_KIND_CLASSES: Record<LineKind, string> = {
   "scene-heading": "cm-scene-heading",
@@ -21,28 +28,46 @@ export const LINE_KIND_CLASSES: Record<LineKind, string> = {
   empty: "cm-empty",
 };
 
-/** The kind of every line of the document, 0-based; replaced by a new list only when it changes. */
-export const lineKindsField = StateField.define<readonly LineKind[]>({
-  create: (state) => classifyState(state.doc, cursorLineIndex(state.doc, state.selection.main.head)),
-  update(kinds, tr) {
+/**
+ * The classification of every line (0-based): its kind and whether a boneyard is still open after it.
+ * Together they are the classifier state each line leaves, so a pass can restart at any line.
+ */
+export interface LineClassification {
+  /** Replaced by a new list only when a kind changes. */
+  readonly kinds: readonly LineKind[];
+  readonly boneyardOpen: readonly boolean[];
+}
+
+/**
+ * Kept up to date incrementally: a change reclassifies from the line before it (a line's kind depends on
+ * its neighbours) until the carried state matches the stored one again, and a cursor move re-decides the
+ * lone cues at the old and new cursor line. The result is always what `classifyDocument` gives for the
+ * whole document and the cursor's line.
+ */
+export const lineKindsField = StateField.define<LineClassification>({
+  create: (state) => classifyAll(state.doc, cursorLineIndex(state.doc, state.selection.main.head)),
+  update(classification, tr) {
     const cursorLine = cursorLineIndex(tr.newDoc, tr.newSelection.main.head);
-    if (tr.docChanged) return keepIfEqual(kinds, classifyState(tr.newDoc, cursorLine));
-    if (!tr.selection) return kinds;
     const previousLine = cursorLineIndex(tr.startState.doc, tr.startState.selection.main.head);
-    if (previousLine === cursorLine) return kinds;
+    if (tr.docChanged) return reclassifyChange(classification, tr.changes, tr.startState.doc, tr.newDoc, previousLine, cursorLine);
+    if (previousLine === cursorLine) return classification;
     // Only a lone cue near the cursor depends on where the cursor is.
-    if (!isCursorSensitive(tr.newDoc, previousLine) && !isCursorSensitive(tr.newDoc, cursorLine)) return kinds;
-    return keepIfEqual(kinds, classifyState(tr.newDoc, cursorLine));
+    if (!isCursorSensitive(tr.newDoc, previousLine) && !isCursorSensitive(tr.newDoc, cursorLine)) return classification;
+    return reclassify(classification, tr.newDoc, cursorLine, [
+      [previousLine - 1, previousLine],
+      [cursorLine - 1, cursorLine],
+    ]);
   },
 });
 
-/** The kind of a line (1-based number), "action" when the field has none for it. */
-export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
-  return state.field(lineKindsField, false)?.[lineNumber - 1] ?? "action";
+/** The kinds of every line, 0-based. */
+export function lineKinds(state: EditorState): readonly LineKind[] {
+  return state.field(lineKindsField).kinds;
 }
 
-function classifyState(doc: Text, cursorLine: number): readonly LineKind[] {
-  return classifyDocument(doc.toJSON(), cursorLine);
+/** The kind of a line (1-based number), "action" when the field has none for it. */
+export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
+  return state.field(lineKindsField, false)?.kinds[lineNumber - 1] ?? "action";
 }
 
 function cursorLineIndex(doc: Text, head: number): number {
@@ -62,10 +87,120 @@ function isCursorSensitive(doc: Text, index: number): boolean {
   return false;
 }
 
-function keepIfEqual(old: readonly LineKind[], next: readonly LineKind[]): readonly LineKind[] {
-  if (old.length !== next.length) return next;
-  for (let i = 0; i < old.length; i++) if (old[i] !== next[i]) return next;
-  return old;
+function classifyAll(doc: Text, cursorLine: number): LineClassification {
+  const lines = doc.toJSON();
+  const lineAt = (index: number) => lines[index];
+  const state = createLineState();
+  const kinds: LineKind[] = new Array(lines.length);
+  const boneyardOpen: boolean[] = new Array(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
+    boneyardOpen[i] = state.insideBoneyard;
+  }
+  return { kinds, boneyardOpen };
+}
+
+/**
+ * A document change: the stored classification is moved to the new line numbers, the changed lines
+ * (with one line of context each side) and the lines around the old and new cursor are reclassified.
+ */
+function reclassifyChange(
+  old: LineClassification,
+  changes: ChangeSet,
+  oldDoc: Text,
+  newDoc: Text,
+  previousCursorLine: number,
+  cursorLine: number,
+): LineClassification {
+  let fromA = oldDoc.length;
+  let toA = 0;
+  let fromB = newDoc.length;
+  let toB = 0;
+  changes.iterChangedRanges((a0, a1, b0, b1) => {
+    fromA = Math.min(fromA, a0);
+    toA = Math.max(toA, a1);
+    fromB = Math.min(fromB, b0);
+    toB = Math.max(toB, b1);
+  });
+  const first = oldDoc.lineAt(fromA).number - 1;
+  const lastOld = oldDoc.lineAt(toA).number - 1;
+  const lastNew = newDoc.lineAt(toB).number - 1;
+  const shift = lastNew - lastOld;
+  let { kinds, boneyardOpen } = old;
+  if (shift !== 0) {
+    // The changed lines get placeholders; they are reclassified below before anything reads them.
+    const added = lastNew - first + 1;
+    kinds = kinds.slice(0, first).concat(new Array<LineKind>(added).fill("empty"), kinds.slice(lastOld + 1));
+    boneyardOpen = boneyardOpen
+      .slice(0, first)
+      .concat(new Array<boolean>(added).fill(false), boneyardOpen.slice(lastOld + 1));
+  }
+  // The old cursor line at its new number (a line inside the change is reclassified anyway).
+  const movedCursor = previousCursorLine < first ? previousCursorLine : previousCursorLine + shift;
+  return reclassify(
+    { kinds, boneyardOpen },
+    newDoc,
+    cursorLine,
+    [
+      [first - 1, lastNew + 1],
+      [movedCursor - 1, movedCursor],
+      [cursorLine - 1, cursorLine],
+    ],
+    shift !== 0,
+  );
+}
+
+/**
+ * Reclassifies the given line ranges (inclusive, 0-based, clipped to the document): each pass starts
+ * from the state the line before it left and goes on past its range until the state it carries equals
+ * the stored one. Unless `owned`, the lists are copied on the first write, so an unchanged result keeps them.
+ */
+function reclassify(
+  stored: LineClassification,
+  doc: Text,
+  cursorLine: number,
+  ranges: Array<[number, number]>,
+  owned = false,
+): LineClassification {
+  const count = doc.lines;
+  const pending = ranges
+    .map(([from, to]): [number, number] => [Math.max(from, 0), Math.min(to, count - 1)])
+    .filter(([from, to]) => from <= to)
+    .sort((a, b) => a[0] - b[0]);
+  let kinds = stored.kinds;
+  let boneyardOpen = stored.boneyardOpen;
+  let kindsCopied = owned;
+  let boneyardCopied = owned;
+  const lineAt = (index: number) => (index >= 0 && index < count ? doc.line(index + 1).text : undefined);
+
+  let next = 0;
+  let done = -1;
+  while (next < pending.length) {
+    let [line, until] = pending[next++];
+    if (line <= done) line = done + 1;
+    if (line > until) continue;
+    const state = line === 0 ? createLineState() : { previousKind: kinds[line - 1], insideBoneyard: boneyardOpen[line - 1] };
+    for (; line < count; line++) {
+      // A later range reached by this pass joins it.
+      while (next < pending.length && pending[next][0] <= line + 1) until = Math.max(until, pending[next++][1]);
+      const kind = classifyDocumentLine(lineAt, line, state, cursorLine);
+      const same = kind === kinds[line] && state.insideBoneyard === boneyardOpen[line];
+      if (kind !== kinds[line]) {
+        if (!kindsCopied) kinds = kinds.slice();
+        kindsCopied = true;
+        (kinds as LineKind[])[line] = kind;
+      }
+      if (state.insideBoneyard !== boneyardOpen[line]) {
+        if (!boneyardCopied) boneyardOpen = boneyardOpen.slice();
+        boneyardCopied = true;
+        (boneyardOpen as boolean[])[line] = state.insideBoneyard;
+      }
+      if (same && line >= until) break;
+    }
+    done = line;
+  }
+  if (!owned && kinds === stored.kinds && boneyardOpen === stored.boneyardOpen) return stored;
+  return { kinds, boneyardOpen };
 }
 
 const lineDecorations = Object.fromEntries(
@@ -74,7 +209,7 @@ const lineDecorations = Object.fromEntries(
 
 // Decorations are built for the visible part only, so a long script costs no more than a short one.
 function buildLineDecorations(view: EditorView): DecorationSet {
-  const kinds = view.state.field(lineKindsField);
+  const kinds = lineKinds(view.state);
   const doc = view.state.doc;
   const builder = new RangeSetBuilder<Decoration>();
   let lastLine = 0;
@@ -98,7 +233,7 @@ const lineClassPlugin = ViewPlugin.fromClass(
       this.decorations = buildLineDecorations(view);
     }
     update(update: ViewUpdate) {
-      const kindsChanged = update.state.field(lineKindsField) !== update.startState.field(lineKindsField);
+      const kindsChanged = lineKinds(update.state) !== lineKinds(update.startState);
       if (update.docChanged || kindsChanged || update.viewportChanged) {
         this.decorations = buildLineDecorations(update.view);
       }

@@ -17,7 +17,14 @@ export {
   type ScreenplayParseState,
 } from "./useScreenplayParse";
 export { changedSpan, LINE_KIND_NAMES } from "./screenplayAnalysis";
-export { screenplayElementStyling, lineKindsField, lineKindAt, LINE_KIND_CLASSES } from "./elementStyling";
+export {
+  screenplayElementStyling,
+  lineKindsField,
+  lineKinds,
+  lineKindAt,
+  LINE_KIND_CLASSES,
+  type LineClassification,
+} from "./elementStyling";
 export { screenplayLayoutExtension } from "./screenplayLayout";
 export { readOnlyExtension, outsideReplacement } from "./readOnly";
 export { screenplayTypingExtension, SCREENPLAY_TYPING_PREFERENCE } from "./typing/screenplayTyping";

@@ -3,6 +3,7 @@
  * breakdown, and the status-bar figures for the live text and cursor.
  */
 import { pageAtLine, pageMapOf } from "../layout/pageMap";
+import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import type { PageMap } from "../layout/types";
 import {
   buildBreakdown,
@@ -12,6 +13,7 @@ import {
   type SceneEntry,
   type ScriptBreakdown,
   type ScriptToken,
+  type TextCounts,
   type WriterStats,
 } from "./textModel";
 
@@ -39,21 +41,19 @@ export function analyseScreenplay(text: string): ScreenplayAnalysis {
 
 /** The length of the differing middle of two texts. */
 export function changedSpan(a: string, b: string): number {
-  const shorter = Math.min(a.length, b.length);
-  let prefix = 0;
-  while (prefix < shorter && a.charCodeAt(prefix) === b.charCodeAt(prefix)) prefix++;
-  let suffix = 0;
-  while (
-    suffix < shorter - prefix &&
-    a.charCodeAt(a.length - 1 - suffix) === b.charCodeAt(b.length - 1 - suffix)
-  ) {
-    suffix++;
-  }
+  const prefix = commonPrefixLength(a, b);
+  const suffix = commonSuffixLength(a, b, Math.min(a.length, b.length) - prefix);
   return Math.max(a.length, b.length) - prefix - suffix;
 }
 
-export function writerStatsOf(text: string, cursor: number, analysis: ScreenplayAnalysis): WriterStats {
-  const stats = computeWriterStats(text, cursor, analysis.scenes);
+/** `counts`, when given, are the text's word and line-feed counts kept by the caller. */
+export function writerStatsOf(
+  text: string,
+  cursor: number,
+  analysis: ScreenplayAnalysis,
+  counts?: TextCounts,
+): WriterStats {
+  const stats = computeWriterStats(text, cursor, analysis.scenes, counts);
   const { pageCount, linePages, scenePages } = analysis.pageMap;
   let breaks = 0;
   for (let i = text.indexOf("\n"); i >= 0 && i < cursor; i = text.indexOf("\n", i + 1)) breaks++;

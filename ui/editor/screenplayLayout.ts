@@ -6,7 +6,7 @@
 import { type Extension, RangeSetBuilder, StateField, type Text } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, GutterMarker, gutter } from "@codemirror/view";
 import { ELEMENT_COLUMNS, PAGE_GEOMETRY } from "../layout/geometry";
-import { lineKindsField } from "./elementStyling";
+import { lineKinds } from "./elementStyling";
 import type { LineKind } from "./textModel";
 import { titlePageEnd } from "./titlePage";
 
@@ -84,10 +84,10 @@ class SceneNumberMarker extends GutterMarker {
 const sceneGutter = gutter({
   class: "cm-scene-gutter",
   lineMarker(view, line) {
-    const number = sceneNumbersOf(view.state.field(lineKindsField)).get(view.state.doc.lineAt(line.from).number);
+    const number = sceneNumbersOf(lineKinds(view.state)).get(view.state.doc.lineAt(line.from).number);
     return number === undefined ? null : new SceneNumberMarker(String(number));
   },
-  lineMarkerChange: (update) => update.state.field(lineKindsField) !== update.startState.field(lineKindsField),
+  lineMarkerChange: (update) => lineKinds(update.state) !== lineKinds(update.startState),
   initialSpacer: () => new SceneNumberMarker("999"),
 });
 

@@ -4,6 +4,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { CurrentElementFinder } from "./currentElement";
+import { TextCountsKeeper } from "./textCounts";
 import {
   analyseScreenplay,
   changedSpan,
@@ -95,13 +96,20 @@ export function useScreenplayParse({
     return () => clearTimeout(timer);
   }, [documentValue, immediate, reparseDelayMs, parse]);
 
+  // The statistics and the current element walk the whole text: computed when first read, once per
+  // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
+  const textCounts = useRef<TextCountsKeeper | null>(null);
   const writerStats = useMemo(
-    () => writerStatsOf(documentValue, cursorPosition, analysis),
+    () =>
+      once(() => {
+        const counts = (textCounts.current ??= new TextCountsKeeper()).countsOf(documentValue);
+        return writerStatsOf(documentValue, cursorPosition, analysis, counts);
+      }),
     [documentValue, cursorPosition, analysis],
   );
   const currentElement = useRef<CurrentElementFinder | null>(null);
   const current = useMemo(
-    () => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition),
+    () => once(() => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition)),
     [documentValue, cursorPosition],
   );
 
@@ -114,7 +122,10 @@ export function useScreenplayParse({
     [scenes],
   );
 
-  const cursorSceneNo = writerStats.currentScene > 0 ? writerStats.currentScene : null;
+  const cursorSceneNo = () => {
+    const scene = writerStats().currentScene;
+    return scene > 0 ? scene : null;
+  };
   return {
     previewTokens: analysis.tokens,
     scenes,
@@ -122,13 +133,38 @@ export function useScreenplayParse({
     isParsing: analysis.text !== documentValue,
     selectedAnchor,
     setSelectedAnchor,
-    cursorSceneNo,
-    activeSceneNo: cursorSceneNo ?? selectedAnchor?.scene_no ?? null,
+    get cursorSceneNo() {
+      return cursorSceneNo();
+    },
+    get activeSceneNo() {
+      return cursorSceneNo() ?? selectedAnchor?.scene_no ?? null;
+    },
     onSceneSelect,
-    writerStats,
-    currentElementKind: current.kind,
-    currentElementType: LINE_KIND_NAMES[current.kind],
-    currentLinePreview: current.preview,
+    get writerStats() {
+      return writerStats();
+    },
+    get currentElementKind() {
+      return current().kind;
+    },
+    get currentElementType() {
+      return LINE_KIND_NAMES[current().kind];
+    },
+    get currentLinePreview() {
+      return current().preview;
+    },
     breakdown: analysis.breakdown,
+  };
+}
+
+/** `compute`, run on the first call only. */
+function once<T>(compute: () => T): () => T {
+  let done = false;
+  let value: T;
+  return () => {
+    if (!done) {
+      value = compute();
+      done = true;
+    }
+    return value;
   };
 }

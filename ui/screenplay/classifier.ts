@@ -153,29 +153,46 @@ function isBlank(line: string | undefined): boolean {
  */
 export function classifyDocument(lines: readonly string[], cursorLine: number | null = null): LineKind[] {
   const state = createLineState();
+  const lineAt = (index: number) => lines[index];
   const kinds: LineKind[] = new Array(lines.length);
-  for (let i = 0; i < lines.length; i++) {
-    let kind = classifyLine(lines[i], state);
-    if (kind === "character") {
-      const trimmed = prepareLine(lines[i]).trim();
-      if (!FORCED_CHARACTER_PATTERN.test(trimmed) && !staysCue(lines, i, trimmed, cursorLine)) {
-        kind = "action";
-        state.previousKind = "action";
-      }
-    }
-    kinds[i] = kind;
-  }
+  for (let i = 0; i < lines.length; i++) kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
   return kinds;
 }
 
-function staysCue(lines: readonly string[], i: number, trimmed: string, cursorLine: number | null): boolean {
-  const followed = i + 1 < lines.length && !isBlank(lines[i + 1]);
-  if (followed) return true;
-  const preceded = i === 0 || isBlank(lines[i - 1]);
+/**
+ * One step of `classifyDocument`: the kind of line `i` from the state the line before it left (updated).
+ * `lineAt` gives a line of the document by index, undefined outside it; the result depends only on
+ * lines i-1 to i+1, the state and whether the cursor is on line i or i+1, so an editor can restart the
+ * pass anywhere it kept the state.
+ */
+export function classifyDocumentLine(
+  lineAt: (index: number) => string | undefined,
+  i: number,
+  state: LineClassifierState,
+  cursorLine: number | null,
+): LineKind {
+  const line = lineAt(i) ?? "";
+  const kind = classifyLine(line, state);
+  if (kind !== "character") return kind;
+  const trimmed = prepareLine(line).trim();
+  if (FORCED_CHARACTER_PATTERN.test(trimmed) || staysCue(lineAt, i, trimmed, cursorLine)) return kind;
+  state.previousKind = "action";
+  return "action";
+}
+
+function staysCue(
+  lineAt: (index: number) => string | undefined,
+  i: number,
+  trimmed: string,
+  cursorLine: number | null,
+): boolean {
+  const next = lineAt(i + 1);
+  if (!isBlank(next)) return true;
+  const preceded = i === 0 || isBlank(lineAt(i - 1));
   if (!preceded) return false;
   if (cursorLine === i) {
     const name = splitDualMarker(trimmed).text;
     return countCapitals(name) >= 2 && !isKeywordPrefix(name);
   }
-  return cursorLine === i + 1 && i + 1 < lines.length;
+  return cursorLine === i + 1 && next !== undefined;
 }

@@ -9,7 +9,7 @@ export { numberTokens, scanSceneHeadings, buildSceneList } from "./scenes";
 export { fallbackTokens } from "./fallback";
 export { parseScreenplay } from "./parse";
 export { buildScriptStructure, splitCueExtension, groupDialogueUnits } from "./structure";
-export { computeWriterStats, type TextStats } from "./writerStats";
+export { computeWriterStats, countText, type TextCounts, type TextStats } from "./writerStats";
 export * from "./sceneHeading";
 export * from "./locations";
 export * from "./characters";

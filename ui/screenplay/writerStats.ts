@@ -1,5 +1,6 @@
 // The status bar's line, scene, character and word figures for a text and a cursor offset.
-// Runs on every keystroke over the whole script, so it walks the text once and allocates nothing.
+// Runs on every keystroke over the whole script: the whole-text counts can be kept by the caller and
+// recounted only where the text changed.
 
 import type { SceneEntry, WriterStats } from "./types";
 
@@ -38,18 +39,24 @@ function lineAt(text: string, cursor: number, breaksBefore: number): number {
   return breaksBefore + 1;
 }
 
-export function computeWriterStats(text: string, cursor: number, scenes: readonly SceneEntry[]): TextStats {
-  let breaks = 0;
-  let breaksBeforeCursor = 0;
+/** The whole-text figures of `computeWriterStats`: words and line feeds. */
+export interface TextCounts {
+  words: number;
+  lineFeeds: number;
+}
+
+/**
+ * The words that start, and the line feeds, at positions `from` to `to` - 1 of `text` (a word starts at
+ * a character that is not white space and follows white space or the start). Counts of adjacent ranges
+ * add up, so a caller can recount only the part of a text that changed.
+ */
+export function countText(text: string, from = 0, to = text.length): TextCounts {
   let words = 0;
-  let inWord = false;
-  const cursorAt = Math.ceil(cursor);
-  for (let i = 0; i < text.length; i++) {
+  let lineFeeds = 0;
+  let inWord = from > 0 && from <= text.length && !isWhiteSpace(text.charCodeAt(from - 1));
+  for (let i = from; i < to; i++) {
     const code = text.charCodeAt(i);
-    if (code === LINE_FEED) {
-      breaks++;
-      if (i < cursorAt) breaksBeforeCursor++;
-    }
+    if (code === LINE_FEED) lineFeeds++;
     if (isWhiteSpace(code)) {
       inWord = false;
     } else if (!inWord) {
@@ -57,6 +64,20 @@ export function computeWriterStats(text: string, cursor: number, scenes: readonl
       words++;
     }
   }
+  return { words, lineFeeds };
+}
+
+/** `counts`, when given, are `countText(text)` kept by the caller; the text is then read only up to the cursor. */
+export function computeWriterStats(
+  text: string,
+  cursor: number,
+  scenes: readonly SceneEntry[],
+  counts?: TextCounts,
+): TextStats {
+  const cursorAt = Math.ceil(cursor);
+  let breaksBeforeCursor = 0;
+  const { words, lineFeeds: breaks } = counts ?? countText(text);
+  for (let i = text.indexOf("\n"); i >= 0 && i < cursorAt; i = text.indexOf("\n", i + 1)) breaksBeforeCursor++;
   const currentLine = lineAt(text, cursor, breaksBeforeCursor);
   let currentScene = 0;
   let bestLine = -Infinity;

@@ -11,7 +11,7 @@ import {
 } from "@codemirror/autocomplete";
 import type { EditorState, Extension, Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
-import { lineKindAt, lineKindsField } from "../elementStyling";
+import { lineKindAt, lineKinds } from "../elementStyling";
 import type { LineKind } from "../textModel";
 import { titlePageEnd } from "../titlePage";
 import { findCompletionContext } from "./completionContext";
@@ -23,7 +23,7 @@ import { buildScriptVocabulary, type ScriptVocabulary } from "./scriptVocabulary
 const vocabularyCache = new WeakMap<Text, { kinds: readonly LineKind[]; vocabulary: ScriptVocabulary }>();
 
 export function scriptVocabularyOf(state: EditorState): ScriptVocabulary {
-  const kinds = state.field(lineKindsField);
+  const kinds = lineKinds(state);
   const cached = vocabularyCache.get(state.doc);
   if (cached && cached.kinds === kinds) return cached.vocabulary;
   const vocabulary = buildScriptVocabulary(state.doc.toJSON(), kinds);

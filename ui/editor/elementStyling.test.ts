@@ -1,0 +1,106 @@
+import { EditorSelection, EditorState, type TransactionSpec } from "@codemirror/state";
+import { describe, expect, it } from "vitest";
+import nightShift from "../screenplay/fixtures/night-shift.fountain?raw";
+import { generateScript } from "../../tools/bench/model-script";
+import { lineKinds, lineKindsField } from "./elementStyling";
+import { classifyDocument } from "./textModel";
+
+// Lone cues, dual markers, boneyards that open, close and reopen, forced elements, title lines.
+const TRICKY = [
+  "Title: Edge",
+  "",
+  "JOHN",
+  "",
+  "MARY ^",
+  "Hi.",
+  "/* cut",
+  "/*/",
+  "still cut */",
+  "@mcclane",
+  "(beat)",
+  "IN",
+  "",
+  "THE END",
+].join("\n");
+
+const FIXTURES = { "night shift": nightShift, "generated script": generateScript(2), tricky: TRICKY };
+
+// Pieces that change classification: cues, blanks, boneyard marks, headings, forced marks.
+const PIECES = ["\n", "\n\n", "JOHN", "(beat)", "/*", "*/", "/* x */", "INT. HOUSE - DAY", "@", "^", "~", ">", ".", "a", "Hi.", " ", "I"];
+
+/** A small seeded generator (mulberry32), so a failure replays. */
+function random(seed: number) {
+  let a = seed;
+  return () => {
+    a = (a + 0x6d2b79f5) | 0;
+    let t = Math.imul(a ^ (a >>> 15), 1 | a);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function randomStep(state: EditorState, next: () => number): TransactionSpec {
+  const length = state.doc.length;
+  const at = () => Math.floor(next() * (length + 1));
+  const piece = () => PIECES[Math.floor(next() * PIECES.length)];
+  const roll = next();
+  if (roll < 0.3) return { selection: { anchor: at() } };
+  if (roll < 0.4) {
+    // A line up or down, as the arrow keys move.
+    const line = state.doc.lineAt(state.selection.main.head).number + (next() < 0.5 ? -1 : 1);
+    if (line < 1 || line > state.doc.lines) return { selection: { anchor: 0 } };
+    return { selection: { anchor: state.doc.line(line).from } };
+  }
+  if (roll < 0.6) {
+    const head = state.selection.main.head;
+    const insert = piece();
+    return { changes: { from: head, insert }, selection: { anchor: head + insert.length } };
+  }
+  if (roll < 0.75) {
+    const from = at();
+    const to = Math.min(length, from + Math.floor(next() * 40));
+    return { changes: { from, to, insert: next() < 0.5 ? "" : piece() } };
+  }
+  if (roll < 0.85) {
+    // Two changes in one transaction, as a replace-all does.
+    const [a, b] = [at(), at()].sort((x, y) => x - y);
+    return { changes: [{ from: a, insert: piece() }, { from: b, to: Math.min(length, b + 3), insert: piece() }] };
+  }
+  if (roll < 0.9) return { changes: { from: 0, to: length, insert: state.doc.toString() } };
+  return { selection: EditorSelection.cursor(at()), changes: { from: at(), insert: piece() } };
+}
+
+function wholeDocument(state: EditorState) {
+  return classifyDocument(state.doc.toJSON(), state.doc.lineAt(state.selection.main.head).number - 1);
+}
+
+describe("incremental element styling", () => {
+  it.each(Object.entries(FIXTURES))("equals the whole-document classification after random edits and moves: %s", (_name, text) => {
+    for (const seed of [1, 2, 3]) {
+      const next = random(seed);
+      let state = EditorState.create({ doc: text, extensions: [lineKindsField] });
+      expect(lineKinds(state)).toEqual(wholeDocument(state));
+      for (let step = 0; step < 300; step++) {
+        const transaction = randomStep(state, next);
+        const before = lineKinds(state);
+        state = state.update(transaction).state;
+        const expected = wholeDocument(state);
+        const kinds = lineKinds(state);
+        if (JSON.stringify(kinds) !== JSON.stringify(expected)) {
+          throw new Error(`seed ${seed}, step ${step}: ${JSON.stringify(transaction)}\n${state.doc.toString()}`);
+        }
+        // An unchanged classification keeps its list, so nothing is redrawn.
+        if (JSON.stringify(before) === JSON.stringify(kinds)) expect(kinds).toBe(before);
+      }
+    }
+  });
+
+
+  it("re-decides the lone cue the cursor leaves when an edit elsewhere moves it", () => {
+    const doc = "Rain.\n\nJOHN\n\nShe waits.";
+    let state = EditorState.create({ doc, selection: { anchor: doc.indexOf("JOHN") + 4 }, extensions: [lineKindsField] });
+    expect(lineKinds(state)[2]).toBe("character");
+    state = state.update({ changes: { from: doc.length, insert: " Still." }, selection: { anchor: 0 } }).state;
+    expect(lineKinds(state)).toEqual(["action", "empty", "action", "empty", "action"]);
+  });
+});
