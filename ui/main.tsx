@@ -3,8 +3,8 @@ import { createRoot } from "react-dom/client";
 import { App } from "./session/App";
 import { routeExternalLinks } from "./session/externalLinks";
 import { forwardConsoleToLog } from "./workspace/diagnostics";
-import "./workspace/themes/themeTokens.css";
-import "./workspace/themes/themeVariables.css";
+import "./themes/themeTokens.css";
+import "./themes/themeVariables.css";
 
 // Read by the benchmark and the end-to-end tests: the moment the page's first script ran.
 (window as unknown as { __qfFirstScriptAt?: number }).__qfFirstScriptAt = Date.now();

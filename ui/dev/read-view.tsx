@@ -10,9 +10,9 @@ import { listReadingParts } from "../layout/readingParts";
 import { ReadView } from "../layout/ReadView";
 import { loadScreenplayFonts } from "../layout/screenplayFonts";
 import { generateScript } from "../layout/testing/generateScript";
-import { isEditorThemeId, type EditorThemeId } from "../workspace/themes/themeIds";
-import "../workspace/themes/themeTokens.css";
-import "../workspace/themes/themeVariables.css";
+import { isEditorThemeId, type EditorThemeId } from "../themes/themeIds";
+import "../themes/themeTokens.css";
+import "../themes/themeVariables.css";
 
 const params = new URLSearchParams(location.search);
 const requested = params.get("theme");

@@ -15,15 +15,15 @@ import {
   useRef,
   useState,
 } from "react";
-import type { BooleanPreference } from "../session/preferences";
-import type { EditorThemeId } from "../workspace/themes/themeIds";
+import type { BooleanPreference } from "../preferences/preferences";
+import type { EditorThemeId } from "../themes/themeIds";
 import { DocumentText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
 import { outsideReplacement, readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { screenplayTypingExtension } from "./typing/screenplayTyping";
 import "../fonts/courierPrime.css";
-import "../workspace/themes/themeVariables.css";
+import "../themes/themeVariables.css";
 import "./ScreenplayEditor.css";
 
 export const FIT_WIDTH_PREFERENCE: BooleanPreference = { key: "quillframe:writer:fit-width", defaultValue: false };

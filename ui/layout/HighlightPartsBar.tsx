@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { ModalDialog } from "../workspace/ModalDialog";
+import { ModalDialog } from "../dialogs/ModalDialog";
 import { selectionColourIndex } from "./highlightColours";
 import { PartPicker, PartSwatch } from "./PartPicker";
 import { partLabel, type ReadingPart } from "./readingParts";

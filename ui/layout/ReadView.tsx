@@ -1,5 +1,5 @@
 import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
-import type { EditorThemeId } from "../workspace/themes/themeIds";
+import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import { layoutScreenplay } from "./layoutScreenplay";

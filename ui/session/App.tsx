@@ -2,7 +2,7 @@ import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { autosaveStatus } from "./autosaveStatus";
 import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
-import { useEditorTheme } from "../workspace/themes/themeHooks";
+import { useEditorTheme } from "../themes/themeHooks";
 import { usePreferenceStore } from "./environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
 import { scriptTitle } from "./scriptTitle";

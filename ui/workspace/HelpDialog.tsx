@@ -1,4 +1,4 @@
-import { ModalDialog } from "./ModalDialog";
+import { ModalDialog } from "../dialogs/ModalDialog";
 
 export type HelpTopic = "fountain" | "saving";
 

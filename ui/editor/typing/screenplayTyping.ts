@@ -2,7 +2,7 @@
 import { indentLess, indentMore } from "@codemirror/commands";
 import { type Extension, Prec } from "@codemirror/state";
 import { keymap } from "@codemirror/view";
-import type { BooleanPreference } from "../../session/preferences";
+import type { BooleanPreference } from "../../preferences/preferences";
 import { cueWaiting } from "./cueWaiting";
 import { convertLineBackward, convertLineForward } from "./elementTab";
 import { continueElement } from "./enterContinuation";

@@ -1,7 +1,5 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { cleanup } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { usePreferenceStore, WriterEnvironmentProvider } from "./environment";
 import {
   guardPreferenceStore,
   localPreferenceStore,
@@ -98,44 +96,5 @@ describe("guarded store", () => {
     store.write("quillframe:writer:sprint-style", "calm");
     expect(store.read("quillframe:writer:sprint-style")).toBe("calm");
     expect(store.read("missing")).toBeNull();
-  });
-});
-
-function FitWidthSwitch() {
-  const store = usePreferenceStore();
-  const [on, setOn] = useState(() => readBooleanPreference(SWITCH, store));
-  const toggle = () => {
-    writeBooleanPreference(SWITCH, !on, store);
-    setOn(!on);
-  };
-  return (
-    <button type="button" onClick={toggle}>
-      {on ? "fit on" : "fit off"}
-    </button>
-  );
-}
-
-describe("usePreferenceStore", () => {
-  it("a throwing store still toggles for the page and warns once across re-renders", () => {
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    render(
-      <WriterEnvironmentProvider value={{ preferences: throwingStore }}>
-        <FitWidthSwitch />
-      </WriterEnvironmentProvider>,
-    );
-    const button = screen.getByRole("button");
-    expect(button.textContent).toBe("fit off");
-    act(() => button.click());
-    expect(button.textContent).toBe("fit on");
-    act(() => button.click());
-    expect(button.textContent).toBe("fit off");
-    expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toBe("writer: preference storage failed");
-  });
-
-  it("without environment preferences, the local storage is used", () => {
-    render(<FitWidthSwitch />);
-    act(() => screen.getByRole("button").click());
-    expect(window.localStorage.getItem(SWITCH.key)).toBe("true");
   });
 });

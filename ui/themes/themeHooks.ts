@@ -5,7 +5,7 @@ import {
   writeBooleanPreference,
   type BooleanPreference,
   type PreferenceStore,
-} from "../../session/preferences";
+} from "../preferences/preferences";
 
 /**
  * The editor theme: "dark" on the first frame, then the stored theme (an older "redgreen" reads as Aurora;

@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { afterEach, describe, expect, it } from "vitest";
 import { useBooleanPreference, useEditorTheme } from "./themeHooks";
 import { EDITOR_THEMES, EDITOR_THEME_KEY, LIGHT_EDITOR_THEMES, DARK_EDITOR_THEMES } from "./themeIds";
-import type { PreferenceStore } from "../../session/preferences";
+import type { PreferenceStore } from "../preferences/preferences";
 
 afterEach(cleanup);
 
@@ -85,7 +85,7 @@ describe("switch preferences", () => {
 });
 
 describe("theme list and style sheet", () => {
-  const css = readFileSync("ui/workspace/themes/themeVariables.css", "utf8");
+  const css = readFileSync("ui/themes/themeVariables.css", "utf8");
   it("groups every theme as light or dark exactly once", () => {
     expect([...LIGHT_EDITOR_THEMES, ...DARK_EDITOR_THEMES].sort()).toEqual([...EDITOR_THEMES].sort());
   });
