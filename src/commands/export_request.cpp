@@ -70,6 +70,9 @@ std::string plain_file_name(std::string_view name) {
                static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
       out += '_';  // C1 control character U+0080..U+009F
       ++i;
+    } else if (const std::size_t length = text::utf8_sequence_length(name.substr(i));
+               length > 1 && text::is_bidi_control(text::decode_sequence(name.substr(i, length)))) {
+      i += length - 1;  // dropped: it would show the name reordered ("\u202Efdp.exe" as "exe.pdf")
     } else {
       out += name[i];
     }

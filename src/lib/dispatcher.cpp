@@ -14,7 +14,7 @@ Dispatcher::Dispatcher(AppHandle& app, StateRegistry& states, platform::WorkerRu
       pending_(std::make_shared<std::atomic<std::size_t>>(0)) {}
 
 platform::Reply Dispatcher::run(const CommandEntry& entry, CommandContext& context,
-                                const platform::Payload& payload) noexcept {
+                                platform::Payload payload) noexcept {
   try {
     auto args = decode::parse(entry.name, payload);
     if (!args) return platform::Reply::error_of(std::move(args.error()));
@@ -49,7 +49,7 @@ bool Dispatcher::dispatch(platform::Call& call) {
   };
   auto task = [entry, context = &context_, payload = std::move(call.payload), respond = std::move(call.respond),
                slot = std::make_shared<Slot>(pending_)]() mutable {
-    respond(run(*entry, *context, payload));
+    respond(run(*entry, *context, std::move(payload)));
   };
   auto& pool = entry->runs == Runs::inline_serial ? runtime_.serial : runtime_.workers;
   // If the pool cannot take it, the dropped task's responder answers the call with an error.

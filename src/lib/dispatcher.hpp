@@ -26,8 +26,7 @@ class Dispatcher final : public platform::CommandSink {
 
   // Runs one command at the thread edge: parses, decodes and runs it; any fault becomes an error of the
   // command's family. Never throws.
-  static platform::Reply run(const CommandEntry& entry, CommandContext& context,
-                             const platform::Payload& payload) noexcept;
+  static platform::Reply run(const CommandEntry& entry, CommandContext& context, platform::Payload payload) noexcept;
 
   std::size_t pending() const noexcept { return pending_->load(); }
 

@@ -43,10 +43,14 @@ std::optional<PageLogRecord> page_log_record(const json& args) {
   if (!args.is_object()) return std::nullopt;
   auto level = args.find("level");
   auto message = args.find("message");
+  // The range is checked on the number as sent, before it is narrowed: 4294967301 is not 5.
   if (level == args.end() || !level->is_number_integer() || message == args.end() || !message->is_string())
     return std::nullopt;
-  int l = level->get<int>();
-  if (l < 1 || l > 5) return std::nullopt;
+  const bool in_range = level->is_number_unsigned()
+                            ? level->get<std::uint64_t>() >= 1 && level->get<std::uint64_t>() <= 5
+                            : level->get<std::int64_t>() >= 1 && level->get<std::int64_t>() <= 5;
+  if (!in_range) return std::nullopt;
+  const int l = static_cast<int>(level->get<std::int64_t>());
   std::string target = "webview";
   if (auto location = text_arg(args, "location"); location && !location->empty())
     target += "::" + cut(*location, 256);

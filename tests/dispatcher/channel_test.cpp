@@ -94,7 +94,10 @@ TEST(PageLog, LevelsTargetsAndSize) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->level, 1);  // Error
   EXPECT_EQ(error->target, "webview::App.tsx:10");
-  EXPECT_FALSE(page_log_record({{"level", 9}, {"message", "m"}}));
+  // The range is checked before the level is narrowed: 4294967301 is not 5.
+  for (auto level : {nlohmann::json(9), nlohmann::json(0), nlohmann::json(-1), nlohmann::json(4294967301u),
+                     nlohmann::json::parse("4294967301"), nlohmann::json::parse("-4294967291"), nlohmann::json(2.0)})
+    EXPECT_FALSE(page_log_record({{"level", level}, {"message", "m"}})) << level;
   EXPECT_FALSE(page_log_record({{"level", 4}}));
   EXPECT_FALSE(page_log_record({{"level", "4"}, {"message", "m"}}));
   auto huge = page_log_record({{"level", 4}, {"message", std::string(1 << 20, 'x')}});
