@@ -79,7 +79,7 @@ describe("malformed calls", () => {
           { err: notJson("file_modified") }, { bytes: true }],
         ["a NUL byte alone after the value", "recent_files", "{}\u0000", json, { err: notJson("recent_files") },
           { bytes: true }],
-        ["a content type that only begins like the raw one", "save_export", "%PDF",
+        ["a content type that only begins like the raw one", "save_export", "{}",
           { "content-type": "application/octet-streamX", "x-export-kind": "pdf" },
           { err: "Export bytes must be sent as a raw body." }],
         ["the raw content type in capitals is raw", "save_export", "%PDF",
@@ -170,42 +170,51 @@ describe("big bodies", () => {
         await sleep(500);
         resetPeakMemory(app.pid);
         const startKiB = statusKiB(app.pid, "VmRSS");
-        const result = await app.driver.executeAsync(
-          `const [size, done] = arguments;
-           const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+        // The page sends the body and a framework command every 20 ms, each timed from its sending to its
+        // answer. The window itself is timed from outside: WebDriver asks the program for its window's
+        // size every 20 ms (the page's own calls wait in the web view's queue behind the body).
+        await app.driver.execute(
+          `const size = arguments[0];
            const body = new Uint8Array(size);
            for (let i = 0; i < size; i += 4096) body[i] = (i / 4096) & 0xff;
            body[size - 1] = 0x5a;
-           // A framework command every 20 ms, each timed from its sending to its answer.
-           const probes = [];
+           const state = window.__big = {probes: [], answer: null};
            const timer = setInterval(() => {
              const probe = {at: performance.now(), took: null};
-             probes.push(probe);
+             state.probes.push(probe);
              fetch('/__ipc/plugin%3Aapp%7Cversion', {method: 'POST', body: '{}'}).then((r) => r.json())
                .then((a) => { if (a.ok === '0.2.6') probe.took = performance.now() - probe.at; });
            }, 20);
-           await sleep(200);
-           const pending = fetch('/__ipc/save_export', {method: 'POST', body,
+           const sent = fetch('/__ipc/save_export', {method: 'POST', body,
              headers: {'content-type': 'application/octet-stream', 'x-export-kind': 'pdf', 'x-export-name': 'big.pdf'}});
-           // Handing the body over blocks the page itself for a while: time the probes sent after that.
-           const sent = performance.now();
-           const answer = await pending.then((r) => r.json(), (e) => ({fetchFailed: String(e)}));
-           const answered = performance.now();
-           await sleep(100);
-           clearInterval(timer);
-           await sleep(1000);
-           const during = probes.filter((p) => p.at >= sent && p.at < answered);
-           done({answer, during: during.map((p) => p.took), spanMs: answered - sent});`,
+           state.sentAt = performance.now();
+           sent.then((r) => r.json(), (e) => ({fetchFailed: String(e)}))
+             .then((a) => { state.answer = a; state.answeredAt = performance.now(); setTimeout(() => clearInterval(timer), 100); });
+           return 1;`,
           [64 * MiB],
         );
+        const window = [];
+        for (;;) {
+          const at = Date.now();
+          await app.driver.command("GET", "/window/rect");
+          window.push(Date.now() - at);
+          if (await app.driver.execute("return window.__big.answer !== null")) break;
+          await sleep(Math.max(0, 20 - (Date.now() - at)));
+        }
         const peakKiB = statusKiB(app.pid, "VmHWM");
-        assert.deepEqual(result.answer, { ok: basename(target) });
-        const slowest = Math.max(...result.during.map((t) => (t === null ? Infinity : t)));
-        const figures = `probes while the body was taken: ${result.during.length}, slowest ${Math.round(slowest)} ms, ` +
-          `call ${Math.round(result.spanMs)} ms; peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
+        await sleep(1000);
+        const page = await app.driver.execute(`const s = window.__big;
+          return {answer: s.answer, spanMs: s.answeredAt - s.sentAt,
+            during: s.probes.filter((p) => p.at >= s.sentAt && p.at < s.answeredAt).map((p) => p.took)};`);
+        assert.deepEqual(page.answer, { ok: basename(target) });
+        const slowest = (list) => Math.round(Math.max(...list.map((t) => (t === null ? Infinity : t))));
+        const figures = `window: ${window.length} probes, slowest ${slowest(window)} ms; page's framework calls: ` +
+          `${page.during.length}, slowest ${slowest(page.during)} ms; call ${Math.round(page.spanMs)} ms; ` +
+          `peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
         console.log(`# ${figures}`);
-        assert.ok(result.during.length >= 1, figures);
-        assert.ok(slowest < 100, figures);
+        assert.ok(window.length >= 3, figures);
+        assert.ok(slowest(window) < 100, figures);
+        assert.ok(page.during.every((t) => t !== null), figures);
         assert.ok(peakKiB - startKiB < 2.5 * 64 * 1024, figures);
         // The export is whole.
         const written = readFileSync(target);

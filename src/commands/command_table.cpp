@@ -25,21 +25,20 @@ const recovery::RecoveryStore& recovery_store(CommandContext& x) {
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
-std::string_view bytes(const platform::RawRequest* r) {
-  return {reinterpret_cast<const char*>(r->body.data()), r->body.size()};
-}
+files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
 constexpr Family A = Family::account;
 constexpr Family S = Family::sync;
 constexpr Runs IN = Runs::inline_serial;
 constexpr Runs WK = Runs::worker;
+constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
 const std::array<CommandEntry, 34> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
-    {"open_file_dialog", F, WK, [](CommandContext& x, Args& a) -> Reply {
+    {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
     {"open_recent_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
@@ -51,7 +50,7 @@ const std::array<CommandEntry, 34> kCommands = {{
              return cmd::save_file(path, contents, expected, overwrite, access(x));
            },
            Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"}); }},
-    {"save_file_as", F, WK, [](CommandContext& x, Args& a) -> Reply {
+    {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, access(x)); },
@@ -80,7 +79,7 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(
            a, [&](std::optional<std::string> path) { return cmd::set_last_script(path, access(x), last_store(x)); },
            OptionalText{"path"}); }},
-    {"save_export", F, WK, [](CommandContext& x, Args& a) -> Reply {
+    {"save_export", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](const platform::RawRequest* r) {
@@ -128,9 +127,9 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(a, QF_NOT_BUILT(S), TextList{"draftIds"}); }},
     {"sync_save_copy", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_copy_as", S, WK, [](CommandContext&, Args& a) -> Reply {
+    {"sync_save_copy_as", S, DG, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_draft_as", S, WK, [](CommandContext&, Args& a) -> Reply {
+    {"sync_save_draft_as", S, DG, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"suggestedName"}, Text{"contents"}); }},
     {"sync_session_check_in", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},

@@ -22,8 +22,10 @@ namespace qf {
 // error record {kind, message, ...} (account and sync commands).
 enum class Family { file, account, sync };
 
-// Inline commands run in arrival order on one serial thread; the others each on a worker.
-enum class Runs { inline_serial, worker };
+// Inline commands run in arrival order on one serial thread; the others each on a worker, those that
+// show a dialog on the dialog workers (so that dialogs waiting for the writer never take the workers the
+// other commands need).
+enum class Runs { inline_serial, worker, dialog };
 
 // What a command receives beside its page arguments.
 struct CommandContext {

@@ -13,6 +13,7 @@
 
 #include "log/log.hpp"
 #include "platform/window.hpp"
+#include "text/json_parse.hpp"
 #include "text/utf8.hpp"
 
 namespace qf::platform {
@@ -70,17 +71,31 @@ void PluginCommands::handle(Call call) {
     call.respond(Reply::error_of(key + " is not allowed."));
     return;
   }
+  auto slot = f_.pending.take();
+  if (!slot) {
+    call.respond(Reply::error_of(too_many_calls(key)));
+    return;
+  }
+  // The slot is let go once the call is answered, now or by work that answers later.
+  call.respond = CallResponder([slot = std::move(slot), inner = std::make_shared<CallResponder>(std::move(call.respond))](
+                                   Reply reply) { (*inner)(std::move(reply)); });
   json args = json::object();
   if (auto* text = std::get_if<JsonText>(&call.payload); text && !text->text.empty()) {
     if (text->text.size() > max_plugin_args) {
       call.respond(Reply::error_of("The data sent with " + key + " is too large."));
       return;
     }
-    args = json::parse(text->text, nullptr, false);
-    if (args.is_discarded()) {
-      call.respond(Reply::error_of("The arguments of `" + key + "` are not valid JSON."));
+    auto parsed = text::parse_json(text->text);
+    if (!parsed) {
+      const auto& fault = parsed.error();
+      call.respond(Reply::error_of(fault.kind == text::JsonFault::Kind::invalid
+                                       ? "The arguments of `" + key + "` are not valid JSON."
+                                   : fault.key.empty()
+                                       ? "The arguments of `" + key + "` are " + text::too_deep_reason() + "."
+                                       : bad_args(key, fault.key.c_str()) + ": " + text::too_deep_reason()));
       return;
     }
+    args = std::move(*parsed);
   }
   Reply reply = run(key, args, call.respond);
   if (call.respond) call.respond(std::move(reply));
@@ -140,7 +155,7 @@ Reply PluginCommands::message(const std::string& key, const json& args, CallResp
                          text_arg(args, "kind").value_or("warning") != "info",
                          text_arg(args, "okLabel").value_or("OK"), text_arg(args, "cancelLabel").value_or("Cancel")};
   auto& dialogs = f_.dialogs;
-  bool queued = f_.workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
+  bool queued = f_.dialog_workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
     r(Reply::value_of(dialogs.message(request)));
   });
   return queued ? Reply::value_of(nullptr) : Reply::error_of("The dialog could not be shown.");

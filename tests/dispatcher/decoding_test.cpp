@@ -101,7 +101,7 @@ TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
 }
 
 TEST(Decoding, RawAndMalformedPayloads) {
-  RawRequest raw{{1, 2, 3}, {{"x-export-kind", "pdf"}}};
+  RawRequest raw{*qf::platform::SpooledBody::of("\x01\x02\x03"), {{"x-export-kind", "pdf"}}};
   EXPECT_EQ(run("save_export", JsonText{R"({"kind":"pdf"})"}).value, "Export bytes must be sent as a raw body.");
   EXPECT_EQ(run("save_export", JsonText{""}).value, "Export bytes must be sent as a raw body.");
   EXPECT_NE(run("save_export", raw).value, "Export bytes must be sent as a raw body.");
