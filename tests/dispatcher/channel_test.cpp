@@ -57,6 +57,16 @@ TEST(Channel, CommandNamesArePercentDecoded) {
   EXPECT_EQ(qf::text::percent_decode_strict("%00"), std::string(1, '\0'));
 }
 
+TEST(Channel, TheRawBodyIsNamedByItsWholeMediaTypeInAnyCase) {
+  using qf::platform::is_raw_content_type;
+  for (const char* raw : {"application/octet-stream", "APPLICATION/Octet-Stream", " application/octet-stream ",
+                          "application/octet-stream; charset=binary", "application/octet-stream;x=y"})
+    EXPECT_TRUE(is_raw_content_type(raw)) << raw;
+  for (const char* json : {"application/octet-streamX", "application/octet-stream2; x", "application/octet",
+                           "xapplication/octet-stream", "application/json", "text/plain;charset=UTF-8", ""})
+    EXPECT_FALSE(is_raw_content_type(json)) << json;
+}
+
 TEST(Channel, AnswersHaveOneShape) {
   using qf::platform::Reply;
   auto body = [](const Reply& r) {
