@@ -1,22 +1,13 @@
 #include "commands/export_request.hpp"
 
 #include "commands/file_helpers.hpp"
+#include "text/ascii.hpp"
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
 
 namespace qf::commands {
-namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-}  // namespace
+using text::equal_ignoring_ascii_case;
 
 ExportKindInfo export_kind_info(ExportKind kind) noexcept {
   switch (kind) {

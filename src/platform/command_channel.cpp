@@ -7,6 +7,7 @@
 
 #include "platform/main_thread.hpp"
 #include "platform/plugin_commands.hpp"
+#include "text/ascii.hpp"
 #include "text/percent.hpp"
 
 namespace qf::platform {
@@ -42,8 +43,6 @@ std::expected<Payload, BodyFault> read_payload(BodySource* source, bool raw, std
   return JsonText{std::move(text)};
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool is_raw_content_type(std::string_view content_type) {
@@ -51,8 +50,7 @@ bool is_raw_content_type(std::string_view content_type) {
   std::string_view type = content_type.substr(0, content_type.find(';'));
   while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
   while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
-  return std::equal(type.begin(), type.end(), raw.begin(), raw.end(),
-                    [](char a, char b) { return ascii_lower(a) == b; });
+  return text::equal_ignoring_ascii_case(type, raw);
 }
 
 std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
