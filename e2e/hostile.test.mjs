@@ -2,10 +2,11 @@
 // answer it must get, against the real test build under Xvfb. After each group the program must still
 // be running (its status checked) and answering.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { logLinePattern, logLines, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { logLinePattern, logLines, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
 import { launchProgram, resetPeakMemory, statusKiB } from "./lib/program.mjs";
 
 const MiB = 1024 * 1024;
@@ -170,15 +171,26 @@ describe("big bodies", () => {
         await sleep(500);
         resetPeakMemory(app.pid);
         const startKiB = statusKiB(app.pid, "VmRSS");
-        // The page sends the body and a framework command every 20 ms, each timed from its sending to its
-        // answer. The window itself is timed from outside: WebDriver asks the program for its window's
-        // size every 20 ms (the page's own calls wait in the web view's queue behind the body).
+        // The window is timed from outside: a key pressed every 20 ms goes through the program's main thread
+        // to the page, which notes each keydown; a stalled main thread shows as a long gap between two. The
+        // page also times a framework command every 20 ms; those wait in the web view's own queue while it
+        // hands the body over (as long with the body not read at all), so they are reported and must each
+        // be answered.
+        await runOnDisplay(x.display, "xdotool", ["mousemove", "600", "400"]);
+        await runOnDisplay(x.display, "xdotool", ["click", "1"]);
+        await app.driver.execute(`const state = window.__big = {probes: [], keys: [], answer: null};
+          addEventListener('keydown', () => state.keys.push(performance.now()), true); return 1;`);
+        const typing = spawn("xdotool", ["key", "--delay", "20", ...Array(120).fill("F13")], {
+          env: { ...process.env, DISPLAY: x.display },
+          stdio: "ignore",
+        });
+        const typed = new Promise((done) => typing.once("exit", done));
         await app.driver.execute(
           `const size = arguments[0];
            const body = new Uint8Array(size);
            for (let i = 0; i < size; i += 4096) body[i] = (i / 4096) & 0xff;
            body[size - 1] = 0x5a;
-           const state = window.__big = {probes: [], answer: null};
+           const state = window.__big;
            const timer = setInterval(() => {
              const probe = {at: performance.now(), took: null};
              state.probes.push(probe);
@@ -193,27 +205,29 @@ describe("big bodies", () => {
            return 1;`,
           [64 * MiB],
         );
-        const window = [];
-        for (;;) {
-          const at = Date.now();
-          await app.driver.command("GET", "/window/rect");
-          window.push(Date.now() - at);
-          if (await app.driver.execute("return window.__big.answer !== null")) break;
-          await sleep(Math.max(0, 20 - (Date.now() - at)));
-        }
+        // Until the export is written (seen on disk, so that no call into the page is in the way).
+        await waitFor(() => existsSync(target) && statSync(target).size === 64 * MiB, {
+          timeoutMs: 30000,
+          intervalMs: 10,
+          what: "the export to be written",
+        });
         const peakKiB = statusKiB(app.pid, "VmHWM");
-        await sleep(1000);
+        await typed;
+        await waitFor(() => app.driver.execute("return window.__big.answer !== null"), { what: "the export's answer" });
+        await sleep(500);
         const page = await app.driver.execute(`const s = window.__big;
+          const keys = s.keys.filter((t) => t >= s.sentAt && t <= s.answeredAt);
           return {answer: s.answer, spanMs: s.answeredAt - s.sentAt,
+            gaps: keys.slice(1).map((t, i) => t - keys[i]),
             during: s.probes.filter((p) => p.at >= s.sentAt && p.at < s.answeredAt).map((p) => p.took)};`);
         assert.deepEqual(page.answer, { ok: basename(target) });
         const slowest = (list) => Math.round(Math.max(...list.map((t) => (t === null ? Infinity : t))));
-        const figures = `window: ${window.length} probes, slowest ${slowest(window)} ms; page's framework calls: ` +
+        const figures = `window: ${page.gaps.length} key gaps, longest ${slowest(page.gaps)} ms; page's framework calls: ` +
           `${page.during.length}, slowest ${slowest(page.during)} ms; call ${Math.round(page.spanMs)} ms; ` +
           `peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
         console.log(`# ${figures}`);
-        assert.ok(window.length >= 3, figures);
-        assert.ok(slowest(window) < 100, figures);
+        assert.ok(page.gaps.length >= 5, figures);
+        assert.ok(slowest(page.gaps) < 100, figures);
         assert.ok(page.during.every((t) => t !== null), figures);
         assert.ok(peakKiB - startKiB < 2.5 * 64 * 1024, figures);
         // The export is whole.
