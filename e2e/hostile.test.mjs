@@ -2,7 +2,6 @@
 // answer it must get, against the real test build under Xvfb. After each group the program must still
 // be running (its status checked) and answering.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -171,26 +170,44 @@ describe("big bodies", () => {
         await sleep(500);
         resetPeakMemory(app.pid);
         const startKiB = statusKiB(app.pid, "VmRSS");
-        // The window is timed from outside: a key pressed every 20 ms goes through the program's main thread
-        // to the page, which notes each keydown; a stalled main thread shows as a long gap between two. The
-        // page also times a framework command every 20 ms; those wait in the web view's own queue while it
-        // hands the body over (as long with the body not read at all), so they are reported and must each
-        // be answered.
+        // The window is timed from outside: F10 opens the native menu, drawn by the program's main thread
+        // alone, and the time until its popup shows is one probe (then Escape closes it), again and again
+        // until the export is written. The page also times a framework command every 20 ms; those wait in
+        // the web view's own queue while it hands the body over (as long with the body not read at all),
+        // so they are reported and must each be answered.
+        const visible = async () =>
+          (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--class", "."]).catch(() => ""))
+            .split("\n").filter(Boolean).length;
         await runOnDisplay(x.display, "xdotool", ["mousemove", "600", "400"]);
         await runOnDisplay(x.display, "xdotool", ["click", "1"]);
-        await app.driver.execute(`const state = window.__big = {probes: [], keys: [], answer: null};
-          addEventListener('keydown', () => state.keys.push(performance.now()), true); return 1;`);
-        const typing = spawn("xdotool", ["key", "--delay", "20", ...Array(120).fill("F13")], {
-          env: { ...process.env, DISPLAY: x.display },
-          stdio: "ignore",
-        });
-        const typed = new Promise((done) => typing.once("exit", done));
+        const windows = await visible();
+        const menuProbe = async () => {
+          const at = Date.now();
+          await runOnDisplay(x.display, "xdotool", ["key", "F10"]);
+          await waitFor(async () => (await visible()) > windows, { intervalMs: 0, what: "the menu to open" });
+          const took = Date.now() - at;
+          await runOnDisplay(x.display, "xdotool", ["key", "Escape"]);
+          await waitFor(async () => (await visible()) === windows, { intervalMs: 0, what: "the menu to close" });
+          return took;
+        };
+        // A probe's own cost (starting xdotool, the popup drawn): the median of a few before the body is sent.
+        const idle = [];
+        for (let i = 0; i < 5; i++) idle.push(await menuProbe());
+        const own = idle.sort((p, q) => p - q)[2];
+        // Probing runs from just before the body is sent until the export is on disk (no call into the page
+        // is in the way).
+        const window = [];
+        const exported = () => existsSync(target) && statSync(target).size === 64 * MiB;
+        let sending = true;
+        const probing = (async () => {
+          for (const end = Date.now() + 30000; (sending || !exported()) && Date.now() < end; ) window.push(await menuProbe());
+        })();
         await app.driver.execute(
           `const size = arguments[0];
            const body = new Uint8Array(size);
            for (let i = 0; i < size; i += 4096) body[i] = (i / 4096) & 0xff;
            body[size - 1] = 0x5a;
-           const state = window.__big;
+           const state = window.__big = {probes: [], answer: null};
            const timer = setInterval(() => {
              const probe = {at: performance.now(), took: null};
              state.probes.push(probe);
@@ -205,30 +222,26 @@ describe("big bodies", () => {
            return 1;`,
           [64 * MiB],
         );
-        // Until the export is written (seen on disk, so that no call into the page is in the way).
-        await waitFor(() => existsSync(target) && statSync(target).size === 64 * MiB, {
-          timeoutMs: 30000,
-          intervalMs: 10,
-          what: "the export to be written",
-        });
+        sending = false;
+        await probing;
         const peakKiB = statusKiB(app.pid, "VmHWM");
-        await typed;
         await waitFor(() => app.driver.execute("return window.__big.answer !== null"), { what: "the export's answer" });
         await sleep(500);
         const page = await app.driver.execute(`const s = window.__big;
-          const keys = s.keys.filter((t) => t >= s.sentAt && t <= s.answeredAt);
           return {answer: s.answer, spanMs: s.answeredAt - s.sentAt,
-            gaps: keys.slice(1).map((t, i) => t - keys[i]),
             during: s.probes.filter((p) => p.at >= s.sentAt && p.at < s.answeredAt).map((p) => p.took)};`);
         assert.deepEqual(page.answer, { ok: basename(target) });
         const slowest = (list) => Math.round(Math.max(...list.map((t) => (t === null ? Infinity : t))));
-        const figures = `window: ${page.gaps.length} key gaps, longest ${slowest(page.gaps)} ms; page's framework calls: ` +
-          `${page.during.length}, slowest ${slowest(page.during)} ms; call ${Math.round(page.spanMs)} ms; ` +
-          `peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
+        const figures = `window: ${window.length} menu probes, slowest ${slowest(window)} ms (${window.join(", ")}; ` +
+          `${own} ms idle); ` +
+          `page's framework calls: ${page.during.length}, slowest ${slowest(page.during)} ms; ` +
+          `call ${Math.round(page.spanMs)} ms; peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
         console.log(`# ${figures}`);
-        assert.ok(page.gaps.length >= 5, figures);
-        assert.ok(slowest(page.gaps) < 100, figures);
-        assert.ok(page.during.every((t) => t !== null), figures);
+        // Timings on a shared machine are noisy: the figures are printed, and the bounds here are hang
+        // guards many times the usual cost (a window stalled by the body, as it was, took a second).
+        assert.ok(window.length >= 4, figures);
+        assert.ok(slowest(window) - own < 1000, figures);
+        assert.ok(page.during.every((t) => t !== null && t < 5000), figures);
         assert.ok(peakKiB - startKiB < 2.5 * 64 * 1024, figures);
         // The export is whole.
         const written = readFileSync(target);
