@@ -19,7 +19,8 @@ enum class BodyFault { too_large, unreadable };
 
 // Reads the whole body (on a reader thread), stopping as soon as it passes the limit: raw bytes into a
 // temporary file, JSON text into memory.
-std::expected<Payload, BodyFault> read_payload(BodySource* source, bool raw, std::vector<Header> headers) {
+std::expected<Payload, BodyFault> read_payload(BodySource* source, bool raw, std::vector<Header> headers,
+                                               std::size_t limit) {
   std::vector<std::uint8_t> chunk(256 * 1024);
   SpooledBody spooled;
   std::string text;
@@ -34,7 +35,7 @@ std::expected<Payload, BodyFault> read_payload(BodySource* source, bool raw, std
     if (n < 0) return std::unexpected(BodyFault::unreadable);
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
-    if (total > max_body_bytes) return std::unexpected(BodyFault::too_large);
+    if (total > limit) return std::unexpected(BodyFault::too_large);
     const std::span<const std::uint8_t> got(chunk.data(), static_cast<std::size_t>(n));
     if (!raw) text.append(reinterpret_cast<const char*>(got.data()), got.size());
     else if (!spooled.append(got)) return std::unexpected(BodyFault::unreadable);
@@ -94,9 +95,10 @@ void CommandChannel::handle(SchemeRequest request, Responder responder) {
 
   auto type = header_view.header("content-type");
   const bool raw = type && is_raw_content_type(*type);
-  auto read = [this, name = *name, raw, body = std::move(request.body), headers = std::move(request.headers),
+  const std::size_t limit = starts_with(*name, "plugin:") ? max_plugin_args : max_body_bytes;
+  auto read = [this, name = *name, raw, limit, body = std::move(request.body), headers = std::move(request.headers),
                respond = std::move(respond)]() mutable {
-    auto payload = read_payload(body.get(), raw, std::move(headers));
+    auto payload = read_payload(body.get(), raw, std::move(headers), limit);
     body.reset();  // the web view's stream goes back to the main thread
     post_to_main_thread([this, name = std::move(name), payload = std::move(payload), respond = std::move(respond)]() mutable {
       if (!payload) {

@@ -25,7 +25,7 @@ namespace qf::platform {
 inline constexpr std::string_view channel_path = "/__ipc/";
 inline constexpr std::string_view main_window_label = "main";
 
-// Bodies larger than this are refused before any command sees them.
+// Bodies larger than this (framework calls: max_plugin_args) are refused before any command sees them.
 inline constexpr std::size_t max_body_bytes = max_request_body;
 
 class PluginCommands;
