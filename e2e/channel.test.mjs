@@ -8,7 +8,7 @@ import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, wr
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { freshDataHome, logLines, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
-import { isAlive as alive, startProgram } from "./lib/program.mjs";
+import { isAlive as alive, launchProgram } from "./lib/program.mjs";
 
 let x;
 before(async () => {
@@ -20,35 +20,8 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts the program under WebKitWebDriver with a fresh data folder; `env` adds to the program's environment.
-async function launch({ env = {} } = {}) {
-  const dataHome = freshDataHome();
-  const program = await startProgram({ display: x.display, dataHome, env });
-  const { driver } = program;
-  return {
-    ...program,
-    dataHome,
-    log: () => {
-      const path = join(dataHome, "com.quillframe.writer", "logs", "quillframe-writer.log");
-      return existsSync(path) ? readFileSync(path, "utf8") : null;
-    },
-    // Calls a command from the page with a raw fetch; resolves with the answer body, e.g. {ok: ...}.
-    call: (command, body = "{}", headers = { "content-type": "application/json" }) =>
-      driver.executeAsync(
-        `const [command, body, headers, done] = arguments;
-         fetch('/__ipc/' + encodeURIComponent(command), {method: 'POST', headers, body})
-           .then(r => r.json()).then(done, e => done({fetchFailed: String(e)}));`,
-        [command, body, headers],
-      ),
-    async close() {
-      await program.close();
-      rmSync(dataHome, { recursive: true, force: true });
-    },
-  };
-}
-
-async function withApp(body, options) {
-  const app = await launch(options);
+async function withApp(body, { env } = {}) {
+  const app = await launchProgram({ display: x.display, env });
   try {
     return await body(app);
   } finally {

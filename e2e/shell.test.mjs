@@ -11,6 +11,7 @@ import {
   binary,
   distDir,
   freshDataHome,
+  logLinePattern,
   logLines,
   logPath,
   pageUrl,
@@ -21,7 +22,7 @@ import {
   withApp as withAppOn,
 } from "./lib/launcher.mjs";
 
-const LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO)\] .*$/;
+const LINE = logLinePattern;
 
 let x;
 before(async () => {

@@ -181,6 +181,10 @@ export async function withApp(display, body, { closeOptions, ...options } = {}) 
   }
 }
 
+// One line of the program's log: "[" date "][" time "][" target "][" level "] " message; the level is
+// the first group.
+export const logLinePattern = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(ERROR|WARN|INFO)\] .*$/;
+
 // The log file's lines (none when it does not exist).
 export function logLines(app) {
   return (app.log() ?? "").split("\n").filter((line) => line !== "");

@@ -2,9 +2,9 @@
 // id and exit status, so a test can kill it (as a crash does), see it end and read its status, and start
 // it again over the same data folder.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { binary, browserName, freePort, programEnv, stopProcess, waitFor } from "./launcher.mjs";
+import { binary, browserName, freePort, freshDataHome, logPath, programEnv, stopProcess, waitFor } from "./launcher.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 export const isAlive = (pid) => {
@@ -76,4 +76,47 @@ export async function startProgram({ display, dataHome, env = {} }) {
     await stopProcess(driverProcess);
     throw error;
   }
+}
+
+/**
+ * Starts the program with a fresh data folder (removed on close). Beside startProgram's fields:
+ * `dataHome`, `log()` (the log file's text, or null) and `call(command, body, headers)`, which sends
+ * one command from the page with a plain fetch and answers its reply body, e.g. {ok: ...}.
+ */
+export async function launchProgram({ display, env = {} }) {
+  const dataHome = freshDataHome();
+  let program;
+  try {
+    program = await startProgram({ display, dataHome, env });
+  } catch (error) {
+    rmSync(dataHome, { recursive: true, force: true });
+    throw error;
+  }
+  const { driver } = program;
+  return {
+    ...program,
+    dataHome,
+    log: () => (existsSync(logPath(dataHome)) ? readFileSync(logPath(dataHome), "utf8") : null),
+    call: (command, body = "{}", headers = { "content-type": "application/json" }) =>
+      driver.executeAsync(
+        `const [command, body, headers, done] = arguments;
+         fetch('/__ipc/' + encodeURIComponent(command), {method: 'POST', headers, body})
+           .then(r => r.json()).then(done, e => done({fetchFailed: String(e)}));`,
+        [command, body, headers],
+      ),
+    async close() {
+      await program.close();
+      rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
+
+// A value of the process's /proc status in KiB (VmRSS, VmHWM, ...).
+export function statusKiB(pid, key) {
+  return Number(new RegExp(`^${key}:\\s+(\\d+) kB`, "m").exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+}
+
+// Starts counting the process's peak resident memory (VmHWM) afresh from now.
+export function resetPeakMemory(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, "5");
 }

@@ -25,43 +25,42 @@ const recovery::RecoveryStore& recovery_store(CommandContext& x) {
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
-std::string_view bytes(const platform::RawRequest* r) {
-  return {reinterpret_cast<const char*>(r->body.data()), r->body.size()};
-}
+files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
 constexpr Family A = Family::account;
 constexpr Family S = Family::sync;
 constexpr Runs IN = Runs::inline_serial;
 constexpr Runs WK = Runs::worker;
+constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
 const std::array<CommandEntry, 34> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
-    {"open_file_dialog", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
-    {"open_recent_file", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"open_recent_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::string path) { return cmd::open_recent_file(path, access(x)); }, Text{"path"}); }},
-    {"save_file", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"save_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string path, std::string contents, std::optional<std::uint64_t> expected, bool overwrite) {
              return cmd::save_file(path, contents, expected, overwrite, access(x));
            },
            Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"}); }},
-    {"save_file_as", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, access(x)); },
            Text{"contents"}, Text{"suggestedName"}); }},
-    {"recent_files", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"recent_files", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::recent_files(access(x)); }); }},
-    {"file_modified", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"file_modified", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::string path) { return cmd::file_modified(path, access(x)); }, Text{"path"}); }},
-    {"write_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"write_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
@@ -70,17 +69,17 @@ const std::array<CommandEntry, 34> kCommands = {{
            },
            Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
            Millis{"savedAtMs"}); }},
-    {"read_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"read_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::read_recovery(recovery_store(x)); }); }},
-    {"clear_recovery", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"clear_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::clear_recovery(recovery_store(x)); }); }},
-    {"reopen_last_script", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"reopen_last_script", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::reopen_last_script(access(x), last_store(x)); }); }},
-    {"set_last_script", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"set_last_script", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::optional<std::string> path) { return cmd::set_last_script(path, access(x), last_store(x)); },
            OptionalText{"path"}); }},
-    {"save_export", F, WK, [](CommandContext& x, const Args& a) -> Reply {
+    {"save_export", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](const platform::RawRequest* r) {
@@ -88,53 +87,53 @@ const std::array<CommandEntry, 34> kCommands = {{
                                      access(x));
            },
            RawBody{}); }},
-    {"show_log", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"show_log", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::show_log(x.app); }); }},
-    {"quit", F, IN, [](CommandContext& x, const Args& a) -> Reply {
+    {"quit", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
 
     // ---- account commands (errors are AccountError records) ----
-    {"account_status", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_status", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_start", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_connect_start", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_poll", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_connect_poll", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_cancel", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_connect_cancel", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_open_link", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_open_link", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_sign_out", A, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"account_sign_out", A, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(A)); }},
 
     // ---- sync commands (errors are SyncError records) ----
-    {"sync_list_drafts", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_list_drafts", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S)); }},
-    {"sync_get_draft", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_get_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
-    {"sync_create_draft", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_create_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Record{"draft"}); }},
-    {"sync_push", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_push", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Record{"request"}); }},
-    {"sync_link_get", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_link_get", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_link_set", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_link_set", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Record{"link"}); }},
-    {"sync_link_remove", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_link_remove", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_linked_paths", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_linked_paths", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), TextList{"paths"}); }},
-    {"sync_paired_files", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_paired_files", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), TextList{"draftIds"}); }},
-    {"sync_save_copy", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_save_copy", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_copy_as", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_save_copy_as", S, DG, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_draft_as", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_save_draft_as", S, DG, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_session_check_in", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_session_check_in", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
-    {"sync_session_leave", S, WK, [](CommandContext&, const Args& a) -> Reply {
+    {"sync_session_leave", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
 }};
 

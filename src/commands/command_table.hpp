@@ -22,8 +22,10 @@ namespace qf {
 // error record {kind, message, ...} (account and sync commands).
 enum class Family { file, account, sync };
 
-// Inline commands run in arrival order on one serial thread; the others each on a worker.
-enum class Runs { inline_serial, worker };
+// Inline commands run in arrival order on one serial thread; the others each on a worker, those that
+// show a dialog on the dialog workers (so that dialogs waiting for the writer never take the workers the
+// other commands need).
+enum class Runs { inline_serial, worker, dialog };
 
 // What a command receives beside its page arguments.
 struct CommandContext {
@@ -31,7 +33,7 @@ struct CommandContext {
   StateRegistry& states;
 };
 
-using CommandRun = platform::Reply (*)(CommandContext&, const decode::Args&);
+using CommandRun = platform::Reply (*)(CommandContext&, decode::Args&);
 
 struct CommandEntry {
   std::string_view name;
@@ -87,7 +89,7 @@ platform::Reply answer(Result&& result) {
 // Decodes the arguments in order, then calls fn with them and answers; an argument error is answered
 // as its string without calling fn.
 template <class Fn, class... Kinds>
-platform::Reply with_args(const decode::Args& args, Fn&& fn, const Kinds&... kinds) {
+platform::Reply with_args(decode::Args& args, Fn&& fn, const Kinds&... kinds) {
   auto values = decode::all(args, kinds...);
   if (!values) return platform::Reply::error_of(std::move(values.error()));
   return answer(std::apply(std::forward<Fn>(fn), std::move(*values)));

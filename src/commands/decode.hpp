@@ -11,9 +11,9 @@
 
 #include "platform/command_call.hpp"
 
-// Decoding a command's page arguments: pure functions from the call's payload to typed values, in the
-// order the command lists them, stopping at the first bad one with the argument error (a string naming
-// the command and the key).
+// Decoding a command's page arguments: from the call's payload to typed values, in the order the command
+// lists them, stopping at the first bad one with the argument error (a string naming the command and the
+// key). Each value is taken out of the parsed arguments (moved, never copied), so every key is read once.
 namespace qf::decode {
 
 // The payload of one call once parsed: a JSON value (an object normally; anything else has no keys),
@@ -24,8 +24,10 @@ struct Args {
   const platform::RawRequest* raw = nullptr;     // set for a raw payload
 };
 
-// Parses the payload; the error is the text answered for JSON that does not parse.
-std::expected<Args, std::string> parse(std::string_view command, const platform::Payload& payload);
+// Parses the payload, letting go of its text; the error is the text answered for JSON that does not parse,
+// or the argument error naming the key whose value is nested too deeply. A raw payload is referred to,
+// so it must outlive the arguments.
+std::expected<Args, std::string> parse(std::string_view command, platform::Payload& payload);
 
 // "invalid args `key` for command `command`: reason"
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
@@ -36,49 +38,49 @@ inline constexpr std::string_view raw_body_required = "Export bytes must be sent
 struct Text {
   std::string_view key;
   using type = std::string;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 struct OptionalText {
   std::string_view key;
   using type = std::optional<std::string>;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 struct Boolean {
   std::string_view key;
   using type = bool;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 // Whole milliseconds: a JSON integer from 0 to 2^64 - 1; fractions and negative numbers are refused.
 struct Millis {
   std::string_view key;
   using type = std::uint64_t;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 struct OptionalMillis {
   std::string_view key;
   using type = std::optional<std::uint64_t>;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 struct TextList {
   std::string_view key;
   using type = std::vector<std::string>;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 // A record (NewDraft, PushRequest, FileLink): a JSON object, handed on whole to its command.
 struct Record {
   std::string_view key;
   using type = nlohmann::json;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 // The export's raw request (body and headers); a JSON payload is refused.
 struct RawBody {
   using type = const platform::RawRequest*;
-  std::expected<type, std::string> read(const Args& args) const;
+  std::expected<type, std::string> read(Args& args) const;
 };
 
 // Reads every argument in order; the first failure ends decoding (later arguments are not read).
 template <class... Kinds>
-std::expected<std::tuple<typename Kinds::type...>, std::string> all(const Args& args, const Kinds&... kinds) {
+std::expected<std::tuple<typename Kinds::type...>, std::string> all(Args& args, const Kinds&... kinds) {
   std::tuple<std::optional<typename Kinds::type>...> values;
   std::optional<std::string> failure;
   auto one = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, const auto& kind) {

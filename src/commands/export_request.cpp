@@ -1,22 +1,13 @@
 #include "commands/export_request.hpp"
 
 #include "commands/file_helpers.hpp"
+#include "text/ascii.hpp"
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
 
 namespace qf::commands {
-namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-}  // namespace
+using text::equal_ignoring_ascii_case;
 
 ExportKindInfo export_kind_info(ExportKind kind) noexcept {
   switch (kind) {
@@ -70,6 +61,9 @@ std::string plain_file_name(std::string_view name) {
                static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
       out += '_';  // C1 control character U+0080..U+009F
       ++i;
+    } else if (const std::size_t length = text::utf8_sequence_length(name.substr(i));
+               length > 1 && text::is_bidi_control(text::decode_sequence(name.substr(i, length)))) {
+      i += length - 1;  // dropped: it would show the name reordered ("\u202Efdp.exe" as "exe.pdf")
     } else {
       out += name[i];
     }

@@ -40,8 +40,8 @@ std::optional<std::string> header_text(const std::vector<std::pair<std::string, 
 // as UTF-8 with invalid sequences replaced.
 std::string percent_decode(std::string_view value);
 
-// The proposed name as one plain file-name part: "/", NUL and control characters become "_",
-// and "." or ".." become empty.
+// The proposed name as one plain file-name part: "/", NUL and control characters become "_", the
+// bidirectional controls are dropped, and "." or ".." become empty.
 std::string plain_file_name(std::string_view name);
 
 // The chosen path with the kind's extension appended unless its file name already ends with it

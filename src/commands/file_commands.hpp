@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "commands/command_result.hpp"
+#include "files/write_atomic.hpp"
 #include "last_script/last_script_store.hpp"
 #include "commands/app_handle.hpp"
 #include "recent/file_access.hpp"
@@ -64,9 +66,10 @@ struct ExportCall {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::FileAccess& access);
-// The same once the dispatcher has taken the raw body and the two header texts (each already
-// none unless every byte is visible ASCII or a tab).
-CommandResult save_export(const AppHandle& app, std::string_view body, const std::optional<std::string>& kind_header,
+// The same once the dispatcher has taken the raw body (in memory, or kept on disk) and the two header
+// texts (each already none unless every byte is visible ASCII or a tab).
+using ExportBytes = std::variant<std::string_view, files::FileBytes>;
+CommandResult save_export(const AppHandle& app, ExportBytes body, const std::optional<std::string>& kind_header,
                           const std::optional<std::string>& name_header, recent::FileAccess& access);
 
 // ---- show_log (inline) ----

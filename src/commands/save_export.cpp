@@ -12,7 +12,7 @@ CommandResult save_export(const AppHandle& app, const ExportCall& call, recent::
                      header_text(call.headers, "x-export-name"), access);
 }
 
-CommandResult save_export(const AppHandle& app, std::string_view body, const std::optional<std::string>& kind_header,
+CommandResult save_export(const AppHandle& app, ExportBytes body, const std::optional<std::string>& kind_header,
                           const std::optional<std::string>& name_header, recent::FileAccess& access) {
   auto request = ExportRequest::parse(kind_header, name_header);
   if (!request) return std::unexpected(request.error());
@@ -39,7 +39,8 @@ CommandResult save_export(const AppHandle& app, std::string_view body, const std
   if (needs_replace_confirmation(*chosen, final_path) && !confirm_replace(app, final_path))
     return CommandValue(nullptr);
 
-  if (auto written = files::write_atomic(final_path, body); !written)
+  if (auto written = std::visit([&](const auto& bytes) { return files::write_atomic(final_path, bytes); }, body);
+      !written)
     return std::unexpected(files::describe(files::FileAction::Export, name, written.error()));
   return CommandValue(name);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "files/file_times.hpp"
 #include "files/unique_fd.hpp"
@@ -53,8 +54,59 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
   return write_atomic(path, bytes, privacy, system_write_ops);
 }
 
+namespace {
+
+// Writes all of `data` to the descriptor.
+std::expected<void, IoError> write_all(int fd, const char* data, std::size_t left, const WriteOps& ops) {
+  while (left > 0) {
+    const std::size_t chunk = std::min<std::size_t>(left, std::size_t{1} << 30);
+    const ssize_t written = ops.write(fd, data, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::system(errno));
+    }
+    if (written == 0) return std::unexpected(IoError::program(ErrorKind::WriteZero, "failed to write whole buffer"));
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+using Fill = std::function<std::expected<void, IoError>(int fd)>;
+
+std::expected<void, IoError> write_with(const std::filesystem::path& path, Privacy privacy, const WriteOps& ops,
+                                        std::uint64_t* written_ms, const Fill& fill);
+
+}  // namespace
+
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                                           Privacy privacy, const WriteOps& ops, std::uint64_t* written_ms) {
+  return write_with(path, privacy, ops, written_ms,
+                    [&](int fd) { return write_all(fd, bytes.data(), bytes.size(), ops); });
+}
+
+std::expected<void, IoError> write_atomic(const std::filesystem::path& path, FileBytes bytes, Privacy privacy) {
+  const WriteOps& ops = system_write_ops;
+  return write_with(path, privacy, ops, nullptr, [&](int fd) -> std::expected<void, IoError> {
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size, 1u << 20)));
+    std::uint64_t done = 0;
+    while (done < bytes.size) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size - done, chunk.size()));
+      const ssize_t n = ::pread(bytes.fd, chunk.data(), want, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::unexpected(IoError::system(errno));
+      if (n == 0) return std::unexpected(IoError::program(ErrorKind::InvalidData, "the data to write ended early"));
+      if (auto written = write_all(fd, chunk.data(), static_cast<std::size_t>(n), ops); !written) return written;
+      done += static_cast<std::uint64_t>(n);
+    }
+    return {};
+  });
+}
+
+namespace {
+
+std::expected<void, IoError> write_with(const std::filesystem::path& path, Privacy privacy, const WriteOps& ops,
+                                        std::uint64_t* written_ms, const Fill& fill) {
   struct stat target{};
   const bool exists = ::stat(path.c_str(), &target) == 0;
   const mode_t create_mode = exists || privacy == Privacy::Private ? 0600 : 0666;
@@ -82,19 +134,7 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
 
   if (exists && ::fchmod(fd.get(), target.st_mode & 07777) != 0) return fail(IoError::system(errno));
 
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const std::size_t chunk = std::min<std::size_t>(left, std::size_t{1} << 30);
-    const ssize_t written = ops.write(fd.get(), data, chunk);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(IoError::system(errno));
-    }
-    if (written == 0) return fail(IoError::program(ErrorKind::WriteZero, "failed to write whole buffer"));
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  if (auto filled = fill(fd.get()); !filled) return fail(filled.error());
 
   if (ops.fsync(fd.get()) != 0) return fail(IoError::system(errno));
   if (written_ms) {
@@ -113,5 +153,7 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
   flush_folder(folder);
   return {};
 }
+
+}  // namespace
 
 }  // namespace qf::files

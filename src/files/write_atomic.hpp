@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "files/io_error.hpp"
@@ -36,6 +37,16 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                                           Privacy privacy, const WriteOps& ops,
                                           std::uint64_t* written_ms = nullptr);
+
+// `size` bytes of an open file, read from its start with positional reads: a large body kept on disk
+// instead of in memory.
+struct FileBytes {
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+// The same, with the bytes taken from the file.
+std::expected<void, IoError> write_atomic(const std::filesystem::path& path, FileBytes bytes,
+                                          Privacy privacy = Privacy::Normal);
 
 // The temporary sibling: folder / ("." + name + "." + pid + "." + nanos + ".tmp"), the name
 // shortened when the whole would exceed the file-name length limit.

@@ -5,6 +5,7 @@
 #include "files/read_script.hpp"
 #include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
+#include "text/json_parse.hpp"
 
 namespace qf::last_script {
 namespace {
@@ -34,8 +35,9 @@ bool only_white_space(const std::string& s) {
 std::optional<std::filesystem::path> read(const std::filesystem::path& file) {
   auto text = files::read_text(file);
   if (!text) return std::nullopt;
-  const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return std::nullopt;
+  const auto parsed = text::parse_json(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   const auto it = doc.find("path");
   if (it == doc.end() || !it->is_string()) return std::nullopt;
   std::string path = it->get<std::string>();

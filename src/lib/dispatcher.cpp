@@ -10,11 +10,10 @@ Dispatcher::Dispatcher(AppHandle& app, StateRegistry& states, platform::WorkerRu
                        std::size_t max_pending)
     : context_{app, states},
       runtime_(runtime),
-      max_pending_(max_pending),
-      pending_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+      pending_(max_pending) {}
 
 platform::Reply Dispatcher::run(const CommandEntry& entry, CommandContext& context,
-                                const platform::Payload& payload) noexcept {
+                                platform::Payload payload) noexcept {
   try {
     auto args = decode::parse(entry.name, payload);
     if (!args) return platform::Reply::error_of(std::move(args.error()));
@@ -35,23 +34,20 @@ bool Dispatcher::dispatch(platform::Call& call) {
   const CommandEntry* entry = find_command(call.command);
   if (!entry) return false;
 
-  if (pending_->fetch_add(1) >= max_pending_) {
-    pending_->fetch_sub(1);
-    call.respond(platform::Reply::error_of(
-        family_error(entry->family, "Too many commands are waiting; " + std::string(entry->name) + " was not run.")));
+  auto slot = pending_.take();
+  if (!slot) {
+    call.respond(platform::Reply::error_of(family_error(entry->family, platform::too_many_calls(entry->name))));
     return true;
   }
 
   // The task owns the whole call; its destruction releases the pending slot whatever happens to it.
-  struct Slot {
-    std::shared_ptr<std::atomic<std::size_t>> counter;
-    ~Slot() { counter->fetch_sub(1); }
-  };
   auto task = [entry, context = &context_, payload = std::move(call.payload), respond = std::move(call.respond),
-               slot = std::make_shared<Slot>(pending_)]() mutable {
-    respond(run(*entry, *context, payload));
+               slot = std::move(slot)]() mutable {
+    respond(run(*entry, *context, std::move(payload)));
   };
-  auto& pool = entry->runs == Runs::inline_serial ? runtime_.serial : runtime_.workers;
+  auto& pool = entry->runs == Runs::inline_serial ? runtime_.serial
+               : entry->runs == Runs::dialog      ? runtime_.dialogs
+                                                  : runtime_.workers;
   // If the pool cannot take it, the dropped task's responder answers the call with an error.
   pool.post(std::move(task));
   return true;

@@ -12,11 +12,13 @@ namespace {
 // The product's policy over the framework commands: the permission set's grants for the main window
 // showing our own origin (the only sender the channel lets through), and the opener's address scope.
 platform::PluginFacilities framework_facilities(AppHandle& app, platform::WorkerRuntime& runtime,
-                                                platform::PageEvents& events) {
+                                                platform::PendingCalls& pending, platform::PageEvents& events) {
   return {
       .dialogs = app.dialogs,
       .opener = app.opener,
       .workers = runtime.workers,
+      .dialog_workers = runtime.dialogs,
+      .pending = pending,
       .events = events,
       .request_exit = app.request_exit,
       .product_name = std::string(config::product_name),
@@ -31,7 +33,7 @@ platform::PluginFacilities framework_facilities(AppHandle& app, platform::Worker
 PageHost::PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime)
     : app_(app),
       dispatcher_(app, states, runtime),
-      plugins_(framework_facilities(app, runtime, events_)),
+      plugins_(framework_facilities(app, runtime, dispatcher_.pending_calls(), events_)),
       channel_(dispatcher_, plugins_),
       menu_(menu::build()) {}
 

@@ -32,9 +32,11 @@ void append_escape(std::string& out, std::uint32_t code) {
   }
 }
 
-}  // namespace
+// Line and paragraph separators and the bidirectional controls: a viewer may break the line there or
+// show the text around them reordered, so they are written as escapes like the control characters.
+bool is_invisible_format(char32_t c) { return c == 0x2028 || c == 0x2029 || text::is_bidi_control(c); }
 
-std::string escape_log_text(std::string_view text) {
+std::string escape(std::string_view text, bool brackets) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -45,18 +47,21 @@ std::string escape_log_text(std::string_view text) {
       ++i;
       continue;
     }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (length == 1 && (c < 0x20 || c == 0x7F)) {
+    const char32_t c = text::decode_sequence(text.substr(i, length));
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_invisible_format(c) || (brackets && (c == '[' || c == ']')))
       append_escape(out, c);
-    } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      append_escape(out, static_cast<unsigned char>(text[i + 1]));  // C1 control U+0080..U+009F
-    } else {
+    else
       out.append(text.substr(i, length));
-    }
     i += length;
   }
   return out;
 }
+
+}  // namespace
+
+std::string escape_log_text(std::string_view text) { return escape(text, false); }
+
+std::string escape_log_target(std::string_view target) { return escape(target, true); }
 
 std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view level,
                             std::string_view target, std::string_view message) {
@@ -68,7 +73,7 @@ std::string format_log_line(std::chrono::system_clock::time_point when, std::str
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   std::string line = stamp;
   line += "[";
-  line += escape_log_text(target);
+  line += escape_log_target(target);
   line += "][";
   line += level;
   line += "] ";

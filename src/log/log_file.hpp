@@ -12,10 +12,13 @@ namespace qf::log {
 
 inline constexpr std::uint64_t log_file_limit = 2'000'000;
 
-// Makes a text safe for one log line: invalid UTF-8 becomes U+FFFD, and control characters
-// (C0, DEL, C1) are written as escapes ("\n", "\r", "\t", "\\", otherwise "\u{1b}") so that
-// one record always stays one line.
+// Makes a text safe for one log line: invalid UTF-8 becomes U+FFFD, and control characters (C0, DEL,
+// C1), the line and paragraph separators and the bidirectional controls are written as escapes ("\n",
+// "\r", "\t", otherwise e.g. "\u{1b}") so that one record always stays one line and reads as written.
 std::string escape_log_text(std::string_view text);
+// The same for a target, which also escapes "[" and "]": a target cannot close its brackets and forge
+// the level that follows.
+std::string escape_log_target(std::string_view target);
 
 // "[" date "][" time "][" target "][" level "] " message "\n", date and time in UTC.
 std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view level,

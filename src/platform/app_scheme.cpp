@@ -32,6 +32,23 @@ void finish_on_main_thread(std::shared_ptr<Responder::State> state, SchemeRespon
   });
 }
 
+// The web view's stream of a request body. Reading it is left to a thread other than the main one; the
+// stream is let go on the main thread, where WebKit's objects live.
+class StreamBody final : public BodySource {
+ public:
+  explicit StreamBody(GInputStream* stream) : stream_(stream) {}
+  ~StreamBody() override {
+    post_to_main_thread([stream = stream_] { g_object_unref(stream); });
+  }
+  std::ptrdiff_t read(std::span<std::uint8_t> buffer) override {
+    const gssize n = g_input_stream_read(stream_, buffer.data(), buffer.size(), nullptr, nullptr);
+    return n < 0 ? -1 : static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  GInputStream* stream_;
+};
+
 std::vector<Header> request_headers(WebKitURISchemeRequest* request) {
   std::vector<Header> headers;
   SoupMessageHeaders* map = webkit_uri_scheme_request_get_http_headers(request);
@@ -44,18 +61,10 @@ std::vector<Header> request_headers(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-std::vector<std::uint8_t> request_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  std::uint8_t buffer[16384];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), buffer, buffer + n);
-    if (body.size() > max_request_body) break;
-  }
-  return body;
+std::shared_ptr<BodySource> request_body(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return nullptr;
+  return std::make_shared<StreamBody>(stream);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +40,24 @@ class AssetProvider {
 
 class Window;
 
-// A hooked request's body is read up to this many bytes and one more; a longer body is cut there
-// (the hook sees more than the limit and refuses it) instead of filling memory.
+// The largest body a hooked request may carry; reading stops as soon as a body passes it.
 inline constexpr std::size_t max_request_body = 64u * 1024 * 1024;
+
+// A hooked request's body, not yet read. A body may be large: it is read once, chunk by chunk, on a thread
+// other than the main one, so that the window never waits for it.
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  // Fills the start of `buffer`: the number of bytes given, 0 at the end of the body, -1 on a failure.
+  virtual std::ptrdiff_t read(std::span<std::uint8_t> buffer) = 0;
+};
 
 struct SchemeRequest {
   std::string uri;     // the whole address
   std::string method;  // "GET", "POST", ...
   std::string path;    // percent-encoded, e.g. "/__ipc/save_file"
   std::vector<Header> headers;
-  std::vector<std::uint8_t> body;
+  std::shared_ptr<BodySource> body;  // null when the request has none
   std::string window_label;  // label of the window whose web view sent it; empty if none of ours
   const Window* window = nullptr;  // that window itself (main thread only); null if none of ours
   std::string page_uri;      // the address that web view shows

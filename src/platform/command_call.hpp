@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app_scheme.hpp"
+#include "platform/spooled_body.hpp"
 
 // One call from the page, as the command channel hands it on: the command's name, its payload (the JSON
 // text of the arguments, or raw bytes with the request headers) and the responder that answers it once.
@@ -26,9 +27,9 @@ struct Reply {
   static Reply error_of(nlohmann::ordered_json e) { return {false, std::move(e)}; }
 };
 
-// A call whose payload is raw bytes (the export body) together with the request's headers.
+// A call whose payload is raw bytes (the export body, kept on disk) together with the request's headers.
 struct RawRequest {
-  std::vector<std::uint8_t> body;
+  SpooledBody body;
   std::vector<Header> headers;
   // The header's value, looked up by name without regard to case; a value with any byte that is not
   // visible ASCII (0x20..0x7E) or a tab counts as absent.

@@ -1,9 +1,13 @@
 #include "platform/command_channel.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "platform/main_thread.hpp"
 #include "platform/plugin_commands.hpp"
+#include "text/ascii.hpp"
 #include "text/percent.hpp"
 
 namespace qf::platform {
@@ -11,7 +15,44 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+enum class BodyFault { too_large, unreadable };
+
+// Reads the whole body (on a reader thread), stopping as soon as it passes the limit: raw bytes into a
+// temporary file, JSON text into memory.
+std::expected<Payload, BodyFault> read_payload(BodySource* source, bool raw, std::vector<Header> headers,
+                                               std::size_t limit) {
+  std::vector<std::uint8_t> chunk(256 * 1024);
+  SpooledBody spooled;
+  std::string text;
+  if (raw && source) {
+    auto created = SpooledBody::create();
+    if (!created) return std::unexpected(BodyFault::unreadable);
+    spooled = std::move(*created);
+  }
+  std::uint64_t total = 0;
+  while (source) {
+    const std::ptrdiff_t n = source->read(chunk);
+    if (n < 0) return std::unexpected(BodyFault::unreadable);
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > limit) return std::unexpected(BodyFault::too_large);
+    const std::span<const std::uint8_t> got(chunk.data(), static_cast<std::size_t>(n));
+    if (!raw) text.append(reinterpret_cast<const char*>(got.data()), got.size());
+    else if (!spooled.append(got)) return std::unexpected(BodyFault::unreadable);
+  }
+  if (raw) return RawRequest{std::move(spooled), std::move(headers)};
+  return JsonText{std::move(text)};
+}
+
 }  // namespace
+
+bool is_raw_content_type(std::string_view content_type) {
+  constexpr std::string_view raw = "application/octet-stream";
+  std::string_view type = content_type.substr(0, content_type.find(';'));
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  return text::equal_ignoring_ascii_case(type, raw);
+}
 
 std::optional<std::string> refuse_sender(std::string_view request_uri, bool from_main_window,
                                          std::string_view page_uri, std::optional<std::string_view> origin) {
@@ -51,15 +92,24 @@ void CommandChannel::handle(SchemeRequest request, Responder responder) {
                                origin ? std::optional<std::string_view>(*origin) : std::nullopt))
     return refuse("Command " + *name + " was refused: " + *why + ".");
   if (request.method != "POST") return refuse("Command " + *name + " must be sent with POST.");
-  if (request.body.size() > max_body_bytes) return refuse("The data sent with " + *name + " is too large.");
 
-  Call call{*name, JsonText{}, std::move(respond)};
   auto type = header_view.header("content-type");
-  if (type && starts_with(*type, "application/octet-stream"))
-    call.payload = RawRequest{std::move(request.body), std::move(request.headers)};
-  else
-    call.payload = JsonText{std::string(request.body.begin(), request.body.end())};
-  route(std::move(call));
+  const bool raw = type && is_raw_content_type(*type);
+  const std::size_t limit = starts_with(*name, "plugin:") ? max_plugin_args : max_body_bytes;
+  auto read = [this, name = *name, raw, limit, body = std::move(request.body), headers = std::move(request.headers),
+               respond = std::move(respond)]() mutable {
+    auto payload = read_payload(body.get(), raw, std::move(headers), limit);
+    body.reset();  // the web view's stream goes back to the main thread
+    post_to_main_thread([this, name = std::move(name), payload = std::move(payload), respond = std::move(respond)]() mutable {
+      if (!payload) {
+        return respond(Reply::error_of("The data sent with " + name +
+                                       (payload.error() == BodyFault::too_large ? " is too large." : " could not be read.")));
+      }
+      route(Call{std::move(name), std::move(*payload), std::move(respond)});
+    });
+  };
+  // Should no reader take it, the dropped task's responder answers the call with an error.
+  readers_.post(std::move(read));
 }
 
 void CommandChannel::route(Call call) {

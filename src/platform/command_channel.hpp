@@ -6,11 +6,14 @@
 
 #include "platform/app_scheme.hpp"
 #include "platform/command_call.hpp"
+#include "platform/worker_runtime.hpp"
 
 // The command channel: the page POSTs to its own origin,
 //   quillframe://localhost/__ipc/<percent-encoded command name>
 // with the JSON of the arguments as the body, or, for the export, the raw bytes
 // ("Content-Type: application/octet-stream") with the "x-export-kind" and "x-export-name" headers.
+// Bodies are read off the main thread (JSON into memory, raw bytes into a temporary file), stopping as
+// soon as one passes the limit; the call is then routed on the main thread.
 // Every answer is HTTP 200 with a JSON body of one of two shapes:
 //   {"ok": value}    the call succeeded
 //   {"err": error}   a plain string (file and shell commands, the channel's own refusals), or an error
@@ -22,7 +25,7 @@ namespace qf::platform {
 inline constexpr std::string_view channel_path = "/__ipc/";
 inline constexpr std::string_view main_window_label = "main";
 
-// Bodies larger than this are refused before any command sees them.
+// Bodies larger than this (framework calls: max_plugin_args) are refused before any command sees them.
 inline constexpr std::size_t max_body_bytes = max_request_body;
 
 class PluginCommands;
@@ -36,6 +39,10 @@ std::optional<std::string> refuse_sender(std::string_view request_uri, bool from
 
 // The HTTP answer carrying a reply.
 SchemeResponse reply_response(const Reply& reply);
+
+// Whether a Content-Type header names the raw body: its media type (before any ";" parameters, blanks
+// around it ignored) is "application/octet-stream", compared whole and without regard to case.
+bool is_raw_content_type(std::string_view content_type);
 
 class CommandChannel {
  public:
@@ -58,6 +65,8 @@ class CommandChannel {
   CommandSink& commands_;
   PluginCommands& plugins_;
   const Window* main_window_ = nullptr;
+  // Reads request bodies; a few threads of their own, so that a body is never held up behind commands.
+  WorkerPool readers_{4, std::chrono::seconds(10)};
 };
 
 }  // namespace qf::platform

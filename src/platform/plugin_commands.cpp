@@ -13,6 +13,7 @@
 
 #include "log/log.hpp"
 #include "platform/window.hpp"
+#include "text/json_parse.hpp"
 #include "text/utf8.hpp"
 
 namespace qf::platform {
@@ -43,10 +44,14 @@ std::optional<PageLogRecord> page_log_record(const json& args) {
   if (!args.is_object()) return std::nullopt;
   auto level = args.find("level");
   auto message = args.find("message");
+  // The range is checked on the number as sent, before it is narrowed: 4294967301 is not 5.
   if (level == args.end() || !level->is_number_integer() || message == args.end() || !message->is_string())
     return std::nullopt;
-  int l = level->get<int>();
-  if (l < 1 || l > 5) return std::nullopt;
+  const bool in_range = level->is_number_unsigned()
+                            ? level->get<std::uint64_t>() >= 1 && level->get<std::uint64_t>() <= 5
+                            : level->get<std::int64_t>() >= 1 && level->get<std::int64_t>() <= 5;
+  if (!in_range) return std::nullopt;
+  const int l = static_cast<int>(level->get<std::int64_t>());
   std::string target = "webview";
   if (auto location = text_arg(args, "location"); location && !location->empty())
     target += "::" + cut(*location, 256);
@@ -66,17 +71,31 @@ void PluginCommands::handle(Call call) {
     call.respond(Reply::error_of(key + " is not allowed."));
     return;
   }
+  auto slot = f_.pending.take();
+  if (!slot) {
+    call.respond(Reply::error_of(too_many_calls(key)));
+    return;
+  }
+  // The slot is let go once the call is answered, now or by work that answers later.
+  call.respond = CallResponder([slot = std::move(slot), inner = std::make_shared<CallResponder>(std::move(call.respond))](
+                                   Reply reply) { (*inner)(std::move(reply)); });
   json args = json::object();
   if (auto* text = std::get_if<JsonText>(&call.payload); text && !text->text.empty()) {
     if (text->text.size() > max_plugin_args) {
       call.respond(Reply::error_of("The data sent with " + key + " is too large."));
       return;
     }
-    args = json::parse(text->text, nullptr, false);
-    if (args.is_discarded()) {
-      call.respond(Reply::error_of("The arguments of `" + key + "` are not valid JSON."));
+    auto parsed = text::parse_json(text->text);
+    if (!parsed) {
+      const auto& fault = parsed.error();
+      call.respond(Reply::error_of(fault.kind == text::JsonFault::Kind::invalid
+                                       ? "The arguments of `" + key + "` are not valid JSON."
+                                   : fault.key.empty()
+                                       ? "The arguments of `" + key + "` are " + text::too_deep_reason() + "."
+                                       : bad_args(key, fault.key.c_str()) + ": " + text::too_deep_reason()));
       return;
     }
+    args = std::move(*parsed);
   }
   Reply reply = run(key, args, call.respond);
   if (call.respond) call.respond(std::move(reply));
@@ -136,7 +155,7 @@ Reply PluginCommands::message(const std::string& key, const json& args, CallResp
                          text_arg(args, "kind").value_or("warning") != "info",
                          text_arg(args, "okLabel").value_or("OK"), text_arg(args, "cancelLabel").value_or("Cancel")};
   auto& dialogs = f_.dialogs;
-  bool queued = f_.workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
+  bool queued = f_.dialog_workers.post([&dialogs, request = std::move(request), r = std::move(respond)]() mutable {
     r(Reply::value_of(dialogs.message(request)));
   });
   return queued ? Reply::value_of(nullptr) : Reply::error_of("The dialog could not be shown.");

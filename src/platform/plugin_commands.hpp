@@ -9,6 +9,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/events.hpp"
 #include "platform/opener.hpp"
+#include "platform/pending_calls.hpp"
 #include "platform/worker_runtime.hpp"
 
 
@@ -17,7 +18,8 @@
 // and process restart. Which keys the page may call and which addresses the opener may open is product
 // policy: the shell hands it in (`allows`, `may_open`). A key the policy refuses is answered "... is not
 // allowed"; an allowed key with no entry "... is not available".
-// Calls arrive on the main thread; dialogs and the opener run on workers.
+// Calls arrive on the main thread; dialogs run on the dialog workers, the opener on a worker. Every call
+// holds a slot of the pending calls (shared with the program's commands) until it is answered.
 namespace qf::platform {
 
 class Window;
@@ -30,6 +32,8 @@ struct PluginFacilities {
   Dialogs& dialogs;
   Opener& opener;
   WorkerPool& workers;
+  WorkerPool& dialog_workers;
+  PendingCalls& pending;
   PageEvents& events;
   std::function<void(int)> request_exit;
   std::string product_name;  // the title of a message dialog without one, and in "... is not available in"

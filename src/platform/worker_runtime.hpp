@@ -33,10 +33,13 @@ class WorkerPool {
   std::shared_ptr<Shared> shared_;
 };
 
-// The command runtime: one serial thread for the short commands, a pool for the others.
+// The command runtime: one serial thread for the short commands, a pool for the others, and a small pool
+// of their own for the commands that wait on a dialog: each dialog blocks only its own worker, and dialogs
+// beyond that pool wait their turn instead of taking the workers every other command needs.
 struct WorkerRuntime {
   WorkerPool serial{1, std::chrono::seconds(30)};
   WorkerPool workers{64, std::chrono::seconds(10)};
+  WorkerPool dialogs{8, std::chrono::seconds(10)};
 };
 
 }  // namespace qf::platform

@@ -6,14 +6,16 @@
 #include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
 #include "recent/path_equality.hpp"
+#include "text/json_parse.hpp"
 
 namespace qf::recent {
 
 RecentFiles RecentFiles::load(const std::filesystem::path& file) {
   auto text = files::read_text(file);
   if (!text) return {};
-  const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return {};
+  const auto parsed = text::parse_json(*text);
+  if (!parsed || !parsed->is_object()) return {};
+  const nlohmann::json& doc = *parsed;
   const auto it = doc.find("paths");
   if (it == doc.end() || !it->is_array()) return {};
   std::vector<std::filesystem::path> paths;

@@ -9,6 +9,7 @@
 #include "files/read_script.hpp"
 #include "files/unique_fd.hpp"
 #include "files/write_atomic.hpp"
+#include "text/json_parse.hpp"
 
 namespace qf::recovery {
 namespace {
@@ -39,8 +40,9 @@ nlohmann::ordered_json to_json(const Recovery& r) {
 }
 
 std::optional<Recovery> parse(std::string_view text) {
-  const auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return std::nullopt;
+  const auto parsed = text::parse_json(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   const auto contents = doc.find("contents");
   const auto saved_at = doc.find("savedAtMs");
   if (contents == doc.end() || !contents->is_string()) return std::nullopt;
@@ -57,13 +59,17 @@ std::optional<Recovery> parse(std::string_view text) {
 }
 
 std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record) {
+  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // A copy that reading would refuse must not replace the last good one: refused here, before any file
+  // is touched. (JSON escaping can make the copy much larger than the script.)
+  if (bytes.size() > files::script_size_limit)
+    return std::unexpected(files::IoError::program(files::ErrorKind::FileTooLarge, std::string(too_large_message)));
   // Reserve the file readable by the user alone before any text goes in: the atomic write then
   // keeps that mode through every rewrite. A failure here shows again in the write below.
   struct stat st{};
   if (::stat(store.file.c_str(), &st) != 0) {
     files::UniqueFd created(::open(store.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
   }
-  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return files::write_atomic(store.file, bytes, files::Privacy::Private);
 }
 

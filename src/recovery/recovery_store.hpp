@@ -33,8 +33,12 @@ nlohmann::ordered_json to_json(const Recovery& record);
 // "path", "name", "baseModifiedMs" may be missing or null; other keys ignored).
 std::optional<Recovery> parse(std::string_view text);
 
+inline constexpr std::string_view too_large_message =
+    "The script is too large for a recovery copy; the previous copy is kept.";
+
 // Creates the file 0600 when it does not exist yet, then replaces it atomically with the
-// record as compact JSON.
+// record as compact JSON. A record whose JSON is larger than reading accepts (the script size
+// limit) is refused with too_large_message, and the file is left as it was.
 std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record);
 // None when the file is missing, unreadable or malformed.
 std::optional<Recovery> read(const RecoveryStore& store);

@@ -51,6 +51,23 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept {
   return sequence_at(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bad);
 }
 
+char32_t decode_sequence(std::string_view sequence) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(sequence.data());
+  switch (sequence.size()) {
+    case 1: return p[0];
+    case 2: return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3: return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    case 4:
+      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+             (p[3] & 0x3F);
+  }
+  return 0xFFFD;
+}
+
+bool is_bidi_control(char32_t c) noexcept {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();

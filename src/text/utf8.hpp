@@ -11,6 +11,13 @@ bool is_valid_utf8(std::string_view bytes) noexcept;
 // Length of the valid sequence at the start of `text` (1 to 4), or 0 when it does not start with one.
 std::size_t utf8_sequence_length(std::string_view text) noexcept;
 
+// The code point of a valid sequence (as measured by utf8_sequence_length).
+char32_t decode_sequence(std::string_view sequence) noexcept;
+
+// Unicode's bidirectional controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069): invisible
+// characters that reorder the text shown around them, so "\u202Efdp.exe" shows as "exe.pdf".
+bool is_bidi_control(char32_t c) noexcept;
+
 // The bytes as UTF-8 text, each invalid sequence (its maximal valid prefix, or one byte)
 // replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);

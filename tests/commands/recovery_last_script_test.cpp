@@ -5,6 +5,7 @@
 
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
+#include "files/read_script.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -83,6 +84,22 @@ TEST_F(RecoveryCommands, FailuresAnswerTheSystemTextAndKeepTheOldCopy) {
   const auto cleared = qf::test::as_unprivileged([&] { return clear_recovery(store); });
   EXPECT_EQ(cleared.error(), "Permission denied (os error 13)");
   EXPECT_EQ(read_recovery(store).value()["contents"], "precious");
+}
+
+TEST_F(RecoveryCommands, ACopyReadingWouldRefuseIsNotWrittenAndTheOldCopyStays) {
+  ASSERT_TRUE(write_recovery("FADE IN:", std::nullopt, std::nullopt, std::nullopt, 1u, store));
+  const std::string before = read_file(store.file);
+  const std::size_t limit = qf::files::script_size_limit;
+  // Over the limit as it is, or only once escaped as JSON (each control character takes six bytes).
+  for (const std::string& contents : {std::string(limit, 'A'), std::string(limit / 6 + 1, '\x01')}) {
+    EXPECT_EQ(write_recovery(contents, std::nullopt, std::nullopt, std::nullopt, 2u, store).error(),
+              "The script is too large for a recovery copy; the previous copy is kept.");
+    EXPECT_EQ(read_file(store.file), before);
+  }
+  // The largest copy that is written is read back.
+  const std::string largest(limit - 100, 'B');
+  ASSERT_TRUE(write_recovery(largest, std::nullopt, std::nullopt, std::nullopt, 3u, store));
+  EXPECT_EQ(read_recovery(store).value()["contents"], largest);
 }
 
 class LastScript : public qf::test::CommandTest {

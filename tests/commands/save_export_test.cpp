@@ -2,6 +2,7 @@
 #include "commands/export_request.hpp"
 #include "commands/file_helpers.hpp"
 #include "files/file_times.hpp"
+#include "platform/spooled_body.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -35,6 +36,18 @@ TEST_F(SaveExport, WritesTheBodyByteForByteUnderTheChosenNameAndAnswersItsName) 
   // An export neither approves its path nor touches the recent files.
   EXPECT_FALSE(access.is_approved(doc("Pilot.pdf")));
   EXPECT_FALSE(std::filesystem::exists(data / "recent-files.json"));
+}
+
+TEST_F(SaveExport, WritesABodyKeptOnDiskWhole) {
+  std::string pdf(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 7);
+  auto spooled = qf::platform::SpooledBody::of(pdf);
+  ASSERT_TRUE(spooled) << spooled.error();
+  app.dialogs.answer_save(doc("Big"));
+  EXPECT_EQ(save_export(app.handle, qf::files::FileBytes{spooled->fd(), spooled->size()}, "pdf", std::nullopt, access)
+                .value(),
+            "Big.pdf");
+  EXPECT_EQ(read_file(doc("Big.pdf")), pdf);
 }
 
 TEST_F(SaveExport, RefusesJsonPayloadsAndUnknownKindsBeforeAnyDialog) {
@@ -90,6 +103,9 @@ const NameCase name_cases[] = {
     {"dot_dot_emptied", "..", ""},
     {"dot_emptied", ".", ""},
     {"tab_allowed_in_header", "a\tb", "a_b"},
+    {"right_to_left_override_dropped", "%e2%80%aefdp.exe", "fdp.exe"},
+    {"isolates_and_marks_dropped", "Draft%20%E2%81%A6two%E2%81%A9%E2%80%8F%D8%9C.pdf", "Draft two.pdf"},
+    {"other_format_characters_kept", "a%E2%80%8Db%E2%80%94c", "a\u200Db\u2014c"},
 };
 INSTANTIATE_TEST_SUITE_P(Commands, ExportNames, testing::ValuesIn(name_cases),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -57,6 +57,16 @@ TEST(Channel, CommandNamesArePercentDecoded) {
   EXPECT_EQ(qf::text::percent_decode_strict("%00"), std::string(1, '\0'));
 }
 
+TEST(Channel, TheRawBodyIsNamedByItsWholeMediaTypeInAnyCase) {
+  using qf::platform::is_raw_content_type;
+  for (const char* raw : {"application/octet-stream", "APPLICATION/Octet-Stream", " application/octet-stream ",
+                          "application/octet-stream; charset=binary", "application/octet-stream;x=y"})
+    EXPECT_TRUE(is_raw_content_type(raw)) << raw;
+  for (const char* json : {"application/octet-streamX", "application/octet-stream2; x", "application/octet",
+                           "xapplication/octet-stream", "application/json", "text/plain;charset=UTF-8", ""})
+    EXPECT_FALSE(is_raw_content_type(json)) << json;
+}
+
 TEST(Channel, AnswersHaveOneShape) {
   using qf::platform::Reply;
   auto body = [](const Reply& r) {
@@ -94,7 +104,10 @@ TEST(PageLog, LevelsTargetsAndSize) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->level, 1);  // Error
   EXPECT_EQ(error->target, "webview::App.tsx:10");
-  EXPECT_FALSE(page_log_record({{"level", 9}, {"message", "m"}}));
+  // The range is checked before the level is narrowed: 4294967301 is not 5.
+  for (auto level : {nlohmann::json(9), nlohmann::json(0), nlohmann::json(-1), nlohmann::json(4294967301u),
+                     nlohmann::json::parse("4294967301"), nlohmann::json::parse("-4294967291"), nlohmann::json(2.0)})
+    EXPECT_FALSE(page_log_record({{"level", level}, {"message", "m"}})) << level;
   EXPECT_FALSE(page_log_record({{"level", 4}}));
   EXPECT_FALSE(page_log_record({{"level", "4"}, {"message", "m"}}));
   auto huge = page_log_record({{"level", 4}, {"message", std::string(1 << 20, 'x')}});

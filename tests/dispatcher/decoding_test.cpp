@@ -101,7 +101,7 @@ TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
 }
 
 TEST(Decoding, RawAndMalformedPayloads) {
-  RawRequest raw{{1, 2, 3}, {{"x-export-kind", "pdf"}}};
+  RawRequest raw{*qf::platform::SpooledBody::of("\x01\x02\x03"), {{"x-export-kind", "pdf"}}};
   EXPECT_EQ(run("save_export", JsonText{R"({"kind":"pdf"})"}).value, "Export bytes must be sent as a raw body.");
   EXPECT_EQ(run("save_export", JsonText{""}).value, "Export bytes must be sent as a raw body.");
   EXPECT_NE(run("save_export", raw).value, "Export bytes must be sent as a raw body.");
@@ -123,8 +123,9 @@ TEST(Decoding, NoCallWhenAnArgumentFails) {
       OptionalMillis{"baseModifiedMs"}, Millis{"savedAtMs"});
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(reply.ok);
-  // With every argument present the function gets them decoded, in order.
-  args.json["savedAtMs"] = 42;
+  // With every argument present the function gets them decoded, in order. (Decoding takes the values out
+  // of the arguments, so they are parsed afresh.)
+  args.json = nlohmann::json::parse(R"({"contents":"x","path":"/a","savedAtMs":42})");
   qf::with_args(
       args,
       [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
@@ -163,8 +164,8 @@ TEST(Answers, FamiliesAndTheThreadEdge) {
   qf::testing::FakeApp app;
   qf::StateRegistry states;
   qf::CommandContext context{app.handle, states};
-  auto throws = [](qf::CommandContext&, const qf::decode::Args&) -> Reply { throw std::runtime_error("disk on fire"); };
-  auto needs_state = [](qf::CommandContext& x, const qf::decode::Args&) -> Reply {
+  auto throws = [](qf::CommandContext&, qf::decode::Args&) -> Reply { throw std::runtime_error("disk on fire"); };
+  auto needs_state = [](qf::CommandContext& x, qf::decode::Args&) -> Reply {
     x.states.state<std::string>("access");
     return Reply::value_of(nullptr);
   };

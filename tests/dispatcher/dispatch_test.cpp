@@ -48,17 +48,21 @@ struct Fixture : ::testing::Test {
 TEST_F(Fixture, TheThirtyFourNamesAndWhereTheyRun) {
   auto table = qf::command_table();
   ASSERT_EQ(table.size(), 34u);
-  std::set<std::string_view> inline_names, names;
+  std::set<std::string_view> inline_names, dialog_names, names;
   int account = 0, sync = 0, file = 0;
   for (const auto& e : table) {
     names.insert(e.name);
     if (e.runs == qf::Runs::inline_serial) inline_names.insert(e.name);
+    if (e.runs == qf::Runs::dialog) dialog_names.insert(e.name);
     (e.family == qf::Family::file ? file : e.family == qf::Family::account ? account : sync)++;
   }
   EXPECT_EQ(names.size(), 34u);
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "file_modified", "write_recovery",
                                                        "set_last_script", "clear_recovery", "read_recovery",
                                                        "recent_files"}));
+  // The commands that show a dialog wait on the dialog workers, never on the ones the others need.
+  EXPECT_EQ(dialog_names, (std::set<std::string_view>{"open_file_dialog", "save_file_as", "save_export",
+                                                       "sync_save_copy_as", "sync_save_draft_as"}));
   EXPECT_EQ(file, 14);
   EXPECT_EQ(account, 6);
   EXPECT_EQ(sync, 14);

@@ -71,8 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"nul_and_del", std::string("a\0b\x7f", 4), "a\\u{0}b\\u{7f}"},
                     EscapeCase{"c1_control", "a\xC2\x85z", "a\\u{85}z"},
                     EscapeCase{"utf8_kept", "Szene \xC3\xA9t\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xAC", "Szene \xC3\xA9t\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x8E\xAC"},
-                    EscapeCase{"invalid_utf8", "a\xFF\xC3(", "a\xEF\xBF\xBD\xEF\xBF\xBD("}),
+                    EscapeCase{"invalid_utf8", "a\xFF\xC3(", "a\xEF\xBF\xBD\xEF\xBF\xBD("},
+                    EscapeCase{"line_and_paragraph_separators", "a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+                    EscapeCase{"bidi_controls", "\u202Efdp.exe \u2066x\u2069 \u200F", "\\u{202e}fdp.exe \\u{2066}x\\u{2069} \\u{200f}"},
+                    EscapeCase{"brackets_kept_in_messages", "[x]", "[x]"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+TEST(LogLine, ATargetCannotCloseItsBracketsAndForgeTheLevel) {
+  using namespace std::chrono;
+  const auto when = sys_days{year{2026} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
+  EXPECT_EQ(format_log_line(when, "INFO", "webview::x][ERROR] forged", "m"),
+            "[2026-03-04][05:06:07][webview::x\\u{5d}\\u{5b}ERROR\\u{5d} forged][INFO] m\n");
+  EXPECT_EQ(qf::log::escape_log_target("a\u202Eb\nc"), "a\\u{202e}b\\nc");
+}
 
 // Rotation: the file size before, the size of the record written, and what the file holds after.
 struct RotationCase {
