@@ -131,8 +131,10 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       enabled = next;
       writeProofreadingEnabled(next, store);
       generation++;
-      view.dispatch({ effects: compartment.reconfigure(next && !disposed ? whileOn : []) });
-      if (next && !disposed) forceLinting(view);
+      const on = next && !disposed;
+      // The refresh effect schedules a run even when the compartment already held the lint facility.
+      view.dispatch({ effects: on ? [compartment.reconfigure(whileOn), refreshProofreading.of(null)] : compartment.reconfigure([]) });
+      if (on) forceLinting(view);
       else report(DISABLED_STATUS);
     },
     setStatusListener(next) {
