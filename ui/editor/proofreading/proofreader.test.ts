@@ -59,7 +59,8 @@ describe("the proofreader", () => {
     expect(marks()).toEqual([["TEH", ["Replace with “THE”", "Ignore once", "Add to dictionary"]]]);
     expect(statuses[0]).toEqual({ state: "downloading", count: 0 });
     expect(statuses.at(-1)).toEqual({ state: "ready", count: 1 });
-    expect(store.data[PROOFREADING_ENABLED_KEY]).toBe("true");
+    // The switch belongs to its owner: switching the editor leaves the stored setting alone.
+    expect(store.data[PROOFREADING_ENABLED_KEY]).toBeUndefined();
     apply("TEH", "Replace with “THE”");
     expect(view.state.doc.toString()).toBe("I saw THE cat.");
   });

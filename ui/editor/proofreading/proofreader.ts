@@ -17,7 +17,7 @@ import type { PreferenceStore } from "../../session/preferences";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
-import { addToUserDictionary, readModelCached, writeProofreadingEnabled } from "./proofreadingPreferences";
+import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";
 import "./proofreading.css";
@@ -128,8 +128,9 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   return {
     extension: compartment.of([]),
     setEnabled(next, view) {
+      // The switch is stored by its owner when the writer flips it, not here: the editor is also switched
+      // off for read mode and read-only scripts, and at start-up before the stored setting is read.
       enabled = next;
-      writeProofreadingEnabled(next, store);
       generation++;
       const on = next && !disposed;
       // The refresh effect schedules a run even when the compartment already held the lint facility.
