@@ -31,6 +31,7 @@ export function anchorableLines(document: string): AnchorableLine[] {
   return locateLines(document, groupTokens(parseScreenplay(document).tokens));
 }
 
+/** Numbers the tokens by this rule's own count (a speech is one line), not the parse's token numbering. */
 function groupTokens(tokens: readonly ScriptToken[]): AnchorableLine[] {
   const lines: AnchorableLine[] = [];
   let scene = 0;

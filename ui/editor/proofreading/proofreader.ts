@@ -69,19 +69,19 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       report({ state: "feedback", count: 0, feedback: `Ignored “${finding.problem}” once` });
     },
     addToDictionary(finding: Finding) {
-      const runGeneration = generation;
       const words = addToUserDictionary(finding.problem, store);
       void engine
         .request()
         .then((loaded) => loaded.importWords(words))
         .then(
           () => {
-            if (!active() || runGeneration !== generation) return;
+            if (!active()) return;
             rerun(view);
             report({ state: "feedback", count: 0, feedback: `Added “${finding.problem}” to dictionary` });
           },
           () => {
-            if (active() && runGeneration === generation) report({ state: "error", count: 0 });
+            // The word stays stored; the engine learns it at its next load.
+            if (active()) report({ state: "error", count: 0 });
           },
         );
     },
