@@ -84,6 +84,19 @@ describe("the proofreader", () => {
     expect(statuses).toContainEqual({ state: "feedback", count: 0, feedback: "Added “blorf” to dictionary" });
   });
 
+  test("a failure while adding a word gives the error status; the word stays stored", async () => {
+    mount("A blorf.");
+    proofreader.setEnabled(true, view);
+    await settle();
+    engine.importWords = async () => {
+      throw new Error("worker gone");
+    };
+    apply("blorf", "Add to dictionary");
+    await settle();
+    expect(statuses.at(-1)).toEqual({ state: "error", count: 0 });
+    expect(JSON.parse(store.data[PROOFREADING_DICTIONARY_KEY])).toEqual(["blorf"]);
+  });
+
   test("Ignore once hides the finding until an edit before it moves it", async () => {
     mount("A blorf here.");
     proofreader.setEnabled(true, view);
