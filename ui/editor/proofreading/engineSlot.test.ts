@@ -27,6 +27,7 @@ describe("the engine slot", () => {
     expect(await a).toBe(await b);
     expect(factory).toHaveBeenCalledTimes(1);
     expect(engine.imported).toEqual([...SCREENWRITING_WORDS, "zorp"]);
+    expect(engine.config).toEqual({ NoFrenchSpaces: false, Spaces: false });
     expect(slot.downloading).toBe(false);
     expect(store.data[PROOFREADING_MODEL_CACHED_KEY]).toBe("true");
     await slot.dispose();

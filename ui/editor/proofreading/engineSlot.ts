@@ -11,6 +11,13 @@ import { SCREENWRITING_WORDS } from "./screenwritingWords";
 export const ENGINE_LOAD_TIMEOUT_MS = 120_000;
 export const ENGINE_RETRY_COOL_DOWN_MS = 30_000;
 
+/**
+ * The engine's rules about blanks, switched off: the masked script is full of blanks where cues, notes
+ * and markup were, and each of their findings would cross from the worker to the page only to be
+ * dropped (only spelling and typo findings become marks).
+ */
+const BLANK_RULES_OFF = { NoFrenchSpaces: false, Spaces: false };
+
 export interface EngineSlot {
   /** The pending or loaded engine; a new load when there is none and the cool-down is over. */
   request(): Promise<SpellingEngine>;
@@ -52,6 +59,7 @@ export function createEngineSlot(options: EngineSlotOptions): EngineSlot {
     const created = await factory();
     try {
       await created.setup();
+      await created.setLintConfig(BLANK_RULES_OFF);
       await created.importWords([...SCREENWRITING_WORDS, ...readUserDictionary(store)]);
       return created;
     } catch (error) {

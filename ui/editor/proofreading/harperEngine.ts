@@ -38,6 +38,7 @@ export interface LintOptions {
 /** The part of Harper's linter the proofreader uses. */
 export interface SpellingEngine {
   setup(): Promise<void>;
+  setLintConfig(config: Record<string, boolean | null>): Promise<void>;
   importWords(words: string[]): Promise<void>;
   lint(text: string, options: LintOptions): Promise<HarperLint[]>;
   dispose(): Promise<void>;

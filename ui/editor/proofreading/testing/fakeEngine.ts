@@ -28,7 +28,11 @@ export class FakeEngine implements SpellingEngine {
   /** Holds every lint until released. */
   gate: Promise<void> = Promise.resolve();
 
+  config: Record<string, boolean | null> = {};
   async setup() {}
+  async setLintConfig(config: Record<string, boolean | null>) {
+    this.config = { ...this.config, ...config };
+  }
   async importWords(words: string[]) {
     this.imported.push(...words);
   }
