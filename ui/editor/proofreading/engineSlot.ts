@@ -3,7 +3,7 @@
  * at a time; a load that fails or outlasts its time-out is followed by a cool-down in which no new
  * load starts.
  */
-import type { PreferenceStore } from "../../session/preferences";
+import type { PreferenceStore } from "../../preferences/preferences";
 import type { EngineFactory, SpellingEngine } from "./harperEngine";
 import { readModelCached, readUserDictionary, writeModelCached } from "./proofreadingPreferences";
 import { SCREENWRITING_WORDS } from "./screenwritingWords";

@@ -13,7 +13,7 @@ import {
 } from "@codemirror/lint";
 import { Compartment, type Extension, StateEffect } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
-import type { PreferenceStore } from "../../session/preferences";
+import type { PreferenceStore } from "../../preferences/preferences";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";

@@ -3,7 +3,7 @@
  * the engine has been loaded on this computer before. Storage failures never reach the writer: reads
  * fall back to off, empty and not cached, and writes are dropped.
  */
-import type { PreferenceStore } from "../../session/preferences";
+import type { PreferenceStore } from "../../preferences/preferences";
 
 export const PROOFREADING_ENABLED_KEY = "quillframe:writer:proofreading-enabled";
 export const PROOFREADING_DICTIONARY_KEY = "quillframe:writer:proofreading-dictionary";

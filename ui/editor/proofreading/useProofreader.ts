@@ -4,7 +4,7 @@
  * the component is really gone, so that a remount does not load the engine twice.
  */
 import { useEffect, useRef } from "react";
-import type { PreferenceStore } from "../../session/preferences";
+import type { PreferenceStore } from "../../preferences/preferences";
 import { createProofreader, type Proofreader } from "./proofreader";
 
 export function useProofreader(store: PreferenceStore): Proofreader {

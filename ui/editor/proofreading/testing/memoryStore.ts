@@ -1,5 +1,5 @@
 /** Preference stores for unit tests: one in memory, and one whose storage always fails. */
-import type { PreferenceStore } from "../../../session/preferences";
+import type { PreferenceStore } from "../../../preferences/preferences";
 
 export function memoryStore(entries: Record<string, string> = {}): PreferenceStore & { data: Record<string, string> } {
   const data = { ...entries };
