@@ -1,8 +1,8 @@
 /// <reference types="vitest" />
 import { defineConfig, type Plugin } from "vite";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 
 const require = createRequire(import.meta.url);
 
@@ -11,42 +11,66 @@ const require = createRequire(import.meta.url);
 const buildDefaults = require("./config/build_defaults.json") as { siteBaseUrl: string };
 const SITE_BASE_URL = process.env.QF_SITE_BASE_URL || buildDefaults.siteBaseUrl;
 
-// The screenplay font is not committed: it is copied from the npm package that ships it,
-// under the names the page and the PDF writer ask for.
-const COURIER_PRIME: Record<string, string> = {
-  "CourierPrime-Regular.ttf": "400Regular/CourierPrime_400Regular.ttf",
-  "CourierPrime-Bold.ttf": "700Bold/CourierPrime_700Bold.ttf",
-  "CourierPrime-Italic.ttf": "400Regular_Italic/CourierPrime_400Regular_Italic.ttf",
-  "CourierPrime-BoldItalic.ttf": "700Bold_Italic/CourierPrime_700Bold_Italic.ttf",
-  "OFL.txt": "LICENSE_FONT",
-};
+/** Where an installed package lives (also for packages whose exports do not list package.json). */
+function packageRoot(pkg: string): string {
+  for (const folder of require.resolve.paths(pkg) ?? []) {
+    if (existsSync(join(folder, pkg, "package.json"))) return join(folder, pkg);
+  }
+  throw new Error(`package ${pkg} is not installed`);
+}
 
-function courierPrime(): Plugin {
-  const root = dirname(require.resolve("@expo-google-fonts/courier-prime/package.json"));
-  const read = (name: string) => readFileSync(join(root, COURIER_PRIME[name]));
+/**
+ * Files of npm packages that the page serves under its own paths, copied at build time (and served by
+ * the development server) instead of being committed: `files` maps each served name to its path in
+ * the package.
+ */
+function packageFiles(pkg: string, folder: string, files: Record<string, string>): Plugin {
+  const root = packageRoot(pkg);
+  const read = (name: string) => readFileSync(join(root, files[name]));
+  const typeOf = (name: string) =>
+    name.endsWith(".txt") ? "text/plain" : name.endsWith(".wasm") ? "application/wasm" : "font/ttf";
   return {
-    name: "quillframe-courier-prime",
+    name: `quillframe-package-files:${pkg}`,
     configureServer(server) {
       server.middlewares.use((req, res, next) => {
-        const m = /^\/fonts\/courier-prime\/([^/?]+)/.exec(req.url ?? "");
-        if (!m || !(m[1] in COURIER_PRIME)) return next();
-        res.setHeader("Content-Type", m[1].endsWith(".txt") ? "text/plain" : "font/ttf");
-        res.end(read(m[1]));
+        const path = (req.url ?? "").split("?")[0];
+        const name = path.startsWith(`/${folder}/`) ? path.slice(folder.length + 2) : "";
+        if (!Object.hasOwn(files, name)) return next();
+        res.setHeader("Content-Type", typeOf(name));
+        res.end(read(name));
       });
     },
     generateBundle() {
-      for (const name of Object.keys(COURIER_PRIME)) {
-        this.emitFile({ type: "asset", fileName: `fonts/courier-prime/${name}`, source: read(name) });
+      for (const name of Object.keys(files)) {
+        this.emitFile({ type: "asset", fileName: `${folder}/${name}`, source: read(name) });
       }
     },
   };
 }
 
+// The screenplay font, under the names the page and the PDF writer ask for.
+const courierPrime = () =>
+  packageFiles("@expo-google-fonts/courier-prime", "fonts/courier-prime", {
+    "CourierPrime-Regular.ttf": "400Regular/CourierPrime_400Regular.ttf",
+    "CourierPrime-Bold.ttf": "700Bold/CourierPrime_700Bold.ttf",
+    "CourierPrime-Italic.ttf": "400Regular_Italic/CourierPrime_400Regular_Italic.ttf",
+    "CourierPrime-BoldItalic.ttf": "700Bold_Italic/CourierPrime_700Bold_Italic.ttf",
+    "OFL.txt": "LICENSE_FONT",
+  });
+
+// The proofreading engine's WebAssembly (Harper's slim build), loaded by the page from its own origin
+// (ui/editor/proofreading/harperLoader.ts asks for this path).
+const proofreadingEngine = () =>
+  packageFiles("harper.js", "proofreading", {
+    "harper_wasm_slim_bg.wasm": "dist/harper_wasm_slim_bg.wasm",
+    "LICENSE.txt": "LICENSE",
+  });
+
 export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: false,
-  plugins: [courierPrime()],
+  plugins: [courierPrime(), proofreadingEngine()],
   esbuild: { jsx: "automatic" },
   define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL) },
   build: {

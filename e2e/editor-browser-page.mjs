@@ -12,9 +12,12 @@ export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 
 export const DEV_PAGE_DIR = resolve(new URL("../build/dev-editor", import.meta.url).pathname);
 
-/** Serves the built development pages (of `dir`, by default the current build); answers {url, base, close}. */
-export async function serveDevPage(dir = DEV_PAGE_DIR) {
-  const served = await serveFolder(dir);
+/**
+ * Serves the built development pages (of `dir`, by default the current build), with `headers` on every
+ * file; answers {url, base, close}.
+ */
+export async function serveDevPage(dir = DEV_PAGE_DIR, headers = {}) {
+  const served = await serveFolder(dir, { headers });
   return { url: `${served.url}/dev/editor.html`, base: served.url, close: served.close };
 }
 
@@ -52,8 +55,8 @@ export async function openMiniBrowser(display, url) {
 }
 
 /** Opens the editor page; answers {page, close}. `query` is added to the page address. */
-export async function openEditorPage({ query = "", viewport = { width: 1280, height: 860 }, extraArgs = [] } = {}) {
-  const served = await serveDevPage();
+export async function openEditorPage({ query = "", viewport = { width: 1280, height: 860 }, extraArgs = [], headers = {} } = {}) {
+  const served = await serveDevPage(DEV_PAGE_DIR, headers);
   const browser = await launchChromium({ viewport, extraArgs });
   const { context } = browser;
   const close = async () => {

@@ -15,8 +15,11 @@ const TYPES = {
   ".wasm": "application/wasm",
 };
 
-/** Serves the files under `root` (nothing outside it) on a free loopback port; resolves to {url, close}. */
-export function serveFolder(root) {
+/**
+ * Serves the files under `root` (nothing outside it) on a free loopback port; resolves to {url, close}.
+ * `headers` are sent with every file (for instance the program's content security policy).
+ */
+export function serveFolder(root, { headers = {} } = {}) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? "/", "http://127.0.0.1").pathname);
     const file = normalize(join(root, path));
@@ -26,7 +29,7 @@ export function serveFolder(root) {
     }
     try {
       if (!statSync(file).isFile()) throw new Error("not a file");
-      res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
+      res.writeHead(200, { ...headers, "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
       res.end(readFileSync(file));
     } catch {
       res.writeHead(404).end();

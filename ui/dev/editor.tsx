@@ -1,11 +1,12 @@
 /**
  * Development page: the screenplay editor alone, in stand-alone mode (no desktop shell), wired to the
  * parse state the way the page root wires it, for browser tests and benchmarks.
- * Query options: readonly, typing=off, layout=off, fit.
+ * Query options: readonly, typing=off, layout=off, fit, proofreading (starts with spell checking on).
  */
 import { StrictMode, useEffect, useRef, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { ScreenplayEditor, type ScreenplayEditorHandle } from "../editor/ScreenplayEditor";
+import { DISABLED_STATUS, proofreadingStatusText, type ProofreadingStatus } from "../editor/proofreading/proofreadingStatus";
 import { analyseScreenplay } from "../editor/screenplayAnalysis";
 import { useScreenplayParse } from "../editor/useScreenplayParse";
 
@@ -16,6 +17,9 @@ interface DevProbe {
   text: () => string;
   /** Runs the analysis a parse runs, on the current text, and answers its duration in ms. */
   timeAnalysis: () => number;
+  /** Switches spell checking; the statuses the editor reported, with the time they came. */
+  setProofreading: (on: boolean) => void;
+  proofreadingStatuses: Array<ProofreadingStatus & { at: number }>;
 }
 
 declare global {
@@ -26,10 +30,14 @@ declare global {
 }
 
 const params = new URLSearchParams(window.location.search);
+// Filled from the editor's first status on, before the probe exists.
+const proofreadingStatuses: DevProbe["proofreadingStatuses"] = [];
 
 function EditorPage() {
   const [text, setText] = useState("");
   const [cursor, setCursor] = useState(0);
+  const [proofreading, setProofreading] = useState(params.has("proofreading"));
+  const [spelling, setSpelling] = useState<ProofreadingStatus>(DISABLED_STATUS);
   const textRef = useRef(text);
   textRef.current = text;
   const parse = useScreenplayParse({ documentValue: text, cursorPosition: cursor });
@@ -44,6 +52,8 @@ function EditorPage() {
         analyseScreenplay(textRef.current);
         return performance.now() - start;
       },
+      setProofreading,
+      proofreadingStatuses,
     });
     probe.parses++;
     probe.pageCount = parse.writerStats.pageCount;
@@ -66,12 +76,18 @@ function EditorPage() {
           screenplayTypingEnabled={params.get("typing") !== "off"}
           screenplayLayoutEnabled={params.get("layout") !== "off"}
           fitWidth={params.has("fit")}
+          proofreadingEnabled={proofreading}
+          onProofreadingStatusChange={(status) => {
+            proofreadingStatuses.push({ ...status, at: performance.now() });
+            setSpelling(status);
+          }}
         />
       </div>
       <div data-testid="dev-status" style={{ color: "#94a3b8", font: "12px system-ui", padding: "4px 12px" }}>
         {parse.currentElementType} · Scene {stats.currentScene}/{stats.totalScenes} · Line {stats.currentLine}/
         {stats.totalLines} · Page {stats.currentPage}/{Math.max(stats.pageCount, 1)} · {stats.wordCount} words
         {parse.isParsing ? " · parsing…" : ""}
+        <span data-testid="spelling-status">{proofreading ? ` · ${proofreadingStatusText(spelling)}` : ""}</span>
       </div>
     </div>
   );

@@ -15,10 +15,14 @@ import {
   useRef,
   useState,
 } from "react";
-import type { BooleanPreference } from "../preferences/preferences";
+import { guardPreferenceStore, localPreferenceStore, type BooleanPreference } from "../preferences/preferences";
 import type { EditorThemeId } from "../themes/themeIds";
 import { DocumentText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
+import type { NoteAnchor } from "./notes/matchNoteAnchor";
+import { anchoredNoteIds, noteAnchorPosition, reanchorNotes } from "./notes/noteAnchorsExtension";
+import type { ProofreadingStatus } from "./proofreading/proofreadingStatus";
+import { useProofreader } from "./proofreading/useProofreader";
 import { outsideReplacement, readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { screenplayTypingExtension } from "./typing/screenplayTyping";
@@ -52,6 +56,11 @@ export interface ScreenplayEditorProps {
   screenplayLayoutEnabled?: boolean;
   fitWidth?: boolean;
   readOnly?: boolean;
+  proofreadingEnabled?: boolean;
+  onProofreadingStatusChange?: (status: ProofreadingStatus) => void;
+  noteAnchors?: readonly NoteAnchor[];
+  onNoteSelect?: (noteId: string) => void;
+  onNoteResolutionChange?: (noteIds: string[]) => void;
 }
 
 export interface ScreenplayEditorHandle {
@@ -63,7 +72,12 @@ export interface ScreenplayEditorHandle {
   undo(): void;
   redo(): void;
   getHistoryState(): HistoryState;
+  nextProofreadingIssue(): void;
+  previousProofreadingIssue(): void;
+  jumpToNote(noteId: string): boolean;
 }
+
+const NO_NOTES: readonly NoteAnchor[] = [];
 
 const clamp = (value: number, min: number, max: number) => Math.min(Math.max(value, min), max);
 
@@ -82,6 +96,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     screenplayLayoutEnabled = true,
     fitWidth = false,
     readOnly = false,
+    proofreadingEnabled = false,
+    noteAnchors = NO_NOTES,
   } = props;
   const hostRef = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
@@ -97,6 +113,11 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     readOnly: new Compartment(),
   }).current;
 
+  // The editor sits below the page's environment, so it keeps its own guarded store over local storage
+  // (the one the desktop page's environment hands every component too).
+  const [preferences] = useState(() => guardPreferenceStore(localPreferenceStore));
+  const proofreader = useProofreader(preferences);
+
   const settingsRef = useRef<EditorSettings | null>(null);
   const settings = (): EditorSettings => {
     const p = propsRef.current;
@@ -108,6 +129,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       ariaLabel: p.ariaLabel ?? "Screenplay editor",
       onManualSave: () => propsRef.current.onManualSave?.(),
       onUpdate: (update) => handleUpdate(update),
+      onNoteSelect: (id) => propsRef.current.onNoteSelect?.(id),
+      proofreading: proofreader.extension,
     };
     // The placeholder and the label are read once; the switches follow the current properties.
     return {
@@ -131,7 +154,12 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       propsRef.current.onChange?.(latestText.current, update.state.selection.main.head);
     }
     if (update.docChanged) propsRef.current.onHistoryChange?.(historyStateOf(update.state));
+    const reanchored = update.transactions.some((tr) => tr.effects.some((effect) => effect.is(reanchorNotes)));
+    if (update.docChanged || reanchored) propsRef.current.onNoteResolutionChange?.(anchoredNoteIds(update.state));
   };
+
+  /** Finds every note's line again from the current text. */
+  const reanchor = (view: EditorView) => view.dispatch({ effects: reanchorNotes.of(propsRef.current.noteAnchors ?? NO_NOTES) });
 
   useLayoutEffect(() => {
     const view = new EditorView({
@@ -161,6 +189,18 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   useEffect(() => {
     viewRef.current?.dispatch({ effects: compartments.readOnly.reconfigure(readOnlyExtension(readOnly)) });
   }, [compartments, readOnly]);
+  useEffect(() => {
+    proofreader.setStatusListener((status) => propsRef.current.onProofreadingStatusChange?.(status));
+    return () => proofreader.setStatusListener(null);
+  }, [proofreader]);
+  // Effects run after the view is created; strict mode runs them again for the view it creates anew.
+  useEffect(() => {
+    if (viewRef.current) proofreader.setEnabled(proofreadingEnabled, viewRef.current);
+  }, [proofreader, proofreadingEnabled]);
+  useEffect(() => {
+    if (viewRef.current) reanchor(viewRef.current);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [noteAnchors]);
 
   // A new value from the owner: ignored when it only echoes the editor's own recent text.
   useEffect(() => {
@@ -175,6 +215,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       changes: { from: 0, to: view.state.doc.length, insert: value },
       // Its own undo step, never merged with the typing just before it.
       annotations: [outsideReplacement.of(true), isolateHistory.of("full")],
+      effects: reanchorNotes.of(propsRef.current.noteAnchors ?? NO_NOTES),
     });
   }, [value]);
 
@@ -210,6 +251,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
             extensions: editorExtensions(compartments, settings()),
           }),
         );
+        reanchor(view); // reports the anchored notes
+        proofreader.setEnabled(propsRef.current.proofreadingEnabled ?? false, view);
         latestText.current = text;
         recentTexts.current = [text];
         const p = propsRef.current;
@@ -230,6 +273,26 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       },
       getHistoryState: () =>
         viewRef.current ? historyStateOf(viewRef.current.state) : { canUndo: false, canRedo: false },
+      nextProofreadingIssue() {
+        const view = viewRef.current;
+        if (!view) return;
+        proofreader.next(view);
+        view.focus();
+      },
+      previousProofreadingIssue() {
+        const view = viewRef.current;
+        if (!view) return;
+        proofreader.previous(view);
+        view.focus();
+      },
+      jumpToNote(noteId) {
+        const view = viewRef.current;
+        const at = view ? noteAnchorPosition(view.state, noteId) : undefined;
+        if (!view || at === undefined) return false;
+        view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: "center" }) });
+        view.focus();
+        return true;
+      },
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [],

@@ -5,6 +5,7 @@ import { search, searchKeymap } from "@codemirror/search";
 import { type Compartment, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder, type ViewUpdate } from "@codemirror/view";
 import { screenplayElementStyling } from "./elementStyling";
+import { noteAnchorsExtension } from "./notes/noteAnchorsExtension";
 import { readOnlyExtension } from "./readOnly";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { searchPhrases } from "./searchPhrases";
@@ -24,6 +25,10 @@ export interface EditorSettings {
   ariaLabel: string;
   onManualSave: () => void;
   onUpdate: (update: ViewUpdate) => void;
+  /** A note's marker in the gutter was clicked. */
+  onNoteSelect?: (noteId: string) => void;
+  /** The proofreader's compartment (empty while proofreading is off). */
+  proofreading?: Extension;
 }
 
 export function editorExtensions(compartments: EditorCompartments, settings: EditorSettings): Extension {
@@ -52,6 +57,8 @@ export function editorExtensions(compartments: EditorCompartments, settings: Edi
     EditorState.tabSize.of(2),
     placeholder(settings.placeholder),
     screenplayElementStyling(),
+    noteAnchorsExtension((id) => settings.onNoteSelect?.(id)),
+    settings.proofreading ?? [],
     EditorView.contentAttributes.of({ "aria-label": settings.ariaLabel, spellcheck: "false" }),
     EditorView.updateListener.of(settings.onUpdate),
   ];

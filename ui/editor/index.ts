@@ -39,3 +39,23 @@ export { CUE_PLACEHOLDER } from "./typing/cueWaiting";
 export { HEADING_PREFIX_COMPLETIONS, type CompletionContext } from "./typing/completionContext";
 export { EXTENSION_COMPLETIONS, TRANSITION_COMPLETIONS, TIME_OF_DAY_COMPLETIONS } from "./typing/completionOptions";
 export type { ScriptVocabulary } from "./typing/scriptVocabulary";
+export { noteAnchorsExtension, reanchorNotes, anchoredNoteIds, noteAnchorPosition } from "./notes/noteAnchorsExtension";
+export { matchNoteAnchor, FUZZY_ANCHOR_THRESHOLD, type NoteAnchor } from "./notes/matchNoteAnchor";
+export { anchorableLines, type AnchorableLine } from "./notes/anchorableLines";
+export { normaliseAnchorText, anchorHash, bigramSimilarity } from "./notes/anchorText";
+export { createProofreader, type Proofreader } from "./proofreading/proofreader";
+export { maskForProofreading } from "./proofreading/screenplayMask";
+export { SCREENWRITING_WORDS } from "./proofreading/screenwritingWords";
+export {
+  readProofreadingEnabled,
+  writeProofreadingEnabled,
+  readUserDictionary,
+  addToUserDictionary,
+} from "./proofreading/proofreadingPreferences";
+export {
+  PROOFREADING_DOWNLOAD_SIZE,
+  DISABLED_STATUS,
+  proofreadingStatusText,
+  offersIssueButtons,
+  type ProofreadingStatus,
+} from "./proofreading/proofreadingStatus";

@@ -2,6 +2,7 @@ import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { autosaveStatus } from "./autosaveStatus";
 import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
+import { SpellCheckBar, useSpellCheck } from "../workspace/SpellCheckBar";
 import { useEditorTheme } from "../themes/themeHooks";
 import { usePreferenceStore } from "./environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
@@ -47,6 +48,7 @@ export function App({ fileCommands }: AppProps = {}) {
   const editorRef = useRef<ScreenplayEditorHandle>(null);
   const preferences = usePreferenceStore();
   const [editorTheme] = useEditorTheme(preferences);
+  const spellCheck = useSpellCheck(preferences);
 
   const session = useDocumentSession(services.fileCommands, editorRef);
   const title = scriptTitle(session.file?.name ?? session.draftName);
@@ -76,12 +78,16 @@ export function App({ fileCommands }: AppProps = {}) {
 
   return (
     <div className="flex h-full flex-col" style={{ display: "flex", flexDirection: "column", height: "100%" }}>
-      <PlainTitleBar
-        title={title}
-        stageLabel={session.file ? "On this computer" : "New script"}
-        status={autosave.status}
-        statusText={autosave.status === "error" ? autosave.errorMessage ?? "" : `${autosave.resourceLabel} ${autosave.status}`}
-      />
+      <div style={{ display: "flex", alignItems: "center", flexWrap: "wrap" }}>
+        <PlainTitleBar
+          title={title}
+          stageLabel={session.file ? "On this computer" : "New script"}
+          status={autosave.status}
+          statusText={autosave.status === "error" ? autosave.errorMessage ?? "" : `${autosave.resourceLabel} ${autosave.status}`}
+        />
+        {/* Until the View menu and the status bar are built: the spelling switch and status. */}
+        <SpellCheckBar enabled={spellCheck.enabled} status={spellCheck.status} onToggle={spellCheck.toggle} editorRef={editorRef} />
+      </div>
       {/* The update, import and export, and sync banners, and every dialog, come with their features. */}
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
       <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
@@ -92,6 +98,8 @@ export function App({ fileCommands }: AppProps = {}) {
           onChange={session.handleDocumentChange}
           onManualSave={session.save}
           theme={editorTheme}
+          proofreadingEnabled={spellCheck.enabled}
+          onProofreadingStatusChange={spellCheck.onStatusChange}
         />
       </div>
     </div>
