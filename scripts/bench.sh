@@ -12,7 +12,9 @@
 #     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
 #     keystroke to next frame, median and p95, with the ratios (goals: sync work within 1.5x at 120 pages
 #     and 2x at 480 pages, next frame within 1.15x);
-#   - pagination of 120 and 480 pages and PDF export of 120 pages.
+#   - pagination of 120 and 480 pages and PDF export of 120 pages;
+#   - writing sprints: confetti frame time at its largest preset (goal: p95 under 8 ms) and the timers left
+#     after the sprint panel closes (goal: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -35,3 +37,5 @@ section "editor keystroke beside a bare editor"
 node tools/bench/editor-keystroke.mjs --no-build
 section "layout and PDF"
 node tools/bench/layout-bench.mjs
+section "writing sprints"
+node tools/bench/sprint-bench.mjs
