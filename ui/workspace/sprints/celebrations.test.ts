@@ -134,7 +134,7 @@ describe("film scenes", () => {
   it("two cards in a row never play the same scene", () => {
     let last: string | null = null;
     for (let i = 0; i < 20; i++) {
-      const next = chooseScene(last).id;
+      const next: string = chooseScene(last).id;
       expect(next).not.toBe(last);
       last = next;
     }
