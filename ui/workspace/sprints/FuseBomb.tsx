@@ -1,7 +1,7 @@
-import { useEffect, useRef, type CSSProperties } from "react";
+import { useEffect, useRef } from "react";
 import { burningFraction, FUSE_LENGTH, FUSE_PATH, fuseDashOffset, sparkTransform } from "./fuseGeometry";
-import { drawingHeat, sprintWobble } from "./sprintClock";
-import type { SprintDisplayProps } from "./SprintDisplay";
+import { drawingHeat } from "./sprintClock";
+import { wobbleStyle, type SprintDisplayProps } from "./SprintDisplay";
 import { useDrawingIds } from "./drawingIds";
 
 const GRADIENTS = ["shell", "glow"] as const;
@@ -31,7 +31,7 @@ export function FuseBomb({ phase, fraction, endAt, totalMs, remainingSeconds }: 
     return () => window.cancelAnimationFrame(frame);
   }, [burning, endAt, totalMs]);
 
-  const style = heat === "critical" ? ({ "--sprint-wobble": sprintWobble(remainingSeconds) } as CSSProperties) : undefined;
+  const style = wobbleStyle(heat, remainingSeconds);
   return (
     <svg
       className="sprint-fuse"

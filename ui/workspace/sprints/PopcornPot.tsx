@@ -1,7 +1,7 @@
 import type { CSSProperties } from "react";
 import { HEAP_PUFFS, heapCount, heapProgress, lidLift, steamWisps } from "./popcornHeap";
-import { drawingHeat, sprintWobble } from "./sprintClock";
-import type { SprintDisplayProps } from "./SprintDisplay";
+import { drawingHeat } from "./sprintClock";
+import { wobbleStyle, type SprintDisplayProps } from "./SprintDisplay";
 import { useDrawingIds } from "./drawingIds";
 import { useReducedMotion } from "./reducedMotion";
 import { usePopcornPops } from "./usePopcornPops";
@@ -32,7 +32,7 @@ export function PopcornPot({ phase, fraction, remainingSeconds }: SprintDisplayP
   const count = heapCount(heapProgress(phase, fraction));
   const pops = usePopcornPops(phase, heat, reducedMotion);
   const steam = steamWisps(phase, heat);
-  const style = heat === "critical" ? ({ "--sprint-wobble": sprintWobble(remainingSeconds) } as CSSProperties) : undefined;
+  const style = wobbleStyle(heat, remainingSeconds);
   return (
     <svg
       className="sprint-popcorn"

@@ -1,4 +1,5 @@
-import type { SprintPhase } from "./sprintClock";
+import type { CSSProperties } from "react";
+import { sprintWobble, type SprintHeat, type SprintPhase } from "./sprintClock";
 
 /** What the panel hands a timer drawing. */
 export interface SprintDisplayProps {
@@ -9,3 +10,7 @@ export interface SprintDisplayProps {
   totalMs: number;
   remainingSeconds: number;
 }
+
+/** The style a drawing carries at heat "critical": its wobble period. */
+export const wobbleStyle = (heat: SprintHeat, seconds: number): CSSProperties | undefined =>
+  heat === "critical" ? ({ "--sprint-wobble": sprintWobble(seconds) } as CSSProperties) : undefined;

@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState, type CSSProperties } from "react";
-import { drawingHeat, sprintWobble, type SprintPhase } from "./sprintClock";
-import type { SprintDisplayProps } from "./SprintDisplay";
+import { useEffect, useRef, useState } from "react";
+import { drawingHeat, type SprintPhase } from "./sprintClock";
+import { wobbleStyle, type SprintDisplayProps } from "./SprintDisplay";
 import { calloutX, gait, MARK_X, talentPositions, walked } from "./talentWalk";
 import { Figure, Phone } from "./Figure";
 import { SprintOverlay } from "./SprintOverlay";
@@ -47,7 +47,7 @@ export function TalentSet({ phase, fraction, remainingSeconds }: SprintDisplayPr
   const call = useTalentCall(phase, ref);
   const done = phase === "done";
   const paused = phase === "paused";
-  const style = heat === "critical" ? ({ "--sprint-wobble": sprintWobble(remainingSeconds) } as CSSProperties) : undefined;
+  const style = wobbleStyle(heat, remainingSeconds);
   const extras = pace === "run" ? <TalentStrain /> : null;
   return (
     <>
