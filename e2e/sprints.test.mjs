@@ -13,11 +13,16 @@ after(async () => {
   await x?.stop();
 });
 
-const panelStyle = (app) =>
-  waitFor(() => app.driver.execute('return document.querySelector("[data-testid=sprint-timer]")?.dataset.timerStyle ?? null'), {
-    timeoutMs: 10000,
-    what: "the sprint panel",
-  });
+const shownStyle = (app) => app.driver.execute('return document.querySelector("[data-testid=sprint-timer]")?.dataset.timerStyle ?? null');
+
+// The first frame shows "classic"; the stored appearance follows right after.
+const panelShows = async (app, style) => {
+  try {
+    await waitFor(async () => (await shownStyle(app)) === style, { timeoutMs: 10000, what: `the sprint panel in ${style}` });
+  } catch {
+    assert.equal(await shownStyle(app), style);
+  }
+};
 
 describe("writing sprints in the real program", () => {
   it("the chosen timer appearance survives a restart", async () => {
@@ -26,11 +31,11 @@ describe("writing sprints in the real program", () => {
       await withApp(
         x.display,
         async (app) => {
-          assert.equal(await panelStyle(app), "classic");
+          await panelShows(app, "classic");
           const button = await app.driver.findElement('[data-testid="sprint-timer"] button[title="Switch timer appearance"]');
           await app.driver.click(button);
           await app.driver.click(button);
-          assert.equal(await panelStyle(app), "popcorn");
+          await panelShows(app, "popcorn");
           await waitFor(() => app.driver.execute('return localStorage.getItem("quillframe:writer:sprint-style") === "popcorn"'), {
             what: "the stored appearance",
           });
@@ -40,7 +45,7 @@ describe("writing sprints in the real program", () => {
       await withApp(
         x.display,
         async (app) => {
-          assert.equal(await panelStyle(app), "popcorn");
+          await panelShows(app, "popcorn");
           assert.equal(await app.driver.execute('return document.querySelectorAll("[data-testid=sprint-popcorn-pot]").length'), 1);
         },
         { dataHome },
