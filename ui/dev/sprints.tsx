@@ -7,9 +7,9 @@ import { SprintTimer } from "../workspace/sprints/SprintTimer";
 import { ConfettiFinale } from "../workspace/sprints/ConfettiFinale";
 import { POPCORN_PRESET } from "../workspace/sprints/confetti";
 import { SPRINT_STYLE_KEY } from "../workspace/sprints/appearances";
-import { isEditorThemeId, type EditorThemeId } from "../workspace/themes/themeIds";
-import "../workspace/themes/themeTokens.css";
-import "../workspace/themes/themeVariables.css";
+import { isEditorThemeId, type EditorThemeId } from "../themes/themeIds";
+import "../themes/themeTokens.css";
+import "../themes/themeVariables.css";
 
 const params = new URLSearchParams(location.search);
 const requested = params.get("theme");
