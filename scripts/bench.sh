@@ -15,6 +15,8 @@
 #   - pagination of 120 and 480 pages and PDF export of 120 pages;
 #   - proofreading in the program's web view: the first result (goal: under 2 s), a full check of 120 pages
 #     (goal: under 1 s), and the keystroke with proofreading on against off (goal: p95 within 1.1x).
+#   - writing sprints: confetti frame time at its largest preset (goal: p95 under 8 ms) and the timers left
+#     after the sprint panel closes (goal: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -39,3 +41,5 @@ section "layout and PDF"
 node tools/bench/layout-bench.mjs
 section "proofreading"
 node tools/bench/proofreading-bench.mjs
+section "writing sprints"
+node tools/bench/sprint-bench.mjs

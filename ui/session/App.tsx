@@ -9,6 +9,7 @@ import { createFileCommands, type FileCommands } from "./fileCommands";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
+import { SprintPanelSlot } from "../workspace/sprints/SprintPanelSlot";
 import "./pageFrame.css";
 
 export interface AppProps {
@@ -38,6 +39,7 @@ const PlainTitleBar = memo(function PlainTitleBar({ title, stageLabel, status, s
       <strong>{title}</strong>
       <span>{stageLabel}</span>
       <span>{statusText}</span>
+      <SprintPanelSlot />
     </header>
   );
 });
