@@ -15,7 +15,8 @@ import {
   useRef,
   useState,
 } from "react";
-import { guardPreferenceStore, localPreferenceStore, type BooleanPreference } from "../preferences/preferences";
+import type { BooleanPreference } from "../preferences/preferences";
+import { usePreferenceStore } from "../preferences/environment";
 import type { EditorThemeId } from "../themes/themeIds";
 import { DocumentText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
@@ -113,9 +114,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     readOnly: new Compartment(),
   }).current;
 
-  // The editor sits below the page's environment, so it keeps its own guarded store over local storage
-  // (the one the desktop page's environment hands every component too).
-  const [preferences] = useState(() => guardPreferenceStore(localPreferenceStore));
+  const preferences = usePreferenceStore();
   const proofreader = useProofreader(preferences);
 
   const settingsRef = useRef<EditorSettings | null>(null);

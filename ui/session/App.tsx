@@ -4,7 +4,7 @@ import { autosaveStatus } from "./autosaveStatus";
 import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
 import { SpellCheckBar, useSpellCheck } from "../workspace/SpellCheckBar";
 import { useEditorTheme } from "../themes/themeHooks";
-import { usePreferenceStore } from "./environment";
+import { usePreferenceStore } from "../preferences/environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { WriterEnvironmentProvider, type WriterEnvironment } from "../../session/environment";
+import { WriterEnvironmentProvider, type WriterEnvironment } from "../../preferences/environment";
 import type { PreferenceStore } from "../../preferences/preferences";
 import { SPRINT_STYLE_KEY } from "./appearances";
 import { SprintTimer } from "./SprintTimer";

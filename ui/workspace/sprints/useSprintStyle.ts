@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import { usePreferenceStore, useWriterEnvironment } from "../../session/environment";
+import { usePreferenceStore, useWriterEnvironment } from "../../preferences/environment";
 import { nextSprintStyle, SPRINT_STYLE_KEY, sprintStyleFromStored, type SprintStyle } from "./appearances";
 
 const TRACKING_FAILED = "writer: feature tracking failed";

@@ -3,7 +3,7 @@
  * component ends up with the guarded local-storage store and none of the optional host components.
  */
 import { createContext, useContext, useMemo, type ComponentType } from "react";
-import { guardPreferenceStore, localPreferenceStore, type PreferenceStore } from "../preferences/preferences";
+import { guardPreferenceStore, localPreferenceStore, type PreferenceStore } from "./preferences";
 
 /* eslint-disable @typescript-eslint/no-explicit-any -- the host components define their own props */
 export interface WriterEnvironmentComponents {

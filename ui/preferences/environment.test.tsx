@@ -7,7 +7,7 @@ import {
   writeBooleanPreference,
   type BooleanPreference,
   type PreferenceStore,
-} from "../preferences/preferences";
+} from "./preferences";
 
 const SWITCH: BooleanPreference = { key: "quillframe:writer:fit-width", defaultValue: false };
 
