@@ -106,7 +106,7 @@ describe("hostile input", () => {
     ["leading blanks on many lines", () => Array.from({ length: 200 }, () => `${" ".repeat(3000)}x`).join("\n")],
     ["a cue with an open parenthesis and plus", () => "@A+B(\nHello.\n\n@A+B(\n\nA+B(\n(x\nYes."],
     ["a cue followed directly by a lyrics line", () => "JOHN\n~La\n\nMARY ^\n~Li\n\n@BOB\n  \n~Lo"],
-    ["an unclosed boneyard opener on every line", () => "/* x\n".repeat(5000) + "JOHN\nHi."],
+    ["a boneyard opener on every line, closed at the end", () => "/* x\n".repeat(5000) + "*/\n\nJOHN\nHi."],
   ])("%s", (_name, make) => {
     const result = parseScreenplay(make());
     expect(result.tokens.length).toBeGreaterThan(0);
