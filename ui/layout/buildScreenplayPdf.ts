@@ -1,7 +1,7 @@
 import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
-import { layoutScreenplay } from "./layoutScreenplay";
 import { buildScriptStructure, parseScreenplay } from "./model";
 import { unprintableWarning } from "./printableText";
+import { layoutOfTokens } from "./sharedLayout";
 import { highlightSubject, highlightTitleSuffix, uniquePartIds } from "./readingParts";
 import type { ScreenplayFonts } from "./screenplayFonts";
 
@@ -26,7 +26,7 @@ export async function buildScreenplayPdf(
 ): Promise<PdfExportResult> {
   const parsed = parseScreenplay(text);
   const structure = buildScriptStructure(parsed.tokens);
-  const layout = layoutScreenplay(structure);
+  const layout = layoutOfTokens(parsed.tokens);
   const baseTitle = structure.titlePage?.title || fallbackTitle || "Screenplay";
   const parts = uniquePartIds(options.highlightParts);
   const authors = structure.titlePage?.authors ?? [];
