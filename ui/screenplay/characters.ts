@@ -3,7 +3,15 @@
 
 import { estimateAge } from "./age";
 import { splitDualMarker } from "./classifier";
-import { introductionAt, nameStartsIn, otherNamesOf, wholeWordPattern, wholeWordStarts, type OtherNames } from "./introductions";
+import {
+  introductionAt,
+  nameStartsIn,
+  otherNamesOf,
+  wholeWordPattern,
+  wordCharAt,
+  wordCharBefore,
+  type OtherNames,
+} from "./introductions";
 import type { ScriptToken } from "./types";
 
 export type Gender = "male" | "female" | "unknown";
@@ -138,7 +146,7 @@ function genderIn(text: string): Gender | null {
 }
 
 const WORD_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
-const FIRST_WORD_RUN = /[\p{L}\p{N}\p{M}_]+/u;
+const NAME_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
 const HIMSELF = /\s+himself(?![\p{L}\p{N}\p{M}_])/iuy;
 const HERSELF = /\s+herself(?![\p{L}\p{N}\p{M}_])/iuy;
 
@@ -158,26 +166,43 @@ class NameFinder {
   places(name: string): Map<number, number[]> {
     const found = new Map<number, number[]>();
     const lower = name.toLowerCase();
-    const word = FIRST_WORD_RUN.exec(lower);
-    if (!word) {
+    // Wherever the name stands as a whole word, each of its runs of word characters is a whole word of
+    // the line too; the run the lines use least tells where to look.
+    let candidates: number[] | null = null;
+    let offset = 0;
+    const index = this.index();
+    NAME_RUN.lastIndex = 0;
+    for (let m = NAME_RUN.exec(lower); m; m = NAME_RUN.exec(lower)) {
+      const list = index.get(m[0]) ?? [];
+      if (candidates === null || list.length < candidates.length) {
+        candidates = list;
+        offset = m.index;
+      }
+    }
+    if (candidates === null) {
       this.lines.forEach((line, k) => {
         const starts = nameStartsIn(line, name);
         if (starts.length > 0) found.set(k, starts);
       });
       return found;
     }
-    // In every place the name stands as a whole word, its first run of word characters is a whole word
-    // of the line too, so only the lines' places of that word need a look.
-    const list = this.index().get(word[0]) ?? [];
-    for (let i = 0; i < list.length; i += 2) {
-      const k = list[i];
-      if (found.has(k)) continue;
+    for (let i = 0; i < candidates.length; i += 2) {
+      const k = candidates[i];
+      const start = candidates[i + 1] - offset;
       const line = this.lines[k];
-      const starts =
-        this.lowered[k].length === line.length
-          ? wholeWordStarts(this.lowered[k], lower)
-          : nameStartsIn(line, name);
-      if (starts.length > 0) found.set(k, starts);
+      const lowered = this.lowered[k];
+      if (lowered.length !== line.length) {
+        if (!found.has(k)) {
+          const starts = nameStartsIn(line, name);
+          if (starts.length > 0) found.set(k, starts);
+        }
+        continue;
+      }
+      if (start < 0 || !lowered.startsWith(lower, start)) continue;
+      if (wordCharBefore(lowered, start) || wordCharAt(lowered, start + lower.length)) continue;
+      const starts = found.get(k);
+      if (starts) starts.push(start);
+      else found.set(k, [start]);
     }
     return found;
   }
