@@ -49,6 +49,29 @@ describe("chunked tokenizing", () => {
     }
   });
 
+  it("gives the whole-text result on seeded mixes of boneyards beside blank lines", () => {
+    const pool = ["", "", "", "  ", "/* a", "*/", "b */", "/* c */", "x /* y", "z */ w", "*/ after", "  */", "/*/", "//* d */* e */",
+      "JOHN", "MARY ^", "Hi.", "~la", "(beat)", "INT. A - DAY", "Action.", "===", "# s", "= y", "Title: T", "> C <"];
+    let seed = 9;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 500; round++) {
+      const lines = Array.from({ length: 3 + next(50) }, () => pool[next(pool.length)]);
+      const text = prepareForTokenizer(lines.join("\n"));
+      clearTokenizerCache();
+      expect(tokenizeChunked(text), JSON.stringify(text)).toEqual(tokenizeWhole(text));
+    }
+  });
+
+  it("cuts a long script with a boneyard beside every blank line into many chunks", () => {
+    const text = Array.from({ length: 300 }, (_, i) => `She waits ${i}.\n\n/* cut ${i}\n\nstill cut */`).join("\n\n");
+    expect(chunkOffsets(text).length).toBeGreaterThan(290);
+    clearTokenizerCache();
+    expect(tokenizeChunked(text)).toEqual(tokenizeWhole(text));
+  });
+
   it("cuts a long script into many chunks and still gives the whole-text result", () => {
     const long = fixture + "\n\n" + Array.from({ length: 40 }, (_, i) => fixture.slice(fixture.indexOf("# ACT ONE")) + `\n\nScene ${i}.`).join("\n\n");
     const prepared = prepareForTokenizer(long);
