@@ -121,7 +121,8 @@ const plainScene = (i: number) =>
 const PATTERNS: Array<[string, (size: number) => string]> = [
   ["plain script", (size) => fill(size, plainScene)],
   ["line ends in a lone CR", (size) => fill(size, plainScene).replace(/\n/g, "\r")],
-  ["boneyards over blank lines", (size) => fill(size, (i) => `${plainScene(i)}/* an old take\n\nof this scene */\n\n`)],
+  // A boneyard beside every blank line: nothing may be cut into chunks across a boneyard.
+  ["boneyards over blank lines", (size) => fill(size, (i) => `She waits ${i}.\n\n/* an old take\n\nof scene ${i} */\n\n`)],
   ["one line of unpaired emphasis", (size) => fill(size, () => "*a ", "INT. ROOM - DAY\n\n")],
   ["one line of unclosed notes", (size) => fill(size, () => "[[a ", "INT. ROOM - DAY\n\n")],
   ["headings only the tokenizer reads", (size) => fill(size, (i) => `EST BRIDGE ${i}\n\nThe river runs.\n\n`)],
