@@ -12,6 +12,14 @@ import {
   tokenizeWhole,
 } from "./tokenizer";
 
+/** A seeded generator of whole numbers below n. */
+function seeded(seed: number): (n: number) => number {
+  return (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+}
+
 /** Texts that stress the places where chunks may be cut: boneyards, blank-ish lines, CRs, title keys. */
 const TRICKY = [
   fixture,
@@ -37,11 +45,7 @@ describe("chunked tokenizing", () => {
     const pool = ["", "", "", "  ", "   ", "\t", "INT. HOUSE - DAY", ".kitchen", "JOHN", "MARY ^", "@bob", "(beat)",
       "Hello there.", "~la la", "CUT TO:", "> CENTER <", "> FADE", "# Act", "= syn", "===", "[[note]]", "/* bone", "*/",
       "x/*y*/z", "Title: X", "Notes: y", "    indented", "a\rb", "HELLO", "*bold*", "JOHN (V.O.)", "!FORCED"];
-    let seed = 42;
-    const next = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
+    const next = seeded(42);
     for (let round = 0; round < 300; round++) {
       const lines = Array.from({ length: 3 + next(60) }, () => pool[next(pool.length)]);
       const text = prepareForTokenizer(lines.join("\n"));
@@ -52,11 +56,7 @@ describe("chunked tokenizing", () => {
   it("gives the whole-text result on seeded mixes of boneyards beside blank lines", () => {
     const pool = ["", "", "", "  ", "/* a", "*/", "b */", "/* c */", "x /* y", "z */ w", "*/ after", "  */", "/*/", "//* d */* e */",
       "JOHN", "MARY ^", "Hi.", "~la", "(beat)", "INT. A - DAY", "Action.", "===", "# s", "= y", "Title: T", "> C <"];
-    let seed = 9;
-    const next = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
+    const next = seeded(9);
     for (let round = 0; round < 500; round++) {
       const lines = Array.from({ length: 3 + next(50) }, () => pool[next(pool.length)]);
       const text = prepareForTokenizer(lines.join("\n"));

@@ -5,6 +5,8 @@
 // cue and dialogue line, in order) and what must never print (the text of notes, boneyards, sections and
 // synopses), for tests and benchmarks.
 
+import { random, wordsFrom } from "./generateScript";
+
 export interface RichScript {
   text: string;
   /** Cue names and dialogue lines in the order they are written, as they print. */
@@ -18,29 +20,11 @@ export interface RichScript {
 const PLACES = ["KITCHEN", "HARBOUR", "ROOFTOP", "DINER", "HOSPITAL CORRIDOR", "FOREST ROAD", "WAREHOUSE"];
 const TIMES = ["DAY", "NIGHT", "MORNING", "LATER", "CONTINUOUS"];
 const CAST = ["MARY", "JOHN", "DETECTIVE RUIZ", "ANNA", "LEO"];
-const WORDS = (
-  "the door rain light window coffee silence street phone glass shadow paper engine river stairs table " +
-  "looks waits turns walks opens closes listens breathes smiles stops runs reaches holds drops watches"
-).split(" ");
-
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s * 1664525 + 1013904223) >>> 0;
-    return s / 2 ** 32;
-  };
-}
 
 /** About `pages` pages of script (a page holds about 1,500 characters of text). */
 export function generateRichScript(pages: number, seed = 11): RichScript {
   const rnd = random(seed);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(rnd() * list.length)];
-  const sentence = (min: number, max: number) => {
-    const n = min + Math.floor(rnd() * (max - min + 1));
-    const words = Array.from({ length: n }, () => pick(WORDS));
-    words[0] = words[0][0].toUpperCase() + words[0].slice(1);
-    return words.join(" ") + ".";
-  };
+  const { pick, sentence } = wordsFrom(rnd);
   let hiddenCount = 0;
   // Hidden words are unique and carry no letter the printed text could spell by chance.
   const hiddenWord = () => `zq${(hiddenCount++).toString(36)}xj`;
