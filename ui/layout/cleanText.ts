@@ -69,12 +69,6 @@ export function cleanText(text: string): string {
     .join("\n");
 }
 
-interface MarkerRun {
-  start: number;
-  end: number;
-  paired: boolean;
-}
-
 const MARKER = /[*_]/;
 const BLANK = /\s/;
 const WORD_CHAR = /[\p{L}\p{N}]/u;
@@ -87,58 +81,58 @@ const WORD_CHAR = /[\p{L}\p{N}]/u;
  */
 export function removeEmphasis(line: string): string {
   if (!/[*_\\]/.test(line)) return line;
-  const runs: MarkerRun[] = [];
-  const escaped = new Set<number>();
+  // Runs of markers as parallel lists (long lines hold hundreds of thousands of them).
+  const starts: number[] = [];
+  const ends: number[] = [];
+  const paired: boolean[] = [];
+  const escaped: number[] = [];
   const blank = (c: string | undefined) => c === undefined || BLANK.test(c);
   // Underscores inside a word (snake_case) neither open nor close emphasis.
   const wordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
-  // Openers still waiting for their closer, by marker character and run length, oldest first.
-  const waiting = new Map<string, { runs: MarkerRun[]; head: number }>();
+  // Openers still waiting for their closer, by marker and run length ("*" positive, "_" negative), oldest first.
+  const waiting = new Map<number, { runs: number[]; head: number }>();
   for (let i = 0; i < line.length; i++) {
     const ch = line[i];
     if (ch === "\\" && MARKER.test(line[i + 1] ?? "")) {
-      escaped.add(i);
+      escaped.push(i);
       i++;
       continue;
     }
     if (ch !== "*" && ch !== "_") continue;
     let j = i;
     while (line[j + 1] === ch) j++;
-    const run: MarkerRun = { start: i, end: j + 1, paired: false };
-    runs.push(run);
+    const run = starts.length;
+    starts.push(i);
+    ends.push(j + 1);
+    paired.push(false);
     i = j;
-    const key = `${ch}${run.end - run.start}`;
+    const key = ch === "*" ? ends[run] - starts[run] : starts[run] - ends[run];
     const queue = waiting.get(key);
-    const closes = !blank(line[run.start - 1]) && !(ch === "_" && wordChar(line[run.end]));
+    const closes = !blank(line[starts[run] - 1]) && !(ch === "_" && wordChar(line[ends[run]]));
     if (closes && queue && queue.head < queue.runs.length) {
-      const opener = queue.runs[queue.head++];
-      opener.paired = run.paired = true;
+      paired[queue.runs[queue.head++]] = paired[run] = true;
       continue;
     }
-    const opens = !blank(line[run.end]) && !(ch === "_" && wordChar(line[run.start - 1]));
+    const opens = !blank(line[ends[run]]) && !(ch === "_" && wordChar(line[starts[run] - 1]));
     if (!opens) continue;
     if (queue) queue.runs.push(run);
     else waiting.set(key, { runs: [run], head: 0 });
   }
-  let out = "";
-  let r = 0;
-  let from = 0;
-  for (let i = 0; i < line.length; i++) {
-    if (escaped.has(i)) {
-      // The backslash goes; the marker after it is kept.
-      out += line.slice(from, i);
-      from = i + 1;
-      i++;
-      continue;
-    }
-    const run = runs[r];
-    if (run && i === run.start) {
-      out += line.slice(from, i);
-      if (!run.paired) out += line.slice(run.start, run.end);
-      from = run.end;
-      i = run.end - 1;
-      r++;
-    }
+  // The text without the paired runs and without the backslashes of escaped markers.
+  const cuts: Array<[number, number]> = [];
+  let e = 0;
+  for (let r = 0; r <= starts.length; r++) {
+    const at = r < starts.length ? starts[r] : line.length;
+    for (; e < escaped.length && escaped[e] < at; e++) cuts.push([escaped[e], escaped[e] + 1]);
+    if (r < starts.length && paired[r]) cuts.push([starts[r], ends[r]]);
   }
-  return out + line.slice(from);
+  if (cuts.length === 0) return line;
+  const pieces: string[] = [];
+  let from = 0;
+  for (const [start, end] of cuts) {
+    pieces.push(line.slice(from, start));
+    from = end;
+  }
+  pieces.push(line.slice(from));
+  return pieces.join("");
 }

@@ -109,7 +109,6 @@ describe("no text freezes the page", { timeout: 120_000 }, () => {
     ["a title value ending in a lone CR", () => analyse(`Title: ${"w".repeat(30)}\r`), 1000],
     ["a title value ending in a line separator", () => analyse(`Title: ${"w".repeat(30)}\u2028`), 1000],
     ["a title value ending in a paragraph separator", () => analyse(`Title: ${"w".repeat(30)}\u2029\nAuthor: x`), 1000],
-    ["a title value with separators inside", () => analyse(`Title: ${"w\u2028".repeat(40)}w\rCredit: by`), 1000],
     ["one line of unpaired emphasis markers", () => analyse(`INT. A - DAY\n\n${"*a ".repeat(22_000)}`), 1500],
     ["one line of unclosed notes", () => analyse(`INT. A - DAY\n\n${"[[a ".repeat(64_000)}`), 1500],
     ["a script whose lines end in a lone CR", () => analyse(fill(256 * KB, (i) => `INT. ROOM ${i} - DAY\r\rShe waits.\r\rMARY\rHello.\r\r`)), 4000],

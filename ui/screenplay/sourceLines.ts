@@ -27,7 +27,8 @@ export function matchKey(text: string): string {
   let key = text;
   if (key.includes("[[")) key = removeNotes(key);
   if (key.includes("*") || key.includes("_")) {
-    key = key.replace(EMPHASIS, (_run, escaped: string | undefined) => escaped ?? "");
+    // An escaped marker keeps its character; every other run goes.
+    key = key.replace(EMPHASIS, "$1");
   }
   key = key.trim();
   if (key === "") return key;
