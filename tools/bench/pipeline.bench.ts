@@ -125,7 +125,8 @@ const PATTERNS: Array<[string, (size: number) => string]> = [
   ["boneyards over blank lines", (size) => fill(size, (i) => `She waits ${i}.\n\n/* an old take\n\nof scene ${i} */\n\n`)],
   ["one line of unpaired emphasis", (size) => fill(size, () => "*a ", "INT. ROOM - DAY\n\n")],
   ["one line of unclosed notes", (size) => fill(size, () => "[[a ", "INT. ROOM - DAY\n\n")],
-  ["headings only the tokenizer reads", (size) => fill(size, (i) => `EST BRIDGE ${i}\n\nThe river runs.\n\n`)],
+  // Every other heading is one only the tokenizer reads: each is looked for among the headings left.
+  ["headings only the tokenizer reads", (size) => fill(size, (i) => `${i % 2 ? "EST BRIDGE" : "INT. ROOM"} ${i}\n\nThe river runs.\n\n`)],
   ["a new speaking name per speech", (size) => fill(size, (i) => `PERSON ${i}\nHello, I am new here.\n\nPERSON ${i} waves, and PERSON ${i + 1} (30s) nods.\n\n`)],
 ];
 
