@@ -59,11 +59,11 @@ const lexerStatics = Lexer as unknown as { scanIndex?: number };
 
 /**
  * The title page's lines as the tokenizer should read them, from its first line with content up to the
- * first blank line, or null when the text does not open with a title key. A key written without a value
+ * first blank line (or the first line the tokenizer cannot take as part of it), or null when the text does not open with a title key. A key written without a value
  * takes the unindented lines below it as its value (they are indented for the tokenizer); a key with no
  * value at all gets an empty one.
  */
-function titlePageLines(lines: readonly string[], start: number): { end: number; lines: string[] } | null {
+function titlePageLines(lines: readonly string[], start: number): string[] | null {
   if (start >= lines.length || !OPENING_TITLE_KEY.test(lines[start])) return null;
   let end = start;
   while (end < lines.length && !isBlankLine(lines[end])) end++;
@@ -93,12 +93,11 @@ function titlePageLines(lines: readonly string[], start: number): { end: number;
       out.push(`   ${line.trimStart()}`);
     } else {
       // The tokenizer ends the title page here; the rest of the block is body text.
-      end = i;
       break;
     }
   }
   closeKey();
-  return { end, lines: out };
+  return out;
 }
 
 /**
@@ -187,8 +186,8 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   let bodyStart = first;
   const title = titlePageLines(lines, first);
   if (title) {
-    const length = titlePageLength(title.lines);
-    out.push(...title.lines.slice(0, length));
+    const length = titlePageLength(title);
+    out.push(...title.slice(0, length));
     bodyStart = first + length;
   }
 
