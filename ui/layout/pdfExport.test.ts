@@ -114,6 +114,18 @@ describe("PDF document", { timeout: 30_000 }, () => {
     expect(info.Title).toBe("Screenplay");
   });
 
+  it("fetches the faces once per page session, and again after a failed load", async () => {
+    let failing = true;
+    const fetch = vi.fn(async () => (failing ? new Response("", { status: 500 }) : new Response(new Uint8Array(4))));
+    vi.stubGlobal("fetch", fetch);
+    await expect(loadScreenplayFonts("/session")).rejects.toThrow(FONT_LOAD_FAILED);
+    failing = false;
+    const first = await loadScreenplayFonts("/session");
+    expect(await loadScreenplayFonts("/session")).toBe(first);
+    expect(fetch).toHaveBeenCalledTimes(8);
+    vi.unstubAllGlobals();
+  });
+
   it("fails the font load with one message when a face cannot be fetched", async () => {
     const fetch = vi.fn(async (url: string) => (url.endsWith("Bold.ttf") ? new Response("", { status: 404 }) : new Response(new Uint8Array(4))));
     vi.stubGlobal("fetch", fetch);
