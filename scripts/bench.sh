@@ -7,6 +7,10 @@
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
 #   - opening and saving a 16 MiB script;
 #   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
+#   - the text pipeline on a script with every element kind: layout and page map of one parse against the
+#     layout alone, parse and structure against fountain-js's parse, PDF export of 120 pages; the whole
+#     reparse of awkward texts at 128 KB, 256 KB and 1 MB against a plain script, and 200 speaking names
+#     against 20;
 #   - the editor: keystroke to painted frame in a 120-page script (goal: p95 under 16 ms) and the reparse;
 #   - the editor's keystroke beside a bare CodeMirror editor holding the same 120- and 480-page script, in
 #     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
@@ -33,6 +37,8 @@ section "script files"
 build/test/qf_bench_files
 section "text model"
 npx vite-node tools/bench/model.bench.ts
+section "text pipeline"
+npx vite-node tools/bench/pipeline.bench.ts
 section "editor"
 node tools/bench/editor-bench.mjs
 section "editor keystroke beside a bare editor"

@@ -2,8 +2,8 @@ import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } fr
 import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
-import { layoutScreenplay } from "./layoutScreenplay";
-import { buildScriptStructure, type ScriptToken } from "./model";
+import type { ScriptToken } from "./model";
+import { layoutOfTokens } from "./sharedLayout";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
 import "../fonts/courierPrime.css";
 import "./readView.css";
@@ -23,10 +23,11 @@ const RUN_SELECTOR = ".writer-read__run";
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
 export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
-  // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout.
+  // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout,
+  // the one the page map of the same parse was counted from.
   const made = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
   if (active && made.current?.tokens !== tokens) {
-    made.current = { tokens, layout: layoutScreenplay(buildScriptStructure(tokens)) };
+    made.current = { tokens, layout: layoutOfTokens(tokens) };
   }
   const layout = made.current?.layout ?? null;
 

@@ -1,7 +1,7 @@
 import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
-import { layoutScreenplay } from "./layoutScreenplay";
-import { buildScriptStructure, parseScreenplay } from "./model";
+import { parseScreenplay } from "./model";
 import { unprintableWarning } from "./printableText";
+import { layoutOfTokens, structureOfTokens } from "./sharedLayout";
 import { highlightSubject, highlightTitleSuffix, uniquePartIds } from "./readingParts";
 import type { ScreenplayFonts } from "./screenplayFonts";
 
@@ -25,8 +25,8 @@ export async function buildScreenplayPdf(
   options: { highlightParts?: readonly string[] | null } = {},
 ): Promise<PdfExportResult> {
   const parsed = parseScreenplay(text);
-  const structure = buildScriptStructure(parsed.tokens);
-  const layout = layoutScreenplay(structure);
+  const structure = structureOfTokens(parsed.tokens);
+  const layout = layoutOfTokens(parsed.tokens);
   const baseTitle = structure.titlePage?.title || fallbackTitle || "Screenplay";
   const parts = uniquePartIds(options.highlightParts);
   const authors = structure.titlePage?.authors ?? [];

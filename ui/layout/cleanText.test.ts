@@ -12,6 +12,9 @@ describe("emphasis clean-up", () => {
     ["5 * 3 * 2", "5 * 3 * 2"],
     ["\\*escaped\\* and \\_this\\_", "*escaped* and _this_"],
     ["a back\\slash stays", "a back\\slash stays"],
+    ["*a *b *c", "*a *b *c"],
+    ["a*b*c", "abc"],
+    ["*one* *two* **three** *", "one two three *"],
   ])("%j → %j", (text, printed) => {
     expect(removeEmphasis(text)).toBe(printed);
   });
@@ -23,6 +26,13 @@ describe("note clean-up", () => {
     ["a [[x]] b [[y]] c", [["a  b  c", 0]]],
     ["open [[ here\nnext", [["open [[ here", 0], ["next", 1]]],
     ["crlf\r\nline", [["crlf", 0], ["line", 1]]],
+    ["a line that held only notes goes\n[[x]]\nnext", [["a line that held only notes goes", 0], ["next", 2]]],
+    ["[[\nnote\n]]\nafter", [["after", 3]]],
+    ["  \nblank as written stays", [["  ", 0], ["blank as written stays", 1]]],
+    ["*over\ntwo lines*", [["over", 0], ["two lines", 1]]],
+    ["**bold [[x\ny]] over** a note", [["bold  over a note", 0]]],
+    ["a lone *\nstays", [["a lone *", 0], ["stays", 1]]],
+    [`many ${"[[a ".repeat(3)}`, [[`many ${"[[a ".repeat(3)}`, 0]]],
   ])("%j", (text, lines) => {
     expect(cleanLines(text).map((l) => [l.text, l.offset])).toEqual(lines);
   });

@@ -5,44 +5,60 @@ export interface CleanLine {
 }
 
 /**
- * Removes inline notes ("[[…]]", possibly over several lines) and paired emphasis markers. Lines keep their
- * offset from the first line, so a note that spanned lines still moves the lines after it down in the source.
+ * Removes inline notes ("[[…]]", possibly over several lines) and paired emphasis markers (pairs may span
+ * the lines of the element). Lines keep their offset from the first line, so a note that spanned lines
+ * still moves the lines after it down in the source. A line that held nothing but notes is dropped: a note
+ * takes no room on the page.
  */
 export function cleanLines(text: string): CleanLine[] {
-  if (!text.includes("[[") && !text.includes("\r")) {
-    return text.split("\n").map((line, offset) => ({ text: removeEmphasis(line), offset }));
-  }
+  const lines = text.includes("[[") ? withoutNotes(text) : plainLines(text);
+  if (!/[*_\\]/.test(text)) return lines;
+  const cleaned = removeEmphasis(lines.map((l) => l.text).join("\n")).split("\n");
+  return lines.map((l, i) => ({ text: cleaned[i], offset: l.offset }));
+}
+
+function plainLines(text: string): CleanLine[] {
+  return text.split(/\r?\n/).map((line, offset) => ({ text: line, offset }));
+}
+
+/**
+ * The lines without their notes. A "[[" pairs with the first "]]" after it; once no "]]" follows, no later
+ * "[[" can pair either, so the text is walked once.
+ */
+function withoutNotes(text: string): CleanLine[] {
   const out: CleanLine[] = [];
   let current = "";
+  let hadNote = false;
   let offset = 0;
   let sourceLine = 0;
-  let i = 0;
-  while (i < text.length) {
-    const ch = text[i];
-    if (ch === "[" && text[i + 1] === "[") {
-      const end = text.indexOf("]]", i + 2);
-      if (end >= 0) {
-        for (let j = i + 2; j < end; j++) if (text[j] === "\n") sourceLine++;
-        i = end + 2;
-        continue;
-      }
-      // An unmatched "[[" stays as typed.
-      current += "[[";
-      i += 2;
-      continue;
-    }
-    if (ch === "\n") {
-      out.push({ text: current, offset });
+  const endLine = () => {
+    // A line emptied by its notes disappears; a line that was blank as written stays.
+    if (!(hadNote && current.trim() === "")) out.push({ text: current.endsWith("\r") ? current.slice(0, -1) : current, offset });
+    current = "";
+    hadNote = false;
+  };
+  let at = 0;
+  let closable = true;
+  while (at < text.length) {
+    const open = closable ? text.indexOf("[[", at) : -1;
+    const close = open >= 0 ? text.indexOf("]]", open + 2) : -1;
+    if (close < 0) closable = false;
+    const stop = close >= 0 ? open : text.length;
+    // The plain text up to the next note (or the end), line by line.
+    for (let nl = text.indexOf("\n", at); nl >= 0 && nl < stop; nl = text.indexOf("\n", at)) {
+      current += text.slice(at, nl);
+      endLine();
       sourceLine++;
       offset = sourceLine;
-      current = "";
-    } else if (!(ch === "\r" && text[i + 1] === "\n")) {
-      current += ch;
+      at = nl + 1;
     }
-    i++;
+    current += text.slice(at, stop);
+    if (close < 0) break;
+    for (let nl = text.indexOf("\n", open); nl >= 0 && nl < close; nl = text.indexOf("\n", nl + 1)) sourceLine++;
+    hadNote = true;
+    at = close + 2;
   }
-  out.push({ text: current, offset });
-  for (const l of out) l.text = removeEmphasis(l.text);
+  endLine();
   return out;
 }
 
@@ -53,67 +69,70 @@ export function cleanText(text: string): string {
     .join("\n");
 }
 
-interface MarkerRun {
-  start: number;
-  end: number;
-  char: string;
-  paired: boolean;
-}
-
 const MARKER = /[*_]/;
+const BLANK = /\s/;
+const WORD_CHAR = /[\p{L}\p{N}]/u;
 
 /**
  * Removes emphasis markers that come in pairs: a run of "*" or "_" that opens (followed by a non-blank)
- * and a later run of the same character and length that closes (preceded by a non-blank). A lone marker
- * is printed as typed; a backslash before "*" or "_" prints that character.
+ * and a later run of the same character and length that closes (preceded by a non-blank). Each opener
+ * pairs with the first closer after it that no earlier opener took. A lone marker is printed as typed; a
+ * backslash before "*" or "_" prints that character. Pairs may span lines.
  */
 export function removeEmphasis(line: string): string {
   if (!/[*_\\]/.test(line)) return line;
-  const runs: MarkerRun[] = [];
-  const escaped = new Set<number>();
+  // Runs of markers as parallel lists (long lines hold hundreds of thousands of them).
+  const starts: number[] = [];
+  const ends: number[] = [];
+  const paired: boolean[] = [];
+  const escaped: number[] = [];
+  const blank = (c: string | undefined) => c === undefined || BLANK.test(c);
+  // Underscores inside a word (snake_case) neither open nor close emphasis.
+  const wordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
+  // Openers still waiting for their closer, by marker and run length ("*" positive, "_" negative), oldest first.
+  const waiting = new Map<number, { runs: number[]; head: number }>();
   for (let i = 0; i < line.length; i++) {
     const ch = line[i];
     if (ch === "\\" && MARKER.test(line[i + 1] ?? "")) {
-      escaped.add(i);
+      escaped.push(i);
       i++;
       continue;
     }
-    if (ch === "*" || ch === "_") {
-      let j = i;
-      while (line[j + 1] === ch) j++;
-      runs.push({ start: i, end: j + 1, char: ch, paired: false });
-      i = j;
-    }
-  }
-  const blank = (c: string | undefined) => c === undefined || /\s/.test(c);
-  // Underscores inside a word (snake_case) neither open nor close emphasis.
-  const wordChar = (c: string | undefined) => c !== undefined && /[\p{L}\p{N}]/u.test(c);
-  for (let a = 0; a < runs.length; a++) {
-    const open = runs[a];
-    if (open.paired || blank(line[open.end])) continue;
-    if (open.char === "_" && wordChar(line[open.start - 1])) continue;
-    const len = open.end - open.start;
-    for (let b = a + 1; b < runs.length; b++) {
-      const close = runs[b];
-      if (close.paired || close.char !== open.char || close.end - close.start !== len) continue;
-      if (blank(line[close.start - 1])) continue;
-      if (close.char === "_" && wordChar(line[close.end])) continue;
-      open.paired = close.paired = true;
-      break;
-    }
-  }
-  let out = "";
-  let r = 0;
-  for (let i = 0; i < line.length; i++) {
-    if (escaped.has(i)) continue; // the backslash; the marker after it is kept below
-    const run = runs[r];
-    if (run && i === run.start) {
-      if (!run.paired) out += line.slice(run.start, run.end);
-      i = run.end - 1;
-      r++;
+    if (ch !== "*" && ch !== "_") continue;
+    let j = i;
+    while (line[j + 1] === ch) j++;
+    const run = starts.length;
+    starts.push(i);
+    ends.push(j + 1);
+    paired.push(false);
+    i = j;
+    const key = ch === "*" ? ends[run] - starts[run] : starts[run] - ends[run];
+    const queue = waiting.get(key);
+    const closes = !blank(line[starts[run] - 1]) && !(ch === "_" && wordChar(line[ends[run]]));
+    if (closes && queue && queue.head < queue.runs.length) {
+      paired[queue.runs[queue.head++]] = paired[run] = true;
       continue;
     }
-    out += line[i];
+    const opens = !blank(line[ends[run]]) && !(ch === "_" && wordChar(line[starts[run] - 1]));
+    if (!opens) continue;
+    if (queue) queue.runs.push(run);
+    else waiting.set(key, { runs: [run], head: 0 });
   }
-  return out;
+  // The text without the paired runs and without the backslashes of escaped markers.
+  const cuts: Array<[number, number]> = [];
+  let e = 0;
+  for (let r = 0; r <= starts.length; r++) {
+    const at = r < starts.length ? starts[r] : line.length;
+    for (; e < escaped.length && escaped[e] < at; e++) cuts.push([escaped[e], escaped[e] + 1]);
+    if (r < starts.length && paired[r]) cuts.push([starts[r], ends[r]]);
+  }
+  if (cuts.length === 0) return line;
+  const pieces: string[] = [];
+  let from = 0;
+  for (const [start, end] of cuts) {
+    pieces.push(line.slice(from, start));
+    from = end;
+  }
+  pieces.push(line.slice(from));
+  return pieces.join("");
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { parseScreenplay } from "./model";
 import { pageAtLine, pageMapOf } from "./pageMap";
+import { layoutOfTokens } from "./sharedLayout";
 
 describe("page map", () => {
   // Title page (lines 0-1), a heading on line 2, then 60 one-line paragraphs: lines 4, 6, … 122.
@@ -8,6 +9,17 @@ describe("page map", () => {
   for (let i = 0; i < 60; i++) lines.push(`Paragraph ${i}.`, "");
   lines.push("EXT. YARD - NIGHT", "", "The end.");
   const map = pageMapOf(parseScreenplay(lines.join("\n")).tokens);
+
+  it("counts from the one layout the read view and the export of the same parse show", () => {
+    const { tokens } = parseScreenplay(lines.join("\n"));
+    const counted = pageMapOf(tokens);
+    const shown = layoutOfTokens(tokens);
+    expect(layoutOfTokens(tokens)).toBe(shown);
+    expect(shown.pages[0].kind).toBe("title");
+    expect([counted.pageCount, counted.scenePages]).toEqual([shown.pageCount, shown.scenePages]);
+    // Another parse (another token list) is laid out on its own.
+    expect(layoutOfTokens([...tokens])).not.toBe(shown);
+  });
 
   it("counts body pages without the title page and gives each scene its page", () => {
     // The heading and 27 paragraphs fill page 1 (line 0, then every other line up to 54).

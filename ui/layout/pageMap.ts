@@ -1,10 +1,17 @@
-import { layoutScreenplay } from "./layoutScreenplay";
-import { buildScriptStructure, type ScriptToken } from "./model";
-import type { PageMap } from "./types";
+import type { ScriptToken } from "./model";
+import { layoutOfTokens } from "./sharedLayout";
+import type { PageMap, ScreenplayLayout } from "./types";
 
-/** Lays the tokens out without a title page and tells each scene and each source line its page. */
+/**
+ * Tells each scene and each source line its body page. The body pages are those of the layout the read
+ * view and the export make of the same tokens (the title page is not counted), laid out once for all.
+ */
 export function pageMapOf(tokens: ScriptToken[]): PageMap {
-  const layout = layoutScreenplay(buildScriptStructure(tokens), { includeTitlePage: false });
+  return pageMapOfLayout(layoutOfTokens(tokens));
+}
+
+/** The page map of a layout's body pages. */
+export function pageMapOfLayout(layout: ScreenplayLayout): PageMap {
   const recorded: number[] = [];
   let bodyIndex = 0;
   for (const page of layout.pages) {

@@ -114,6 +114,18 @@ describe("PDF document", { timeout: 30_000 }, () => {
     expect(info.Title).toBe("Screenplay");
   });
 
+  it("fetches the faces once per page session, and again after a failed load", async () => {
+    let failing = true;
+    const fetch = vi.fn(async () => (failing ? new Response("", { status: 500 }) : new Response(new Uint8Array(4))));
+    vi.stubGlobal("fetch", fetch);
+    await expect(loadScreenplayFonts("/session")).rejects.toThrow(FONT_LOAD_FAILED);
+    failing = false;
+    const first = await loadScreenplayFonts("/session");
+    expect(await loadScreenplayFonts("/session")).toBe(first);
+    expect(fetch).toHaveBeenCalledTimes(8);
+    vi.unstubAllGlobals();
+  });
+
   it("fails the font load with one message when a face cannot be fetched", async () => {
     const fetch = vi.fn(async (url: string) => (url.endsWith("Bold.ttf") ? new Response("", { status: 404 }) : new Response(new Uint8Array(4))));
     vi.stubGlobal("fetch", fetch);
@@ -127,24 +139,19 @@ describe("PDF document", { timeout: 30_000 }, () => {
 
 describe("highlight bands", { timeout: 30_000 }, () => {
   it("lies under a highlighted run, 3 points below its baseline to 9 above, 7.2 points a character", async () => {
-    const { PDFPage } = await import("pdf-lib");
-    const band = vi.spyOn(PDFPage.prototype, "drawRectangle");
-    const text = vi.spyOn(PDFPage.prototype, "drawText");
-    const { drawScreenplayPdf } = await import("./drawScreenplayPdf");
-    const layout = {
-      pageCount: 1,
-      scenePages: new Map(),
-      pages: [{ kind: "body" as const, number: 1, items: [
-        { text: "Ten chars.", x: 180, y: 600, style: "regular" as const, kind: "body" as const, parts: ["BOB"] },
-        { text: "Not me", x: 108, y: 588, style: "regular" as const, kind: "body" as const, parts: ["ANN"] },
-      ] }],
-    };
-    await drawScreenplayPdf(layout, { fonts, highlightParts: ["BOB"] });
-    expect(band.mock.calls.map((c) => c[0])).toEqual([{ x: 180, y: 597, width: 72, height: 12, color: expect.anything() }]);
-    expect(band.mock.invocationCallOrder[0]).toBeLessThan(text.mock.invocationCallOrder[0]);
-    band.mockClear();
-    await drawScreenplayPdf(layout, { fonts });
-    expect(band).not.toHaveBeenCalled();
-    vi.restoreAllMocks();
+    const { pageContent } = await import("./drawScreenplayPdf");
+    const page: LayoutPage = { kind: "body", number: 1, items: [
+      { text: "Ten chars.", x: 180, y: 600, style: "regular", kind: "body", parts: ["BOB"] },
+      { text: "Not me", x: 108, y: 588, style: "regular", kind: "body", parts: ["ANN"] },
+    ] };
+    const face = { name: "F0", encode: (text: string) => `(${text})` };
+    const content = (parts: string[]) => pageContent(page, page.items.map((i) => i.text), () => face, parts).split("\n");
+    const highlighted = content(["BOB"]);
+    const bands = highlighted.filter((op) => op.endsWith(" re f"));
+    expect(bands).toEqual(["1 0.93 0.45 rg 180 597 72 12 re f"]);
+    // Bands come before all text of the page, so no band covers a letter.
+    expect(highlighted.indexOf(bands[0])).toBeLessThan(highlighted.findIndex((op) => op.endsWith(" Tj")));
+    expect(highlighted.filter((op) => op.endsWith(" Tj"))).toEqual(["1 0 0 1 180 600 Tm (Ten chars.) Tj", "1 0 0 1 108 588 Tm (Not me) Tj"]);
+    expect(content([]).some((op) => op.endsWith(" re f"))).toBe(false);
   });
 });

@@ -16,11 +16,68 @@ export const SCREENPLAY_FONT_FILES: Readonly<Record<LayoutStyle, string>> = {
 export const FONT_LOAD_FAILED = "Unable to load the screenplay font for PDF export.";
 
 /** fontkit ships its ES build with a default export only; its typings declare named exports. */
-export const fontkit: typeof fontkitModule =
+const fontkitLibrary: typeof fontkitModule =
   (fontkitModule as unknown as { default?: typeof fontkitModule }).default ?? fontkitModule;
 
-/** Fetches the four faces in parallel; any failure fails the whole load with one message. */
-export async function loadScreenplayFonts(folder: string = SCREENPLAY_FONT_FOLDER): Promise<ScreenplayFonts> {
+type Font = ReturnType<typeof fontkitLibrary.create>;
+type GlyphOf = (codePoint: number) => unknown;
+
+/**
+ * Features the shaper applies to every text when a face has them. A face with none of them maps each
+ * character to its own glyph, so its text needs no shaping (the regular and bold screenplay faces).
+ */
+const DEFAULT_FEATURES = ["ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga", "kern", "mark", "mkmk", "curs", "dist", "abvm", "blwm"];
+
+/** Faces parsed from font file bytes, once per set of bytes: every export of a page session shares them. */
+const parsedFaces = new WeakMap<Uint8Array, Font>();
+/** Font file bytes whose face maps characters to glyphs one by one. */
+const unshapedFaces = new WeakSet<Uint8Array>();
+
+/** Whether the face of these font file bytes prints each character with a glyph of its own, unshaped. */
+export function mapsCharactersOneByOne(data: Uint8Array): boolean {
+  parseFace(data);
+  return unshapedFaces.has(data);
+}
+
+function parseFace(data: Uint8Array): Font {
+  let font = parsedFaces.get(data);
+  if (font) return font;
+  font = fontkitLibrary.create(data as Parameters<typeof fontkitLibrary.create>[0]);
+  const face = font as unknown as { availableFeatures?: string[]; glyphForCodePoint: GlyphOf; layout: unknown };
+  if (!(face.availableFeatures ?? []).some((feature) => DEFAULT_FEATURES.includes(feature))) {
+    // Shaping each printed line is most of the cost of drawing a long script; here it maps characters
+    // to glyphs one by one, which is what shaping would give.
+    face.layout = (text: string) => ({ glyphs: Array.from(text, (ch) => face.glyphForCodePoint(ch.codePointAt(0)!)) });
+    unshapedFaces.add(data);
+  }
+  parsedFaces.set(data, font);
+  return font;
+}
+
+/** fontkit as the PDF library and the glyph checks use it: each face is parsed once and kept. */
+export const fontkit: typeof fontkitModule = {
+  ...fontkitLibrary,
+  create: ((data: Uint8Array) => parseFace(data)) as unknown as typeof fontkitLibrary.create,
+};
+
+/** The faces of the last successful load, by folder: the files are fetched once per page session. */
+const loadedFonts = new Map<string, Promise<ScreenplayFonts>>();
+
+/**
+ * Fetches the four faces in parallel; any failure fails the whole load with one message. A successful
+ * load is kept for the page session; a failed one is tried again next time.
+ */
+export function loadScreenplayFonts(folder: string = SCREENPLAY_FONT_FOLDER): Promise<ScreenplayFonts> {
+  let loading = loadedFonts.get(folder);
+  if (!loading) {
+    loading = fetchScreenplayFonts(folder);
+    loadedFonts.set(folder, loading);
+    loading.catch(() => loadedFonts.delete(folder));
+  }
+  return loading;
+}
+
+async function fetchScreenplayFonts(folder: string): Promise<ScreenplayFonts> {
   const styles = Object.keys(SCREENPLAY_FONT_FILES) as LayoutStyle[];
   try {
     const buffers = await Promise.all(

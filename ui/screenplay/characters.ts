@@ -3,7 +3,15 @@
 
 import { estimateAge } from "./age";
 import { splitDualMarker } from "./classifier";
-import { introductionFinder, wholeWordPattern } from "./introductions";
+import {
+  introductionAt,
+  nameStartsIn,
+  otherNamesOf,
+  wholeWordPattern,
+  wordCharAt,
+  wordCharBefore,
+  type OtherNames,
+} from "./introductions";
 import type { ScriptToken } from "./types";
 
 export type Gender = "male" | "female" | "unknown";
@@ -76,13 +84,24 @@ export function characterSlug(name: string): string {
     .replace(/^[-_]+|[-_]+$/g, "");
 }
 
+/** Known names in upper case, made once per list: callers ask about many cues with the same list. */
+const knownSets = new WeakMap<readonly string[], { size: number; names: Set<string> }>();
+
+function knownSetOf(knownNames: readonly string[]): Set<string> {
+  let known = knownSets.get(knownNames);
+  if (!known || known.size !== knownNames.length) {
+    known = { size: knownNames.length, names: new Set(knownNames.map((name) => name.toUpperCase())) };
+    knownSets.set(knownNames, known);
+  }
+  return known.names;
+}
+
 export function classifyCue(cue: string, knownNames: readonly string[]): CueKind {
   const pieces = cue
     .split(CUE_JOINER)
     .map((piece) => piece.trim().toUpperCase())
     .filter((piece) => piece !== "");
-  const known = new Set(knownNames.map((name) => name.toUpperCase()));
-  if (pieces.length >= 2 && pieces.every((piece) => known.has(piece))) {
+  if (pieces.length >= 2 && pieces.every((piece) => knownSetOf(knownNames).has(piece))) {
     return { kind: "group", members: [...new Set(pieces)] };
   }
   if (GROUP_START.test(cue.toUpperCase())) return { kind: "group", members: [] };
@@ -126,49 +145,118 @@ function genderIn(text: string): Gender | null {
   return male ? "male" : "female";
 }
 
-function countMatches(pattern: RegExp, text: string): number {
-  let count = 0;
-  pattern.lastIndex = 0;
-  while (pattern.exec(text)) count++;
-  return count;
+const WORD_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
+const NAME_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
+const HIMSELF = /\s+himself(?![\p{L}\p{N}\p{M}_])/iuy;
+const HERSELF = /\s+herself(?![\p{L}\p{N}\p{M}_])/iuy;
+
+/**
+ * Where names stand as whole words in the action lines, found through an index of the lines' words: the
+ * work grows with the text and the places found, not with the number of names times the lines.
+ */
+class NameFinder {
+  private readonly lowered: string[];
+  private words: Map<string, number[]> | null = null;
+
+  constructor(private readonly lines: readonly string[]) {
+    this.lowered = lines.map((line) => line.toLowerCase());
+  }
+
+  /** For each line that names `name`, its whole-word places as positions of the line, lines in order. */
+  places(name: string): Map<number, number[]> {
+    const found = new Map<number, number[]>();
+    const lower = name.toLowerCase();
+    // Wherever the name stands as a whole word, each of its runs of word characters is a whole word of
+    // the line too; the run the lines use least tells where to look.
+    let candidates: number[] | null = null;
+    let offset = 0;
+    const index = this.index();
+    NAME_RUN.lastIndex = 0;
+    for (let m = NAME_RUN.exec(lower); m; m = NAME_RUN.exec(lower)) {
+      const list = index.get(m[0]) ?? [];
+      if (candidates === null || list.length < candidates.length) {
+        candidates = list;
+        offset = m.index;
+      }
+    }
+    if (candidates === null) {
+      this.lines.forEach((line, k) => {
+        const starts = nameStartsIn(line, name);
+        if (starts.length > 0) found.set(k, starts);
+      });
+      return found;
+    }
+    for (let i = 0; i < candidates.length; i += 2) {
+      const k = candidates[i];
+      const start = candidates[i + 1] - offset;
+      const line = this.lines[k];
+      const lowered = this.lowered[k];
+      if (lowered.length !== line.length) {
+        if (!found.has(k)) {
+          const starts = nameStartsIn(line, name);
+          if (starts.length > 0) found.set(k, starts);
+        }
+        continue;
+      }
+      if (start < 0 || !lowered.startsWith(lower, start)) continue;
+      if (wordCharBefore(lowered, start) || wordCharAt(lowered, start + lower.length)) continue;
+      const starts = found.get(k);
+      if (starts) starts.push(start);
+      else found.set(k, [start]);
+    }
+    return found;
+  }
+
+  private index(): Map<string, number[]> {
+    if (this.words) return this.words;
+    const words = new Map<string, number[]>();
+    this.lowered.forEach((line, k) => {
+      WORD_RUN.lastIndex = 0;
+      for (let m = WORD_RUN.exec(line); m; m = WORD_RUN.exec(line)) {
+        const list = words.get(m[0]);
+        // Line and place, flat; a word seen twice on a line is listed twice (places() skips repeats).
+        if (list) list.push(k, m.index);
+        else words.set(m[0], [k, m.index]);
+      }
+    });
+    return (this.words = words);
+  }
 }
 
-/** Which entries each action line names (indexes into `entries`). */
-function mentionsByLine(actionLines: readonly string[], entries: readonly CharacterEntry[]): number[][] {
-  const mentions: number[][] = actionLines.map(() => []);
-  const lowered = actionLines.map((line) => line.toLowerCase());
-  entries.forEach((entry, index) => {
-    const pattern = wholeWordPattern([entry.name], "iu");
-    const needle = entry.name.toLowerCase();
-    lowered.forEach((line, k) => {
-      if (line.includes(needle) && pattern.test(actionLines[k])) mentions[k].push(index);
-    });
-  });
-  return mentions;
+/** Places of the name directly followed by the word (pattern), counted without overlap. */
+function countFollowed(pattern: RegExp, line: string, starts: readonly number[], nameLength: number): number {
+  let count = 0;
+  let consumed = 0;
+  for (const start of starts) {
+    if (start < consumed) continue;
+    pattern.lastIndex = start + nameLength;
+    if (pattern.test(line)) {
+      count++;
+      consumed = pattern.lastIndex;
+    }
+  }
+  return count;
 }
 
 function describePersons(entries: CharacterEntry[], tokens: readonly ScriptToken[]): void {
   const actionLines = tokens
     .filter((token) => token.type === "action" && token.text !== undefined && token.text.trim() !== "")
     .map((token) => token.text as string);
-  const mentions = mentionsByLine(actionLines, entries);
-  const names = entries.map((entry) => entry.name);
+  const finder = new NameFinder(actionLines);
+  const places = entries.map((entry) => finder.places(entry.name));
+  // How many entries each action line names.
+  const named = new Array<number>(actionLines.length).fill(0);
+  for (const found of places) for (const k of found.keys()) named[k]++;
+  const all = otherNamesOf(entries.map((entry) => entry.name));
 
   entries.forEach((entry, index) => {
     if (entry.kind !== "person") return;
-    const others = names.filter((_, k) => k !== index);
-    const own: string[] = [];
-    const exclusive: string[] = [];
-    mentions.forEach((named, k) => {
-      if (!named.includes(index)) return;
-      own.push(actionLines[k]);
-      if (named.length === 1) exclusive.push(actionLines[k]);
-    });
+    const others: OtherNames = { has: (name) => name !== entry.name && all.has(name), longest: all.longest };
+    const found = [...places[index]].sort((a, b) => a[0] - b[0]);
 
-    const introduce = introductionFinder(entry.name, others);
     let intro: string | null = null;
-    for (const line of own) {
-      intro = introduce(line);
+    for (const [k, starts] of found) {
+      intro = introductionAt(actionLines[k], entry.name.length, starts, others);
       if (intro !== null) break;
     }
     if (intro !== null) entry.intro = intro;
@@ -177,13 +265,13 @@ function describePersons(entries: CharacterEntry[], tokens: readonly ScriptToken
 
     let gender = (intro !== null ? genderIn(intro) : null) ?? genderIn(entry.name);
     if (gender === null) {
-      const himself = wholeWordPattern([entry.name], "giu", "\\s+himself");
-      const herself = wholeWordPattern([entry.name], "giu", "\\s+herself");
       let him = 0;
       let her = 0;
-      for (const line of exclusive) {
-        him += countMatches(himself, line);
-        her += countMatches(herself, line);
+      for (const [k, starts] of found) {
+        // Only lines that name no other character tell the gender this way.
+        if (named[k] !== 1) continue;
+        him += countFollowed(HIMSELF, actionLines[k], starts, entry.name.length);
+        her += countFollowed(HERSELF, actionLines[k], starts, entry.name.length);
       }
       gender = him > her ? "male" : her > him ? "female" : "unknown";
     }

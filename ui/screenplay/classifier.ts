@@ -196,3 +196,22 @@ function staysCue(
   }
   return cursorLine === i + 1 && next !== undefined;
 }
+
+/**
+ * The first line of the boneyard that `classifyLine` leaves open at the end of the lines (a line that
+ * starts with "/*" and no later "*\/"), or -1 when every boneyard it opens is closed.
+ */
+export function openBoneyardStart(lines: readonly string[]): number {
+  let start = -1;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    if (start >= 0) {
+      if (line.includes("*/")) start = -1;
+      continue;
+    }
+    if (!line.includes("/*")) continue;
+    const left = line.trimStart();
+    if (left.startsWith("/*") && left.indexOf("*/", 2) < 0) start = i;
+  }
+  return start;
+}

@@ -60,43 +60,129 @@ function clean(text: string): string {
 
 const FURTHER_NAMES = `(?:\\s*(?:,|and${NOT_BEFORE_WORD}|&|\\+)\\s*\\p{L}[\\p{L}\\p{N}'.\\-]*)*`;
 
-function patternsFor(name: string) {
-  const own = `${NOT_AFTER_WORD}${escapeRegExp(name)}${NOT_BEFORE_WORD}`;
-  return {
-    parenthesis: new RegExp(`${own}${FURTHER_NAMES}\\s*[.?!,:\\-]*\\s*\\(([^)]+)\\)`, "iu"),
-    apposition: new RegExp(`${own}\\s*,\\s*([^.!?]*)`, "iu"),
-    description: new RegExp(`${own}\\s+(?:is|was)${NOT_BEFORE_WORD}\\s+([^.!?]*)`, "iu"),
-  };
+// What may follow the name in each form of introduction. They are tried at each place the name stands
+// (sticky), so no expression is compiled per name: scripts with hundreds of names stay fast.
+const AFTER_NAME = {
+  parenthesis: new RegExp(`${FURTHER_NAMES}\\s*[.?!,:\\-]*\\s*\\(([^)]+)\\)`, "iuy"),
+  apposition: /\s*,\s*([^.!?]*)/iuy,
+  description: new RegExp(`\\s+(?:is|was)${NOT_BEFORE_WORD}\\s+([^.!?]*)`, "iuy"),
+};
+
+const WORD_CHAR = /[\p{L}\p{N}\p{M}_]/u;
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
 }
 
-function beginsWithName(text: string, names: readonly string[]): boolean {
-  return names.some(
-    (name) => name !== "" && text.startsWith(name) && !/^[\p{L}\p{N}\p{M}_]/u.test(text.slice(name.length)),
-  );
+function isLowSurrogate(code: number): boolean {
+  return code >= 0xdc00 && code <= 0xdfff;
+}
+
+/** Whether the character (code point) that starts at `index` is a word character. */
+export function wordCharAt(text: string, index: number): boolean {
+  if (index < 0 || index >= text.length) return false;
+  const end = isHighSurrogate(text.charCodeAt(index)) && isLowSurrogate(text.charCodeAt(index + 1)) ? index + 2 : index + 1;
+  return WORD_CHAR.test(text.slice(index, end));
+}
+
+/** Whether the character (code point) that ends just before `index` is a word character. */
+export function wordCharBefore(text: string, index: number): boolean {
+  if (index <= 0 || index > text.length) return false;
+  const start = isLowSurrogate(text.charCodeAt(index - 1)) && isHighSurrogate(text.charCodeAt(index - 2)) ? index - 2 : index - 1;
+  return WORD_CHAR.test(text.slice(start, index));
+}
+
+/** Where `name` stands as a whole word in `text`; both already lower-cased. */
+export function wholeWordStarts(text: string, name: string): number[] {
+  const starts: number[] = [];
+  if (name === "") return starts;
+  for (let at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+    if (!wordCharBefore(text, at) && !wordCharAt(text, at + name.length)) starts.push(at);
+  }
+  return starts;
+}
+
+/** The other names an introduction may not begin with, looked up by the text's leading words. */
+export interface OtherNames {
+  has(name: string): boolean;
+  /** Length of the longest name. */
+  longest: number;
+}
+
+export function otherNamesOf(names: readonly string[]): OtherNames {
+  const set = new Set(names.filter((name) => name !== ""));
+  return { has: (name) => set.has(name), longest: Math.max(0, ...[...set].map((name) => name.length)) };
+}
+
+/** Whether the text begins with one of the names (as written, case included), followed by a word end. */
+function beginsWithName(text: string, names: OtherNames): boolean {
+  const limit = Math.min(text.length, names.longest);
+  for (let end = 1; end <= limit; end++) {
+    if (!wordCharAt(text, end) && names.has(text.slice(0, end))) return true;
+  }
+  return false;
+}
+
+function afterName(pattern: RegExp, line: string, starts: readonly number[], nameLength: number): RegExpExecArray | null {
+  for (const start of starts) {
+    pattern.lastIndex = start + nameLength;
+    const match = pattern.exec(line);
+    if (match) return match;
+  }
+  return null;
+}
+
+/**
+ * The introduction in an action line of a name that stands at `starts` (whole-word places, in order, as
+ * positions of `line`); null when the line introduces it in none of the three forms.
+ */
+export function introductionAt(
+  line: string,
+  nameLength: number,
+  starts: readonly number[],
+  otherNames: OtherNames,
+): string | null {
+  if (starts.length === 0) return null;
+  const inParenthesis = afterName(AFTER_NAME.parenthesis, line, starts, nameLength);
+  if (inParenthesis) {
+    const intro = clean(inParenthesis[1]);
+    if (intro !== "") return intro;
+  }
+  const apposition = afterName(AFTER_NAME.apposition, line, starts, nameLength);
+  if (apposition && !beginsWithName(apposition[1], otherNames)) {
+    const intro = clean(dropTrailingActionClauses(apposition[1]));
+    if (intro !== "") return intro;
+  }
+  const description = afterName(AFTER_NAME.description, line, starts, nameLength);
+  if (description) {
+    const intro = clean(dropTrailingActionClauses(description[1]));
+    if (intro !== "") return intro;
+  }
+  return null;
+}
+
+/**
+ * Whole-word places of a name in a line, as positions of the line itself. Matching ignores case; where
+ * lower-casing changes the line's length (a few letters outside Latin scripts), a slower search keeps the
+ * positions right.
+ */
+export function nameStartsIn(line: string, name: string): number[] {
+  const lower = line.toLowerCase();
+  if (lower.length === line.length) return wholeWordStarts(lower, name.toLowerCase());
+  const starts: number[] = [];
+  const pattern = new RegExp(escapeRegExp(name), "giu");
+  for (let m = pattern.exec(line); m; m = pattern.exec(line)) {
+    if (!wordCharBefore(line, m.index) && !wordCharAt(line, m.index + m[0].length)) starts.push(m.index);
+    pattern.lastIndex = m.index + 1;
+  }
+  return starts;
 }
 
 /** Finds introductions of `name` in action lines; matching ignores case. */
 export function introductionFinder(name: string, otherNames: readonly string[]): (line: string) => string | null {
   if (name === "") return () => null;
-  const patterns = patternsFor(name);
-  return (line) => {
-    const inParenthesis = patterns.parenthesis.exec(line);
-    if (inParenthesis) {
-      const intro = clean(inParenthesis[1]);
-      if (intro !== "") return intro;
-    }
-    const apposition = patterns.apposition.exec(line);
-    if (apposition && !beginsWithName(apposition[1], otherNames)) {
-      const intro = clean(dropTrailingActionClauses(apposition[1]));
-      if (intro !== "") return intro;
-    }
-    const description = patterns.description.exec(line);
-    if (description) {
-      const intro = clean(dropTrailingActionClauses(description[1]));
-      if (intro !== "") return intro;
-    }
-    return null;
-  };
+  const others = otherNamesOf(otherNames);
+  return (line) => introductionAt(line, name.length, nameStartsIn(line, name), others);
 }
 
 /** The introduction of `name` in one action line, or null. */

@@ -1,6 +1,9 @@
-/** Splits script text into lines at "\n" or "\r\n", as every position on the page counts them. */
+/**
+ * Splits script text into lines the way the editor does: at "\r\n", a lone "\r" or "\n". Every stage of
+ * the text pipeline reads line breaks this one way, so line numbers agree between them.
+ */
 export function splitLines(text: string): string[] {
-  return text.includes("\r") ? text.split(/\r?\n/) : text.split("\n");
+  return text.includes("\r") ? text.split(/\r\n?|\n/) : text.split("\n");
 }
 
 export function isBlankLine(line: string | undefined): boolean {

@@ -30,6 +30,20 @@ describe("prepareForTokenizer", () => {
       ["Title: Night", "INT. HOUSE - DAY", "", "She enters."],
     ],
     ["CRLF line breaks become LF", ["a", "b"].join("\r\n").split("\n"), ["a", "b"]],
+    ["a lone CR is a line break", ["a\rb"], ["a", "b"]],
+    ["separators inside a line are blanks", ["Title: a\u2028b\u2029"], ["Title: a b "]],
+    [
+      "title values below their key are indented, a key without one gets an empty value",
+      ["Title:", "Night", "Contact:", "me@example.com", "+1 555", "Notes:", "Draft date: 1 May"],
+      ["Title:", "   Night", "Contact:", "   me@example.com", "   +1 555", "Notes:\uFDD1", "Draft date: 1 May"],
+    ],
+    ["a note over lines is one piece, with nothing put before its lines", ["She waits.", "[[", "note", "]]"], ["She waits.", "[[\uFDD0note\uFDD0]]"]],
+    ["a note never spans a blank line", ["a [[b", "", "c]]"], ["a [[b", "", "c]]"]],
+    ["no blank line before a line without letters", ["She counts.", "1, 2, 3..."], ["She counts.", "1, 2, 3..."]],
+    ["a section and a synopsis stand alone", ["# Act", "= Sum", "INT. A - DAY"], ["# Act", "", "= Sum", "", "INT. A - DAY"]],
+    ["a page break under action stands alone", ["She waits.", "===", "She leaves."], ["She waits.", "", "===", "", "She leaves."]],
+    ["a boneyard left open hides the rest", ["A.", "", "/* cut", "B."], ["A.", ""]],
+    ["a closed boneyard stays for the tokenizer", ["/* cut */", "then."], ["/* cut */", "then."]],
   ];
 
   it.each(cases)("%s", (_name, lines, expected) => {

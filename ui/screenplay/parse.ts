@@ -2,7 +2,7 @@
 
 import { fallbackTokens } from "./fallback";
 import { splitLines } from "./lines";
-import { prepareLines } from "./prepare";
+import { hasPreparationMarks, prepareLines, restoreTokenText } from "./prepare";
 import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
 import { locateTokens, mapTokenSourceLines } from "./sourceLines";
 import { cleanTokenizerMessage, tokenizePreparedLines } from "./tokenizer";
@@ -20,7 +20,11 @@ export function parseScreenplay(text: string): ParsedScreenplay {
   const scanned = headingsOf(lines, kinds);
   try {
     // The chunked tokenizer hands out fresh token objects: numbering and locating them in place is safe.
-    const tokens = tokenizePreparedLines(prepareLines(lines, kinds));
+    const prepared = prepareLines(lines, kinds);
+    const tokens = tokenizePreparedLines(prepared);
+    if (hasPreparationMarks(prepared)) {
+      for (const token of tokens) if (token.text !== undefined) token.text = restoreTokenText(token.text);
+    }
     numberInPlace(tokens);
     locateTokens(lines, tokens);
     const scenes = buildSceneList(tokens, scanned);

@@ -77,6 +77,24 @@ export function buildSceneList(tokens: readonly ScriptToken[], scanned: readonly
   const scenes: SceneEntry[] = [];
   let scanPosition = 0;
   let lastLine = 0;
+  // Scanned headings by text, each list in order with a cursor: the scan position only moves forward, so
+  // finding the next equal heading stays linear even when many headings have no equal.
+  let byHeading: Map<string, { at: number[]; next: number }> | null = null;
+  const nextEqual = (upper: string): number => {
+    if (!byHeading) {
+      byHeading = new Map();
+      scanned.forEach((entry, k) => {
+        const key = entry.heading.toUpperCase();
+        const list = byHeading!.get(key);
+        if (list) list.at.push(k);
+        else byHeading!.set(key, { at: [k], next: 0 });
+      });
+    }
+    const list = byHeading.get(upper);
+    if (!list) return -1;
+    while (list.next < list.at.length && list.at[list.next] < scanPosition) list.next++;
+    return list.next < list.at.length ? list.at[list.next] : -1;
+  };
   for (const token of candidates) {
     const sceneNo = token.scene_no as number;
     const heading = (token.text ?? "").trim() || `Scene ${sceneNo}`;
@@ -88,14 +106,7 @@ export function buildSceneList(tokens: readonly ScriptToken[], scanned: readonly
       lineNumber =
         ownLine !== undefined && paired.heading.toUpperCase() !== heading.toUpperCase() ? ownLine : paired.line;
     } else {
-      const upper = heading.toUpperCase();
-      let found = -1;
-      for (let k = scanPosition; k < scanned.length; k++) {
-        if (scanned[k].heading.toUpperCase() === upper) {
-          found = k;
-          break;
-        }
-      }
+      const found = nextEqual(heading.toUpperCase());
       if (found >= 0) {
         lineNumber = scanned[found].line;
         scanPosition = found + 1;

@@ -1,5 +1,6 @@
 // Finds the line of the script text on which each token's text begins.
 
+import { openBoneyardStart } from "./classifier";
 import { splitLines } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
@@ -17,7 +18,6 @@ const UNLOCATED_TYPES = new Set([
   "section",
 ]);
 
-const NOTE = /\[\[[\s\S]*?\]\]/g;
 const EMPHASIS = /\\([*_])|[*_]+/g;
 const SCENE_NUMBER = /\s*#[\w.-]+#$/;
 const LOOSE_WHITE_SPACE = /\s\s|[^\S ]/;
@@ -25,9 +25,10 @@ const LOOSE_WHITE_SPACE = /\s\s|[^\S ]/;
 /** A line's text without its markup, so that a line and the token made from it compare equal. */
 export function matchKey(text: string): string {
   let key = text;
-  if (key.includes("[[")) key = key.replace(NOTE, "");
+  if (key.includes("[[")) key = removeNotes(key);
   if (key.includes("*") || key.includes("_")) {
-    key = key.replace(EMPHASIS, (_run, escaped: string | undefined) => escaped ?? "");
+    // An escaped marker keeps its character; every other run goes.
+    key = key.replace(EMPHASIS, "$1");
   }
   key = key.trim();
   if (key === "") return key;
@@ -40,10 +41,34 @@ export function matchKey(text: string): string {
   return key.toUpperCase();
 }
 
-/** Each line with its boneyard text ("/*" up to and including the next "*\/", across lines) cut out. */
+/**
+ * The text without its notes: each "[[" up to the first "]]" after it. Once no "]]" follows, no later
+ * "[[" can close either, so the text is walked once.
+ */
+function removeNotes(text: string): string {
+  let out = "";
+  let at = 0;
+  for (;;) {
+    const open = text.indexOf("[[", at);
+    const close = open >= 0 ? text.indexOf("]]", open + 2) : -1;
+    if (close < 0) return out + text.slice(at);
+    out += text.slice(at, open);
+    at = close + 2;
+  }
+}
+
+/**
+ * Each line with its boneyard text cut out, read as the tokenizer's input is prepared: from a "/*" up to
+ * and including the next "*\/" (across lines); a "/*" that no "*\/" follows is text, except that the
+ * boneyard the editor shows open at the end of the script hides every line from its first.
+ */
 function withoutBoneyards(lines: readonly string[]): string[] {
+  const openFrom = openBoneyardStart(lines);
+  let lastClose = -1;
+  for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines[i].includes("*/")) lastClose = i;
   let inside = false;
-  return lines.map((line) => {
+  return lines.map((line, index) => {
+    if (openFrom >= 0 && index >= openFrom) return "";
     if (!inside && !line.includes("/*")) return line;
     let kept = "";
     let at = 0;
@@ -55,7 +80,9 @@ function withoutBoneyards(lines: readonly string[]): string[] {
         at = end + 2;
       } else {
         const start = line.indexOf("/*", at);
-        if (start < 0) {
+        const closed =
+          start >= 0 && (index < lastClose || (index === lastClose && line.lastIndexOf("*/") >= start + 2));
+        if (!closed) {
           kept += line.slice(at);
           break;
         }

@@ -12,6 +12,14 @@ import {
   tokenizeWhole,
 } from "./tokenizer";
 
+/** A seeded generator of whole numbers below n. */
+function seeded(seed: number): (n: number) => number {
+  return (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+}
+
 /** Texts that stress the places where chunks may be cut: boneyards, blank-ish lines, CRs, title keys. */
 const TRICKY = [
   fixture,
@@ -37,16 +45,31 @@ describe("chunked tokenizing", () => {
     const pool = ["", "", "", "  ", "   ", "\t", "INT. HOUSE - DAY", ".kitchen", "JOHN", "MARY ^", "@bob", "(beat)",
       "Hello there.", "~la la", "CUT TO:", "> CENTER <", "> FADE", "# Act", "= syn", "===", "[[note]]", "/* bone", "*/",
       "x/*y*/z", "Title: X", "Notes: y", "    indented", "a\rb", "HELLO", "*bold*", "JOHN (V.O.)", "!FORCED"];
-    let seed = 42;
-    const next = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % n;
-    };
+    const next = seeded(42);
     for (let round = 0; round < 300; round++) {
       const lines = Array.from({ length: 3 + next(60) }, () => pool[next(pool.length)]);
       const text = prepareForTokenizer(lines.join("\n"));
       expect(tokenizeChunked(text), JSON.stringify(text)).toEqual(tokenizeWhole(text));
     }
+  });
+
+  it("gives the whole-text result on seeded mixes of boneyards beside blank lines", () => {
+    const pool = ["", "", "", "  ", "/* a", "*/", "b */", "/* c */", "x /* y", "z */ w", "*/ after", "  */", "/*/", "//* d */* e */",
+      "JOHN", "MARY ^", "Hi.", "~la", "(beat)", "INT. A - DAY", "Action.", "===", "# s", "= y", "Title: T", "> C <"];
+    const next = seeded(9);
+    for (let round = 0; round < 500; round++) {
+      const lines = Array.from({ length: 3 + next(50) }, () => pool[next(pool.length)]);
+      const text = prepareForTokenizer(lines.join("\n"));
+      clearTokenizerCache();
+      expect(tokenizeChunked(text), JSON.stringify(text)).toEqual(tokenizeWhole(text));
+    }
+  });
+
+  it("cuts a long script with a boneyard beside every blank line into many chunks", () => {
+    const text = Array.from({ length: 300 }, (_, i) => `She waits ${i}.\n\n/* cut ${i}\n\nstill cut */`).join("\n\n");
+    expect(chunkOffsets(text).length).toBeGreaterThan(290);
+    clearTokenizerCache();
+    expect(tokenizeChunked(text)).toEqual(tokenizeWhole(text));
   });
 
   it("cuts a long script into many chunks and still gives the whole-text result", () => {
@@ -106,7 +129,7 @@ describe("hostile input", () => {
     ["leading blanks on many lines", () => Array.from({ length: 200 }, () => `${" ".repeat(3000)}x`).join("\n")],
     ["a cue with an open parenthesis and plus", () => "@A+B(\nHello.\n\n@A+B(\n\nA+B(\n(x\nYes."],
     ["a cue followed directly by a lyrics line", () => "JOHN\n~La\n\nMARY ^\n~Li\n\n@BOB\n  \n~Lo"],
-    ["an unclosed boneyard opener on every line", () => "/* x\n".repeat(5000) + "JOHN\nHi."],
+    ["a boneyard opener on every line, closed at the end", () => "/* x\n".repeat(5000) + "*/\n\nJOHN\nHi."],
   ])("%s", (_name, make) => {
     const result = parseScreenplay(make());
     expect(result.tokens.length).toBeGreaterThan(0);

@@ -45,14 +45,26 @@ export function cleanTokenizerMessage(message: string): string {
   return message.replace(/\s*Please submit an issue to\s+\S+/g, "").trim();
 }
 
-function runLibrary(text: string, state: LexerState): ChunkResult {
+/**
+ * The library's lexer over a text. `stripped` is true for a text whose boneyards are already taken out:
+ * stripping again could join what is left around a boneyard ("/" and "* b *\/") into a new one.
+ */
+function runLibrary(text: string, state: LexerState, stripped = false): ChunkResult {
   lexerStatics.lastLineWasDualDialogue = state.dual;
   rules.blank_lines.lastIndex = state.blankIndex;
   // The library's parse renders HTML for every token besides; only its lexer's tokens are wanted here,
   // and they are exactly the tokens its parse returns.
-  const [titlePage, body] = Lexer.tokenize(text);
+  const [titlePage, body] = stripped ? tokenizeStripped(text) : Lexer.tokenize(text);
   const tokens: ScriptToken[] = titlePage.length > 0 ? [...titlePage, ...body] : body;
   return { tokens, after: { dual: !!lexerStatics.lastLineWasDualDialogue, blankIndex: rules.blank_lines.lastIndex } };
+}
+
+/** What the library's `tokenize` does after taking out boneyards and reading line breaks. */
+function tokenizeStripped(source: string): [ScriptToken[], ScriptToken[]] {
+  lexerStatics.scanIndex = 0;
+  const titlePage = Lexer.tokenizeTitlePage(source) as ScriptToken[];
+  const body = Lexer.tokenizeScript(source.substring(lexerStatics.scanIndex ?? 0)) as ScriptToken[];
+  return [titlePage, body];
 }
 
 /**
@@ -113,7 +125,7 @@ function tokenizeChunk(text: string, state: LexerState): ChunkResult {
   } catch (error) {
     const guarded = guardSungFirstLines(text);
     if (guarded === text) throw error;
-    const result = runLibrary(guarded, state);
+    const result = runLibrary(guarded, state, true);
     return { tokens: dropGuards(result.tokens), after: result.after };
   }
 }
@@ -164,8 +176,8 @@ function readsAsTitleKey(lines: readonly string[], line: number): boolean {
 
 /**
  * Lines of the prepared text before which it may be cut without changing the library's result: a line
- * with content that follows one or more empty lines after another line with content, none of them
- * touched by a boneyard or a lone carriage return, and not readable as a title-page key. The library then
+ * with content that follows one or more empty lines after another line with content, with no boneyard
+ * spanning those empty lines, neither line holding a carriage return, and not readable as a title-page key. The library then
  * splits exactly there, and no rule of its own looks across.
  */
 export function chunkStarts(lines: readonly string[]): number[] {
@@ -188,10 +200,12 @@ export function chunkStarts(lines: readonly string[]): number[] {
       continue;
     }
     if (emptyBefore > 0 && contentLine >= 0 && !line.includes("\r") && !lines[contentLine].includes("\r")) {
-      // A boneyard touches lines contentLine..i when it ends after the first begins and begins before the last ends.
-      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1].line < contentLine) nextBoneyard++;
-      const touched = nextBoneyard < boneyards.length && boneyards[nextBoneyard][0].line <= i;
-      if (!touched && !readsAsTitleKey(lines, i)) starts.push(i);
+      // A boneyard spans the blank lines between contentLine and i when it begins on or before the first
+      // and ends on or after the second; one that merely ends on the first or begins on the second is
+      // stripped the same way within its own chunk.
+      while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1].line < i) nextBoneyard++;
+      const spans = nextBoneyard < boneyards.length && boneyards[nextBoneyard][0].line <= contentLine;
+      if (!spans && !readsAsTitleKey(lines, i)) starts.push(i);
     }
     contentLine = i;
   }

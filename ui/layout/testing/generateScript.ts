@@ -10,12 +10,25 @@ const WORDS = (
   "slowly quietly again almost never always somewhere nothing everything tonight tomorrow yesterday"
 ).split(" ");
 
-function random(seed: number): () => number {
+/** A seeded generator of numbers in [0, 1): the same seed gives the same script. */
+export function random(seed: number): () => number {
   let s = seed >>> 0;
   return () => {
     s = (s * 1664525 + 1013904223) >>> 0;
     return s / 2 ** 32;
   };
+}
+
+/** Picks and sentences of the script's words drawn from a seeded generator. */
+export function wordsFrom(rnd: () => number) {
+  const pick = <T,>(list: readonly T[]) => list[Math.floor(rnd() * list.length)];
+  const sentence = (min: number, max: number) => {
+    const n = min + Math.floor(rnd() * (max - min + 1));
+    const words = Array.from({ length: n }, () => pick(WORDS));
+    words[0] = words[0][0].toUpperCase() + words[0].slice(1);
+    return words.join(" ") + ".";
+  };
+  return { pick, sentence };
 }
 
 export interface GeneratedScript {
@@ -26,13 +39,7 @@ export interface GeneratedScript {
 
 export function generateScript(minutes: number, seed = 7): GeneratedScript {
   const rnd = random(seed);
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(rnd() * list.length)];
-  const sentence = (min: number, max: number) => {
-    const n = min + Math.floor(rnd() * (max - min + 1));
-    const words = Array.from({ length: n }, () => pick(WORDS));
-    words[0] = words[0][0].toUpperCase() + words[0].slice(1);
-    return words.join(" ") + ".";
-  };
+  const { pick, sentence } = wordsFrom(rnd);
   const lines: string[] = ["Title: The Long Night", "Credit: written by", "Author: Sam Writer", "Draft date: 1 May 2026", ""];
   const headings: string[] = [];
   for (let m = 0; m < minutes; m++) {
