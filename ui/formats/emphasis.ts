@@ -84,7 +84,7 @@ export function parseEmphasis(text: string): EmphasisRun[] {
     else if (marker === "italic") italic = !italic;
     else if (marker === "underline") underline = !underline;
     else {
-      const both = bold && italic;
+      const both: boolean = bold && italic;
       bold = !both;
       italic = !both;
     }

@@ -66,7 +66,7 @@ describe("Final Draft round trip", () => {
               : [b.token.type, b.token.text ?? "", b.token.scene_number ?? ""],
         );
     const expected = summary(before).map((row) =>
-      row[0] === "action" && row[1].includes("[[") ? ["action", String(row[1]).replace("[[a note]]", ""), ""] : row,
+      row[0] === "action" && String(row[1]).includes("[[") ? ["action", String(row[1]).replace("[[a note]]", ""), ""] : row,
     );
     expect(summary(after)).toEqual(expected);
     expect(back).toContain("INT. HOUSE - DAY #12#");
