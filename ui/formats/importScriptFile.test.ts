@@ -7,7 +7,7 @@ import { importScriptFile, lazyImportModules, MAX_IMPORT_BYTES } from "./importS
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY } from "./pdfImportTypes";
 import { imageOnlyPdf, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
 
-const file = (contents: BlobPart, name: string) => new File([contents], name);
+const file = (contents: BlobPart | Uint8Array, name: string) => new File([contents as BlobPart], name);
 
 async function failure(promise: Promise<unknown>): Promise<ImportError> {
   try {
