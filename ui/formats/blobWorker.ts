@@ -1,41 +1,84 @@
 // Workers started from blob URLs: the content security policy admits workers from blob: only, so the
 // worker script that the build emitted is fetched from the page's own origin and started from a blob.
+// A started worker stays for later tasks (its libraries are loaded once); one that fails is replaced.
 
-export interface WorkerRequest {
+type WorkerMessage =
+  | { type: "ready" }
+  | { type: "progress"; id: number; value: unknown }
+  | { type: "result"; id: number; value: unknown }
+  | { type: "error"; id: number; name: string; message: string; code?: string };
+
+interface WorkerRequest {
   type: "request";
+  id: number;
   payload: unknown;
 }
 
-export type WorkerMessage =
-  | { type: "ready" }
-  | { type: "progress"; value: unknown }
-  | { type: "result"; value: unknown }
-  | { type: "error"; name: string; message: string; code?: string };
-
 const READY_TIMEOUT_MS = 20_000;
-const blobUrls = new Map<string, Promise<string>>();
 
-function blobUrlOf(scriptUrl: string): Promise<string> {
-  let url = blobUrls.get(scriptUrl);
-  if (!url) {
-    url = fetch(scriptUrl)
-      .then((response) => {
-        if (!response.ok) throw new Error(`The worker script answered ${response.status}.`);
-        return response.blob();
-      })
-      .then((blob) => URL.createObjectURL(new Blob([blob], { type: "text/javascript" })));
-    blobUrls.set(scriptUrl, url);
-    url.catch(() => blobUrls.delete(scriptUrl));
+export class WorkerTaskError extends Error {
+  constructor(
+    override readonly name: string,
+    message: string,
+    readonly code?: string,
+  ) {
+    super(message);
   }
-  return url;
 }
 
-/** Starts the worker and waits until its script has run; fails when workers cannot start here. */
-export async function startBlobWorker(scriptUrl: string): Promise<Worker> {
+interface PendingTask {
+  resolve(value: unknown): void;
+  reject(error: Error): void;
+  onProgress?: (value: unknown) => void;
+}
+
+export class TaskWorker {
+  private nextId = 1;
+  private readonly pending = new Map<number, PendingTask>();
+  broken = false;
+
+  constructor(private readonly worker: Worker) {
+    worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
+      const message = event.data;
+      if (message.type === "ready") return;
+      const task = this.pending.get(message.id);
+      if (!task) return;
+      if (message.type === "progress") return task.onProgress?.(message.value);
+      this.pending.delete(message.id);
+      if (message.type === "result") task.resolve(message.value);
+      else task.reject(new WorkerTaskError(message.name, message.message, message.code));
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      this.stop(new Error(event.message || "The worker stopped."));
+    };
+  }
+
+  run<T>(payload: unknown, transfer: Transferable[] = [], onProgress?: (value: unknown) => void): Promise<T> {
+    if (this.broken) return Promise.reject(new Error("The worker stopped."));
+    const id = this.nextId++;
+    return new Promise<T>((resolve, reject) => {
+      this.pending.set(id, { resolve: resolve as (value: unknown) => void, reject, onProgress });
+      this.worker.postMessage({ type: "request", id, payload } satisfies WorkerRequest, transfer);
+    });
+  }
+
+  stop(error: Error) {
+    this.broken = true;
+    this.worker.terminate();
+    for (const task of this.pending.values()) task.reject(error);
+    this.pending.clear();
+  }
+}
+
+async function startWorker(scriptUrl: string): Promise<TaskWorker> {
   if (typeof Worker !== "function" || typeof URL.createObjectURL !== "function" || typeof fetch !== "function") {
     throw new Error("Workers are not available here.");
   }
-  const worker = new Worker(await blobUrlOf(scriptUrl));
+  const response = await fetch(scriptUrl);
+  if (!response.ok) throw new Error(`The worker script answered ${response.status}.`);
+  const blobUrl = URL.createObjectURL(new Blob([await response.blob()], { type: "text/javascript" }));
+  const worker = new Worker(blobUrl);
   try {
     await new Promise<void>((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error("The worker did not start.")), READY_TIMEOUT_MS);
@@ -53,53 +96,44 @@ export async function startBlobWorker(scriptUrl: string): Promise<Worker> {
   } catch (error) {
     worker.terminate();
     throw error;
+  } finally {
+    URL.revokeObjectURL(blobUrl);
   }
-  return worker;
+  return new TaskWorker(worker);
 }
 
-export class WorkerTaskError extends Error {
-  constructor(
-    override readonly name: string,
-    message: string,
-    readonly code?: string,
-  ) {
-    super(message);
-  }
-}
+const workers = new Map<string, Promise<TaskWorker>>();
 
-/** Sends one request and settles with the worker's answer; the worker is ended either way. */
-export function runWorkerTask<T>(
-  worker: Worker,
-  payload: unknown,
-  transfer: Transferable[] = [],
-  onProgress?: (value: unknown) => void,
-): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    worker.onmessage = (event: MessageEvent<WorkerMessage>) => {
-      const message = event.data;
-      if (message.type === "progress") onProgress?.(message.value);
-      else if (message.type === "result") resolve(message.value as T);
-      else if (message.type === "error") reject(new WorkerTaskError(message.name, message.message, message.code));
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      reject(new Error(event.message || "The worker stopped."));
-    };
-    worker.postMessage({ type: "request", payload } satisfies WorkerRequest, transfer);
-  }).finally(() => worker.terminate());
+/** The running worker for this script, started on first use; rejects when no worker can start here. */
+export function taskWorker(scriptUrl: string): Promise<TaskWorker> {
+  const known = workers.get(scriptUrl);
+  const usable = known?.then((w) => (w.broken ? Promise.reject(new Error("stopped")) : w));
+  if (known && usable) {
+    return usable.catch(() => {
+      workers.delete(scriptUrl);
+      return taskWorker(scriptUrl);
+    });
+  }
+  const started = startWorker(scriptUrl);
+  workers.set(scriptUrl, started);
+  started.catch(() => workers.delete(scriptUrl));
+  return started;
 }
 
 /** The worker side: answers "ready", then runs the handler for each request. */
-export function serveWorkerTasks(handler: (payload: unknown, progress: (value: unknown) => void) => Promise<{ value: unknown; transfer?: Transferable[] }>) {
+export function serveWorkerTasks(
+  handler: (payload: unknown, progress: (value: unknown) => void) => Promise<{ value: unknown; transfer?: Transferable[] }>,
+) {
   const scope = self as unknown as { postMessage(message: WorkerMessage, transfer?: Transferable[]): void; onmessage: unknown };
   scope.onmessage = async (event: MessageEvent<WorkerRequest>) => {
     if (event.data?.type !== "request") return;
+    const { id, payload } = event.data;
     try {
-      const { value, transfer = [] } = await handler(event.data.payload, (progress) => scope.postMessage({ type: "progress", value: progress }));
-      scope.postMessage({ type: "result", value }, transfer);
+      const { value, transfer = [] } = await handler(payload, (progress) => scope.postMessage({ type: "progress", id, value: progress }));
+      scope.postMessage({ type: "result", id, value }, transfer);
     } catch (error) {
       const e = error instanceof Error ? error : new Error(String(error));
-      scope.postMessage({ type: "error", name: e.name, message: e.message, code: (e as { code?: string }).code });
+      scope.postMessage({ type: "error", id, name: e.name, message: e.message, code: (e as { code?: string }).code });
     }
   };
   scope.postMessage({ type: "ready" });
