@@ -58,7 +58,7 @@ const bench = {
     const first = performance.now() - firstStart;
     const imported = await median(rounds, () => importScriptFile(file));
     const importPause = await longestPause(() => importScriptFile(file));
-    const request = { text: script.text, title: "Bench", fonts, highlightParts: [] };
+    const request = { text: script.text, title: "Bench", fontFolder: new URL("/fonts/courier-prime", location.href).href, highlightParts: [] };
     const made = await median(rounds, () => makeScreenplayPdf(request));
     const exportPause = await longestPause(() => makeScreenplayPdf(request));
     const inPage = await longestPause(() => buildScreenplayPdf(script.text, "Bench", fonts));

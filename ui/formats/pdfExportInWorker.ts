@@ -1,14 +1,14 @@
 // The PDF export made where the page stays responsive: in a worker started from a blob URL, or in the
-// page itself where no worker can start.
+// page itself where no worker can start. The PDF writer and its font library are loaded only where
+// the PDF is made.
 import workerScript from "./pdfExport.worker?worker&url";
-import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
-import type { ScreenplayFonts } from "../layout/screenplayFonts";
 import { taskWorker } from "./blobWorker";
 
 export interface PdfExportRequest {
   text: string;
   title: string;
-  fonts: ScreenplayFonts;
+  /** Absolute address of the screenplay font's folder: the worker fetches the faces itself. */
+  fontFolder: string;
   highlightParts: readonly string[];
 }
 
@@ -23,7 +23,12 @@ export async function makeScreenplayPdf(request: PdfExportRequest): Promise<Made
   try {
     worker = await taskWorker(workerScript);
   } catch {
-    const { bytes, warning, pageCount } = await buildScreenplayPdf(request.text, request.title, request.fonts, {
+    const [{ buildScreenplayPdf }, { loadScreenplayFonts }] = await Promise.all([
+      import("../layout/buildScreenplayPdf"),
+      import("../layout/screenplayFonts"),
+    ]);
+    const fonts = await loadScreenplayFonts(request.fontFolder);
+    const { bytes, warning, pageCount } = await buildScreenplayPdf(request.text, request.title, fonts, {
       highlightParts: request.highlightParts,
     });
     return { bytes, warning, pageCount };

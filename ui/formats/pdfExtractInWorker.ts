@@ -2,7 +2,6 @@
 // worker can start, in the page with a pause whenever it has been busy for longer than a frame.
 import workerScript from "./pdfExtract.worker?worker&url";
 import { taskWorker } from "./blobWorker";
-import { extractPdfPagesHere } from "./pdfExtract";
 import type { PdfExtraction } from "./pdfImportTypes";
 
 const FRAME_MS = 12;
@@ -21,6 +20,7 @@ export async function extractPdfPages(bytes: Uint8Array, onPage?: (count: number
   try {
     worker = await taskWorker(workerScript);
   } catch {
+    const { extractPdfPagesHere } = await import("./pdfExtract");
     return extractPdfPagesHere(bytes, { betweenPages: frameYielder(), onPage });
   }
   const copy = bytes.slice();

@@ -100,7 +100,7 @@ describe("useImportExport exports", () => {
       "CourierPrime-Regular.ttf": fonts.regular, "CourierPrime-Bold.ttf": fonts.bold,
       "CourierPrime-Italic.ttf": fonts.italic, "CourierPrime-BoldItalic.ttf": fonts.boldItalic,
     };
-    vi.stubGlobal("fetch", async (url: string) => new Response(files[url.split("/").pop()!] as BodyInit));
+    vi.stubGlobal("fetch", async (url: string) => new Response(files[String(url).split("/").pop()!] as BodyInit));
     const { hook, saveExport } = setup({ documentValue: "INT. HALL - DAY\n\nANNA\nHello \u2603.\n\nBOB\nHi.\n" });
     await act(() => hook.result.current.exportPdf({ highlightParts: ["ANNA", "BOB"] }));
     const [bytes, kind, name] = saveExport.mock.calls[0];

@@ -3,12 +3,11 @@
 // one notice.
 import { useCallback, useRef, useState, type ChangeEvent } from "react";
 import { highlightFileSuffix, uniquePartIds } from "../layout/readingParts";
-import { loadScreenplayFonts } from "../layout/screenplayFonts";
+import { SCREENPLAY_FONT_FOLDER } from "../layout/screenplayFontFolder";
 import type { Notice } from "../workspace/notices";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";
-import { makeScreenplayPdf } from "./pdfExportInWorker";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";
 
@@ -112,8 +111,10 @@ export function useImportExport({ commands, importDocument, documentValue, title
       const parts = uniquePartIds(options.highlightParts);
       return exportWith("pdf", highlightFileSuffix(parts), async () => {
         const { documentValue: text, title: scriptTitle } = current.current;
-        const fonts = await loadScreenplayFonts();
-        return makeScreenplayPdf({ text, title: scriptTitle, fonts, highlightParts: parts });
+        // The PDF writer is loaded when the writer first exports a PDF.
+        const { makeScreenplayPdf } = await import("./pdfExportInWorker");
+        const fontFolder = new URL(SCREENPLAY_FONT_FOLDER, document.baseURI).href;
+        return makeScreenplayPdf({ text, title: scriptTitle, fontFolder, highlightParts: parts });
       });
     },
     [exportWith],
