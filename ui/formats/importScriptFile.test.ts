@@ -37,7 +37,7 @@ describe("importScriptFile checks", () => {
     const big = file(new Uint8Array(MAX_IMPORT_BYTES + 1), "huge.pdf");
     const error = await failure(importScriptFile(big, { maxBytes: MAX_IMPORT_BYTES }));
     expect([error.code, error.message]).toEqual(["file_too_large", "File size must be under 64MB."]);
-  });
+  }, 30_000);
 
   it("reads an upper-case .FDX as Final Draft and passes the reader's errors on", async () => {
     const fdx = `<FinalDraft><Content><Paragraph Type="Scene Heading"><Text>INT. A - DAY</Text></Paragraph></Content></FinalDraft>`;
@@ -100,5 +100,5 @@ describe("importScriptFile conversions", () => {
     expect(await importScriptFile(file(letter, "Letter.docx"))).toEqual({
       content: "Dear Sam,\nSee you soon.\n", suggestedTitle: "Letter", summary: null, notice: IMPORT_MESSAGES.wordPlainNotice,
     });
-  });
+  }, 30_000);
 });

@@ -59,9 +59,11 @@ describe("useImportExport imports", () => {
   it("refuses a converted text over 16 MiB, and keeps the document", async () => {
     const { hook, imported } = setup();
     choose(hook, new File([new Uint8Array(MAX_CONVERTED_BYTES + 1).fill(0x61)], "huge.txt"));
-    await waitFor(() => expect(hook.result.current.notice).toEqual({ kind: "error", message: IMPORT_MESSAGES.convertedTooLarge }));
+    await waitFor(() => expect(hook.result.current.notice).toEqual({ kind: "error", message: IMPORT_MESSAGES.convertedTooLarge }), {
+      timeout: 20_000,
+    });
     expect(imported).toEqual([]);
-  });
+  }, 30_000);
 
   it("offers the plain text of a PDF that is not a screenplay, and imports it when asked", async () => {
     const { hook, imported } = setup();

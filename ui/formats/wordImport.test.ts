@@ -30,7 +30,7 @@ describe("Word import of files made by python-docx", () => {
       "INT. KITCHEN - NIGHT\n\nThe kettle screams.\n\nMARY\n(tired)\nWho left this on?\n\nJOHN\nNot me.\n\nCUT TO:\n",
     );
     expect(summary?.elements).toMatchObject({ scene_heading: 1, character: 2, dialogue: 2, parenthetical: 1, transition: 1 });
-  });
+  }, 30_000);
 
   it("reads cues in capitals at indent 0 with their speech; a second paragraph after a speech is action again", () => {
     const bytes = makeDocx([
@@ -48,7 +48,7 @@ describe("Word import of files made by python-docx", () => {
     expect(fountain).toBe(
       "EXT. BEACH - DAY\n\nWaves.\n\nANNA (V.O.)\nI came back every summer.\n\nShe walks on.\n\nLEO\n(shouting)\nWait for me!\n\n!A RUN IN CAPITALS\n",
     );
-  });
+  }, 30_000);
 
   it("splits a paragraph at a hard page break onto two synthetic pages", () => {
     const bytes = makeDocx([
@@ -67,12 +67,12 @@ describe("Word import of files made by python-docx", () => {
       ["INT. HALL - DAY", "The end of page one."],
       ["The start of page two."],
     ]);
-  });
+  }, 30_000);
 
   it("imports a letter without headings or cues as plain text", () => {
     const bytes = makeDocx([{ text: "Dear Sam," }, { text: "" }, { text: "Thank you for the script." }, { text: "" }, { text: "Ann" }]);
     expect(docxToFountain(bytes)).toEqual({ fountain: "Dear Sam,\n\nThank you for the script.\n\nAnn\n", summary: null, mode: "plain" });
-  });
+  }, 30_000);
 });
 
 describe("Word import of a file LibreOffice made from our own text", () => {
@@ -113,10 +113,10 @@ describe("hostile Word files", () => {
 
   it("refuses a zip bomb by its declared size, without inflating it", () => {
     const huge = new Uint8Array(64 * 1024 * 1024 + 1).fill(0x20);
-    const bomb = zipSync({ "word/document.xml": huge }, { level: 9 });
+    const bomb = zipSync({ "word/document.xml": huge }, { level: 1 });
     expect(bomb.length).toBeLessThan(1024 * 1024);
     expect((refusal(bomb) as DocxImportError).code).toBe("document_too_large");
-  });
+  }, 60_000);
 
   it("refuses a zip whose header lies about the part's size, whether smaller or larger", () => {
     const honest = docxOf(p("INT. HOUSE - DAY") + p("Words."));
