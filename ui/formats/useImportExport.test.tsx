@@ -120,8 +120,13 @@ describe("useImportExport exports", () => {
     saveExport.mockRejectedValueOnce(new Error("\u201cPilot.fdx\u201d is one of your scripts."));
     await act(() => hook.result.current.exportFdx());
     expect(hook.result.current.notice).toEqual({ kind: "error", message: "\u201cPilot.fdx\u201d is one of your scripts." });
+    // Fonts loaded once stay for the page session, so the failing load comes from another address.
+    const base = document.createElement("base");
+    base.href = "http://fonts-gone.test/";
+    document.head.append(base);
     vi.stubGlobal("fetch", async () => new Response(null, { status: 404 }));
     await act(() => hook.result.current.exportPdf());
+    base.remove();
     expect(hook.result.current.notice).toEqual({ kind: "error", message: FONT_LOAD_FAILED });
     act(() => hook.result.current.dismissNotice());
     expect(hook.result.current.notice).toBeNull();
