@@ -202,9 +202,11 @@ describe("import and export in the program", () => {
       assert.doesNotMatch(back, /\(MORE\)|CONT'D/);
       // One worker made the PDF, another read it; both answered.
       assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 2, results: 2 });
+      // The probe records pauses over 20 ms only.
+      const ms = (pause) => (pause === 0 ? "under 20 ms" : `${pause.toFixed(0)} ms`);
       console.log(
-        `longest pause of the page: ${exportPause.toFixed(0)} ms while making and saving the 120-page PDF; ` +
-          `${importPauses.before.toFixed(0)} ms while reading it back, ${importPauses.after.toFixed(0)} ms while the editor took the new script`,
+        `longest pause of the page: ${ms(exportPause)} while making and saving the 120-page PDF; ` +
+          `${ms(importPauses.before)} while reading it back, ${ms(importPauses.after)} while the editor took the new script`,
       );
     }, { env: dialogs.env });
   });
