@@ -73,6 +73,9 @@ export default defineConfig({
   plugins: [courierPrime(), proofreadingEngine()],
   esbuild: { jsx: "automatic" },
   define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL) },
+  // Workers start from blob URLs (the only worker source the content security policy admits), where a
+  // script cannot load further chunks: each worker is built as one classic script.
+  worker: { format: "iife", rollupOptions: { output: { inlineDynamicImports: true } } },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

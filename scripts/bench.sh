@@ -20,7 +20,10 @@
 #   - proofreading in the program's web view: the first result (goal: under 2 s), a full check of 120 pages
 #     (goal: under 1 s), and the keystroke with proofreading on against off (goal: p95 within 1.1x).
 #   - writing sprints: confetti frame time at its largest preset (goal: p95 under 8 ms) and the timers left
-#     after the sprint panel closes (goal: none).
+#     after the sprint panel closes (goal: none);
+#   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
+#     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
+#     100 ms each), and the longest pause of the page while a 120-page PDF is read or made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -49,3 +52,5 @@ section "proofreading"
 node tools/bench/proofreading-bench.mjs
 section "writing sprints"
 node tools/bench/sprint-bench.mjs
+section "import and export"
+node tools/bench/formats-bench.mjs

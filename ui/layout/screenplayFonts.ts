@@ -1,10 +1,11 @@
 import * as fontkitModule from "@pdf-lib/fontkit";
+import { SCREENPLAY_FONT_FOLDER } from "./screenplayFontFolder";
 import type { LayoutStyle } from "./types";
 
 /** The four faces of the screenplay font as file bytes, one per layout style. */
 export type ScreenplayFonts = Record<LayoutStyle, Uint8Array>;
 
-export const SCREENPLAY_FONT_FOLDER = "/fonts/courier-prime";
+export { SCREENPLAY_FONT_FOLDER };
 
 export const SCREENPLAY_FONT_FILES: Readonly<Record<LayoutStyle, string>> = {
   regular: "CourierPrime-Regular.ttf",

@@ -1,5 +1,6 @@
 import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
+import { useImportExportEntry } from "../formats/ImportExportEntry";
 import { autosaveStatus } from "./autosaveStatus";
 import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
 import { SpellCheckBar, useSpellCheck } from "../workspace/SpellCheckBar";
@@ -65,6 +66,14 @@ export function App({ fileCommands }: AppProps = {}) {
     onSaveAs: session.saveAs,
   });
 
+  // Import and export, reached from a temporary entry until the workspace menus call the same functions.
+  const importExport = useImportExportEntry({
+    commands: services.fileCommands,
+    importDocument: session.importDocument,
+    documentValue: session.documentValue,
+    title,
+  });
+
   // The parse follows the text in a deferred render, after the one that answers the keystroke, and
   // reparses only after a pause in typing. Writing is the only mode until the workspace is built,
   // so the parse is never immediate. The hook keeps the scenes, statistics, breakdown and page map
@@ -90,7 +99,8 @@ export function App({ fileCommands }: AppProps = {}) {
         {/* Until the View menu and the status bar are built: the spelling switch and status. */}
         <SpellCheckBar enabled={spellCheck.enabled} status={spellCheck.status} onToggle={spellCheck.toggle} editorRef={editorRef} />
       </div>
-      {/* The update, import and export, and sync banners, and every dialog, come with their features. */}
+      {importExport.element}
+      {/* The update and sync banners, and every dialog, come with their features. */}
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
       <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
         {/* The workspace frame around the editor is not built yet: the editor fills the page. */}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# End-to-end tests of import and export: the test build under Xvfb, driven through WebKitWebDriver,
+# with scripted save dialogs. Usage: e2e/formats.suite.sh RESULTS.json  (writes {"passed":N,"failed":M}).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+results=${1:?usage: $0 RESULTS.json}
+[ -x build/test/quillframe-writer ] || scripts/build.sh test || { echo '{"passed":0,"failed":1}' > "$results"; exit 1; }
+exec bash e2e/lib/node-test-suite.sh "$results" e2e/formats.test.mjs

@@ -1,0 +1,212 @@
+// Word paragraphs placed where they would stand on a printed screenplay page (by style, by the
+// document's own indentation, or by the shape of the text) and laid out on synthetic pages that the
+// PDF conversion reads like a printed script.
+import type { DocxAlign, DocxParagraph } from "./docxImportTypes";
+import type { PdfPage, PdfTextRun } from "./pdfImportTypes";
+import { isAllCaps, isSceneHeadingStart } from "./screenplayPatterns";
+
+export const SYNTHETIC = {
+  pageWidth: 612, pageHeight: 792, charWidth: 7.2, lineHeight: 12, firstBaseline: 720, lowestBaseline: 72,
+  left: 108, rightEdge: 540, tab: 36, dialogue: 180, parenthetical: 223.2, character: 266.4,
+} as const;
+const INDENT_STEP = 4;
+const LEVEL_DISTANCE = 18;
+const LONGEST_CUE = 40;
+const PARAGRAPH_GAP = 24;
+const CENTRED_WRAP = 60;
+
+export type ElementStyle = "scene_heading" | "parenthetical" | "character" | "dialogue" | "transition" | "action" | "centered";
+
+/** Screenplay templates name their paragraph styles after the elements. */
+export function styleKind(styleId: string | null): ElementStyle | null {
+  if (!styleId) return null;
+  const id = styleId.toLowerCase();
+  if (id.includes("scene") || id.includes("slug")) return "scene_heading";
+  if (id.includes("parenthetical") || id.includes("wryly")) return "parenthetical";
+  if (id.includes("character") || id.includes("cue")) return "character";
+  if (id.includes("dialog")) return "dialogue";
+  if (id.includes("transition")) return "transition";
+  if (/^action\d*$/.test(id)) return "action";
+  if (id.includes("center")) return "centered";
+  return null;
+}
+
+export interface NormalisedParagraph {
+  lines: string[];
+  indent: number;
+  align: DocxAlign | null;
+  style: ElementStyle | null;
+  pageBreakBefore: boolean;
+  pageBreakAfter: boolean;
+}
+
+export function normaliseParagraph(p: DocxParagraph): NormalisedParagraph {
+  const raw = p.text.split("\n");
+  const leadingTabs = /^\t*/.exec(raw[0])![0].length;
+  const lines = raw
+    .map((line) => line.replace(/^\t+/, "").replace(/\t/g, "  ").replace(/\s+$/, "").replace(/\s+/g, " ").trim())
+    .filter((line) => line !== "");
+  return {
+    lines,
+    indent: Math.max(0, p.indentLeft) + Math.max(0, p.firstLine) + SYNTHETIC.tab * leadingTabs,
+    align: p.align,
+    style: styleKind(p.styleId),
+    pageBreakBefore: p.pageBreakBefore,
+    pageBreakAfter: p.pageBreakAfter,
+  };
+}
+
+export function indentationIsMeaningful(paragraphs: readonly NormalisedParagraph[]): boolean {
+  const filled = paragraphs.filter((p) => p.lines.length > 0);
+  if (filled.length < 4) return false;
+  const counts = new Map<number, number>();
+  for (const p of filled) {
+    const level = Math.round(p.indent / INDENT_STEP) * INDENT_STEP;
+    counts.set(level, (counts.get(level) ?? 0) + 1);
+  }
+  const least = Math.max(1, Math.floor(filled.length * 0.05));
+  const used = [...counts].filter(([, n]) => n >= least).map(([level]) => level).sort((a, b) => a - b);
+  return used.length >= 2 && used[1] - used[0] >= LEVEL_DISTANCE;
+}
+
+export function blanksSeparateBlocks(paragraphs: readonly NormalisedParagraph[]): boolean {
+  const filled = paragraphs.filter((p) => p.lines.length > 0).length;
+  return filled > 0 && paragraphs.length - filled >= filled / 10;
+}
+
+const DOCX_TRANSITION = /(?:TO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
+
+function looksLikeTransition(p: NormalisedParagraph): boolean {
+  return p.lines.length === 1 && isAllCaps(p.lines[0]) && (DOCX_TRANSITION.test(p.lines[0]) || p.align === "right");
+}
+
+function looksLikeCue(paragraphs: readonly NormalisedParagraph[], index: number, blankSeparated: boolean): boolean {
+  const p = paragraphs[index];
+  if (p.lines.length !== 1 || p.lines[0].length > LONGEST_CUE) return false;
+  const line = p.lines[0];
+  if (isSceneHeadingStart(line) || DOCX_TRANSITION.test(line)) return false;
+  const name = line.replace(/\s*\([^()]*\)\s*$/, "").replace(/\s*\([^()]*\)\s*$/, "").trim();
+  if (name === "" || !isAllCaps(name)) return false;
+  let next: NormalisedParagraph | undefined;
+  for (let j = index + 1; j < paragraphs.length; j++) {
+    if (paragraphs[j].lines.length > 0) {
+      next = paragraphs[j];
+      break;
+    }
+    if (blankSeparated) return false;
+  }
+  if (!next) return false;
+  const first = next.lines[0];
+  return !isSceneHeadingStart(first) && (!isAllCaps(first) || first.startsWith("("));
+}
+
+export type Placement = { kind: "left"; x: number } | { kind: "right" } | { kind: "centred" };
+
+const STYLE_PLACEMENT: Record<ElementStyle, Placement> = {
+  character: { kind: "left", x: SYNTHETIC.character },
+  dialogue: { kind: "left", x: SYNTHETIC.dialogue },
+  parenthetical: { kind: "left", x: SYNTHETIC.parenthetical },
+  transition: { kind: "right" },
+  centered: { kind: "centred" },
+  scene_heading: { kind: "left", x: SYNTHETIC.left },
+  action: { kind: "left", x: SYNTHETIC.left },
+};
+
+export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Placement[] {
+  const meaningful = indentationIsMeaningful(paragraphs);
+  const blankSeparated = blanksSeparateBlocks(paragraphs);
+  const placements: Placement[] = [];
+  // The last index that still belongs to the current speech; -1 when there is none.
+  let speechEnd = -1;
+  paragraphs.forEach((p, index) => {
+    const place = (placement: Placement) => placements.push(placement);
+    if (p.lines.length === 0) {
+      if (blankSeparated) speechEnd = -1;
+      return place({ kind: "left", x: SYNTHETIC.left });
+    }
+    if (p.style) {
+      speechEnd = -1;
+      return place(STYLE_PLACEMENT[p.style]);
+    }
+    const cue = looksLikeCue(paragraphs, index, blankSeparated);
+    if (index <= speechEnd && p.indent === 0) {
+      const first = p.lines[0];
+      if (isSceneHeadingStart(first) || looksLikeTransition(p)) speechEnd = -1;
+      else if (!cue) {
+        const parenthetical = first.startsWith("(") && first.endsWith(")");
+        if (!blankSeparated) speechEnd = parenthetical ? index + 1 : -1;
+        return place({ kind: "left", x: parenthetical ? SYNTHETIC.parenthetical : SYNTHETIC.dialogue });
+      }
+    }
+    if (looksLikeTransition(p)) {
+      speechEnd = -1;
+      return place({ kind: "right" });
+    }
+    if (cue && (!meaningful || p.align === "center" || p.indent === 0)) {
+      speechEnd = blankSeparated ? Number.POSITIVE_INFINITY : index + 1;
+      return place({ kind: "left", x: SYNTHETIC.character });
+    }
+    speechEnd = -1;
+    if (p.align === "center") return place({ kind: "centred" });
+    if (p.align === "right") return place({ kind: "right" });
+    return place({ kind: "left", x: meaningful ? SYNTHETIC.left + p.indent : SYNTHETIC.left });
+  });
+  return placements;
+}
+
+/** Words never cut; a word longer than the width stands on a line of its own. */
+export function wrapWords(line: string, width: number): string[] {
+  const out: string[] = [];
+  let current = "";
+  for (const word of line.split(" ")) {
+    if (current === "") current = word;
+    else if (current.length + 1 + word.length <= width) current += ` ${word}`;
+    else {
+      out.push(current);
+      current = word;
+    }
+  }
+  if (current !== "") out.push(current);
+  return out;
+}
+
+export function layoutSyntheticPages(paragraphs: readonly NormalisedParagraph[], placements: readonly Placement[]): PdfPage[] {
+  const S = SYNTHETIC;
+  const pages: PdfPage[] = [];
+  let runs: PdfTextRun[] = [];
+  let y: number = S.firstBaseline;
+  const endPage = () => {
+    if (runs.length > 0) pages.push({ number: pages.length + 1, width: S.pageWidth, height: S.pageHeight, runs });
+    runs = [];
+    y = S.firstBaseline;
+  };
+  paragraphs.forEach((p, index) => {
+    const placement = placements[index];
+    if (p.pageBreakBefore && runs.length > 0) endPage();
+    if (p.lines.length === 0) {
+      if (p.pageBreakAfter && runs.length > 0) endPage();
+      return;
+    }
+    if (runs.length > 0) {
+      // y is already one line below the last baseline; the gap adds the blank line.
+      const gapped = y - (PARAGRAPH_GAP - S.lineHeight);
+      const atCharacter = placement.kind === "left" && placement.x === S.character;
+      if (atCharacter && gapped - S.lowestBaseline < 2 * S.lineHeight) endPage();
+      else y = gapped;
+    }
+    const width = Math.max(10, placement.kind === "left" ? Math.floor((S.rightEdge - placement.x) / S.charWidth) : CENTRED_WRAP);
+    for (const line of p.lines) {
+      for (const text of wrapWords(line, width)) {
+        if (y < S.lowestBaseline) endPage();
+        const runWidth = text.length * S.charWidth;
+        const x =
+          placement.kind === "left" ? placement.x : placement.kind === "centred" ? (S.pageWidth - runWidth) / 2 : S.rightEdge - runWidth;
+        runs.push({ x, y, width: runWidth, text, fontName: "docx" });
+        y -= S.lineHeight;
+      }
+    }
+    if (p.pageBreakAfter) endPage();
+  });
+  endPage();
+  return pages;
+}

@@ -1,0 +1,148 @@
+// Printed lines classified by their column and capitals, and joined back into screenplay elements.
+import { isRightAligned } from "./pdfGeometry";
+import type { PdfElement, PdfElementCounts, PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
+import {
+  cueName, hasContinuedSuffix, isAllCaps, isMoreLine, isSceneHeadingStart, isTransitionEnd, isTransitionStart,
+} from "./screenplayPatterns";
+
+const AT_COLUMN = 8;
+const HEADING_TO_MARGIN = 12;
+const INSIDE_INDENT = 18;
+const CENTRE_TOLERANCE = 24;
+const LONGEST_CUE = 60;
+const SIDE_BY_SIDE_MARGIN = 9;
+
+type LineKind = "more" | "scene_heading" | "transition" | "parenthetical" | "character" | "dialogue" | "action" | "centered" | "unknown";
+
+const atColumn = (x: number, column: number | null) => column !== null && Math.abs(x - column) <= AT_COLUMN;
+
+interface LineContext {
+  inDialogue: boolean;
+  blankBefore: boolean;
+  next: PdfLine | undefined;
+}
+
+function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue, blankBefore, next }: LineContext): LineKind {
+  const { text, x } = line;
+  if (isMoreLine(text)) return "more";
+  if (isSceneHeadingStart(text) && Math.abs(x - g.leftMargin) <= HEADING_TO_MARGIN) return "scene_heading";
+  if (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text)))) return "transition";
+  if (text.startsWith("(") && (atColumn(x, g.parentheticalIndent) || (inDialogue && x > g.leftMargin + INSIDE_INDENT))) {
+    return "parenthetical";
+  }
+  if (atColumn(x, g.characterIndent)) {
+    const name = cueName(text) || text;
+    const speechBelow =
+      next !== undefined &&
+      next.page === line.page &&
+      (atColumn(next.x, g.dialogueIndent) || atColumn(next.x, g.parentheticalIndent) || next.text.startsWith("("));
+    if (isAllCaps(name) && text.length <= LONGEST_CUE && speechBelow) return "character";
+  }
+  if (atColumn(x, g.dialogueIndent)) return inDialogue ? "dialogue" : "unknown";
+  if (atColumn(x, g.leftMargin)) return "action";
+  const middle = (line.x + line.right) / 2;
+  if ((!inDialogue || blankBefore) && x > g.leftMargin + INSIDE_INDENT && Math.abs(middle - pageWidth / 2) <= CENTRE_TOLERANCE) {
+    return "centered";
+  }
+  return "unknown";
+}
+
+export interface BuiltElements {
+  elements: PdfElement[];
+  counts: PdfElementCounts;
+  unclassifiedLines: number;
+  sideBySideLines: number;
+  droppedMoreLines: number;
+}
+
+const openParenthetical = (text: string) => (text.match(/\(/g)?.length ?? 0) > (text.match(/\)/g)?.length ?? 0);
+
+export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage[], g: PdfGeometry): BuiltElements {
+  const widths = new Map(pages.map((p) => [p.number, p.width]));
+  const elements: PdfElement[] = [];
+  const counts: PdfElementCounts = {
+    scene_heading: 0, action: 0, character: 0, dialogue: 0, parenthetical: 0, transition: 0, centered: 0,
+  };
+  let unclassifiedLines = 0;
+  let sideBySideLines = 0;
+  let droppedMoreLines = 0;
+  let lastCue = "";
+  let afterMore = false;
+
+  lines.forEach((line, index) => {
+    const previous = index > 0 ? lines[index - 1] : undefined;
+    const newPage = previous === undefined || previous.page !== line.page;
+    const blankBefore =
+      newPage || line.gapAbove === null || Math.round(line.gapAbove / g.lineHeight) - 1 >= 1;
+    const follows = !blankBefore;
+    const current = elements.at(-1);
+    const unit = current?.kind === "dialogue_unit" ? current : null;
+    const kind = classify(line, g, widths.get(line.page) ?? 612, {
+      inDialogue: unit !== null,
+      blankBefore,
+      next: lines[index + 1],
+    });
+    const wasAfterMore = afterMore;
+    afterMore = kind === "more";
+    if (kind === "more") {
+      droppedMoreLines += 1;
+      return;
+    }
+    if (
+      kind === "character" && unit !== null && (newPage || wasAfterMore || hasContinuedSuffix(line.text)) &&
+      cueName(line.text) === lastCue
+    ) {
+      return; // the speech goes on after the page turn
+    }
+    const lastPart = unit?.parts.at(-1);
+    if (unit && lastPart?.kind === "parenthetical" && follows && openParenthetical(lastPart.text)) {
+      lastPart.text += ` ${line.text}`;
+      return;
+    }
+    switch (kind) {
+      case "character":
+        elements.push({ kind: "dialogue_unit", cue: line.text, parts: [] });
+        counts.character += 1;
+        lastCue = cueName(line.text);
+        return;
+      case "parenthetical":
+        counts.parenthetical += 1;
+        if (unit) unit.parts.push({ kind: "parenthetical", text: line.text });
+        else {
+          elements.push({ kind: "action", text: line.text });
+          counts.action += 1;
+        }
+        return;
+      case "dialogue":
+        if (unit && lastPart?.kind === "dialogue" && (follows || newPage)) lastPart.text += ` ${line.text}`;
+        else {
+          unit?.parts.push({ kind: "dialogue", text: line.text });
+          counts.dialogue += 1;
+        }
+        return;
+      case "scene_heading":
+      case "transition":
+      case "centered":
+        elements.push({ kind, text: line.text });
+        counts[kind] += 1;
+        return;
+      default: {
+        if (kind === "unknown") {
+          unclassifiedLines += 1;
+          if (
+            isAllCaps(line.text) && g.dialogueIndent !== null && g.characterIndent !== null &&
+            line.x > g.dialogueIndent + SIDE_BY_SIDE_MARGIN && line.x < g.characterIndent - SIDE_BY_SIDE_MARGIN
+          ) {
+            sideBySideLines += 1;
+          }
+        }
+        if (current?.kind === "action" && follows) current.text += ` ${line.text}`;
+        else {
+          elements.push({ kind: "action", text: line.text });
+          counts.action += 1;
+        }
+      }
+    }
+  });
+  return { elements, counts, unclassifiedLines, sideBySideLines, droppedMoreLines };
+}

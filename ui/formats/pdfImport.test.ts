@@ -1,0 +1,228 @@
+import { describe, expect, it } from "vitest";
+import { buildScreenplayPdf } from "../layout";
+import { generateScript } from "../layout/testing/generateScript";
+import { readScreenplayFonts } from "../layout/testing/nodeFonts";
+import { buildScriptStructure, parseScreenplay, type DialogueUnit } from "../screenplay";
+import { extractPdfPagesHere } from "./pdfExtract";
+import { PDF_IMAGE_ONLY, PDF_NO_SCREENPLAY_TEXT, PDF_NOT_A_SCREENPLAY, type PdfImportSummary } from "./pdfImportTypes";
+import { formatPdfImportSummary, pdfPagesToFountain, pdfPagesToPlainText } from "./pdfToFountain";
+import { COLUMNS, centred, flowingPage, syntheticPage } from "./testing/syntheticPages";
+
+const { left, dialogue, parenthetical, character } = COLUMNS;
+
+function speeches(text: string) {
+  const units: DialogueUnit[] = [];
+  const headings: string[] = [];
+  for (const block of buildScriptStructure(parseScreenplay(text).tokens).blocks) {
+    if (block.kind === "dialogue") units.push(block.unit);
+    if (block.kind === "element" && block.token.type === "scene_heading") headings.push(block.token.text ?? "");
+  }
+  const said = units.map((u) => ({
+    cue: u.characterName,
+    words: u.parts.filter((p) => p.type === "dialogue").map((p) => p.text?.replace(/\s+/g, " ")).join(" "),
+    parentheticals: u.parts.filter((p) => p.type === "parenthetical").map((p) => p.text),
+  }));
+  return { headings, said };
+}
+
+describe("PDF import of our own 120-page PDF", () => {
+  it("gives back every scene heading and every speech, with speeches split by (MORE) joined again", async () => {
+    const script = generateScript(120);
+    const pdf = await buildScreenplayPdf(script.text, "The Long Night", readScreenplayFonts());
+    expect(pdf.pageCount).toBeGreaterThanOrEqual(120);
+    const { pages, producer } = await extractPdfPagesHere(pdf.bytes);
+    expect(producer).toBe("QuillFrame Writer");
+    const { fountain, summary } = pdfPagesToFountain(pages);
+
+    const before = speeches(script.text);
+    const after = speeches(fountain);
+    expect(after.headings).toEqual(script.headings);
+    // Tolerance: dual dialogue is not converted (its side-by-side lines come back as action and are
+    // counted in the warning), so the speeches compared are the single ones; and a new speech by the
+    // same speaker at the top of the next page reads as the continued speech, so speeches by one speaker
+    // in a row are compared joined. All words must come back, in order, under the right cue.
+    expect(joinedRuns(after.said)).toEqual(joinedRuns(before.said));
+    expect(before.said.length - after.said.length).toBeLessThanOrEqual(before.said.length * 0.02);
+    expect(pdftotextHasMore(fountain)).toBe(false);
+    expect(summary.titlePageDetected).toBe(true);
+    expect(fountain.startsWith("Title: The Long Night\nCredit: written by\nAuthor: Sam Writer\nDraft date: 1 May 2026\n\n")).toBe(true);
+    expect(formatPdfImportSummary(summary)).toMatch(
+      /^Imported 12\d pages: 60 scenes, \d+ character cues, \d+ lines of dialogue\. \d+ lines did not match a known screenplay element and were imported as action\.$/,
+    );
+  }, 60_000);
+});
+
+type Said = ReturnType<typeof speeches>["said"];
+function joinedRuns(said: Said): Said {
+  const out: Said = [];
+  for (const s of said) {
+    const last = out.at(-1);
+    if (last && last.cue === s.cue) {
+      last.words += ` ${s.words}`;
+      last.parentheticals.push(...s.parentheticals);
+    } else out.push({ ...s, parentheticals: [...s.parentheticals] });
+  }
+  return out;
+}
+
+const pdftotextHasMore = (text: string) => /\(MORE\)|CONT'D/.test(text);
+
+describe("PDF conversion rules", () => {
+  it("drops page numbers, CONTINUED lines and repeated headers, keeps a heading repeated in a band", () => {
+    const page = (n: number, extra: ([number, number, string])[]) =>
+      syntheticPage(n, [
+        [500, 750, `${n}.`],
+        [left, 740, "MY SHOW - BLUE DRAFT"],
+        [left, 30, "CONTINUED:"],
+        [left, 600, `INT. ROOM ${n} - DAY`],
+        [left, 576, "Something happens here."],
+        ...extra,
+      ]);
+    const { fountain, summary } = pdfPagesToFountain([
+      page(1, [[left, 745, "INT. ROOF - NIGHT"]]),
+      page(2, [[left, 745, "INT. ROOF - NIGHT"]]),
+    ]);
+    expect(fountain).not.toMatch(/BLUE DRAFT|CONTINUED|^\d\.$/m);
+    expect(fountain.match(/INT\. ROOF - NIGHT/g)?.length).toBe(2);
+    expect(summary.droppedArtifacts).toBe(6);
+  });
+
+  it("forces a mixed-case cue, an all-caps action line and a heading-like action line", () => {
+    const { fountain } = pdfPagesToFountain([
+      flowingPage(1, [
+        [left, "EXT. FIELD - DAY"],
+        null,
+        [left, "THE SKY GOES DARK."],
+        null,
+        [character, "McCLANE"],
+        [dialogue, "Yippee *ki* *yay*."],
+        null,
+        [left, "#1 is what the sign says."],
+      ]),
+    ]);
+    expect(fountain).toBe("EXT. FIELD - DAY\n\n!THE SKY GOES DARK.\n\n@McCLANE\nYippee \\*ki\\* \\*yay\\*.\n\n!#1 is what the sign says.\n");
+  });
+
+  it("reads a title page of centred lines with a date at the bottom", () => {
+    const titleLines = ["\"THE LONG NIGHT\"", "written by", "Sam Writer"];
+    const title = syntheticPage(1, [
+      ...titleLines.map((t, i): [number, number, string] => [centred(t), 500 - i * 24, t]),
+      [centred("Based on a story"), 400, "Based on a story"],
+      [centred("by A. Friend"), 388, "by A. Friend"],
+      [centred("Pilot"), 376, "Pilot"],
+      [left, 120, "1 May 2026"],
+      [left, 96, "agent@example.com"],
+    ]);
+    const body = flowingPage(2, [[left, "INT. HALL - DAY"], null, [character, "ANNA"], [dialogue, "Hello."]]);
+    const { fountain, summary } = pdfPagesToFountain([title, body]);
+    expect(summary.titlePageDetected).toBe(true);
+    expect(fountain).toBe(
+      "Title: THE LONG NIGHT\nCredit: written by\nAuthor: Sam Writer\nDraft date: 1 May 2026\nContact: agent@example.com\n\nINT. HALL - DAY\n\nANNA\nHello.\n",
+    );
+  });
+
+  it("joins a speech broken by (MORE) under the same cue with the continued mark", () => {
+    const { fountain, summary } = pdfPagesToFountain([
+      flowingPage(1, [
+        [left, "INT. HALL - DAY"],
+        null,
+        [character, "ANNA"],
+        [parenthetical, "(softly, to"],
+        [parenthetical, "herself)"],
+        [dialogue, "The first half"],
+        [dialogue, "goes here"],
+        [dialogue, "and on"],
+        [dialogue, "and on"],
+        [parenthetical, "(MORE)"],
+      ]),
+      flowingPage(2, [
+        [character, "ANNA (CONT'D)"],
+        [dialogue, "and the rest here."],
+        null,
+        [left, "She leaves."],
+        null,
+        [character, "BOB"],
+        [dialogue, "Wait."],
+        null,
+        [character, "ANNA"],
+        [dialogue, "No."],
+      ]),
+    ]);
+    expect(fountain).toBe(
+      "INT. HALL - DAY\n\nANNA\n(softly, to herself)\nThe first half goes here and on and on and the rest here.\n\nShe leaves.\n\nBOB\nWait.\n\nANNA\nNo.\n",
+    );
+    expect(summary.elements).toMatchObject({ character: 3, dialogue: 3, parenthetical: 1 });
+  });
+
+  it("reads right-aligned and centred lines as transitions and centred text", () => {
+    const { fountain } = pdfPagesToFountain([
+      flowingPage(1, [
+        [left, "INT. HALL - DAY"],
+        null,
+        [left, "Lights out."],
+        null,
+        [character, "BOB"],
+        [dialogue, "Bye."],
+        null,
+        [540 - 7 * 7.2, "CUT TO:"],
+        null,
+        [centred("THE END"), "THE END"],
+      ]),
+    ]);
+    expect(fountain).toBe("INT. HALL - DAY\n\nLights out.\n\nBOB\nBye.\n\nCUT TO:\n\n> THE END <\n");
+  });
+
+  it.each([
+    ["no pages", [], PDF_IMAGE_ONLY],
+    ["pages without text", [syntheticPage(1, []), syntheticPage(2, [[left, 700, "   "]])], PDF_IMAGE_ONLY],
+    ["only page furniture", [syntheticPage(1, [[500, 750, "1."]])], PDF_NO_SCREENPLAY_TEXT],
+    [
+      "a letter",
+      [flowingPage(1, [[72, "Dear Sam,"], null, [72, "Thank you for the script. We loved it."], null, [72, "Best wishes,"], [72, "Ann"]])],
+      PDF_NOT_A_SCREENPLAY,
+    ],
+  ])("refuses %s", (_, pages, message) => {
+    expect(() => pdfPagesToFountain(pages)).toThrow(message);
+  });
+
+  it("gives a letter back as plain text, paragraphs apart", () => {
+    const letter = [
+      flowingPage(1, [[72, "Dear Sam,"], null, [72, "Thank you for the script."], [72, "We loved it."], null, [500, "1."]]),
+      flowingPage(2, [[72, "Best wishes,"], [72, "Ann"]]),
+    ];
+    expect(pdfPagesToPlainText(letter)).toBe("Dear Sam,\n\nThank you for the script.\nWe loved it.\n\nBest wishes,\nAnn\n");
+    expect(pdfPagesToPlainText([syntheticPage(1, [])])).toBeNull();
+  });
+});
+
+describe("formatPdfImportSummary", () => {
+  const summary = (over: Partial<PdfImportSummary>, elements: Partial<PdfImportSummary["elements"]>): PdfImportSummary => ({
+    pages: 1, pagesWithoutText: 0, unclassifiedLines: 0, droppedArtifacts: 0, titlePageDetected: false, warnings: [],
+    ...over,
+    elements: { scene_heading: 0, action: 0, character: 0, dialogue: 0, parenthetical: 0, transition: 0, centered: 0, ...elements },
+  });
+  it.each([
+    [summary({}, { scene_heading: 3, character: 5, dialogue: 1 }), "Imported 1 page: 3 scenes, 5 character cues, 1 line of dialogue."],
+    [summary({ pages: 2 }, { scene_heading: 1, character: 1, dialogue: 2 }), "Imported 2 pages: 1 scene, 1 character cue, 2 lines of dialogue."],
+    [
+      summary({ pages: 3, warnings: ["1 page had no selectable text and was skipped."] }, {}),
+      "Imported 3 pages: 0 scenes, 0 character cues, 0 lines of dialogue. 1 page had no selectable text and was skipped.",
+    ],
+  ])("%#", (s, text) => {
+    expect(formatPdfImportSummary(s)).toBe(text);
+  });
+
+  it("words the warnings by count", () => {
+    const pages = [
+      flowingPage(1, [[left, "INT. HALL - DAY"], null, [120, "lost line"], [120, "LOST LINE"]]),
+      syntheticPage(2, []),
+      syntheticPage(3, []),
+    ];
+    const { summary } = pdfPagesToFountain(pages);
+    expect(summary.warnings).toEqual([
+      "No dialogue column was detected, so every line was imported as action.",
+      "2 pages had no selectable text and were skipped.",
+      "2 lines did not match a known screenplay element and were imported as action.",
+    ]);
+  });
+});

@@ -1,0 +1,87 @@
+// Records of the PDF import: positioned text runs in, screenplay elements and a summary out.
+// Lengths are PDF points with y growing upwards.
+
+export interface PdfTextRun {
+  /** Origin of the run's baseline. */
+  x: number;
+  y: number;
+  width: number;
+  text: string;
+  fontName: string;
+}
+
+export interface PdfPage {
+  /** From 1. */
+  number: number;
+  width: number;
+  height: number;
+  runs: PdfTextRun[];
+}
+
+export interface PdfLine {
+  page: number;
+  y: number;
+  x: number;
+  right: number;
+  text: string;
+  /** The previous line's y minus this y on the same page; null for a page's first line. */
+  gapAbove: number | null;
+  isArtifact: boolean;
+}
+
+export interface PdfGeometry {
+  leftMargin: number;
+  dialogueIndent: number | null;
+  parentheticalIndent: number | null;
+  characterIndent: number | null;
+  rightEdge: number;
+  lineHeight: number;
+}
+
+export type PdfElementCounts = Record<
+  "scene_heading" | "action" | "character" | "dialogue" | "parenthetical" | "transition" | "centered",
+  number
+>;
+
+export interface PdfImportSummary {
+  pages: number;
+  pagesWithoutText: number;
+  elements: PdfElementCounts;
+  unclassifiedLines: number;
+  droppedArtifacts: number;
+  titlePageDetected: boolean;
+  warnings: string[];
+}
+
+export interface PdfSpeechPart {
+  kind: "parenthetical" | "dialogue";
+  text: string;
+}
+
+export type PdfElement =
+  | { kind: "dialogue_unit"; cue: string; parts: PdfSpeechPart[] }
+  | { kind: "scene_heading" | "action" | "transition" | "centered"; text: string };
+
+export type PdfImportErrorCode = "image_only" | "no_screenplay_structure";
+
+export const PDF_IMAGE_ONLY =
+  "This PDF has no selectable text, so it looks like a scan or an image. Scanned scripts cannot be imported yet.";
+export const PDF_NO_SCREENPLAY_TEXT = "No screenplay text was found in this PDF.";
+export const PDF_NOT_A_SCREENPLAY =
+  "This PDF does not look like a screenplay: no scene headings or character cues were found.";
+
+export class PdfImportError extends Error {
+  override readonly name = "PdfImportError";
+  constructor(
+    message: string,
+    readonly code: PdfImportErrorCode,
+  ) {
+    super(message);
+  }
+}
+
+export interface PdfExtraction {
+  pages: PdfPage[];
+  /** The document's Creator, else its Producer, else null. */
+  producer: string | null;
+}

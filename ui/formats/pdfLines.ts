@@ -1,0 +1,193 @@
+// Printed lines rebuilt from a PDF's text runs, and the page furniture among them marked.
+import type { PdfLine, PdfPage } from "./pdfImportTypes";
+import {
+  isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
+} from "./screenplayPatterns";
+
+export const SAME_LINE_DISTANCE = 2.5;
+export const CLUSTER_DISTANCE = 4;
+export const DEFAULT_CHARACTER_WIDTH = 7.2;
+export const DEFAULT_LINE_HEIGHT = 12;
+const GAP_TO_BLANKS = 0.55;
+const MOST_BLANKS = 8;
+const HEADER_BAND = 66;
+const FOOTER_BAND = 54;
+const MARGIN_MARK_LEFT = 0.165;
+const MARGIN_MARK_RIGHT = 0.84;
+const LEFT_OF_COLUMN = 6;
+const RIGHT_OF_COLUMN = 400;
+const DEFAULT_TEXT_COLUMN = 108;
+
+const isBlank = (text: string) => text.trim() === "";
+
+/** Median width of one character over runs of four or more characters. */
+export function characterWidth(pages: readonly PdfPage[]): number {
+  const widths: number[] = [];
+  for (const page of pages) {
+    for (const run of page.runs) {
+      if (run.text.length >= 4 && run.width > 0) widths.push(run.width / run.text.length);
+    }
+  }
+  if (widths.length === 0) return DEFAULT_CHARACTER_WIDTH;
+  widths.sort((a, b) => a - b);
+  return widths[Math.floor(widths.length / 2)];
+}
+
+export interface PageLines {
+  lines: PdfLine[];
+  droppedMarks: number;
+}
+
+/** Joins the runs of one page into lines, top to bottom; margin marks (revision stars, numbers) go. */
+export function pageLines(page: PdfPage, charWidth: number): PageLines {
+  let droppedMarks = 0;
+  const runs = page.runs.filter((run) => {
+    if (isBlank(run.text)) return false;
+    const text = run.text.trim();
+    const inMargin = run.x > page.width * MARGIN_MARK_RIGHT || run.x + run.width < page.width * MARGIN_MARK_LEFT;
+    if (inMargin && isShortCaps(text) && !isTransitionShape(text)) {
+      droppedMarks += 1;
+      return false;
+    }
+    return true;
+  });
+  runs.sort((a, b) => b.y - a.y || a.x - b.x);
+  const groups: (typeof runs)[] = [];
+  for (const run of runs) {
+    const current = groups.at(-1);
+    if (current && Math.abs(run.y - current[0].y) <= SAME_LINE_DISTANCE) current.push(run);
+    else groups.push([run]);
+  }
+  const lines: PdfLine[] = [];
+  for (const group of groups) {
+    const first = group[0];
+    group.sort((a, b) => a.x - b.x);
+    let joined = "";
+    let end = 0;
+    group.forEach((run, index) => {
+      if (index > 0) {
+        const gap = run.x - end;
+        if (gap >= GAP_TO_BLANKS * charWidth && !/\s$/.test(joined)) {
+          joined += " ".repeat(Math.min(MOST_BLANKS, Math.max(1, Math.round(gap / charWidth))));
+        }
+      }
+      joined += run.text;
+      end = run.x + run.width;
+    });
+    if (isBlank(joined)) continue;
+    const leading = joined.length - joined.trimStart().length;
+    const last = group[group.length - 1];
+    const previous = lines.at(-1);
+    lines.push({
+      page: page.number,
+      y: first.y,
+      x: group[0].x + leading * charWidth,
+      right: last.x + last.width,
+      text: joined.trim(),
+      gapAbove: previous ? previous.y - first.y : null,
+      isArtifact: false,
+    });
+  }
+  return { lines, droppedMarks };
+}
+
+export interface Cluster {
+  centre: number;
+  size: number;
+}
+
+/** Groups sorted values: a value within 4 of the running mean of the last group joins it. */
+export function clusterPositions(values: readonly number[]): Cluster[] {
+  const sorted = [...values].sort((a, b) => a - b);
+  const clusters: { sum: number; size: number }[] = [];
+  for (const value of sorted) {
+    const last = clusters.at(-1);
+    if (last && Math.abs(value - last.sum / last.size) <= CLUSTER_DISTANCE) {
+      last.sum += value;
+      last.size += 1;
+    } else {
+      clusters.push({ sum: value, size: 1 });
+    }
+  }
+  return clusters.map((c) => ({ centre: Math.round((c.sum / c.size) * 10) / 10, size: c.size }));
+}
+
+/** The centre of the largest cluster (the first of equal ones), or null when there is none. */
+export function largestCluster(clusters: readonly Cluster[]): Cluster | null {
+  let best: Cluster | null = null;
+  for (const cluster of clusters) if (!best || cluster.size > best.size) best = cluster;
+  return best;
+}
+
+export function textColumnX(lines: readonly PdfLine[]): number {
+  return largestCluster(clusterPositions(lines.map((l) => l.x)))?.centre ?? DEFAULT_TEXT_COLUMN;
+}
+
+const normalisedBandText = (text: string) => text.replace(/\d/g, "#").replace(/\s+/g, " ").trim().toUpperCase();
+
+/** Marks page numbers, CONTINUED lines, running headers and stray marks beside the text column. */
+export function markArtifacts(lines: PdfLine[], pages: readonly PdfPage[]): number {
+  const heights = new Map(pages.map((p) => [p.number, p.height]));
+  const inBand = (line: PdfLine) => line.y >= (heights.get(line.page) ?? 792) - HEADER_BAND || line.y <= FOOTER_BAND;
+  const pagesWithText = new Map<string, Set<number>>();
+  for (const line of lines) {
+    if (!inBand(line)) continue;
+    const key = normalisedBandText(line.text);
+    const seen = pagesWithText.get(key) ?? new Set<number>();
+    seen.add(line.page);
+    pagesWithText.set(key, seen);
+  }
+  const column = textColumnX(lines);
+  let marked = 0;
+  for (const line of lines) {
+    const beside = line.right < column - LEFT_OF_COLUMN || line.x > column + RIGHT_OF_COLUMN;
+    const mark = beside && isShortCaps(line.text) && !isTransitionShape(line.text);
+    const furniture =
+      inBand(line) &&
+      (isNumberLine(line.text) ||
+        isContinuedLine(line.text) ||
+        ((pagesWithText.get(normalisedBandText(line.text))?.size ?? 0) >= 2 && !isSceneHeadingStart(line.text)));
+    if (mark || furniture) {
+      line.isArtifact = true;
+      marked += 1;
+    }
+  }
+  return marked;
+}
+
+/** The spacing of printed lines: the smallest common gap that most gaps are whole multiples of. */
+export function lineHeightOf(lines: readonly PdfLine[]): number {
+  const gaps = lines
+    .map((l) => (l.gapAbove === null ? null : Math.round(l.gapAbove)))
+    .filter((g): g is number => g !== null && g >= 6 && g <= 60);
+  if (gaps.length === 0) return DEFAULT_LINE_HEIGHT;
+  const candidates = [...new Set(gaps)].filter((g) => g <= 24).sort((a, b) => a - b);
+  for (const n of candidates) {
+    const fitting = gaps.filter((g) => Math.abs(g / n - Math.round(g / n)) <= 0.15).length;
+    if (fitting >= gaps.length * 0.85) return n;
+  }
+  return DEFAULT_LINE_HEIGHT;
+}
+
+export interface ReadLines {
+  lines: PdfLine[];
+  charWidth: number;
+  droppedArtifacts: number;
+  pagesWithoutText: number;
+}
+
+/** Steps shared by the conversion and the plain-text fallback: lines of every page, furniture marked. */
+export function readLines(pages: readonly PdfPage[]): ReadLines {
+  const charWidth = characterWidth(pages);
+  const lines: PdfLine[] = [];
+  let droppedArtifacts = 0;
+  let pagesWithoutText = 0;
+  for (const page of pages) {
+    if (page.runs.every((run) => isBlank(run.text))) pagesWithoutText += 1;
+    const read = pageLines(page, charWidth);
+    lines.push(...read.lines);
+    droppedArtifacts += read.droppedMarks;
+  }
+  droppedArtifacts += markArtifacts(lines, pages);
+  return { lines, charWidth, droppedArtifacts, pagesWithoutText };
+}

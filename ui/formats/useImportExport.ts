@@ -1,0 +1,138 @@
+// The page's import and export: a picked file through the import pipeline into the document session,
+// the script out as PDF, Final Draft or a Fountain copy through the export command, every outcome as
+// one notice.
+import { useCallback, useRef, useState, type ChangeEvent } from "react";
+import { highlightFileSuffix, uniquePartIds } from "../layout/readingParts";
+import { SCREENPLAY_FONT_FOLDER } from "../layout/screenplayFontFolder";
+import type { Notice } from "../workspace/notices";
+import { fountainToFinalDraft } from "./finalDraftWriter";
+import { IMPORT_MESSAGES, ImportError } from "./importErrors";
+import { importScriptFile, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";
+
+export type ExportKind = "pdf" | "fountain" | "fdx";
+
+export interface ImportedDocument {
+  content: string;
+  title: string;
+}
+
+export interface ExportCommands {
+  /** Resolves to the written file's name, or null when the writer cancelled; rejects with the message. */
+  saveExport(bytes: Uint8Array, kind: ExportKind, name: string): Promise<string | null>;
+}
+
+export interface ImportExportOptions {
+  commands: ExportCommands;
+  importDocument(loader: () => Promise<ImportedDocument | null | undefined>): Promise<void>;
+  /** The script text. */
+  documentValue: string;
+  /** The script's title. */
+  title: string;
+}
+
+export interface ImportExportState {
+  notice: Notice | null;
+  dismissNotice(): void;
+  onImportInputChange(event: ChangeEvent<HTMLInputElement>): void;
+  exportPdf(options?: { highlightParts?: readonly string[] | null }): Promise<void>;
+  exportFountain(): Promise<void>;
+  exportFdx(): Promise<void>;
+}
+
+const utf8 = (text: string) => new TextEncoder().encode(text);
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+const tooLargeNotice: Notice = { kind: "error", message: IMPORT_MESSAGES.convertedTooLarge };
+const fitsReopening = (text: string) => utf8(text).length <= MAX_CONVERTED_BYTES;
+
+export function useImportExport({ commands, importDocument, documentValue, title }: ImportExportOptions): ImportExportState {
+  const [notice, setNotice] = useState<Notice | null>(null);
+  // The exports read the text and title at the moment they run; the functions themselves stay the same.
+  const current = useRef({ commands, importDocument, documentValue, title });
+  current.current = { commands, importDocument, documentValue, title };
+
+  const dismissNotice = useCallback(() => setNotice(null), []);
+
+  const importPlainText = useCallback((plainText: string, fileName: string) => {
+    if (!fitsReopening(plainText)) {
+      setNotice(tooLargeNotice);
+      return;
+    }
+    setNotice(null);
+    void current.current.importDocument(async () => ({ content: plainText, title: withoutExtension(fileName) }));
+  }, []);
+
+  const onImportInputChange = useCallback(
+    (event: ChangeEvent<HTMLInputElement>) => {
+      const input = event.target;
+      const file = input.files?.[0];
+      // Cleared so that choosing the same file again is a change too.
+      input.value = "";
+      if (!file) return;
+      void current.current.importDocument(async () => {
+        try {
+          const result = await importScriptFile(file, { maxBytes: MAX_IMPORT_BYTES });
+          if (!fitsReopening(result.content)) {
+            setNotice(tooLargeNotice);
+            return null;
+          }
+          setNotice(result.notice ? { kind: "info", message: result.notice } : null);
+          return { content: result.content, title: result.suggestedTitle };
+        } catch (error) {
+          const plainText = error instanceof ImportError ? error.plainText : undefined;
+          setNotice({
+            kind: "error",
+            message: messageOf(error),
+            ...(plainText !== undefined
+              ? { action: { label: "Import as plain text", run: () => importPlainText(plainText, file.name) } }
+              : {}),
+          });
+          return null;
+        }
+      });
+    },
+    [importPlainText],
+  );
+
+  const exportWith = useCallback(async (kind: ExportKind, suffix: string, make: () => Promise<{ bytes: Uint8Array; warning: string | null }>) => {
+    const { commands: exportCommands, title: scriptTitle } = current.current;
+    const name = kind === "fountain" ? `${scriptTitle} copy.fountain` : `${scriptTitle}${suffix}.${kind}`;
+    try {
+      const { bytes, warning } = await make();
+      const written = await exportCommands.saveExport(bytes, kind, name);
+      if (written === null) return;
+      setNotice({ kind: "info", message: `Exported ${written}.${warning ? ` ${warning}` : ""}` });
+    } catch (error) {
+      setNotice({ kind: "error", message: messageOf(error) });
+    }
+  }, []);
+
+  const exportPdf = useCallback(
+    (options: { highlightParts?: readonly string[] | null } = {}) => {
+      const parts = uniquePartIds(options.highlightParts);
+      return exportWith("pdf", highlightFileSuffix(parts), async () => {
+        const { documentValue: text, title: scriptTitle } = current.current;
+        // The PDF writer is loaded when the writer first exports a PDF.
+        const { makeScreenplayPdf } = await import("./pdfExportInWorker");
+        const fontFolder = new URL(SCREENPLAY_FONT_FOLDER, document.baseURI).href;
+        return makeScreenplayPdf({ text, title: scriptTitle, fontFolder, highlightParts: parts });
+      });
+    },
+    [exportWith],
+  );
+
+  const exportFdx = useCallback(
+    () =>
+      exportWith("fdx", "", async () => {
+        const { xml, warning } = fountainToFinalDraft(current.current.documentValue);
+        return { bytes: utf8(xml), warning };
+      }),
+    [exportWith],
+  );
+
+  const exportFountain = useCallback(
+    () => exportWith("fountain", "", async () => ({ bytes: utf8(current.current.documentValue), warning: null })),
+    [exportWith],
+  );
+
+  return { notice, dismissNotice, onImportInputChange, exportPdf, exportFountain, exportFdx };
+}
