@@ -2,6 +2,7 @@
 
 #include "config/app_identity.hpp"
 #include "config/permissions.hpp"
+#include "config/updater_policy.hpp"
 #include "lib/menu.hpp"
 #include "log/log.hpp"
 #include "platform/main_window_hooks.hpp"
@@ -10,7 +11,8 @@ namespace qf::lib {
 namespace {
 
 // The product's policy over the framework commands: the permission set's grants for the main window
-// showing our own origin (the only sender the channel lets through), and the opener's address scope.
+// showing our own origin (the only sender the channel lets through), the opener's address scope and the
+// update policy.
 platform::PluginFacilities framework_facilities(AppHandle& app, platform::WorkerRuntime& runtime,
                                                 platform::PendingCalls& pending, platform::PageEvents& events) {
   return {
@@ -25,6 +27,7 @@ platform::PluginFacilities framework_facilities(AppHandle& app, platform::Worker
       .version = std::string(config::version),
       .allows = [](std::string_view key) { return !config::admit(key, "main", "main", config::Origin::local).empty(); },
       .may_open = [](std::string_view url) { return config::opener_admits(config::opener_scope(), url); },
+      .updater = config::updater_settings(),
   };
 }
 
