@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { createHash } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -146,5 +147,121 @@ describe("updates", () => {
     } finally {
       for (const p of processesOf(program)) process.kill(Number(p), "SIGTERM");
     }
+  });
+
+  it("refuses every package it cannot trust, leaving the program file as it was and no file beside it", async () => {
+    const program = installCopy();
+    const original = sha256(readFileSync(program));
+    const key = join(fixtures, "update.key");
+    const other = makeKeyPair(work);
+    const changed = Buffer.from(newer);
+    changed[changed.length >> 1] ^= 1;
+    const signed = sign(work, key, newer, comment(NEWER));
+    const lines = signed.split("\n");
+    const flipped = Buffer.from(lines[1], "base64");
+    flipped[40] ^= 1;
+    const badSignature = [lines[0], flipped.toString("base64"), ...lines.slice(2)].join("\n");
+    const cases = [
+      ["a bad signature", () => offer(NEWER, newer, { signature: badSignature }), UNVERIFIED],
+      ["a signature by another key", () => offer(NEWER, newer, { signature: sign(work, other.secretKey, newer, comment(NEWER)) }), UNVERIFIED],
+      ["one changed byte in the package", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { body: changed })), UNVERIFIED],
+      ["a trusted comment naming an older version", () => offer(NEWER, newer, { signature: sign(work, key, newer, comment(OLDER)) }), UNVERIFIED],
+      ["a trusted comment naming another platform", () => offer(NEWER, newer, { signature: sign(work, key, newer, comment(NEWER, "windows-x86_64")) }), UNVERIFIED],
+      ["an http package address", () => offer(NEWER, newer, { signature: signed, url: `http://127.0.0.1:${port}/pkg` }),
+        "Could not check for updates: The update's download address is not https; the update was refused."],
+      ["a package redirected to http", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { redirect: `http://127.0.0.1:${port}/plain` })),
+        "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
+      ["a download cut short", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { body: newer, cutAfter: 200000 })), UNREACHABLE],
+      ["a download that stalls", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { hang: true })), UNREACHABLE],
+      ["an older version", () => offer(OLDER, newer), UP_TO_DATE],
+      ["the same version", () => offer(CURRENT, newer), UP_TO_DATE],
+      ["a manifest redirected to http", () => server.route(MANIFEST, { redirect: `http://127.0.0.1:${port}${MANIFEST}` }),
+        "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
+      ["a manifest that never answers", () => server.route(MANIFEST, { hang: true }), UNREACHABLE],
+    ];
+    await withProgram(program, async (app) => {
+      for (const [what, set, expected] of cases) {
+        server.clear();
+        set();
+        const started = Date.now();
+        assert.ok(await clickButton(app, "Check for Updates…"), what);
+        await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 15000, what: `${what}: the check to end` });
+        if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
+        let last;
+        await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs: 15000, what: `${what}: "${expected}" (last: "${last}")` });
+        // A silent server ends within the time-outs (3 s each in the test build), not "checking" for good.
+        assert.ok(Date.now() - started < 12000, `${what} took ${Date.now() - started} ms`);
+        assert.equal(sha256(readFileSync(program)), original, what);
+        assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"], what);
+      }
+      // After the silent server, the next check runs (nothing stays busy).
+      server.clear();
+      offer(CURRENT, newer);
+      await checkAndWait(app, UP_TO_DATE);
+    });
+  });
+
+  it("checks once about 10 s after start, sending no cookie or credentials; never with automatic checks off", async () => {
+    offer(CURRENT, newer);
+    await withProgram(installCopy(), async (app) => {
+      const loaded = Date.now();
+      server.requests.length = 0;
+      await waitFor(() => server.requests.length > 0, { timeoutMs: 20000, what: "the automatic check" });
+      const elapsed = Date.now() - loaded;
+      assert.ok(elapsed > 7000 && elapsed < 14000, `the check came ${elapsed} ms after load`);
+      await sleep(2000);
+      assert.equal(server.requests.length, 1);
+      const [request] = server.requests;
+      assert.equal(request.path, MANIFEST);
+      assert.equal(request.headers.cookie, undefined);
+      assert.equal(request.headers.authorization, undefined);
+      assert.match(request.headers["user-agent"], new RegExp(`^quillframe-writer/${CURRENT.replace(/\./g, "\\.")} \\(linux; \\w+\\)$`));
+      // Nothing newer, an automatic check: no banner.
+      assert.equal(await bannerText(app), null);
+    });
+    await withProgram(installCopy(), async (app) => {
+      server.requests.length = 0;
+      assert.ok(await clickButton(app, "About"));
+      const about = await app.driver.execute(`const d = document.querySelector('[role="dialog"]');
+        const box = d.querySelector('input[type="checkbox"]');
+        return { title: d.querySelector('#desktop-about-title').textContent, checked: box.checked,
+                 label: box.parentElement.textContent, link: d.querySelector('footer a').textContent,
+                 href: d.querySelector('footer a').getAttribute('href'), text: d.textContent };`);
+      assert.equal(about.title, "QuillFrame Writer");
+      assert.equal(about.checked, true);
+      assert.equal(about.label, "Check for updates automatically");
+      assert.equal(about.link, "quillframe.example");
+      assert.equal(about.href, "https://quillframe.example/for/writer?utm_source=quillframe-writer");
+      assert.ok(about.text.includes("The app checks 127.0.0.1 for a newer version once a day."), about.text);
+      await waitFor(() => app.driver.execute(`return document.querySelector('[role="dialog"] header p')?.textContent === 'Version ${CURRENT}'`), { what: "the version" });
+      await app.driver.execute(`document.querySelector('[role="dialog"] input[type="checkbox"]').click(); return true;`);
+      await app.driver.execute(`document.querySelector('.qf-modal-close').click(); return true;`);
+      await sleep(13000);
+      assert.deepEqual(server.requests, [], "no check with automatic checks off");
+    });
+  });
+
+  it("says why when the program file cannot be replaced, and changes nothing", async () => {
+    const program = installCopy();
+    const folder = join(program, "..");
+    const original = sha256(readFileSync(program));
+    // A folder the writer may not change: for root (who may write anywhere) an immutable one.
+    const lock = (on) =>
+      process.getuid() === 0 ? execFileSync("chattr", [on ? "+i" : "-i", folder]) : chmodSync(folder, on ? 0o555 : 0o755);
+    offer(NEWER, newer);
+    await withProgram(program, async (app) => {
+      lock(true);
+      try {
+        await checkAndWait(app, `QuillFrame Writer ${NEWER} is ready to install.`);
+        assert.ok(await clickButton(app, "Restart to update"));
+        let last;
+        await waitFor(async () => (last = await bannerText(app))?.startsWith("Could not check for updates: QuillFrame Writer cannot replace"), { timeoutMs: 15000, what: `the refusal (last: "${last}")` });
+        assert.equal(last, `Could not check for updates: QuillFrame Writer cannot replace its program file ${program} (${process.getuid() === 0 ? "Operation not permitted" : "Permission denied"}): it is installed for all users or on a read-only disk. Update it the way it was installed, or ask whoever manages this computer.`);
+      } finally {
+        lock(false);
+      }
+      assert.equal(sha256(readFileSync(program)), original);
+      assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
+    });
   });
 });
