@@ -27,10 +27,10 @@ std::string_view update_platform() {
   return name;
 }
 
-platform::UpdaterSettings updater_settings() {
+platform::UpdaterSettings updater_settings(const AppConfig& config) {
   platform::UpdaterSettings settings;
-  settings.manifest_url = build::update_manifest_url;
-  settings.public_key = build::update_public_key;
+  if (!config.updater.endpoints.empty()) settings.manifest_url = config.updater.endpoints.front();
+  settings.public_key = config.updater.public_key;
   settings.platform = std::string(update_platform());
   settings.current_version = std::string(version);
   // The check says which version runs on which system and CPU, and nothing else.

@@ -23,7 +23,7 @@ namespace qf::lib {
 
 class PageHost {
  public:
-  PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime);
+  PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime, platform::UpdaterSettings updater);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 

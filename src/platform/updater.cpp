@@ -100,10 +100,10 @@ std::expected<void, std::string> Updater::download_and_install(std::uint64_t id,
 
 std::expected<void, std::string> Updater::download_locked(std::uint64_t id, const DownloadEvents& events) {
   staged_.reset();
-  if (!offered_ || offered_->id != id) return std::unexpected(unknown_update());
-  const UpdateOffer& offer = offered_->offer;
   auto key = minisign::public_key_from_file_base64(settings_.public_key);
   if (!key) return std::unexpected("Updates cannot be verified: " + key.error() + ".");
+  if (!offered_ || offered_->id != id) return std::unexpected(unknown_update());
+  const UpdateOffer& offer = offered_->offer;
   auto signature = minisign::signature_from_text(offer.signature);
   if (!signature) return std::unexpected("The update could not be verified: " + signature.error() + ".");
   if (!is_https_url(offer.url))
