@@ -264,4 +264,19 @@ describe("updates", () => {
       assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
     });
   });
+
+  it("leaves no file beside the program when it ends during a download", async () => {
+    const program = installCopy();
+    const folder = join(program, "..");
+    offer(NEWER, newer);
+    server.route("/pkg", { body: newer, chunkSize: 64 * 1024, chunkDelayMs: 200 });
+    await withProgram(program, async (app) => {
+      await checkAndWait(app, `QuillFrame Writer ${NEWER} is ready to install.`);
+      assert.ok(await clickButton(app, "Restart to update"));
+      await waitFor(() => readdirSync(folder).length === 2, { what: "the download's file" });
+    });
+    await waitFor(() => processesOf(program).length === 0, { timeoutMs: 10000, what: "the program to end" });
+    assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
+    server.clear();
+  });
 });

@@ -134,6 +134,7 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
                                });
   application.set_exit_handler([&states, &host] {
     on_run_exit(states);
+    host.on_exit();
     host.restart_if_requested();
   });
   application.set_window_created_handler([&host](platform::Window& window) {

@@ -62,6 +62,8 @@ class PluginCommands {
   // After "plugin:process|restart": the exit path starts the program again from this path.
   bool restart_requested() const noexcept { return restart_requested_; }
   const std::filesystem::path& program_path() const noexcept { return program_path_; }
+  // On exit: no update file is left beside the program.
+  void discard_update_files() { updater_->discard_temporary_files(); }
 
  private:
   // Answers now (the returned reply), or moves `respond` into work that answers later.

@@ -55,7 +55,7 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check() {
   // Without a usable key nothing could ever be installed: say so instead of offering anything.
   if (auto key = minisign::public_key_from_file_base64(settings_.public_key); !key)
     return std::unexpected("Updates cannot be verified: " + key.error() + ".");
-  staged_.reset();
+  drop_staged();
   offered_.reset();
   std::string text;
   HttpsGetOptions options{settings_.user_agent, settings_.connect_timeout, settings_.stall_timeout,
@@ -99,7 +99,7 @@ std::expected<void, std::string> Updater::download_and_install(std::uint64_t id,
 }
 
 std::expected<void, std::string> Updater::download_locked(std::uint64_t id, const DownloadEvents& events) {
-  staged_.reset();
+  drop_staged();
   auto key = minisign::public_key_from_file_base64(settings_.public_key);
   if (!key) return std::unexpected("Updates cannot be verified: " + key.error() + ".");
   if (!offered_ || offered_->id != id) return std::unexpected(unknown_update());
@@ -118,6 +118,17 @@ std::expected<void, std::string> Updater::download_locked(std::uint64_t id, cons
   if (fd < 0) return std::unexpected(cannot_replace(program_path_, errno));
   staged->fd = fd;
   staged->path = name;
+  {
+    std::lock_guard guard(files_);
+    in_flight_ = name;
+  }
+  struct Landed {  // the download ended, one way or another
+    Updater& self;
+    ~Landed() {
+      std::lock_guard guard(self.files_);
+      self.in_flight_.clear();
+    }
+  } landed{*this};
   // The program file itself must be ours to replace too (a sticky folder allows the temp file but not
   // the rename over another user's file).
   if (::access(program_path_.c_str(), W_OK) != 0) return std::unexpected(cannot_replace(program_path_, errno));
@@ -158,6 +169,10 @@ std::expected<void, std::string> Updater::download_locked(std::uint64_t id, cons
                            *comment + ").");
   }
   if (events.finished) events.finished();
+  {
+    std::lock_guard guard(files_);
+    waiting_ = staged->path;
+  }
   staged_ = std::move(staged);
   return {};
 }
@@ -165,6 +180,10 @@ std::expected<void, std::string> Updater::download_locked(std::uint64_t id, cons
 std::expected<void, std::string> Updater::install_locked(std::uint64_t id) {
   if (!staged_ || staged_->id != id) return std::unexpected(std::string("That update has not been downloaded."));
   auto staged = std::move(staged_);
+  {
+    std::lock_guard guard(files_);
+    waiting_.clear();
+  }
   struct stat current {};
   mode_t mode = 0755;
   if (::stat(program_path_.c_str(), &current) == 0) mode = current.st_mode & 07777 & ~(S_ISUID | S_ISGID);
@@ -175,6 +194,20 @@ std::expected<void, std::string> Updater::install_locked(std::uint64_t id) {
   log::info(log_target, "version " + offered_->offer.version + " installed at " + program_path_.string());
   offered_.reset();
   return {};
+}
+
+void Updater::drop_staged() {
+  staged_.reset();
+  std::lock_guard guard(files_);
+  waiting_.clear();
+}
+
+void Updater::discard_temporary_files() {
+  std::lock_guard guard(files_);
+  for (auto* path : {&in_flight_, &waiting_}) {
+    if (!path->empty()) ::unlink(path->c_str());
+    path->clear();
+  }
 }
 
 }  // namespace qf::platform

@@ -60,11 +60,16 @@ class Updater {
   std::expected<void, std::string> install(std::uint64_t id);
   std::expected<void, std::string> download_and_install(std::uint64_t id, const DownloadEvents& events);
 
+  // The program is ending: removes the file of a download still running or of a verified package not
+  // installed. Thread-safe; a download still running then fails.
+  void discard_temporary_files();
+
   struct Staged;  // a verified package waiting beside the program
 
  private:
   std::expected<void, std::string> download_locked(std::uint64_t id, const DownloadEvents& events);
   std::expected<void, std::string> install_locked(std::uint64_t id);
+  void drop_staged();
 
   UpdaterSettings settings_;
   std::filesystem::path program_path_;
@@ -72,6 +77,9 @@ class Updater {
   std::optional<AvailableUpdate> offered_;
   std::unique_ptr<Staged> staged_;
   std::uint64_t next_id_ = 1;
+  std::mutex files_;                // guards the two paths below
+  std::filesystem::path in_flight_; // the file a running download writes
+  std::filesystem::path waiting_;   // the verified package not yet installed
 };
 
 }  // namespace qf::platform
