@@ -18,7 +18,9 @@ const CURRENT = JSON.parse(readFileSync("config/build_defaults.json", "utf8")).v
 const NEWER = CURRENT.replace(/\d+$/, (n) => String(Number(n) + 3));
 const OLDER = CURRENT.replace(/\d+$/, (n) => String(Number(n) - 1));
 const MANIFEST = "/writer/latest.json";
-const UNREACHABLE = "Could not reach 127.0.0.1. Check your connection and try again.";
+// The page (the same in the release and the test build) names the release manifest's host.
+const UPDATE_HOST = new URL(JSON.parse(readFileSync("config/build_defaults.json", "utf8")).updateManifestUrl).hostname;
+const UNREACHABLE = `Could not reach ${UPDATE_HOST}. Check your connection and try again.`;
 const UNVERIFIED = "The update could not be verified, so it was not installed.";
 const UP_TO_DATE = `You're up to date. QuillFrame Writer ${CURRENT} is the latest version.`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -63,12 +65,17 @@ function offer(version, bytes, { signature, url = `${server.origin}/pkg`, notes 
 
 const BANNER = `const banner = document.querySelector('.qf-notice'); `;
 const bannerText = (app) => app.driver.execute(`${BANNER} return banner ? banner.querySelector('p').textContent : null;`);
+// Clicks the button with this label once the page shows it; false when it never does.
 const clickButton = (app, label) =>
-  app.driver.execute(
-    `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
-     if (!b) return false; b.click(); return true;`,
-    [label],
-  );
+  waitFor(
+    () =>
+      app.driver.execute(
+        `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+         if (!b) return false; b.click(); return true;`,
+        [label],
+      ),
+    { what: `the button "${label}"` },
+  ).catch(() => false);
 async function waitBanner(app, expected, timeoutMs = 15000) {
   let last = null;
   await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs, what: `the banner "${expected}" (last: "${last}")` });
@@ -232,7 +239,7 @@ describe("updates", () => {
       assert.equal(about.label, "Check for updates automatically");
       assert.equal(about.link, "quillframe.example");
       assert.equal(about.href, "https://quillframe.example/for/writer?utm_source=quillframe-writer");
-      assert.ok(about.text.includes("The app checks 127.0.0.1 for a newer version once a day."), about.text);
+      assert.ok(about.text.includes(`The app checks ${UPDATE_HOST} for a newer version once a day.`), about.text);
       await waitFor(() => app.driver.execute(`return document.querySelector('[role="dialog"] header p')?.textContent === 'Version ${CURRENT}'`), { what: "the version" });
       await app.driver.execute(`document.querySelector('[role="dialog"] input[type="checkbox"]').click(); return true;`);
       await app.driver.execute(`document.querySelector('.qf-modal-close').click(); return true;`);
