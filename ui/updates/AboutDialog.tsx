@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { SITE_BASE_URL } from "../session/siteBaseUrl";
-import { ModalDialog } from "../workspace/ModalDialog";
+import { ModalDialog } from "../dialogs/ModalDialog";
 import type { UpdateClient } from "./updateClient";
 import { UpdateSettings } from "./UpdateSettings";
 

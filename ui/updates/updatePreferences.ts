@@ -4,7 +4,7 @@ import {
   writeBooleanPreference,
   type BooleanPreference,
   type PreferenceStore,
-} from "../session/preferences";
+} from "../preferences/preferences";
 
 /** Automatic update checks, on unless the writer turned them off. */
 export const UPDATE_CHECK_PREFERENCE: BooleanPreference = { key: "quillframe:writer:update-check", defaultValue: true };
