@@ -8,8 +8,10 @@ const require = createRequire(import.meta.url);
 
 // The maker's web site: the same build-time setting the native build compiles in (scripts/build.sh
 // passes it to both), with its default written once in config/build_defaults.json.
-const buildDefaults = require("./config/build_defaults.json") as { siteBaseUrl: string };
+const buildDefaults = require("./config/build_defaults.json") as { siteBaseUrl: string; updateManifestUrl: string };
 const SITE_BASE_URL = process.env.QF_SITE_BASE_URL || buildDefaults.siteBaseUrl;
+// The page names the update server's host (never the whole manifest address): the same setting.
+const UPDATE_HOST = new URL(process.env.QF_UPDATE_MANIFEST_URL || buildDefaults.updateManifestUrl).hostname;
 
 /** Where an installed package lives (also for packages whose exports do not list package.json). */
 function packageRoot(pkg: string): string {
@@ -72,7 +74,7 @@ export default defineConfig({
   publicDir: false,
   plugins: [courierPrime(), proofreadingEngine()],
   esbuild: { jsx: "automatic" },
-  define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL) },
+  define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL), __QF_UPDATE_HOST__: JSON.stringify(UPDATE_HOST) },
   // Workers start from blob URLs (the only worker source the content security policy admits), where a
   // script cannot load further chunks: each worker is built as one classic script.
   worker: { format: "iife", rollupOptions: { output: { inlineDynamicImports: true } } },

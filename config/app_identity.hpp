@@ -7,7 +7,9 @@
 // config/build_defaults.json, the one place it is written.
 namespace qf::config {
 inline constexpr std::string_view product_name = "QuillFrame Writer";
-inline constexpr std::string_view version = build::version;
+// Defined once (app_identity.cpp), so the version text exists in exactly one place of the program file
+// and every reader takes it from there.
+extern const std::string_view version;
 inline constexpr std::string_view identifier = "com.quillframe.writer";
 inline constexpr std::string_view package_name = "quillframe-writer";
 

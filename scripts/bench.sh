@@ -23,13 +23,14 @@
 #     after the sprint panel closes (goal: none);
 #   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
 #     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
-#     100 ms each), and the longest pause of the page while a 120-page PDF is read or made.
+#     100 ms each), and the longest pause of the page while a 120-page PDF is read or made;
+#   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 scripts/install-deps.sh --test >/dev/null
 scripts/build.sh test >/dev/null
-cmake --build build/test --target qf_bare_window qf_bench_files -j "$(nproc)" >/dev/null
+cmake --build build/test --target qf_bare_window qf_bench_files qf_bench_update_verify -j "$(nproc)" >/dev/null
 
 section() { printf '\n== %s\n' "$1"; }
 section "start-up and memory"
@@ -54,3 +55,5 @@ section "writing sprints"
 node tools/bench/sprint-bench.mjs
 section "import and export"
 node tools/bench/formats-bench.mjs
+section "update verification"
+build/test/qf_bench_update_verify

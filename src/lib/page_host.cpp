@@ -10,9 +10,11 @@ namespace qf::lib {
 namespace {
 
 // The product's policy over the framework commands: the permission set's grants for the main window
-// showing our own origin (the only sender the channel lets through), and the opener's address scope.
+// showing our own origin (the only sender the channel lets through), the opener's address scope and the
+// update policy.
 platform::PluginFacilities framework_facilities(AppHandle& app, platform::WorkerRuntime& runtime,
-                                                platform::PendingCalls& pending, platform::PageEvents& events) {
+                                                platform::PendingCalls& pending, platform::PageEvents& events,
+                                                platform::UpdaterSettings updater) {
   return {
       .dialogs = app.dialogs,
       .opener = app.opener,
@@ -25,15 +27,17 @@ platform::PluginFacilities framework_facilities(AppHandle& app, platform::Worker
       .version = std::string(config::version),
       .allows = [](std::string_view key) { return !config::admit(key, "main", "main", config::Origin::local).empty(); },
       .may_open = [](std::string_view url) { return config::opener_admits(config::opener_scope(), url); },
+      .updater = std::move(updater),
   };
 }
 
 }  // namespace
 
-PageHost::PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime)
+PageHost::PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime,
+                   platform::UpdaterSettings updater)
     : app_(app),
       dispatcher_(app, states, runtime),
-      plugins_(framework_facilities(app, runtime, dispatcher_.pending_calls(), events_)),
+      plugins_(framework_facilities(app, runtime, dispatcher_.pending_calls(), events_, std::move(updater))),
       channel_(dispatcher_, plugins_),
       menu_(menu::build()) {}
 

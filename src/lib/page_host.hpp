@@ -18,12 +18,13 @@
 //   handle_command(request, responder) the app scheme's request hook for "/__ipc/"
 //   attach_main_window(window)         once the main window and its web view exist
 //   close_requested()                  the main window's close hook: true closes now
+//   on_exit()                          on exit: removes an update download the program leaves behind
 //   restart_if_requested()             last on exit: starts the program again after a requested restart
 namespace qf::lib {
 
 class PageHost {
  public:
-  PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime);
+  PageHost(AppHandle& app, StateRegistry& states, platform::WorkerRuntime& runtime, platform::UpdaterSettings updater);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
@@ -33,6 +34,7 @@ class PageHost {
   void attach_main_window(platform::Window& window);
   // Offers the close request to the page when it listens for it (false: the page decides).
   bool close_requested();
+  void on_exit() { plugins_.discard_update_files(); }
   // After "plugin:process|restart", starts the program again (does not return); otherwise nothing.
   void restart_if_requested();
 

@@ -13,6 +13,7 @@
 #include "commands/state.hpp"
 #include "config/app_context.hpp"
 #include "config/app_identity.hpp"
+#include "config/updater_policy.hpp"
 #include "lib/exit.hpp"
 #include "lib/page_host.hpp"
 #include "lib/paths.hpp"
@@ -126,13 +127,14 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   // run on (never destroyed: workers may still wait on a dialog when the process ends).
   StateRegistry states;
   auto& runtime = *new platform::WorkerRuntime();
-  PageHost host(handle, states, runtime);
+  PageHost host(handle, states, runtime, config::updater_settings(context->config));
   application.set_request_hook(std::string(platform::channel_path),
                                [&host](platform::SchemeRequest request, platform::Responder responder) {
                                  host.handle_command(std::move(request), std::move(responder));
                                });
   application.set_exit_handler([&states, &host] {
     on_run_exit(states);
+    host.on_exit();
     host.restart_if_requested();
   });
   application.set_window_created_handler([&host](platform::Window& window) {

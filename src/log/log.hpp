@@ -27,5 +27,6 @@ inline constexpr std::string_view commands_target = "quillframe_writer_lib::comm
 inline constexpr std::string_view account_target = "quillframe_writer_lib::account";
 inline constexpr std::string_view sync_target = "quillframe_writer_lib::sync";
 inline constexpr std::string_view copies_target = "quillframe_writer_lib::copies";
+inline constexpr std::string_view updater_target = "quillframe_writer_lib::updater";
 
 }  // namespace qf::log

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/window.hpp"
 #include "text/json_parse.hpp"
 #include "text/utf8.hpp"
@@ -62,6 +63,7 @@ std::optional<PageLogRecord> page_log_record(const json& args) {
 PluginCommands::PluginCommands(PluginFacilities facilities) : f_(std::move(facilities)) {
   std::error_code ec;
   program_path_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+  updater_ = std::make_unique<Updater>(f_.updater, program_path_);
 }
 
 void PluginCommands::handle(Call call) {
@@ -111,6 +113,10 @@ const PluginCommands::Entry PluginCommands::table[] = {
     {"plugin:app|version", &PluginCommands::version},
     {"plugin:opener|open_url", &PluginCommands::open_url},
     {"plugin:process|restart", &PluginCommands::restart},
+    {"plugin:updater|check", &PluginCommands::update_check},
+    {"plugin:updater|download", &PluginCommands::update_download},
+    {"plugin:updater|install", &PluginCommands::update_install},
+    {"plugin:updater|download_and_install", &PluginCommands::update_download_and_install},
 };
 
 Reply PluginCommands::run(const std::string& key, const json& args, CallResponder& respond) {
@@ -191,6 +197,111 @@ Reply PluginCommands::restart(const std::string&, const json&, CallResponder& re
   respond(Reply::value_of(nullptr));
   f_.request_exit(0);
   return Reply::value_of(nullptr);
+}
+
+Reply PluginCommands::update_check(const std::string&, const json&, CallResponder& respond) {
+  Updater& updater = *updater_;
+  bool queued = f_.workers.post([&updater, r = std::move(respond)]() mutable {
+    auto found = updater.check();
+    if (!found) {
+      qf::log::warn(qf::log::updater_target, "update check failed: " + found.error());
+      r(Reply::error_of(found.error()));
+      return;
+    }
+    if (!*found) {
+      r(Reply::value_of(nullptr));
+      return;
+    }
+    const UpdateOffer& offer = (*found)->offer;
+    nlohmann::ordered_json answer;
+    answer["rid"] = (*found)->id;
+    answer["version"] = offer.version;
+    answer["currentVersion"] = updater.settings().current_version;
+    answer["date"] = offer.date ? nlohmann::ordered_json(*offer.date) : nlohmann::ordered_json(nullptr);
+    answer["body"] = offer.notes ? nlohmann::ordered_json(*offer.notes) : nlohmann::ordered_json(nullptr);
+    r(Reply::value_of(std::move(answer)));
+  });
+  return queued ? Reply::value_of(nullptr) : Reply::error_of("The update check could not be started.");
+}
+
+Reply PluginCommands::update_download(const std::string& key, const json& args, CallResponder& respond) {
+  return run_update_step(UpdateStep::download, key, args, respond);
+}
+
+Reply PluginCommands::update_install(const std::string& key, const json& args, CallResponder& respond) {
+  return run_update_step(UpdateStep::install, key, args, respond);
+}
+
+Reply PluginCommands::update_download_and_install(const std::string& key, const json& args, CallResponder& respond) {
+  return run_update_step(UpdateStep::both, key, args, respond);
+}
+
+namespace {
+
+// Hands a download's events to the page from the main thread. Progress chunks are added up and sent at
+// most about every 50 ms, so a large package does not flood the page with one script per chunk.
+class DownloadReporter {
+ public:
+  DownloadReporter(PageEvents& events, std::uint64_t id) : events_(events), id_(id) {}
+
+  DownloadEvents events() {
+    return {
+        .started = [this](std::optional<std::uint64_t> length) {
+          send("Started", {{"contentLength", length ? json(*length) : json(nullptr)}});
+        },
+        .progress = [this](std::size_t chunk) {
+          pending_ += chunk;
+          auto now = std::chrono::steady_clock::now();
+          if (now - last_ >= std::chrono::milliseconds(50)) flush(now);
+        },
+        .finished = [this] {
+          flush(std::chrono::steady_clock::now());
+          send("Finished", nullptr);
+        },
+    };
+  }
+
+ private:
+  void flush(std::chrono::steady_clock::time_point now) {
+    last_ = now;
+    if (pending_ == 0) return;
+    send("Progress", {{"chunkLength", std::exchange(pending_, 0)}});
+  }
+  void send(const char* event, json data) {
+    json payload = {{"id", id_}, {"event", event}, {"data", std::move(data)}};
+    PageEvents& events = events_;
+    post_to_main_thread([&events, payload = std::move(payload)] {
+      events.emit(updater_download_event, payload);
+    });
+  }
+
+  PageEvents& events_;
+  std::uint64_t id_;
+  std::uint64_t pending_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+Reply PluginCommands::run_update_step(UpdateStep step, const std::string& key, const json& args,
+                                      CallResponder& respond) {
+  auto rid = args.is_object() ? args.find("rid") : args.end();
+  if (rid == args.end() || !rid->is_number_unsigned()) return Reply::error_of(bad_args(key, "rid"));
+  const std::uint64_t id = rid->get<std::uint64_t>();
+  Updater& updater = *updater_;
+  PageEvents& events = f_.events;
+  bool queued = f_.workers.post([&updater, &events, step, id, r = std::move(respond)]() mutable {
+    DownloadReporter reporter(events, id);
+    std::expected<void, std::string> done;
+    switch (step) {
+      case UpdateStep::download: done = updater.download(id, reporter.events()); break;
+      case UpdateStep::install: done = updater.install(id); break;
+      case UpdateStep::both: done = updater.download_and_install(id, reporter.events()); break;
+    }
+    if (!done) qf::log::warn(qf::log::updater_target, "update failed: " + done.error());
+    r(done ? Reply::value_of(nullptr) : Reply::error_of(done.error()));
+  });
+  return queued ? Reply::value_of(nullptr) : Reply::error_of("The update could not be started.");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,13 +11,15 @@
 #include "platform/events.hpp"
 #include "platform/opener.hpp"
 #include "platform/pending_calls.hpp"
+#include "platform/updater.hpp"
 #include "platform/worker_runtime.hpp"
 
 
 // The framework commands the page calls ("plugin:<namespace>|<command>"), one table entry per command:
-// event listen/unlisten, window set_title/destroy, the message dialog, log, app version, opener open_url
-// and process restart. Which keys the page may call and which addresses the opener may open is product
-// policy: the shell hands it in (`allows`, `may_open`). A key the policy refuses is answered "... is not
+// event listen/unlisten, window set_title/destroy, the message dialog, log, app version, opener open_url,
+// process restart and the updater (check, download, install, download_and_install). Which keys the page
+// may call, which addresses the opener may open and the update policy are the product's: the shell hands
+// them in (`allows`, `may_open`, `updater`). A key the policy refuses is answered "... is not
 // allowed"; an allowed key with no entry "... is not available".
 // Calls arrive on the main thread; dialogs run on the dialog workers, the opener on a worker. Every call
 // holds a slot of the pending calls (shared with the program's commands) until it is answered.
@@ -40,7 +43,12 @@ struct PluginFacilities {
   std::string version;       // "plugin:app|version"
   std::function<bool(std::string_view key)> allows;       // the main window's page may call this key
   std::function<bool(std::string_view url)> may_open;     // the opener may hand this address on
+  UpdaterSettings updater;                                // manifest, key, platform: the product's
 };
+
+// The event a download reports its progress under: {"id", "event": "Started" | "Progress" | "Finished",
+// "data": {"contentLength"} | {"chunkLength"} | null}.
+inline constexpr std::string_view updater_download_event = "quillframe://updater-download";
 
 class PluginCommands {
  public:
@@ -54,6 +62,8 @@ class PluginCommands {
   // After "plugin:process|restart": the exit path starts the program again from this path.
   bool restart_requested() const noexcept { return restart_requested_; }
   const std::filesystem::path& program_path() const noexcept { return program_path_; }
+  // On exit: no update file is left beside the program.
+  void discard_update_files() { updater_->discard_temporary_files(); }
 
  private:
   // Answers now (the returned reply), or moves `respond` into work that answers later.
@@ -74,11 +84,18 @@ class PluginCommands {
   Reply version(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply open_url(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply restart(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply update_check(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply update_download(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply update_install(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply update_download_and_install(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  enum class UpdateStep { download, install, both };
+  Reply run_update_step(UpdateStep step, const std::string& key, const nlohmann::json& args, CallResponder& respond);
 
   PluginFacilities f_;
   Window* window_ = nullptr;
   bool restart_requested_ = false;
   std::filesystem::path program_path_;
+  std::unique_ptr<Updater> updater_;
 };
 
 // The page's log record: the page's level 4 (warn) or 5 (error) ... 1 (trace) as a log level; target

@@ -1,6 +1,7 @@
 import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { useImportExportEntry } from "../formats/ImportExportEntry";
+import { UpdatesEntry } from "../updates/UpdatesEntry";
 import { autosaveStatus } from "./autosaveStatus";
 import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
 import { SpellCheckBar, useSpellCheck } from "../workspace/SpellCheckBar";
@@ -99,8 +100,9 @@ export function App({ fileCommands }: AppProps = {}) {
         {/* Until the View menu and the status bar are built: the spelling switch and status. */}
         <SpellCheckBar enabled={spellCheck.enabled} status={spellCheck.status} onToggle={spellCheck.toggle} editorRef={editorRef} />
       </div>
+      <UpdatesEntry beforeRestart={session.saveForRestart} />
       {importExport.element}
-      {/* The update and sync banners, and every dialog, come with their features. */}
+      {/* The sync banners, and every dialog, come with their features. */}
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
       <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
         {/* The workspace frame around the editor is not built yet: the editor fills the page. */}

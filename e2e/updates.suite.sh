@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# End-to-end tests of updates: the test build (a copy per test) under Xvfb, driven through
+# WebKitWebDriver, against the fake update server. Usage: e2e/updates.suite.sh RESULTS.json
+set -uo pipefail
+cd "$(dirname "$0")/.."
+results=${1:?usage: $0 RESULTS.json}
+[ -x build/test/quillframe-writer ] || scripts/build.sh test || { echo '{"passed":0,"failed":1}' > "$results"; exit 1; }
+exec bash e2e/lib/node-test-suite.sh "$results" e2e/updates.test.mjs

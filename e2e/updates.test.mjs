@@ -1,0 +1,289 @@
+// Updates end to end: the real test program (a copy of it, since an update replaces the program file)
+// against the fake update server on loopback, which the test build trusts and points at. Packages are
+// the test program under another version, signed with minisign at test time.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { createHash } from "node:crypto";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
+import { makeKeyPair, manifest, platformName, programWithVersion, sign } from "../tools/fake-update-server/packages.mjs";
+
+const fixtures = resolve("build/test-fixtures/updates");
+const port = Number(readFileSync(join(fixtures, "port"), "utf8"));
+const CURRENT = JSON.parse(readFileSync("config/build_defaults.json", "utf8")).version;
+const NEWER = CURRENT.replace(/\d+$/, (n) => String(Number(n) + 3));
+const OLDER = CURRENT.replace(/\d+$/, (n) => String(Number(n) - 1));
+const MANIFEST = "/writer/latest.json";
+// The page (the same in the release and the test build) names the release manifest's host.
+const UPDATE_HOST = new URL(JSON.parse(readFileSync("config/build_defaults.json", "utf8")).updateManifestUrl).hostname;
+const UNREACHABLE = `Could not reach ${UPDATE_HOST}. Check your connection and try again.`;
+const UNVERIFIED = "The update could not be verified, so it was not installed.";
+const UP_TO_DATE = `You're up to date. QuillFrame Writer ${CURRENT} is the latest version.`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let x;
+let server;
+let work;
+let newer; // the newer package's bytes
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+before(async () => {
+  x = await startDisplay();
+  work = mkdtempSync(join(tmpdir(), "qf-updates-"));
+  server = await startFakeUpdateServer({ dir: fixtures, port });
+  newer = programWithVersion(binary, CURRENT, NEWER);
+});
+after(async () => {
+  await server?.close();
+  await x?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+let installs = 0;
+// A folder of its own holding a copy of the test program, as a writer's own installation would.
+function installCopy() {
+  const dir = join(work, `install-${++installs}`);
+  mkdirSync(dir);
+  const program = join(dir, "quillframe-writer");
+  copyFileSync(binary, program);
+  chmodSync(program, 0o755);
+  return program;
+}
+
+const comment = (version, platform = platformName()) => `version:${version} platform:${platform}`;
+
+function offer(version, bytes, { signature, url = `${server.origin}/pkg`, notes } = {}) {
+  server.route("/pkg", { body: bytes });
+  server.route(MANIFEST, {
+    json: manifest({ version, url, notes, signature: signature ?? sign(work, join(fixtures, "update.key"), bytes, comment(version)) }),
+  });
+}
+
+const BANNER = `const banner = document.querySelector('.qf-notice'); `;
+const bannerText = (app) => app.driver.execute(`${BANNER} return banner ? banner.querySelector('p').textContent : null;`);
+// Clicks the button with this label once the page shows it; false when it never does.
+const clickButton = (app, label) =>
+  waitFor(
+    () =>
+      app.driver.execute(
+        `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+         if (!b) return false; b.click(); return true;`,
+        [label],
+      ),
+    { what: `the button "${label}"` },
+  ).catch(() => false);
+async function waitBanner(app, expected, timeoutMs = 15000) {
+  let last = null;
+  await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs, what: `the banner "${expected}" (last: "${last}")` });
+}
+async function checkAndWait(app, expected, timeoutMs) {
+  assert.ok(await clickButton(app, "Check for Updates…"));
+  await waitBanner(app, expected, timeoutMs);
+}
+
+async function withProgram(program, body, env = {}) {
+  const app = await launchApp({ display: x.display, program, env });
+  try {
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    return await body(app);
+  } finally {
+    await app.close();
+  }
+}
+
+// The processes running this program file (before and after it was replaced).
+function processesOf(program) {
+  return readdirSync("/proc").filter((e) => /^\d+$/.test(e)).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`).startsWith(program);
+    } catch {
+      return false;
+    }
+  });
+}
+
+describe("updates", () => {
+  it("installs a signed newer version after saving the script, and restarts into it", async () => {
+    const program = installCopy();
+    const saved = join(work, "restart-script.fountain");
+    const answers = join(work, "restart-answers.jsonl");
+    writeFileSync(answers, JSON.stringify({ expect: "save", answer: saved }) + "\n");
+    offer(NEWER, newer, { notes: "  Faster saving.\n<b>not bold</b>  " });
+    server.route("/pkg", { body: newer, chunkSize: 512 * 1024, chunkDelayMs: 40 });
+    let pid;
+    await withProgram(
+      program,
+      async (app) => {
+        [pid] = processesOf(program);
+        const content = await app.driver.findElement(".cm-content");
+        await app.driver.command("POST", `/element/${content}/value`, { text: "INT. HOUSE - DAY" });
+        await checkAndWait(app, `QuillFrame Writer ${NEWER} is ready to install.`);
+        // Release notes are text: the markup shows as written.
+        const details = await app.driver.execute(`${BANNER} const d = banner.querySelector('details'); return [d.querySelector('summary').textContent, d.querySelector('div').textContent, d.querySelector('b') === null];`);
+        assert.deepEqual(details, ["What's new", "Faster saving.\n<b>not bold</b>", true]);
+        // The restarted program checks again at its start, and says which version it is.
+        await app.driver.execute("localStorage.removeItem('quillframe:writer:update-last-check')");
+        await sleep(1500);
+        server.requests.length = 0;
+        assert.ok(await clickButton(app, "Restart to update"));
+        const seen = new Set();
+        await waitFor(
+          async () => {
+            const text = await bannerText(app).catch(() => null);
+            if (text) seen.add(text);
+            return sha256(readFileSync(program)) === sha256(newer);
+          },
+          { timeoutMs: 30000, intervalMs: 20, what: "the program file to be replaced" },
+        );
+        assert.ok([...seen].some((t) => new RegExp(`^Downloading QuillFrame Writer ${NEWER.replace(/\./g, "\\.")}… \\d+%$`).test(t)), [...seen].join(" | "));
+      },
+      { QF_TEST_DIALOGS: answers },
+    );
+    assert.equal(readFileSync(saved, "utf8"), "INT. HOUSE - DAY");
+    assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"]);
+    try {
+      // The same process now runs the new program file, which reports the new version.
+      await waitFor(() => server.requests.some((r) => r.path === MANIFEST), { timeoutMs: 40000, what: "the new program's check" });
+      const check = server.requests.find((r) => r.path === MANIFEST);
+      assert.equal(check.headers["user-agent"], `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`);
+      assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
+    } finally {
+      for (const p of processesOf(program)) process.kill(Number(p), "SIGTERM");
+    }
+  });
+
+  it("refuses every package it cannot trust, leaving the program file as it was and no file beside it", async () => {
+    const program = installCopy();
+    const original = sha256(readFileSync(program));
+    const key = join(fixtures, "update.key");
+    const other = makeKeyPair(work);
+    const changed = Buffer.from(newer);
+    changed[changed.length >> 1] ^= 1;
+    const signed = sign(work, key, newer, comment(NEWER));
+    const lines = signed.split("\n");
+    const flipped = Buffer.from(lines[1], "base64");
+    flipped[40] ^= 1;
+    const badSignature = [lines[0], flipped.toString("base64"), ...lines.slice(2)].join("\n");
+    const cases = [
+      ["a bad signature", () => offer(NEWER, newer, { signature: badSignature }), UNVERIFIED],
+      ["a signature by another key", () => offer(NEWER, newer, { signature: sign(work, other.secretKey, newer, comment(NEWER)) }), UNVERIFIED],
+      ["one changed byte in the package", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { body: changed })), UNVERIFIED],
+      ["a trusted comment naming an older version", () => offer(NEWER, newer, { signature: sign(work, key, newer, comment(OLDER)) }), UNVERIFIED],
+      ["a trusted comment naming another platform", () => offer(NEWER, newer, { signature: sign(work, key, newer, comment(NEWER, "windows-x86_64")) }), UNVERIFIED],
+      ["an http package address", () => offer(NEWER, newer, { signature: signed, url: `http://127.0.0.1:${port}/pkg` }),
+        "Could not check for updates: The update's download address is not https; the update was refused."],
+      ["a package redirected to http", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { redirect: `http://127.0.0.1:${port}/plain` })),
+        "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
+      ["a download cut short", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { body: newer, cutAfter: 200000 })), UNREACHABLE],
+      ["a download that stalls", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { hang: true })), UNREACHABLE],
+      ["an older version", () => offer(OLDER, newer), UP_TO_DATE],
+      ["the same version", () => offer(CURRENT, newer), UP_TO_DATE],
+      ["a manifest redirected to http", () => server.route(MANIFEST, { redirect: `http://127.0.0.1:${port}${MANIFEST}` }),
+        "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
+      ["a manifest that never answers", () => server.route(MANIFEST, { hang: true }), UNREACHABLE],
+    ];
+    await withProgram(program, async (app) => {
+      for (const [what, set, expected] of cases) {
+        server.clear();
+        set();
+        const started = Date.now();
+        assert.ok(await clickButton(app, "Check for Updates…"), what);
+        await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 15000, what: `${what}: the check to end` });
+        if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
+        let last;
+        await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs: 15000, what: `${what}: "${expected}" (last: "${last}")` });
+        // A silent server ends within the time-outs (3 s each in the test build), not "checking" for good.
+        assert.ok(Date.now() - started < 12000, `${what} took ${Date.now() - started} ms`);
+        assert.equal(sha256(readFileSync(program)), original, what);
+        assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"], what);
+      }
+      // After the silent server, the next check runs (nothing stays busy).
+      server.clear();
+      offer(CURRENT, newer);
+      await checkAndWait(app, UP_TO_DATE);
+    });
+  });
+
+  it("checks once about 10 s after start, sending no cookie or credentials; never with automatic checks off", async () => {
+    offer(CURRENT, newer);
+    await withProgram(installCopy(), async (app) => {
+      const loaded = Date.now();
+      server.requests.length = 0;
+      await waitFor(() => server.requests.length > 0, { timeoutMs: 20000, what: "the automatic check" });
+      const elapsed = Date.now() - loaded;
+      assert.ok(elapsed > 7000 && elapsed < 14000, `the check came ${elapsed} ms after load`);
+      await sleep(2000);
+      assert.equal(server.requests.length, 1);
+      const [request] = server.requests;
+      assert.equal(request.path, MANIFEST);
+      assert.equal(request.headers.cookie, undefined);
+      assert.equal(request.headers.authorization, undefined);
+      assert.match(request.headers["user-agent"], new RegExp(`^quillframe-writer/${CURRENT.replace(/\./g, "\\.")} \\(linux; \\w+\\)$`));
+      // Nothing newer, an automatic check: no banner.
+      assert.equal(await bannerText(app), null);
+    });
+    await withProgram(installCopy(), async (app) => {
+      server.requests.length = 0;
+      assert.ok(await clickButton(app, "About"));
+      const about = await app.driver.execute(`const d = document.querySelector('[role="dialog"]');
+        const box = d.querySelector('input[type="checkbox"]');
+        return { title: d.querySelector('#desktop-about-title').textContent, checked: box.checked,
+                 label: box.parentElement.textContent, link: d.querySelector('footer a').textContent,
+                 href: d.querySelector('footer a').getAttribute('href'), text: d.textContent };`);
+      assert.equal(about.title, "QuillFrame Writer");
+      assert.equal(about.checked, true);
+      assert.equal(about.label, "Check for updates automatically");
+      assert.equal(about.link, "quillframe.example");
+      assert.equal(about.href, "https://quillframe.example/for/writer?utm_source=quillframe-writer");
+      assert.ok(about.text.includes(`The app checks ${UPDATE_HOST} for a newer version once a day.`), about.text);
+      await waitFor(() => app.driver.execute(`return document.querySelector('[role="dialog"] header p')?.textContent === 'Version ${CURRENT}'`), { what: "the version" });
+      await app.driver.execute(`document.querySelector('[role="dialog"] input[type="checkbox"]').click(); return true;`);
+      await app.driver.execute(`document.querySelector('.qf-modal-close').click(); return true;`);
+      await sleep(13000);
+      assert.deepEqual(server.requests, [], "no check with automatic checks off");
+    });
+  });
+
+  it("says why when the program file cannot be replaced, and changes nothing", async () => {
+    const program = installCopy();
+    const folder = join(program, "..");
+    const original = sha256(readFileSync(program));
+    // A folder the writer may not change: for root (who may write anywhere) an immutable one.
+    const lock = (on) =>
+      process.getuid() === 0 ? execFileSync("chattr", [on ? "+i" : "-i", folder]) : chmodSync(folder, on ? 0o555 : 0o755);
+    offer(NEWER, newer);
+    await withProgram(program, async (app) => {
+      lock(true);
+      try {
+        await checkAndWait(app, `QuillFrame Writer ${NEWER} is ready to install.`);
+        assert.ok(await clickButton(app, "Restart to update"));
+        let last;
+        await waitFor(async () => (last = await bannerText(app))?.startsWith("Could not check for updates: QuillFrame Writer cannot replace"), { timeoutMs: 15000, what: `the refusal (last: "${last}")` });
+        assert.equal(last, `Could not check for updates: QuillFrame Writer cannot replace its program file ${program} (${process.getuid() === 0 ? "Operation not permitted" : "Permission denied"}): it is installed for all users or on a read-only disk. Update it the way it was installed, or ask whoever manages this computer.`);
+      } finally {
+        lock(false);
+      }
+      assert.equal(sha256(readFileSync(program)), original);
+      assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
+    });
+  });
+
+  it("leaves no file beside the program when it ends during a download", async () => {
+    const program = installCopy();
+    const folder = join(program, "..");
+    offer(NEWER, newer);
+    server.route("/pkg", { body: newer, chunkSize: 64 * 1024, chunkDelayMs: 200 });
+    await withProgram(program, async (app) => {
+      await checkAndWait(app, `QuillFrame Writer ${NEWER} is ready to install.`);
+      assert.ok(await clickButton(app, "Restart to update"));
+      await waitFor(() => readdirSync(folder).length === 2, { what: "the download's file" });
+    });
+    await waitFor(() => processesOf(program).length === 0, { timeoutMs: 10000, what: "the program to end" });
+    assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
+    server.clear();
+  });
+});

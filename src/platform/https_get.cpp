@@ -1,0 +1,124 @@
+#include "platform/https_get.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace qf::platform {
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  CURL* handle = nullptr;
+  const HttpsGetOptions* options = nullptr;
+  HttpsBody* body = nullptr;
+  bool started = false;
+  std::uint64_t received = 0;
+  std::optional<std::string> refused;  // why our side ended the transfer
+};
+
+std::size_t on_write(char* data, std::size_t, std::size_t size, void* context) {
+  auto* t = static_cast<Transfer*>(context);
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) return size;  // an error page: read and dropped
+  if (!t->started) {
+    t->started = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (t->options->max_bytes && length > 0 && static_cast<std::uint64_t>(length) > t->options->max_bytes) {
+      t->refused = "The update server offered more data than an update may have.";
+      return CURL_WRITEFUNC_ERROR;
+    }
+    if (t->body->on_start) t->body->on_start(length > 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+  }
+  t->received += size;
+  if (t->options->max_bytes && t->received > t->options->max_bytes) {
+    t->refused = "The update server sent more data than an update may have.";
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (t->body->on_data) {
+    if (auto taken = t->body->on_data(data, size); !taken) {
+      t->refused = taken.error();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  return size;
+}
+
+std::string failure_text(CURLcode code, const char* detail) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "The update server timed out: it stopped answering.";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "The update server redirected to an address that is not https; the update was refused.";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "The update server redirected too many times.";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return std::string("Could not resolve the update server's name (") + detail + ").";
+    case CURLE_COULDNT_CONNECT:
+      return std::string("Could not connect to the update server (") + detail + ").";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return "The network connection to the update server was lost before the transfer finished.";
+    default:
+      return std::string("The update server could not be reached over https: ") +
+             (*detail ? detail : curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+bool is_https_url(std::string_view url) {
+  constexpr std::string_view scheme = "https://";
+  if (url.size() <= scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i]) return false;
+  return true;
+}
+
+std::expected<long, std::string> https_get(std::string_view url, const HttpsGetOptions& options, HttpsBody body) {
+  if (!is_https_url(url)) return std::unexpected(std::string("The update address is not https; it was refused."));
+  global_init();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  if (!handle) return std::unexpected(std::string("The update request could not be made."));
+  CURL* h = handle.get();
+  Transfer transfer{h, &options, &body};
+  char error[CURL_ERROR_SIZE] = {};
+  const std::string address(url);
+  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  CURLcode code = curl_easy_perform(h);
+  if (transfer.refused) return std::unexpected(*transfer.refused);
+  if (code != CURLE_OK) return std::unexpected(failure_text(code, error));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 200 && !transfer.started && body.on_start) body.on_start(std::nullopt);
+  return status;
+}
+
+}  // namespace qf::platform

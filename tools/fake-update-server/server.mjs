@@ -1,0 +1,83 @@
+// A fake update server for the tests: HTTPS on loopback with the certificate make-fixtures.sh made for
+// the test build. Each path answers as the test sets it, and every request is recorded.
+//   const server = await startFakeUpdateServer({ dir, port });
+//   server.route("/writer/latest.json", { json: {...} });       200 with that JSON
+//   server.route("/pkg", { body: buffer, chunkSize, chunkDelayMs }); 200 with the bytes, sent in paced chunks
+//   server.route("/pkg", { body: buffer, cutAfter: 1000 });     announces the whole length, sends 1000 bytes, cuts
+//   server.route("/x", { hang: true });                         accepts the request and never answers
+//   server.route("/x", { redirect: "http://..." });             302 to that address
+//   server.route("/x", { status: 500 });                        that status with a short text
+//   server.requests                                             [{method, path, headers}] in arrival order
+import { createServer } from "node:https";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
+export async function startFakeUpdateServer({ dir, port }) {
+  const routes = new Map();
+  const requests = [];
+  const hanging = new Set();
+  const server = createServer(
+    { key: readFileSync(join(dir, "server-key.pem")), cert: readFileSync(join(dir, "server.pem")) },
+    (req, res) => {
+      const path = new URL(req.url, "https://127.0.0.1").pathname;
+      requests.push({ method: req.method, path, headers: { ...req.headers } });
+      const route = routes.get(path);
+      if (!route) {
+        res.writeHead(404, { "content-type": "text/plain" }).end("not found");
+        return;
+      }
+      if (route.hang) {
+        hanging.add(res.socket);
+        return;
+      }
+      if (route.redirect) {
+        res.writeHead(302, { location: route.redirect }).end();
+        return;
+      }
+      if (route.status && route.status !== 200) {
+        res.writeHead(route.status, { "content-type": "text/plain" }).end(`status ${route.status}`);
+        return;
+      }
+      const body = route.json !== undefined ? Buffer.from(JSON.stringify(route.json)) : Buffer.from(route.body ?? "");
+      res.writeHead(200, {
+        "content-type": route.json !== undefined ? "application/json" : "application/octet-stream",
+        "content-length": body.length,
+      });
+      if (route.cutAfter !== undefined) {
+        res.write(body.subarray(0, route.cutAfter), () => setTimeout(() => res.socket?.destroy(), 50));
+        return;
+      }
+      const size = route.chunkSize ?? body.length;
+      let at = 0;
+      const next = () => {
+        if (at >= body.length) return void res.end();
+        const chunk = body.subarray(at, at + size);
+        at += size;
+        res.write(chunk, () => (route.chunkDelayMs ? setTimeout(next, route.chunkDelayMs) : next()));
+      };
+      next();
+    },
+  );
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", resolve);
+  });
+  return {
+    origin: `https://127.0.0.1:${port}`,
+    requests,
+    route(path, behaviour) {
+      routes.set(path, behaviour);
+    },
+    clear() {
+      routes.clear();
+      requests.length = 0;
+      for (const socket of hanging) socket.destroy();
+      hanging.clear();
+    },
+    close() {
+      for (const socket of hanging) socket.destroy();
+      server.closeAllConnections?.();
+      return new Promise((resolve) => server.close(() => resolve()));
+    },
+  };
+}

@@ -1,0 +1,26 @@
+import { UPDATE_HOST } from "./updateHost";
+
+export interface UpdateSettingsProps {
+  autoCheck: boolean;
+  onAutoCheckChange: (on: boolean) => void;
+  onCheckNow: () => void;
+}
+
+export function UpdateSettings({ autoCheck, onAutoCheckChange, onCheckNow }: UpdateSettingsProps) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", gap: "0.5rem" }}>
+      <p style={{ margin: 0 }}>
+        {`The app checks ${UPDATE_HOST} for a newer version once a day. The check sends the app version, your operating system and CPU type, and nothing else. Nothing is downloaded until you choose Restart to update.`}
+      </p>
+      <label style={{ display: "flex", alignItems: "center", gap: "0.5rem" }}>
+        <input type="checkbox" checked={autoCheck} onChange={(event) => onAutoCheckChange(event.target.checked)} />
+        Check for updates automatically
+      </label>
+      <div>
+        <button type="button" onClick={onCheckNow}>
+          Check now
+        </button>
+      </div>
+    </div>
+  );
+}

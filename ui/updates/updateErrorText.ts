@@ -1,0 +1,21 @@
+import { UPDATE_HOST } from "./updateHost";
+
+const UNREACHABLE = ["network", "fetch", "dns", "resolve", "connect", "timeout", "timedout", "time out", "timed out", "offline"];
+const UNVERIFIED = ["signature", "pubkey", "public key"];
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (error !== null && typeof error === "object" && typeof (error as { message?: unknown }).message === "string")
+    return (error as { message: string }).message;
+  return String(error);
+}
+
+/** The sentence shown for a failed check, download or install. */
+export function updateErrorText(error: unknown, host: string = UPDATE_HOST): string {
+  const message = messageOf(error);
+  const lower = message.toLowerCase();
+  if (UNREACHABLE.some((word) => lower.includes(word)))
+    return `Could not reach ${host}. Check your connection and try again.`;
+  if (UNVERIFIED.some((word) => lower.includes(word))) return "The update could not be verified, so it was not installed.";
+  return `Could not check for updates: ${message}`;
+}
