@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { routeExternalLinks, type LinkOpener } from "./externalLinks";
-import { SITE_BASE_URL } from "./siteBaseUrl";
+import { SITE_BASE_URL } from "../config/siteBaseUrl";
 
 let root: HTMLElement;
 let opened: string[];

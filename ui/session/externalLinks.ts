@@ -3,7 +3,7 @@
  * page, so every http, https and mailto link is stopped and handed to the opener instead.
  */
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
-import { SITE_BASE_URL } from "./siteBaseUrl";
+import { SITE_BASE_URL } from "../config/siteBaseUrl";
 
 /** What the link handler needs of the bridge: whether the page runs in the program, and its opener. */
 export type LinkOpener = Pick<DesktopBridge, "isDesktop" | "openUrl">;

@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { SITE_BASE_URL } from "../session/siteBaseUrl";
+import { SITE_BASE_URL } from "../config/siteBaseUrl";
 import { AboutDialog } from "./AboutDialog";
 import { browserUpdateClient, type UpdateClient } from "./updateClient";
-import { UPDATE_HOST } from "./updateHost";
+import { UPDATE_HOST } from "../config/updateHost";
 
 afterEach(cleanup);
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { SITE_BASE_URL } from "../session/siteBaseUrl";
+import { SITE_BASE_URL } from "../config/siteBaseUrl";
 import { ModalDialog } from "../dialogs/ModalDialog";
 import type { UpdateClient } from "./updateClient";
 import { UpdateSettings } from "./UpdateSettings";

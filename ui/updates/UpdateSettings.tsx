@@ -1,4 +1,4 @@
-import { UPDATE_HOST } from "./updateHost";
+import { UPDATE_HOST } from "../config/updateHost";
 
 export interface UpdateSettingsProps {
   autoCheck: boolean;

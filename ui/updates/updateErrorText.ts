@@ -1,4 +1,4 @@
-import { UPDATE_HOST } from "./updateHost";
+import { UPDATE_HOST } from "../config/updateHost";
 
 const UNREACHABLE = ["network", "fetch", "dns", "resolve", "connect", "timeout", "timedout", "time out", "timed out", "offline"];
 const UNVERIFIED = ["signature", "pubkey", "public key"];

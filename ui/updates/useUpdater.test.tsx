@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AvailableUpdate, UpdateClient } from "./updateClient";
-import { UPDATE_HOST } from "./updateHost";
+import { UPDATE_HOST } from "../config/updateHost";
 import { UPDATE_CHECK_PREFERENCE, UPDATE_LAST_CHECK_KEY } from "./updatePreferences";
 import { useUpdater } from "./useUpdater";
 

@@ -200,6 +200,8 @@ describe("celebrations", () => {
   });
 
   it("popcorn fills the pot, stops popping when paused and is full when done", () => {
+    // Pop waits are random: a fixed draw makes a pop in flight at the probe time certain.
+    vi.spyOn(Math, "random").mockReturnValue(0.5);
     mount({ preferences: memoryStore({ [SPRINT_STYLE_KEY]: "popcorn" }) });
     setDuration("1");
     click("Start sprint");
