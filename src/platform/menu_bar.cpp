@@ -68,7 +68,7 @@ void show_about(MenuContext& c) {
   gtk_window_set_transient_for(GTK_WINDOW(dialog), c.window);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_widget_show_all(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 void activate(ItemAction& a) {
