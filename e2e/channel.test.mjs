@@ -273,10 +273,23 @@ function webProcessOf(pid) {
 }
 
 describe("native menu", () => {
-  it("Help > About opens the About window", async () => {
+  it("Help > About opens the About window with the name and version only: Close is its one button", async () => {
     await withApp(async (app) => {
       await pressKeys(app, "F10", "Right", "Right", "Right", "Down", "Return");
-      await windowId(app, "^About QuillFrame Writer$");
+      const id = await windowId(app, "^About QuillFrame Writer$");
+      await sleep(500);
+      // The button row: the left half is where "Credits" and "License" would stand, the right end
+      // holds "Close". An empty stretch of dialog is one colour; a button is many.
+      const info = await runOnDisplay(x.display, "xwininfo", ["-id", id]);
+      const width = Number(/Width: (\d+)/.exec(info)[1]);
+      const height = Number(/Height: (\d+)/.exec(info)[1]);
+      const shot = join(app.dataHome, "about.png");
+      await runOnDisplay(x.display, "import", ["-window", id, shot]);
+      const colours = async (w, h, left, top) =>
+        Number(await runOnDisplay(x.display, "convert", [shot, "-crop", `${w}x${h}+${left}+${top}`, "+repage", "-format", "%k", "info:"]));
+      const row = 44;
+      assert.equal(await colours(Math.floor(width / 2), row, 0, height - row), 1, "no button left of Close");
+      assert.ok((await colours(Math.floor(width / 4), row, width - Math.floor(width / 4), height - row)) > 4, "the Close button");
       assert.ok(app.running());
     });
   });

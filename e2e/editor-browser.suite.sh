@@ -6,13 +6,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 result=${1:-build/results/editor-browser.json}
 mkdir -p "$(dirname "$result")"
+. e2e/lib/suite-guard.sh "$result"
 if ! npx vite build --logLevel error -c vite.dev-editor.config.ts >/dev/null; then
   echo "editor-browser: building the development page failed"
   printf '{"passed":0,"failed":1}\n' > "$result"
   exit 1
 fi
 parts=$(mktemp -d)
-trap 'rm -rf "$parts"' EXIT
 status=0
 node e2e/editor-browser.mjs "$parts/chromium.json" || status=1
 node e2e/editor-browser-webkit.mjs "$parts/webkit.json" || status=1
@@ -31,4 +31,5 @@ node -e '
   fs.writeFileSync(process.argv[2], JSON.stringify(total) + "\n");
   process.exit(total.failed > 0 ? 1 : 0);
 ' "$parts" "$result" || status=1
+rm -rf "$parts"
 exit $status

@@ -5,4 +5,5 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 result="${1:-build/results/layout.json}"
 mkdir -p "$(dirname "$result")"
+. e2e/lib/suite-guard.sh "$result"
 node e2e/layout-screens.mjs "$result"

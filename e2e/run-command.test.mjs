@@ -6,6 +6,7 @@ import { existsSync, rmSync } from "node:fs";
 import { resolve } from "node:path";
 import { after, before, it } from "node:test";
 import { freshDataHome, logPath, programEnv, runOnDisplay, startDisplay, stopProcess, waitFor } from "./lib/launcher.mjs";
+import { isAlive, sessionWrapper } from "./lib/session.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 let x;
@@ -18,7 +19,9 @@ after(async () => {
 
 it("scripts/run.sh builds the release program and opens the window with the page", async () => {
   const dataHome = freshDataHome();
-  const run = spawn("bash", ["scripts/run.sh"], {
+  // Under a session bus of its own, like every program the tests start; the script ends up as the program.
+  const session = sessionWrapper(dataHome, { binary: "bash", dataHome });
+  const run = spawn(session.path, ["scripts/run.sh"], {
     cwd: root,
     env: programEnv(x.display, dataHome),
     stdio: ["ignore", "pipe", "pipe"],
@@ -41,11 +44,14 @@ it("scripts/run.sh builds the release program and opens the window with the page
     assert.ok(existsSync(logPath(dataHome)), "the log file exists");
     assert.equal(run.exitCode, null, "the program keeps running");
   } finally {
-    // The script execs the program: ending its process group ends the program.
+    // The script execs the program: ending it ends the bus too; ending the process group ends any step
+    // of the script still running.
+    const pid = session.pid();
+    if (pid && isAlive(pid)) process.kill(pid, "SIGTERM");
+    await stopProcess(run);
     try {
       process.kill(-run.pid, "SIGTERM");
     } catch {}
-    await stopProcess(run);
     rmSync(dataHome, { recursive: true, force: true });
   }
 });

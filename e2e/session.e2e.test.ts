@@ -10,6 +10,7 @@ import {
   newScriptSaveScenario,
   quitWithUnsavedChangesScenario,
   reopenLastScriptScenario,
+  steadyTypingCrashScenario,
   type WriterDriver,
 } from "../ui/session/scenarios/writerScenarios";
 // @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
@@ -56,6 +57,10 @@ describe("the writer's main road in the real program", () => {
   );
   it("the last script is reopened without a question", () => reopenLastScriptScenario(driver()));
   it("a console warning becomes one warning in the log", () => consoleWarnScenario(driver()));
+  it.each(["a new script", "a saved script"] as const)("typing steadily into %s, then kill -9, loses at most ~10 s", async (kind) => {
+    const figures = await steadyTypingCrashScenario(driver(), kind);
+    console.log(`steady typing into ${kind}: ${JSON.stringify(figures)}`);
+  });
 });
 
 describe("the screenplay editor in the real program", () => {

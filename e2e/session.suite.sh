@@ -4,6 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 results=${1:?usage: $0 RESULTS.json}
+. e2e/lib/suite-guard.sh "$results"
 [ -x build/test/quillframe-writer ] || scripts/build.sh test || { echo '{"passed":0,"failed":1}' > "$results"; exit 1; }
 raw=$(mktemp)
 npx vitest run -c e2e/vitest.session.config.ts --reporter=default --reporter=json --outputFile="$raw"

@@ -4,5 +4,6 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 results=${1:?usage: $0 RESULTS.json}
+. e2e/lib/suite-guard.sh "$results"
 [ -x build/test/quillframe-writer ] || scripts/build.sh test || { echo '{"passed":0,"failed":1}' > "$results"; exit 1; }
-exec bash e2e/lib/node-test-suite.sh "$results" e2e/shell.test.mjs
+bash e2e/lib/node-test-suite.sh "$results" e2e/shell.test.mjs

@@ -5,4 +5,5 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 result="${1:-build/results/sprints-browser.json}"
 mkdir -p "$(dirname "$result")"
+. e2e/lib/suite-guard.sh "$result"
 node e2e/sprints-browser.mjs "$result"

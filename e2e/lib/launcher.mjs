@@ -1,12 +1,14 @@
 // Starts the test build of the program the way the end-to-end tests need it: an Xvfb display of
-// its own, WebKitWebDriver on a free loopback port, a fresh XDG data folder per start, and the
-// program's log file at hand.
+// its own, WebKitWebDriver on a free loopback port, a session bus of its own, a fresh XDG data folder
+// per start, and the program's log file at hand.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { endAll, leftovers } from "./leftovers.mjs";
+import { isAlive, sessionWrapper, spawnInSession } from "./session.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -89,15 +91,19 @@ export function programEnv(display, dataHome) {
   return env;
 }
 
-// Starts WebKitWebDriver and, through it, the program. Returns the session with the process
-// details; `close()` ends the session and the driver. `dataHome` may be reused across starts.
-// `env` adds to the program's environment (WebKitWebDriver passes its own on to the program); `program`
-// is another build of the program to start (a benchmark compares two).
+// Starts WebKitWebDriver and, through it, the program under a session bus of its own (lib/session.mjs).
+// Returns the session with the process details: `pid`, `status()` (null while it runs), `running()`;
+// `close()` ends the session, the driver and the program. `dataHome` may be reused across starts (with
+// its keyring). `env` adds to the program's environment (WebKitWebDriver passes its own on to the program);
+// `program` is another build of the program to start (a benchmark compares two).
 export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {}, program = binary }) {
   if (!existsSync(program)) throw new Error(`${program} is missing: run scripts/build.sh test`);
+  const wrapper = sessionWrapper(dataHome, { binary: program, dataHome });
+  // Everything this start runs carries the mark, so its end can check that none of it stays behind.
+  const mark = wrapper.dir;
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    env: { ...programEnv(display, dataHome), ...env },
+  const driverProcess = spawnInSession(wrapper.dir, "WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+    env: { ...programEnv(display, dataHome), ...env, QF_E2E_PROGRAM: mark },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -117,8 +123,10 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     await sleep(50);
   }
   let driver;
+  let pid;
   try {
-    driver = await WebDriver.newSession(base, { browserName, binary: program, args });
+    driver = await WebDriver.newSession(base, { browserName, binary: wrapper.path, args });
+    pid = await waitFor(() => wrapper.pid(), { what: "the program's process id" });
   } catch (error) {
     await stopProcess(driverProcess);
     throw error;
@@ -126,16 +134,33 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
   return {
     driver,
     dataHome,
+    pid,
+    status: () => wrapper.status(),
+    running: () => isAlive(pid),
     // Everything the driver and the program wrote on their standard output and error.
     output: () => output,
     log: () => readLog(dataHome),
     async close({ keepData = false } = {}) {
-      await driver.deleteSession();
+      await driver.deleteSession().catch(() => undefined);
       await stopProcess(driverProcess);
+      await endProgram(pid);
+      const left = await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 10_000 });
+      endAll(left);
       // The web process may still be writing its cache for a moment: retry a busy folder.
       if (!keepData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      if (left.length > 0) {
+        throw new Error(`left running after the program ended: ${left.map((p) => `${p.pid} ${p.command}`).join("; ")}`);
+      }
     },
   };
+}
+
+// Ends a program the session did not end: TERM, then KILL when it does not go within a few seconds.
+async function endProgram(pid) {
+  if (!isAlive(pid)) return;
+  process.kill(pid, "SIGTERM");
+  const gone = await waitFor(() => !isAlive(pid), { timeoutMs: 5000, what: "the program to end" }).catch(() => false);
+  if (!gone && isAlive(pid)) process.kill(pid, "SIGKILL");
 }
 
 // Waits until `check` returns a truthy value (or throws after `timeoutMs`).

@@ -55,8 +55,11 @@ function answerLine(answer) {
   return { expect: "message", answer: CONFIRMING_LABELS.has(answer.button) };
 }
 
-/** A `WriterDriver` over the real program on `display`. Call `dispose()` at the end. */
-export function createProgramDriver(display, { nativeMessages = false } = {}) {
+/**
+ * A `WriterDriver` over the real program on `display`. Call `dispose()` at the end. `env` adds to the
+ * program's environment at every start.
+ */
+export function createProgramDriver(display, { nativeMessages = false, env: extraEnv = {} } = {}) {
   const dataHome = freshDataHome();
   const scripts = join(dataHome, "scripts");
   mkdirSync(scripts);
@@ -129,7 +132,10 @@ export function createProgramDriver(display, { nativeMessages = false } = {}) {
       writeFileSync(answersFile, pending.map((l) => JSON.stringify(l) + "\n").join(""));
       writeFileSync(transcriptFile, "");
       pending = [];
-      const env = nativeMessages ? {} : { QF_TEST_DIALOGS: answersFile, QF_TEST_DIALOG_LOG: transcriptFile };
+      const env = {
+        ...extraEnv,
+        ...(nativeMessages ? {} : { QF_TEST_DIALOGS: answersFile, QF_TEST_DIALOG_LOG: transcriptFile }),
+      };
       program = await startProgram({ display, dataHome, env });
       await page().execute(PROBE);
       await waitFor(async () => ((await nativeTitle().catch(() => null)) ?? "").endsWith(" \u2014 QuillFrame Writer"), {

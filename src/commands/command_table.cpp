@@ -19,6 +19,7 @@ using platform::Reply;
 namespace cmd = qf::commands;
 
 recent::FileAccess& access(CommandContext& x) { return x.states.state<recent::FileAccess>("access"); }
+files::PathProbe& probe(CommandContext& x) { return x.states.state<files::PathProbe>("probe"); }
 const recovery::RecoveryStore& recovery_store(CommandContext& x) {
   return x.states.state<recovery::RecoveryStore>("store");
 }
@@ -55,11 +56,12 @@ const std::array<CommandEntry, 34> kCommands = {{
            a,
            [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, access(x)); },
            Text{"contents"}, Text{"suggestedName"}); }},
-    {"recent_files", F, IN, [](CommandContext& x, Args& a) -> Reply {
-       return with_args(a, [&] { return cmd::recent_files(access(x)); }); }},
-    {"file_modified", F, IN, [](CommandContext& x, Args& a) -> Reply {
+    // These two look at the writer's drives: on a worker, so a slow drive never holds up the quick commands.
+    {"recent_files", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::recent_files(access(x), probe(x)); }); }},
+    {"file_modified", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
-           a, [&](std::string path) { return cmd::file_modified(path, access(x)); }, Text{"path"}); }},
+           a, [&](std::string path) { return cmd::file_modified(path, access(x), probe(x)); }, Text{"path"}); }},
     {"write_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,

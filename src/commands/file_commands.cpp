@@ -50,11 +50,14 @@ CommandResult save_file_as(const std::string& contents, const std::string& sugge
   return save_path(access, **picked, contents);
 }
 
-CommandResult recent_files(recent::FileAccess& access) {
+CommandResult recent_files(recent::FileAccess& access, files::PathProbe& probe) {
   CommandValue list = CommandValue::array();
-  for (const auto& path : access.recent()) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+  // The list is copied under its lock; the drives are asked outside it.
+  const auto paths = access.recent();
+  const auto found = probe.stat_all(paths, recent_check_bound);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const auto& path = paths[i];
+    if (!found[i] || !S_ISREG(found[i]->st_mode)) continue;
     CommandValue entry = CommandValue::object();
     entry["path"] = path_text(path);
     entry["name"] = display_name(path);
@@ -63,9 +66,9 @@ CommandResult recent_files(recent::FileAccess& access) {
   return list;
 }
 
-CommandResult file_modified(const std::string& path, recent::FileAccess& access) {
+CommandResult file_modified(const std::string& path, recent::FileAccess& access, files::PathProbe& probe) {
   if (!access.is_approved(path)) return std::unexpected(std::string("That file is not open."));
-  if (auto ms = files::modified_ms(std::filesystem::path(path))) return CommandValue(*ms);
+  if (auto st = probe.stat_one(path, file_time_bound)) return CommandValue(files::modified_ms(*st));
   return CommandValue(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_result.hpp"
+#include "files/path_probe.hpp"
 #include "files/write_atomic.hpp"
 #include "last_script/last_script_store.hpp"
 #include "commands/app_handle.hpp"
@@ -31,9 +32,15 @@ CommandResult save_file(const std::string& path, const std::string& contents,
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
                            recent::FileAccess& access);
 
-// ---- inline ----
-CommandResult recent_files(recent::FileAccess& access);  // never fails
-CommandResult file_modified(const std::string& path, recent::FileAccess& access);
+// ---- looks at the writer's drives (run on a worker; each look is bounded, see files::PathProbe) ----
+// A drive that answers slowly or not at all must hold up neither the quick commands nor the page: every
+// entry of the recent list is looked at in parallel under one bound, and one that does not answer in time
+// is left out like one that is not a regular file. The time of an open file that does not answer in time
+// is not known (null).
+inline constexpr std::chrono::milliseconds recent_check_bound{2000};
+inline constexpr std::chrono::milliseconds file_time_bound{2000};
+CommandResult recent_files(recent::FileAccess& access, files::PathProbe& probe);  // never fails
+CommandResult file_modified(const std::string& path, recent::FileAccess& access, files::PathProbe& probe);
 
 // ---- recovery copy (inline) ----
 CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,

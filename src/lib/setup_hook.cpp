@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "account/account.hpp"
+#include "files/path_probe.hpp"
 #include "last_script/last_script_store.hpp"
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
@@ -20,6 +21,7 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
 
   // The script files' states, which the file commands use.
   states.manage(std::make_shared<recent::FileAccess>(data_dir / "recent-files.json"));
+  states.manage(std::make_shared<files::PathProbe>());
   states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json"}));
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));

@@ -16,6 +16,7 @@ class CommandTest : public testing::Test {
   std::filesystem::path docs = dir / "docs";
   bool made = std::filesystem::create_directories(data) && std::filesystem::create_directories(docs);
   recent::FileAccess access{data / "recent-files.json"};
+  files::PathProbe probe;
   FakeApp app{data};
 
   std::filesystem::path doc(const std::string& name) const { return docs / name; }

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
+
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
 #include "recent/recent_files.hpp"
@@ -236,7 +239,7 @@ TEST_F(FileCommands, RecentFilesShowsOnlyExistingFilesInOrder) {
   std::filesystem::remove(paths[5]);
   std::filesystem::remove(paths[7]);
   std::filesystem::create_directory(paths[7]);
-  const auto list = recent_files(access).value();
+  const auto list = recent_files(access, probe).value();
   std::vector<std::string> names;
   for (const auto& entry : list) names.push_back(entry["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"s0.fountain", "s1.fountain", "s3.fountain", "s4.fountain",
@@ -246,12 +249,41 @@ TEST_F(FileCommands, RecentFilesShowsOnlyExistingFilesInOrder) {
 
 TEST_F(FileCommands, FileModifiedAnswersTheTimeOrNull) {
   write_file(doc("m.fountain"), "x");
-  EXPECT_EQ(file_modified(doc("m.fountain"), access).error(), "That file is not open.");
+  EXPECT_EQ(file_modified(doc("m.fountain"), access, probe).error(), "That file is not open.");
   open_via_dialog(doc("m.fountain"));
   set_mtime_ms(doc("m.fountain"), 1'234'567);
-  EXPECT_EQ(file_modified(doc("m.fountain"), access).value(), 1'234'567u);
+  EXPECT_EQ(file_modified(doc("m.fountain"), access, probe).value(), 1'234'567u);
   std::filesystem::remove(doc("m.fountain"));
-  EXPECT_EQ(file_modified(doc("m.fountain"), access).value(), nullptr);
+  EXPECT_EQ(file_modified(doc("m.fountain"), access, probe).value(), nullptr);
+}
+
+// A recent script on a drive that stopped answering is left out once the list's bound has passed, and
+// while its look still hangs the next list, and the time of that file, answer at once.
+TEST_F(FileCommands, AStalledDriveIsLeftOutWithinTheBoundAndHoldsUpNothingAfterwards) {
+  write_file(doc("a.fountain"), "x");
+  write_file(doc("stalled.fountain"), "x");
+  open_via_dialog(doc("stalled.fountain"));
+  open_via_dialog(doc("a.fountain"));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  qf::files::PathProbe hung([stalled = doc("stalled.fountain").native(), released](const char* path, struct stat* out) {
+    if (stalled == path) released.wait();
+    return ::stat(path, out);
+  });
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  const auto list = recent_files(access, hung).value();
+  const auto took = Clock::now() - start;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"], "a.fountain");
+  EXPECT_GE(took, recent_check_bound);
+  EXPECT_LT(took, recent_check_bound + std::chrono::seconds(2));
+
+  start = Clock::now();
+  EXPECT_EQ(recent_files(access, hung).value().size(), 1u);
+  EXPECT_EQ(file_modified(doc("stalled.fountain"), access, hung).value(), nullptr);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  release.set_value();
 }
 
 TEST(DisplayName, IsTheLastComponentOrTheWholePath) {

@@ -8,6 +8,7 @@
 
 #include "account/account.hpp"
 #include "lib/menu.hpp"
+#include "files/path_probe.hpp"
 #include "lib/setup_hook.hpp"
 #include "platform/command_channel.hpp"
 #include "text/percent.hpp"
@@ -187,6 +188,7 @@ TEST(SetupHook, MakesTheFolderRegistersStateAndOpensTheWindowLast) {
     opened = true;
     EXPECT_NE(states.try_state<qf::account::Account>(), nullptr);
     EXPECT_NE(states.try_state<qf::sync::SessionRegistry>(), nullptr);
+    EXPECT_NE(states.try_state<qf::files::PathProbe>(), nullptr);
     return {};
   });
   ASSERT_TRUE(result) << result.error();

@@ -57,9 +57,9 @@ TEST_F(Fixture, TheThirtyFourNamesAndWhereTheyRun) {
     (e.family == qf::Family::file ? file : e.family == qf::Family::account ? account : sync)++;
   }
   EXPECT_EQ(names.size(), 34u);
-  EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "file_modified", "write_recovery",
-                                                       "set_last_script", "clear_recovery", "read_recovery",
-                                                       "recent_files"}));
+  // recent_files and file_modified look at the writer's drives, which may hang: they run on workers.
+  EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "write_recovery", "set_last_script",
+                                                       "clear_recovery", "read_recovery"}));
   // The commands that show a dialog wait on the dialog workers, never on the ones the others need.
   EXPECT_EQ(dialog_names, (std::set<std::string_view>{"open_file_dialog", "save_file_as", "save_export",
                                                        "sync_save_copy_as", "sync_save_draft_as"}));
@@ -93,7 +93,7 @@ TEST_F(Fixture, InlineCommandsRunInArrivalOrderOnOneThreadThatIsNotTheCaller) {
   constexpr int n = 300;
   for (int i = 0; i < n; ++i) {
     // alternate two inline commands so order is not an accident of one queue per name
-    Call call{i % 2 ? "file_modified" : "read_recovery", JsonText{R"({"path":"/a"})"}, answers.responder(i)};
+    Call call{i % 2 ? "clear_recovery" : "read_recovery", JsonText{"{}"}, answers.responder(i)};
     ASSERT_TRUE(dispatcher.dispatch(call));
   }
   ASSERT_TRUE(answers.wait_for(n));

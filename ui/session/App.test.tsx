@@ -10,6 +10,7 @@ import {
   newScriptSaveScenario,
   quitWithUnsavedChangesScenario,
   reopenLastScriptScenario,
+  steadyTypingCrashScenario,
   startWithSavedScript,
   type WriterDriver,
 } from "./scenarios/writerScenarios";
@@ -68,6 +69,11 @@ describe("the writer's main road through the page root", () => {
   );
   it("the last script is reopened without a question", () => reopenLastScriptScenario(driver));
   it("a console warning becomes one warning in the log", () => consoleWarnScenario(driver));
+  it.each(["a new script", "a saved script"] as const)("typing steadily into %s, then a crash, loses at most ~10 s", async (kind) => {
+    const figures = await steadyTypingCrashScenario(driver, kind);
+    expect(figures.lostMs).toBeLessThanOrEqual(10_000);
+    expect(figures.firstKeptMs).toBeLessThan(11_000); // seen at the key after it
+  });
 });
 
 describe("window", () => {

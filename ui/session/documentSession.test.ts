@@ -3,6 +3,7 @@ import {
   CHANGED_ON_DISK_MESSAGE,
   DISCARD_QUESTION,
   DocumentSessionController,
+  LONGEST_WAIT_MS,
   type SessionEditorHandle,
 } from "./documentSession";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
@@ -375,6 +376,71 @@ describe("recovery copies", () => {
     await vi.advanceTimersByTimeAsync(1_000);
     expect(warn).toHaveBeenCalledWith("desktop: recovery copy failed", "No space left on device (os error 28)");
     expect(state().lastError).toBeNull();
+  });
+});
+
+describe("steady typing without a pause", () => {
+  /**
+   * Types one line every `everyMs` for `forMs` and, before each key, checks what is kept on disk:
+   * no key typed longer than the longest wait ago may be missing from it. Then the typing stops and
+   * the usual delay after the last key brings the rest.
+   */
+  async function typeSteadily(
+    env: Awaited<ReturnType<typeof boot>>,
+    kept: () => string | undefined,
+    { everyMs, forMs, start }: { everyMs: number; forMs: number; start: string },
+  ) {
+    const typedAt: { at: number; text: string }[] = [];
+    let text = start;
+    const begin = Date.now();
+    while (Date.now() - begin < forMs) {
+      const onDisk = kept() ?? "";
+      const missing = typedAt.filter((key) => !onDisk.startsWith(key.text));
+      if (missing.length > 0) expect(Date.now() - missing[0].at).toBeLessThanOrEqual(LONGEST_WAIT_MS);
+      text += `line ${typedAt.length}\n`;
+      typedAt.push({ at: Date.now(), text });
+      env.type(text);
+      await vi.advanceTimersByTimeAsync(everyMs);
+    }
+    return text;
+  }
+
+  it("an open script typed into every 2 s is autosaved at least every 10 s, and 4 s after the last key", async () => {
+    const env = await bootWithPilot("A\n");
+    const disk = () => env.fake.disk.get("/s/pilot.fountain")?.contents;
+    const text = await typeSteadily(env, disk, { everyMs: 2_000, forMs: 25_000, start: "A\n" });
+    expect(env.fake.callsOf("save")).toHaveLength(2); // at 10 s and 20 s
+    expect(env.fake.callsOf("writeRecovery")).toEqual([]); // autosave keeps it safe
+    await vi.advanceTimersByTimeAsync(4_000 - 2_000 - 1);
+    expect(disk()).not.toBe(text);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(disk()).toBe(text);
+    expect(env.state().isDirty).toBe(false);
+  });
+
+  it("a new script typed into every 0.7 s is copied at least every 10 s, and 1 s after the last key", async () => {
+    const env = await boot();
+    const copy = () => env.fake.recovery?.contents;
+    const text = await typeSteadily(env, copy, { everyMs: 700, forMs: 25_000, start: "" });
+    expect(env.fake.callsOf("writeRecovery")).toHaveLength(2); // at 10 s and 20.5 s
+    await vi.advanceTimersByTimeAsync(1_000 - 700 - 1);
+    expect(copy()).not.toBe(text);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(copy()).toBe(text);
+  });
+
+  it("failing autosaves while typing are tried again at the usual pace, not at once, with copies meanwhile", async () => {
+    const env = await bootWithPilot("A\n");
+    for (let i = 0; i < 3; i++) env.fake.failNext("save", "Couldn't save \u201cpilot.fountain\u201d: the disk is full.");
+    // Texts only grow here: the longer of the file and the copy is what a restart would offer.
+    const kept = () =>
+      [env.fake.recovery?.contents ?? "", env.fake.disk.get("/s/pilot.fountain")?.contents ?? ""].sort(
+        (a, b) => b.length - a.length,
+      )[0];
+    await typeSteadily(env, kept, { everyMs: 1_000, forMs: 30_000, start: "A\n" });
+    const saves = env.fake.callsOf("save").length;
+    expect(saves).toBeGreaterThanOrEqual(3);
+    expect(saves).toBeLessThanOrEqual(4);
   });
 });
 

@@ -21,7 +21,7 @@ import type {
   OpenPathResult,
 } from "./sessionTypes";
 
-export { AUTOSAVE_DELAY_MS, RECOVERY_INTERVAL_MS, RECOVERY_MIN_DELAY_MS } from "./sessionTimers";
+export { AUTOSAVE_DELAY_MS, LONGEST_WAIT_MS, RECOVERY_INTERVAL_MS, RECOVERY_MIN_DELAY_MS } from "./sessionTimers";
 export { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from "./fileOperations";
 export type { SessionState } from "./sessionStore";
 export type * from "./sessionTypes";

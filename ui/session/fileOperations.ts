@@ -113,6 +113,7 @@ export class FileOperations {
   async saveStep(mode: SaveMode): Promise<void> {
     const { documentValue: text, savedValue, file, changedOnDiskHold, draftName } = this.state;
     if (mode === "autosave" && (!file || changedOnDiskHold || text === savedValue)) return;
+    this.deps.timers.noteSaveStarted();
     this.update({ saveState: { kind: "saving" } });
     try {
       let saved: SavedFile | null = null;

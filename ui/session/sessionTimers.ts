@@ -5,6 +5,12 @@ import type { SessionState, SessionStore } from "./sessionStore";
 export const AUTOSAVE_DELAY_MS = 4_000;
 export const RECOVERY_MIN_DELAY_MS = 1_000;
 export const RECOVERY_INTERVAL_MS = 5_000;
+/**
+ * The longest a change may wait for the autosave or the recovery copy. Both wait for a pause in the
+ * typing, and every key restarts that wait: without this bound a writer who types steadily would
+ * have nothing on disk when the program dies.
+ */
+export const LONGEST_WAIT_MS = 10_000;
 
 /** A file is open and its last save did not fail: autosave keeps it safe, no recovery copy needed. */
 function isCovered(state: SessionState): boolean {
@@ -33,6 +39,10 @@ export class SessionTimers {
   private copyMayExist = false;
   private lastCopyAt: number | null = null;
   private lastScriptRecorded = false;
+  /** When the first change that no save has taken yet was made (null: none). */
+  private unsavedSince: number | null = null;
+  /** When the first change that no recovery copy has taken yet was made (null: none). */
+  private uncopiedSince: number | null = null;
 
   constructor(private readonly deps: TimerDeps) {}
 
@@ -59,7 +69,13 @@ export class SessionTimers {
     this.copyMayExist = false;
   }
 
+  /** A save takes the text as it is now: only changes made from here on wait for the next one. */
+  noteSaveStarted(): void {
+    this.unsavedSince = null;
+  }
+
   react(prev: SessionState | null, next: SessionState): void {
+    this.noteChange(prev, next);
     if (!this.active) return;
     const changed = <K extends keyof SessionState>(...keys: K[]) => prev === null || keys.some((k) => prev[k] !== next[k]);
 
@@ -73,10 +89,31 @@ export class SessionTimers {
     }
   }
 
+  /** Keeps the times of the first change not yet saved and not yet copied. */
+  private noteChange(prev: SessionState | null, next: SessionState): void {
+    if (!next.isDirty) {
+      this.unsavedSince = null;
+      this.uncopiedSince = null;
+      return;
+    }
+    if (prev !== null && prev.textGeneration === next.textGeneration) return;
+    const now = Date.now();
+    this.unsavedSince ??= now;
+    this.uncopiedSince ??= now;
+  }
+
+  /** The pause to wait for, cut short once the first change still waiting has waited the longest. */
+  private boundedDelay(delay: number, since: number | null): number {
+    if (since === null) return delay;
+    return Math.max(0, Math.min(delay, since + LONGEST_WAIT_MS - Date.now()));
+  }
+
   private armAutosave(): void {
     clearTimeout(this.autosaveTimer);
     const s = this.deps.store.current;
     if (!s.ready || !s.file || !s.isDirty || s.changedOnDiskHold) return;
+    // Dirty with no change waiting (a failed save took the text): the next try counts from now.
+    this.unsavedSince ??= Date.now();
     this.autosaveTimer = setTimeout(() => {
       if (this.autosaveQueued) return;
       this.autosaveQueued = true;
@@ -84,7 +121,7 @@ export class SessionTimers {
         this.autosaveQueued = false;
         await this.deps.autosave();
       });
-    }, AUTOSAVE_DELAY_MS);
+    }, this.boundedDelay(AUTOSAVE_DELAY_MS, this.unsavedSince));
   }
 
   private armRecoveryCopy(): void {
@@ -102,12 +139,14 @@ export class SessionTimers {
     if (isCovered(s) && !s.changedOnDiskHold) return;
     const sinceLast = this.lastCopyAt === null ? Infinity : Date.now() - this.lastCopyAt;
     const delay = Math.max(RECOVERY_MIN_DELAY_MS, RECOVERY_INTERVAL_MS - sinceLast);
-    this.recoveryTimer = setTimeout(() => this.writeRecoveryCopy(), delay);
+    this.uncopiedSince ??= Date.now();
+    this.recoveryTimer = setTimeout(() => this.writeRecoveryCopy(), this.boundedDelay(delay, this.uncopiedSince));
   }
 
   private writeRecoveryCopy(): void {
     const now = Date.now();
     this.lastCopyAt = now;
+    this.uncopiedSince = null;
     const { documentValue, file } = this.deps.store.current;
     this.deps.commands
       .writeRecovery({

@@ -138,6 +138,58 @@ export async function changedOnDiskScenario(d: WriterDriver): Promise<void> {
   await checkEqual(d.readFile(path), `${SCRIPT}MINE\n`, "the file after Replace with mine");
 }
 
+export type SteadyTyping = "a new script" | "a saved script";
+
+/** What a crash during steady typing cost, and how soon the typing was first kept. */
+export interface SteadyTypingFigures {
+  /** From the first key until the first copy or autosave held some of the typing. */
+  firstKeptMs: number;
+  /** From the oldest key missing after the restart until the crash (0 when nothing is missing). */
+  lostMs: number;
+  keysTyped: number;
+  keysKept: number;
+}
+
+/** The longest the typing may go unkept, and what a key takes to arrive and be written. */
+const LONGEST_UNKEPT_MS = 10_000;
+const KEY_SLACK_MS = 1_500;
+
+/**
+ * A writer who never pauses long enough for the usual delays: a word every 0.7 s into a new script
+ * (the recovery copy waits for 1 s without a key) or every 2 s into a saved one (autosave waits 4 s),
+ * for 20 s, then kill -9 and a new start. At most the last ~10 s of typing are missing.
+ */
+export async function steadyTypingCrashScenario(d: WriterDriver, kind: SteadyTyping): Promise<SteadyTypingFigures> {
+  const saved = kind === "a saved script";
+  const everyMs = saved ? 2_000 : 700;
+  const path = saved ? await startWithSavedScript(d, "steady.fountain") : null;
+  if (!saved) await d.start();
+  const kept = async () => (path ? (await d.readFile(path)) !== SCRIPT : d.recoveryExists());
+  const keys: { word: string; at: number }[] = [];
+  const begin = Date.now();
+  let firstKeptMs = -1;
+  while (Date.now() - begin < 20_000) {
+    const word = `w${keys.length} `;
+    keys.push({ word, at: Date.now() });
+    await d.typeText(word);
+    if (firstKeptMs < 0 && (await kept())) firstKeptMs = Date.now() - keys[0].at;
+    const next = keys[keys.length - 1].at + everyMs;
+    if (next > Date.now()) await d.wait(next - Date.now());
+  }
+  const crashAt = Date.now();
+  await d.kill();
+  if (!saved) await d.scriptDialogs({ button: "Recover" });
+  await d.start();
+  const text = await d.editorText();
+  const missing = keys.findIndex((key) => !text.includes(key.word));
+  const keysKept = missing < 0 ? keys.length : missing;
+  check(keys.slice(keysKept).every((key) => !text.includes(key.word)), "the kept words are the first ones, in order", text);
+  const lostMs = missing < 0 ? 0 : crashAt - keys[missing].at;
+  check(keysKept > 0, `some of the typing kept in ${kind}`, text);
+  check(lostMs <= LONGEST_UNKEPT_MS + KEY_SLACK_MS, `at most the last ~10 s missing in ${kind} (lost ${lostMs} ms)`, text);
+  return { firstKeptMs, lostMs, keysTyped: keys.length, keysKept };
+}
+
 export type RecoveryChoice = "Recover" | "Discard" | "Escape";
 
 /** Typing into a new script, a crash 2 s later, and the offer at the next start. */

@@ -1,0 +1,71 @@
+// The end-to-end harness itself: every program runs under a session bus of its own with the data
+// folder's keyring, and a check finds whatever a test leaves running.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { describe, it } from "node:test";
+import { freshDataHome } from "./lib/launcher.mjs";
+import { endAll, leftovers } from "./lib/leftovers.mjs";
+import { sessionWrapper } from "./lib/session.mjs";
+
+// Runs `sh -c script` the way the program is run; answers its output and exit status.
+function runInSession(dataHome, script, env = {}) {
+  const wrapper = sessionWrapper(dataHome, { binary: "sh", dataHome });
+  const child = spawn(wrapper.path, ["-c", script], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let out = "";
+  let err = "";
+  child.stdout.on("data", (c) => (out += c));
+  child.stderr.on("data", (c) => (err += c));
+  return new Promise((done) => child.once("exit", (code) => done({ code, out, err, status: wrapper.status() })));
+}
+
+describe("program sessions", () => {
+  it("keep the data folder's keyring, unlocked with the same password, across restarts", async () => {
+    const dataHome = freshDataHome();
+    const other = freshDataHome();
+    try {
+      const stored = await runInSession(dataHome, "printf kept-secret | secret-tool store --label=e2e service qf-e2e");
+      assert.equal(stored.code, 0, stored.err);
+      const again = await runInSession(dataHome, "secret-tool lookup service qf-e2e");
+      assert.equal(again.out, "kept-secret");
+      const elsewhere = await runInSession(other, "secret-tool lookup service qf-e2e");
+      assert.equal(elsewhere.out, "");
+    } finally {
+      rmSync(dataHome, { recursive: true, force: true });
+      rmSync(other, { recursive: true, force: true });
+    }
+  });
+
+  it("run on a bus of their own that ends with them, and record the exit status", async () => {
+    const dataHome = freshDataHome();
+    const mark = `harness-${process.pid}-${Date.now()}`;
+    try {
+      const run = await runInSession(dataHome, 'echo "$DBUS_SESSION_BUS_ADDRESS"; exit 7', { QF_E2E_PROGRAM: mark });
+      assert.match(run.out, /^unix:/);
+      assert.equal(run.code, 7);
+      assert.equal(run.status, 7);
+      assert.deepEqual(await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 5000 }), []);
+    } finally {
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it("the check names a process a test left running", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "qf-e2e-"));
+    const mark = `harness-left-${process.pid}-${Date.now()}`;
+    try {
+      const child = spawn("sleep", ["300"], { env: { ...process.env, QF_E2E_PROGRAM: mark }, stdio: "ignore", detached: true });
+      child.unref();
+      const left = await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 300 });
+      assert.deepEqual(left.map((p) => [p.pid, p.command]), [[child.pid, "sleep 300"]]);
+      endAll(left);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,95 @@
+// Every program a test starts runs under a session bus of its own (dbus-run-session): without one, GLib
+// starts a bus daemon and an accessibility bus on the test display that outlive the test by minutes.
+// The bus ends when the program ends, and everything started on it (the accessibility bus, the keyring
+// daemon) with it.
+//
+// A keyring daemon is unlocked on that bus. Its folder is the data folder's "keyrings" (the program's
+// XDG_DATA_HOME) and its password is kept beside it, so a program started again over the same data finds
+// the same keyring, unlocked with the same password.
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const quote = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
+
+export const isAlive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+/** The keyring password of a data folder: made on first use, then the same for every later start. */
+export function keyringPassword(dataHome) {
+  const file = join(dataHome, ".keyring-password");
+  if (!existsSync(file)) writeFileSync(file, randomBytes(16).toString("hex"), { mode: 0o600 });
+  return file;
+}
+
+function script(path, text) {
+  writeFileSync(path, text);
+  chmodSync(path, 0o755);
+  return path;
+}
+
+/**
+ * Writes, into a new folder under `parent`, a script that runs `binary` with the arguments it is given
+ * under a session bus of its own (and, with `dataHome`, that data folder's keyring). It records the
+ * program's process id and exit status; TERM or INT to the script ends the program, then the bus.
+ * Answers {path, pid(), status()}: pid() is null until the program runs, status() while it runs.
+ */
+export function sessionWrapper(parent, { binary, dataHome = null }) {
+  const dir = mkdtempSync(join(parent, "run-"));
+  const runtime = join(dir, "runtime");
+  mkdirSync(runtime, { mode: 0o700 });
+  // The keyring daemon stays in the foreground of this shell, which ends it after the program: left to
+  // itself it can outlive the bus. The program starts once the daemon owns its name on the bus.
+  const unlock = dataHome
+    ? `gnome-keyring-daemon --foreground --unlock --components=secrets < ${quote(keyringPassword(dataHome))} > /dev/null 2>&1 &
+keyring=$!
+gdbus wait --session --timeout 10 org.freedesktop.secrets
+`
+    : "";
+  const endKeyring = dataHome ? `kill -TERM $keyring 2>/dev/null; wait $keyring\n` : "";
+  // Inside the bus: the keyring, then the program; the shell stays to record the exit status.
+  const inner = script(
+    join(dir, "in-session.sh"),
+    `#!/bin/sh
+${unlock}${quote(binary)} "$@" &
+child=$!
+echo $child > ${quote(join(dir, "pid"))}
+trap 'kill -TERM $child 2>/dev/null' TERM INT
+wait $child; status=$?
+while kill -0 $child 2>/dev/null; do wait $child; status=$?; done
+${endKeyring}echo $status > ${quote(join(dir, "status"))}
+exit $status
+`,
+  );
+  const outer = script(
+    join(dir, "run.sh"),
+    `#!/bin/sh
+export XDG_RUNTIME_DIR=${quote(runtime)}
+dbus-run-session -- ${quote(inner)} "$@" &
+session=$!
+# Ending the program ends the bus; ending dbus-run-session first would leave its daemon behind.
+trap 'kill -TERM "$(cat ${quote(join(dir, "pid"))} 2>/dev/null)" 2>/dev/null' TERM INT
+wait $session; status=$?
+while kill -0 $session 2>/dev/null; do wait $session; status=$?; done
+exit $status
+`,
+  );
+  const read = (name) => (existsSync(join(dir, name)) ? Number(readFileSync(join(dir, name), "utf8")) : null);
+  return { path: outer, dir, pid: () => read("pid"), status: () => read("status") };
+}
+
+/**
+ * Spawns `command` under a session bus of its own (no keyring), for helpers such as WebKitWebDriver
+ * that would otherwise start a bus of their own on the display. Answers the child process; TERM to it
+ * ends the command, then the bus.
+ */
+export function spawnInSession(parent, command, args, options) {
+  return spawn(sessionWrapper(parent, { binary: command }).path, args, options);
+}

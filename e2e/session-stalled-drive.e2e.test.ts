@@ -1,0 +1,122 @@
+// A recent script on a drive that answers slowly (8 s) or never (a dead network mount), in the real program:
+// a preloaded library (tests/harness/stall_shim.c) makes every file-system call on that path wait. The
+// start still finishes in about the recent check's bound, Ctrl+O then opens at once, a new script's
+// recovery copy appears about 1 s after the key, and Quit asks its question.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+// @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
+import { identifier, startDisplay, waitFor } from "./lib/launcher.mjs";
+// @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
+import { createProgramDriver } from "./lib/writerDriver.mjs";
+
+const SHIM = resolve("build/test/libqf_stall_shim.so");
+const MARKER = "/stalled-drive/";
+
+let x: { display: string; stop(): Promise<void> };
+const disposers: (() => Promise<void>)[] = [];
+
+beforeAll(async () => {
+  x = await startDisplay();
+});
+afterEach(async () => {
+  for (const dispose of disposers.splice(0)) await dispose();
+});
+afterAll(async () => {
+  await x?.stop();
+});
+
+type Stall = "none" | "8" | "forever";
+
+interface Shown {
+  dialog: string;
+  title?: string;
+}
+
+/**
+ * A program whose recent list holds pilot.fountain (also the last script) and an old script on the
+ * stalling drive. Answers the driver and a reader of the dialogs it has shown.
+ */
+function programWithStalledEntry(stall: Stall) {
+  const env = stall === "none" ? {} : { LD_PRELOAD: SHIM, QF_STALL_MARKER: MARKER, QF_STALL_SECONDS: stall };
+  const d = createProgramDriver(x.display, { env });
+  disposers.push(() => d.dispose());
+  const data = join(d.dataHome, identifier);
+  mkdirSync(data, { recursive: true });
+  const pilot = d.scriptPath("pilot.fountain");
+  writeFileSync(pilot, "INT. HOUSE - DAY\n");
+  const old = join(d.dataHome, "stalled-drive", "old.fountain");
+  mkdirSync(join(d.dataHome, "stalled-drive"));
+  writeFileSync(old, "EXT. ROAD - NIGHT\n");
+  writeFileSync(join(data, "recent-files.json"), JSON.stringify({ paths: [pilot, old] }, null, 2));
+  writeFileSync(join(data, "last-script.json"), JSON.stringify({ path: pilot }));
+  const shown = (): Shown[] => {
+    const file = join(d.dataHome, "shown-1.jsonl");
+    if (!existsSync(file)) return [];
+    return readFileSync(file, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line) as Shown);
+  };
+  const recoveryCopy = join(data, "recovery.json");
+  return { d, shown, recoveryCopy };
+}
+
+/** Presses the keys and answers when the dialog that matches appeared, measured from the press. */
+async function untilShown(
+  d: ReturnType<typeof createProgramDriver>,
+  shown: () => Shown[],
+  chord: string,
+  matches: (s: Shown) => boolean,
+): Promise<number> {
+  const before = shown().filter(matches).length;
+  const pressedAt = Date.now();
+  const pressing = d.pressKeys(chord);
+  await waitFor(() => shown().filter(matches).length > before, { timeoutMs: 20_000, intervalMs: 25, what: `the dialog after ${chord}` });
+  const ms = Date.now() - pressedAt;
+  await pressing;
+  return ms;
+}
+
+describe("a recent script on a stalling drive", () => {
+  it.each(["none", "8", "forever"] as const)("stall %s s: quick start, Ctrl+O at once, a copy about 1 s after the key, Quit asks", async (stall) => {
+    const { d, shown, recoveryCopy } = programWithStalledEntry(stall);
+    await d.scriptDialogs({ openPath: null }, { openPath: null });
+    await d.start();
+    const firstScriptAt = (await d.webDriver().execute("return window.__qfFirstScriptAt")) as number;
+
+    // A Ctrl+O pressed at start waits for the start procedure (which lists the recent files) to end.
+    const isOpen = (s: Shown) => s.dialog === "open";
+    await untilShown(d, shown, "Control+O", isOpen);
+    const startMs = Date.now() - firstScriptAt;
+    const openMs = await untilShown(d, shown, "Control+O", isOpen);
+
+    await d.pressKeys("Control+N");
+    const typedAt = Date.now();
+    await d.typeText("FADE IN:");
+    await waitFor(() => existsSync(recoveryCopy), { timeoutMs: 10_000, intervalMs: 25, what: "the recovery copy" });
+    const copyMs = Date.now() - typedAt;
+
+    await d.scriptDialogs({ button: "Keep editing" });
+    const quitMs = await untilShown(d, shown, "Control+Q", (s) => s.dialog === "message" && s.title === "Unsaved changes");
+
+    // The recent list leaves out the script that does not answer, and answers at once while it hangs.
+    const listedAt = Date.now();
+    const listed = (await d.webDriver().executeAsync(
+      `const done = arguments[arguments.length - 1];
+       fetch("/__ipc/recent_files", { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })
+         .then((r) => r.json()).then((answer) => done(answer.ok.map((entry) => entry.name)), (e) => done(String(e)));`,
+    )) as string[];
+    const listMs = Date.now() - listedAt;
+    expect(listed).toEqual(stall === "none" ? ["pilot.fountain", "old.fountain"] : ["pilot.fountain"]);
+
+    console.log(`stalled drive (${stall}): ${JSON.stringify({ startMs, openMs, copyMs, quitMs, listMs })}`);
+    // Generous for a shared machine, far below the stall: the check's bound is 2 s.
+    expect(startMs).toBeLessThan(6_000);
+    expect(openMs).toBeLessThan(2_000);
+    expect(copyMs).toBeLessThan(3_000);
+    expect(quitMs).toBeLessThan(3_000);
+    expect(listMs).toBeLessThan(3_000);
+    expect(await d.isRunning()).toBe(true);
+  });
+});
