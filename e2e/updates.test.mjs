@@ -140,20 +140,18 @@ describe("updates", () => {
           { timeoutMs: 30000, intervalMs: 20, what: "the program file to be replaced" },
         );
         assert.ok([...seen].some((t) => new RegExp(`^Downloading QuillFrame Writer ${NEWER.replace(/\./g, "\\.")}… \\d+%$`).test(t)), [...seen].join(" | "));
+        // The same process now runs the new program file, which reports the new version. It is checked while
+        // the program's session is still open: closing the session ends every process it started.
+        await waitFor(() => server.requests.some((r) => r.path === MANIFEST), { timeoutMs: 40000, what: "the new program's check" });
+        const check = server.requests.find((r) => r.path === MANIFEST);
+        assert.equal(check.headers["user-agent"], `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`);
+        assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
       },
       { QF_TEST_DIALOGS: answers },
     );
     assert.equal(readFileSync(saved, "utf8"), "INT. HOUSE - DAY");
     assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"]);
-    try {
-      // The same process now runs the new program file, which reports the new version.
-      await waitFor(() => server.requests.some((r) => r.path === MANIFEST), { timeoutMs: 40000, what: "the new program's check" });
-      const check = server.requests.find((r) => r.path === MANIFEST);
-      assert.equal(check.headers["user-agent"], `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`);
-      assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
-    } finally {
-      for (const p of processesOf(program)) process.kill(Number(p), "SIGTERM");
-    }
+    for (const p of processesOf(program)) process.kill(Number(p), "SIGTERM");
   });
 
   it("refuses every package it cannot trust, leaving the program file as it was and no file beside it", async () => {
