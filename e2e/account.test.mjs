@@ -66,6 +66,30 @@ const opened = (dataHome) => {
   return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
 };
 
+// The keyring's unlock prompt (a window of gcr-prompter), once it shows; its id.
+async function unlockPrompt() {
+  const found = await waitFor(
+    async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--class", "gcr-prompter"]).catch(() => "")).trim(),
+    { timeoutMs: 15000, what: "the keyring's unlock prompt" },
+  );
+  const id = found.split("\n").at(-1);
+  // No window manager gives focus here: keys go to the window under the pointer.
+  const geometry = await runOnDisplay(x.display, "xdotool", ["getwindowgeometry", "--shell", id]);
+  const at = Object.fromEntries(geometry.trim().split("\n").map((line) => line.split("=")));
+  await runOnDisplay(x.display, "xdotool", ["mousemove", String(Number(at.X) + 20), String(Number(at.Y) + 20)]);
+  await sleep(300);
+  return id;
+}
+async function dismissPrompt() {
+  await unlockPrompt();
+  await runOnDisplay(x.display, "xdotool", ["key", "Escape"]);
+}
+async function answerPrompt(password) {
+  await unlockPrompt();
+  await runOnDisplay(x.display, "xdotool", ["type", "--delay", "20", password]);
+  await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
+}
+
 // Starts the program over `dataHome` (kept on close) and waits for its page.
 async function start(dataHome, { keyring } = {}) {
   const app = await launchApp({ display: x.display, dataHome, keyring });
@@ -208,12 +232,7 @@ describe("account link", () => {
       try {
         const answering = p.call("account_connect_start");
         // The keyring asks for its password in a window of its own: dismiss it.
-        const prompt = await waitFor(
-          async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--class", "gcr-prompter"]).catch(() => "")).trim(),
-          { timeoutMs: 15000, what: "the keyring's unlock prompt" },
-        );
-        await runOnDisplay(x.display, "xdotool", ["windowactivate", "--sync", prompt.split("\n")[0]]).catch(() => undefined);
-        await runOnDisplay(x.display, "xdotool", ["key", "--window", prompt.split("\n")[0], "Escape"]);
+        await dismissPrompt();
         const answer = await answering;
         assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
         assert.equal(service.requests.length, 0);
@@ -337,26 +356,19 @@ describe("account link security", () => {
       const p = await start(dataHome, { keyring: "locked" });
       try {
         const starting = p.call("account_connect_start");
-        const prompt = await waitFor(
-          async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--class", "gcr-prompter"]).catch(() => "")).trim(),
-          { timeoutMs: 15000, what: "the keyring's unlock prompt" },
-        );
         // Unlock this time, with the data folder's keyring password.
-        const password = readFileSync(join(dataHome, ".keyring-password"), "utf8");
-        const id = prompt.split("\n")[0];
-        await runOnDisplay(x.display, "xdotool", ["windowactivate", "--sync", id]).catch(() => undefined);
-        await runOnDisplay(x.display, "xdotool", ["type", "--window", id, password]);
-        await runOnDisplay(x.display, "xdotool", ["key", "--window", id, "Return"]);
+        await answerPrompt(readFileSync(join(dataHome, ".keyring-password"), "utf8"));
         const started = await starting;
         assert.ok(started.ok, JSON.stringify(started));
-        execFileSync("secret-tool", ["lock", "--collection=login"], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: p.app.bus() } });
+        execFileSync(
+          "gdbus",
+          ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+           "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"],
+          { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: p.app.bus() } },
+        );
         approve(service.state, started.ok.userCode);
         const polling = p.call("account_connect_poll");
-        const again = await waitFor(
-          async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--class", "gcr-prompter"]).catch(() => "")).trim(),
-          { timeoutMs: 15000, what: "the second unlock prompt" },
-        );
-        await runOnDisplay(x.display, "xdotool", ["key", "--window", again.split("\n")[0], "Escape"]);
+        await dismissPrompt();
         const answer = await polling;
         assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
         const issued = service.state.revoked;
@@ -389,7 +401,7 @@ describe("account link: exit and secrets", () => {
         const took = Date.now() - begun;
         // The shell waits at most 1.5 s for the sessions; the rest is the program's own ending.
         assert.ok(took < 4000, `the program took ${took} ms to end`);
-        assert.equal(p.app.status(), 0);
+        assert.equal(await waitFor(() => p.app.status() !== null && String(p.app.status()), { what: "the exit status" }), "0");
       } finally {
         await p.close();
       }
