@@ -144,6 +144,19 @@ async function withData(body) {
     rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
+// The program over a keyring that exists but is locked: a first start makes the data folder's keyring,
+// the second finds it locked.
+async function withLockedKeyring(body) {
+  return withData(async (dataHome) => {
+    await (await start(dataHome)).close();
+    const p = await start(dataHome, { keyring: "locked" });
+    try {
+      return await body(p, dataHome);
+    } finally {
+      await p.close();
+    }
+  });
+}
 async function withProgram(body, options) {
   return withData(async (dataHome) => {
     const p = await start(dataHome, options);
@@ -224,21 +237,13 @@ describe("account link", () => {
 
   it("a locked keyring whose unlock prompt is dismissed gives the keychain error and sends no link request", async () => {
     fresh();
-    await withData(async (dataHome) => {
-      // A first start makes the data folder's keyring; the second finds it locked.
-      const first = await start(dataHome);
-      await first.close();
-      const p = await start(dataHome, { keyring: "locked" });
-      try {
-        const answering = p.call("account_connect_start");
-        // The keyring asks for its password in a window of its own: dismiss it.
-        await dismissPrompt();
-        const answer = await answering;
-        assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
-        assert.equal(service.requests.length, 0);
-      } finally {
-        await p.close();
-      }
+    await withLockedKeyring(async (p) => {
+      const answering = p.call("account_connect_start");
+      // The keyring asks for its password in a window of its own: dismiss it.
+      await dismissPrompt();
+      const answer = await answering;
+      assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
+      assert.equal(service.requests.length, 0);
     });
   });
 
@@ -348,36 +353,28 @@ describe("account link security", () => {
 
   it("a new key the keychain will not keep is revoked at once", async () => {
     fresh();
-    await withData(async (dataHome) => {
-      const first = await start(dataHome);
-      await first.close();
-      // The keychain can keep a key when the link starts (the probe unlocks it), and is locked again
-      // before the approved key arrives; its unlock prompt is then dismissed.
-      const p = await start(dataHome, { keyring: "locked" });
-      try {
-        const starting = p.call("account_connect_start");
-        // Unlock this time, with the data folder's keyring password.
-        await answerPrompt(readFileSync(join(dataHome, ".keyring-password"), "utf8"));
-        const started = await starting;
-        assert.ok(started.ok, JSON.stringify(started));
-        execFileSync(
-          "gdbus",
-          ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-           "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"],
-          { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: p.app.bus() } },
-        );
-        approve(service.state, started.ok.userCode);
-        const polling = p.call("account_connect_poll");
-        await dismissPrompt();
-        const answer = await polling;
-        assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
-        const issued = service.state.revoked;
-        assert.equal(issued.length, 1, "the new key was revoked at once");
-        assert.ok(issued[0].startsWith(KEY_PREFIX));
-        assert.equal(service.state.keys.size, 0);
-      } finally {
-        await p.close();
-      }
+    // The keychain can keep a key when the link starts (its unlock prompt is answered), and is locked
+    // again before the approved key arrives; its unlock prompt is then dismissed.
+    await withLockedKeyring(async (p, dataHome) => {
+      const starting = p.call("account_connect_start");
+      await answerPrompt(readFileSync(join(dataHome, ".keyring-password"), "utf8"));
+      const started = await starting;
+      assert.ok(started.ok, JSON.stringify(started));
+      execFileSync(
+        "gdbus",
+        ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+         "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"],
+        { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: p.app.bus() } },
+      );
+      approve(service.state, started.ok.userCode);
+      const polling = p.call("account_connect_poll");
+      await dismissPrompt();
+      const answer = await polling;
+      assert.equal(answer.err?.kind, "keychain", JSON.stringify(answer));
+      const issued = service.state.revoked;
+      assert.equal(issued.length, 1, "the new key was revoked at once");
+      assert.ok(issued[0].startsWith(KEY_PREFIX));
+      assert.equal(service.state.keys.size, 0);
     });
   });
 });
