@@ -32,4 +32,4 @@ fi
 QF_SITE_BASE_URL="$site" QF_UPDATE_MANIFEST_URL="$page_update_url" npm run --silent build >/dev/null
 cmake -S . -B "build/$kind" "${flags[@]}" -DQF_SITE_BASE_URL="$site" -DQF_UPDATE_MANIFEST_URL="$update_url" \
   -DQF_UPDATE_PUBKEY="$update_key" -DQF_TEST_CA_FILE="$test_ca" >/dev/null
-cmake --build "build/$kind" -j "$(nproc)"
+cmake --build "build/$kind" -j "${QF_JOBS:-$(nproc)}"

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "commands/file_commands.hpp"
+#include "commands/sync_args.hpp"
+#include "commands/sync_commands.hpp"
 #include "last_script/last_script_store.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
@@ -26,6 +28,8 @@ const recovery::RecoveryStore& recovery_store(CommandContext& x) {
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
+sync::LinkStore& links(CommandContext& x) { return x.states.state<sync::LinkStore>("links"); }
+const sync::CopyFallback& fallback(CommandContext& x) { return x.states.state<sync::CopyFallback>("fallback"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
@@ -117,22 +121,43 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(a, QF_NOT_BUILT(S), Record{"draft"}); }},
     {"sync_push", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Record{"request"}); }},
-    {"sync_link_get", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_link_set", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Record{"link"}); }},
-    {"sync_link_remove", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_linked_paths", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), TextList{"paths"}); }},
-    {"sync_paired_files", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), TextList{"draftIds"}); }},
-    {"sync_save_copy", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_copy_as", S, DG, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_draft_as", S, DG, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_link_get", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&](std::string path) { return cmd::sync_link_get(path, links(x)); }, Text{"path"}); }},
+    {"sync_link_set", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path, sync::FileLink link) { return cmd::sync_link_set(path, link, access(x), links(x)); },
+           Text{"path"}, LinkRecord{"link"}); }},
+    {"sync_link_remove", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&](std::string path) { return cmd::sync_link_remove(path, links(x)); }, Text{"path"}); }},
+    {"sync_linked_paths", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::vector<std::string> paths) { return cmd::sync_linked_paths(paths, links(x)); },
+           TextList{"paths"}); }},
+    {"sync_paired_files", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::vector<std::string> ids) { return cmd::sync_paired_files(ids, access(x), links(x)); },
+           TextList{"draftIds"}); }},
+    {"sync_save_copy", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::string name, std::string contents) {
+             return cmd::sync_save_copy(path, name, contents, access(x), fallback(x));
+           },
+           Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_copy_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::string name, std::string contents) {
+             return cmd::sync_save_copy_as(path, name, contents, x.app, access(x));
+           },
+           Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_draft_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string name, std::string contents) {
+             return cmd::sync_save_draft_as(name, contents, x.app, access(x), links(x));
+           },
+           Text{"suggestedName"}, Text{"contents"}); }},
     {"sync_session_check_in", S, WK, [](CommandContext&, Args& a) -> Reply {
        return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
     {"sync_session_leave", S, WK, [](CommandContext&, Args& a) -> Reply {
