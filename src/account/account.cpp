@@ -9,8 +9,6 @@
 
 namespace qf::account {
 
-std::string api_base() { return build::api_base; }
-
 std::optional<std::string> device_name_from(const std::string& text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   std::size_t b = 0, e = text.size();

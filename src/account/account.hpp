@@ -2,14 +2,13 @@
 #include <optional>
 #include <string>
 
+#include "account/transport.hpp"
+
 // The account state of this computer, in its least form: linking an account is not built yet, so it
 // holds only what it is built from (the web service's address and this computer as a device). The
 // set-up hook registers it because the exit handling leaves draft sessions through it; it touches
 // neither the keychain nor the network.
 namespace qf::account {
-
-// The web service's base URL, fixed when the program is built.
-std::string api_base();
 
 struct Device {
   std::optional<std::string> name;  // /etc/hostname, trimmed, at most 100 characters
