@@ -6,6 +6,10 @@
 #include "commands/file_commands.hpp"
 #include "commands/sync_args.hpp"
 #include "commands/sync_commands.hpp"
+#include "sync/account_link.hpp"
+#include "sync/drafts.hpp"
+#include "sync/editing_sessions.hpp"
+#include "sync/versions.hpp"
 #include "last_script/last_script_store.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
@@ -28,6 +32,8 @@ const recovery::RecoveryStore& recovery_store(CommandContext& x) {
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
+sync::ServiceAccount& service(CommandContext& x) { return x.states.state<sync::AccountLink>("account"); }
+sync::SessionRegistry& sessions(CommandContext& x) { return x.states.state<sync::SessionRegistry>("registry"); }
 sync::LinkStore& links(CommandContext& x) { return x.states.state<sync::LinkStore>("links"); }
 const sync::CopyFallback& fallback(CommandContext& x) { return x.states.state<sync::CopyFallback>("fallback"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
@@ -113,14 +119,19 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(a, QF_NOT_BUILT(A)); }},
 
     // ---- sync commands (errors are SyncError records) ----
-    {"sync_list_drafts", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S)); }},
-    {"sync_get_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
-    {"sync_create_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Record{"draft"}); }},
-    {"sync_push", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Record{"request"}); }},
+    {"sync_list_drafts", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return sync::list_drafts(service(x), sync::app_version()); }); }},
+    {"sync_get_draft", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string id) { return sync::get_draft(service(x), sync::app_version(), id); }, Text{"id"}); }},
+    {"sync_create_draft", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](sync::NewDraft d) { return sync::create_draft(service(x), sync::app_version(), std::move(d)); },
+           NewDraftRecord{"draft"}); }},
+    {"sync_push", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](sync::PushRequest r) { return sync::push(service(x), sync::app_version(), std::move(r)); },
+           PushRecord{"request"}); }},
     {"sync_link_get", S, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&](std::string path) { return cmd::sync_link_get(path, links(x)); }, Text{"path"}); }},
     {"sync_link_set", S, WK, [](CommandContext& x, Args& a) -> Reply {
@@ -158,10 +169,17 @@ const std::array<CommandEntry, 34> kCommands = {{
              return cmd::sync_save_draft_as(name, contents, x.app, access(x), links(x));
            },
            Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_session_check_in", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
-    {"sync_session_leave", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
+    {"sync_session_check_in", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string id, bool wants_edit, bool take_over) {
+             return sync::check_in(service(x), sessions(x), sync::app_version(), id, wants_edit, take_over);
+           },
+           Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
+    {"sync_session_leave", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string id) { return sync::leave(service(x), sessions(x), sync::app_version(), id); },
+           Text{"id"}); }},
 }};
 
 #undef QF_NOT_BUILT

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "account/account.hpp"
+#include "sync/account_link.hpp"
 #include "sync/leave_all.hpp"
 
 namespace qf {
 
 void on_run_exit(StateRegistry& states) {
-  auto* account = states.try_state<account::Account>();
+  auto* account = states.try_state<sync::AccountLink>();
   if (!account) {
-    std::fputs("state() called before manage() for Account\n", stderr);
+    std::fputs("state() called before manage() for AccountLink\n", stderr);
     return;
   }
   auto* sessions = states.try_state<sync::SessionRegistry>();

@@ -8,6 +8,7 @@
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
+#include "sync/account_link.hpp"
 #include "sync/copy_fallback.hpp"
 #include "sync/link_store.hpp"
 #include "sync/sessions.hpp"
@@ -26,11 +27,13 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 
-  // Account and draft sync are not built yet. Their states are registered now in their least form (what
-  // they are built from, nothing loaded) because the exit handling leaves the joined sessions through
-  // them; no command uses them until those subsystems arrive. Nothing can be owed to the web service
-  // before signing out exists, so no revocation task is started either.
+  // The account in its least form (linking an account is not built yet; nothing can be owed to the web
+  // service before signing out exists, so no revocation task is started), then draft sync's states.
   states.manage(std::make_shared<account::Account>(account::api_base()));
+  // Draft sync reaches the web service through its own link to the account: the transport and the key.
+  auto transport = account::HttpTransport::create(account::api_base());
+  if (!transport) return std::unexpected(transport.error());
+  states.manage(std::make_shared<sync::AccountLink>(std::move(*transport)));
   states.manage(std::make_shared<sync::LinkStore>(data_dir / "sync-links.json"));
   states.manage(std::make_shared<sync::SessionRegistry>());
   states.manage(std::make_shared<sync::CopyFallback>(sync::CopyFallback{data_dir / "sync-copies"}));

@@ -15,6 +15,7 @@
 #include "platform/events.hpp"
 #include "platform/plugin_commands.hpp"
 #include "sync/copy_fallback.hpp"
+#include "sync/account_link.hpp"
 #include "sync/leave_all.hpp"
 #include "sync/link_store.hpp"
 
@@ -227,7 +228,7 @@ TEST(SetupHook, UnknownDataFolder) {
 }
 
 TEST(Exit, LeavingNoSessionReturnsAtOnce) {
-  qf::account::Account account("https://api.quillframe.example");
+  qf::sync::AccountLink account(nullptr);  // nothing joined: the transport is never reached
   qf::sync::SessionRegistry sessions;
   auto start = std::chrono::steady_clock::now();
   qf::sync::leave_all(account, sessions, qf::sync::app_version(), std::chrono::milliseconds(1500));
