@@ -19,6 +19,9 @@ void on_run_exit(StateRegistry& states) {
     return;
   }
   sync::leave_all(*account, *sessions, sync::app_version(), leave_sessions_bound);
+  // A leave abandoned past the bound, or any other request still waiting, ends now rather than with the
+  // process.
+  account->end_requests();
 }
 
 }  // namespace qf

@@ -11,7 +11,7 @@ const platform::keychain::Entry kComputerKey{"com.quillframe.writer", "quillfram
 
 }  // namespace
 
-AccountLink::AccountLink(std::shared_ptr<const account::Transport> transport) : transport_(std::move(transport)) {}
+AccountLink::AccountLink(std::shared_ptr<account::HttpTransport> transport) : transport_(std::move(transport)) {}
 
 std::optional<std::string> api_key_of(std::string_view stored) {
   const auto parsed = text::parse_json(stored);

@@ -13,14 +13,17 @@ namespace qf::sync {
 
 class AccountLink final : public ServiceAccount {
  public:
-  explicit AccountLink(std::shared_ptr<const account::Transport> transport);
+  explicit AccountLink(std::shared_ptr<account::HttpTransport> transport);
 
   std::expected<std::optional<std::string>, account::AccountError> stored_key() override;
   void forget_refused(const std::string& key) override;
   const account::Transport& transport() override { return *transport_; }
+  void end_requests() override {
+    if (transport_) transport_->close();
+  }
 
  private:
-  std::shared_ptr<const account::Transport> transport_;
+  std::shared_ptr<account::HttpTransport> transport_;
   std::mutex lock_;  // serialises reading and forgetting the key
 };
 

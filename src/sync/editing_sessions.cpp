@@ -70,8 +70,10 @@ void leave_all(ServiceAccount& account, SessionRegistry& registry, const std::st
   };
   auto run = std::make_shared<Run>();
   auto finished = run->done.get_future();
+  // The thread keeps the account (and so its transport) alive for as long as it may use it.
+  std::shared_ptr<ServiceAccount> kept = account.weak_from_this().lock();
   try {
-    std::thread([run, &account, ids = std::move(ids), version] {
+    std::thread([run, kept, &account, ids = std::move(ids), version] {
       for (const auto& id : ids) {
         if (run->abandoned) return;
         (void)leave_one(account, version, id);

@@ -19,7 +19,8 @@ SyncResult check_in(ServiceAccount& account, SessionRegistry& registry, std::str
 SyncResult leave(ServiceAccount& account, SessionRegistry& registry, std::string_view version, const std::string& id);
 
 // Leaves every joined session, one after the other in id order, all within `bound`; the registry is
-// empty afterwards. Returns at once when nothing was joined. Never fails: failures are logged.
+// empty afterwards. Returns at once when nothing was joined. Never fails: failures are logged. Past the
+// bound the request in flight is abandoned (an account owned by a shared_ptr is kept alive until it ends).
 void leave_all(ServiceAccount& account, SessionRegistry& registry, const std::string& version,
                std::chrono::milliseconds bound);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,7 @@
 // and the transport every request goes through.
 namespace qf::sync {
 
-class ServiceAccount {
+class ServiceAccount : public std::enable_shared_from_this<ServiceAccount> {
  public:
   virtual ~ServiceAccount() = default;
   // The stored key's api_key; none when this computer is not connected; an error when the keychain could
@@ -19,6 +20,8 @@ class ServiceAccount {
   // Forgets the stored key when it is still this one.
   virtual void forget_refused(const std::string& key) = 0;
   virtual const account::Transport& transport() = 0;
+  // Ends every request in flight and every later one (the program is ending).
+  virtual void end_requests() {}
 };
 
 }  // namespace qf::sync

@@ -49,7 +49,8 @@ class SyncServiceTest : public testing::Test {
     return service_->control("seed-draft", {{"draft", {{"title", "Pilot"}, {"fountain_source", text}}}});
   }
 
-  TestAccount account;
+  std::shared_ptr<TestAccount> account_owner = std::make_shared<TestAccount>();
+  TestAccount& account = *account_owner;
   static inline FakeWebService* service_ = nullptr;
 };
 
