@@ -38,6 +38,8 @@ class Transport {
   virtual Sent post(std::string_view path, std::optional<std::string_view> key, const nlohmann::json& body) const = 0;
   virtual Sent put(std::string_view path, std::string_view key, const nlohmann::json& body) const = 0;
   virtual Sent del(std::string_view path, std::string_view key) const = 0;
+  // Ends every request in flight at once ("offline") and every later one; used when the program exits.
+  virtual void close() = 0;
 };
 
 class HttpTransport final : public Transport {
@@ -51,8 +53,7 @@ class HttpTransport final : public Transport {
   Sent del(std::string_view path, std::string_view key) const override;
 
   const std::string& base_url() const noexcept { return base_url_; }
-  // Ends every request in flight at once ("offline") and every later one; used when the program exits.
-  void close();
+  void close() override;
 
  private:
   HttpTransport(std::string base_url, std::shared_ptr<platform::HttpsClient> client);

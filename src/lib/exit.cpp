@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "sync/account_link.hpp"
+#include "account/account.hpp"
 #include "sync/leave_all.hpp"
 
 namespace qf {
 
 void on_run_exit(StateRegistry& states) {
-  auto* account = states.try_state<sync::AccountLink>();
+  auto* account = states.try_state<account::Account>();
   if (!account) {
-    std::fputs("state() called before manage() for AccountLink\n", stderr);
+    std::fputs("state() called before manage() for Account\n", stderr);
     return;
   }
   auto* sessions = states.try_state<sync::SessionRegistry>();
@@ -19,8 +19,7 @@ void on_run_exit(StateRegistry& states) {
     return;
   }
   sync::leave_all(*account, *sessions, sync::app_version(), leave_sessions_bound);
-  // A leave abandoned past the bound, or any other request still waiting, ends now rather than with the
-  // process.
+  // Whatever still waits on the web service ends now rather than holding up the exit.
   account->end_requests();
 }
 

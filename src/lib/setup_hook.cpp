@@ -1,6 +1,7 @@
 #include "lib/setup_hook.hpp"
 
 #include <memory>
+#include <thread>
 
 #include "account/account.hpp"
 #include "files/path_probe.hpp"
@@ -27,16 +28,24 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 
-  // The account in its least form (linking an account is not built yet; nothing can be owed to the web
-  // service before signing out exists, so no revocation task is started), then draft sync's states.
-  states.manage(std::make_shared<account::Account>(account::api_base()));
-  // Draft sync reaches the web service through its own link to the account: the transport and the key.
-  auto transport = account::HttpTransport::create(account::api_base());
+  // The account over the web service transport, then draft sync's states: its way to the account, the
+  // link store, the joined sessions and the copies' fall-back folder (none of them touches a file here).
+  const std::string base_url = account::api_base();
+  auto transport = account::HttpTransport::create(base_url);
   if (!transport) return std::unexpected(transport.error());
-  states.manage(std::make_shared<sync::AccountLink>(std::move(*transport)));
+  auto account = std::make_shared<account::Account>(std::move(*transport), base_url);
+  states.manage(account);
+  states.manage(std::make_shared<sync::AccountLink>(account));
   states.manage(std::make_shared<sync::LinkStore>(data_dir / "sync-links.json"));
   states.manage(std::make_shared<sync::SessionRegistry>());
   states.manage(std::make_shared<sync::CopyFallback>(sync::CopyFallback{data_dir / "sync-copies"}));
+
+  // Keys an earlier sign-out could not revoke are revoked now, in the background; nobody waits for it.
+  try {
+    std::thread([account] { account->settle_revocations(); }).detach();
+  } catch (const std::exception&) {
+    // No thread for it now: the next device link or sign-out settles them.
+  }
 
   return open_main_window();
 }

@@ -1,44 +1,23 @@
 #include "sync/account_link.hpp"
 
-#include "log/log.hpp"
-#include "platform/keychain.hpp"
-#include "text/json_parse.hpp"
+#include "sync/editing_sessions.hpp"
 
 namespace qf::sync {
-namespace {
 
-const platform::keychain::Entry kComputerKey{"com.quillframe.writer", "quillframe-computer-key"};
-
-}  // namespace
-
-AccountLink::AccountLink(std::shared_ptr<account::HttpTransport> transport) : transport_(std::move(transport)) {}
-
-std::optional<std::string> api_key_of(std::string_view stored) {
-  const auto parsed = text::parse_json(stored);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const auto key = parsed->find("api_key");
-  const auto user = parsed->find("user");
-  if (key == parsed->end() || !key->is_string() || user == parsed->end() || !user->is_object()) return std::nullopt;
-  if (const auto id = user->find("id"); id == user->end() || !id->is_string()) return std::nullopt;
-  return key->get<std::string>();
-}
-
-// The key is read from the keychain entry the account keeps it in, each time: the account's own cache
-// (and the connect and sign-out commands that change it) take over here once they exist.
 std::expected<std::optional<std::string>, account::AccountError> AccountLink::stored_key() {
-  std::lock_guard guard(lock_);
-  auto stored = platform::keychain::read(kComputerKey);
-  if (!stored) return std::unexpected(account::AccountError::of(account::ErrorKind::keychain, stored.error()));
-  if (!*stored) return std::optional<std::string>{};
-  return api_key_of(**stored);
+  auto key = account_->stored_key();
+  if (!key) return std::unexpected(std::move(key.error()));
+  if (!*key) return std::optional<std::string>{};
+  return std::optional<std::string>((*key)->api_key);
 }
 
-void AccountLink::forget_refused(const std::string& key) {
-  std::lock_guard guard(lock_);
-  auto stored = platform::keychain::read(kComputerKey);
-  if (!stored || !*stored || api_key_of(**stored) != key) return;
-  if (!platform::keychain::remove(kComputerKey))
-    log::warn(log::account_target, "could not remove a key QuillFrame no longer accepts");
+void leave_all(account::Account& account, SessionRegistry& registry, const std::string& version,
+               std::chrono::milliseconds bound) {
+  // Owned by the caller's shared_ptr when there is one, so that an abandoned leave keeps it alive.
+  std::shared_ptr<account::Account> owned = account.weak_from_this().lock();
+  if (!owned) owned = std::shared_ptr<account::Account>(&account, [](account::Account*) {});
+  auto link = std::make_shared<AccountLink>(std::move(owned));
+  leave_all(static_cast<ServiceAccount&>(*link), registry, version, bound);
 }
 
 }  // namespace qf::sync

@@ -1,34 +1,32 @@
 #pragma once
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "account/transport.hpp"
+#include "account/account.hpp"
 #include "sync/service_account.hpp"
+#include "sync/sessions.hpp"
 
-// Draft sync's way to the account: the transport of the web service and this computer's stored key.
-// One per process, registered by the set-up hook beside the account.
+// Draft sync's way to the account: its stored key, its forgetting of a refused key, and its transport.
+// One per process, registered by the set-up hook beside the account it wraps.
 namespace qf::sync {
 
 class AccountLink final : public ServiceAccount {
  public:
-  explicit AccountLink(std::shared_ptr<account::HttpTransport> transport);
+  explicit AccountLink(std::shared_ptr<account::Account> account) : account_(std::move(account)) {}
 
   std::expected<std::optional<std::string>, account::AccountError> stored_key() override;
-  void forget_refused(const std::string& key) override;
-  const account::Transport& transport() override { return *transport_; }
-  void end_requests() override {
-    if (transport_) transport_->close();
-  }
+  void forget_refused(const std::string& key) override { account_->forget_refused(key); }
+  const account::Transport& transport() override { return account_->transport(); }
+  void end_requests() override { account_->end_requests(); }
 
  private:
-  std::shared_ptr<account::HttpTransport> transport_;
-  std::mutex lock_;  // serialises reading and forgetting the key
+  std::shared_ptr<account::Account> account_;
 };
 
-// The api_key of the computer-key entry's text ({"api_key", "user": {"id", …}, …}); none when the text is
-// not such a record.
-std::optional<std::string> api_key_of(std::string_view stored);
+// Leaves every joined session through the account (before connecting, before signing out, at exit).
+void leave_all(account::Account& account, SessionRegistry& registry, const std::string& version,
+               std::chrono::milliseconds bound);
 
 }  // namespace qf::sync

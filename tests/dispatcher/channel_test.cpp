@@ -228,7 +228,8 @@ TEST(SetupHook, UnknownDataFolder) {
 }
 
 TEST(Exit, LeavingNoSessionReturnsAtOnce) {
-  qf::sync::AccountLink account(nullptr);  // nothing joined: the transport is never reached
+  qf::account::Account account(*qf::account::HttpTransport::create("https://api.quillframe.example"),
+                               "https://api.quillframe.example");
   qf::sync::SessionRegistry sessions;
   auto start = std::chrono::steady_clock::now();
   qf::sync::leave_all(account, sessions, qf::sync::app_version(), std::chrono::milliseconds(1500));

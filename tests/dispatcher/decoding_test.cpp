@@ -165,9 +165,7 @@ TEST(Decoding, ExportHeadersAreTextOnlyWhenVisibleAscii) {
 
 TEST(Answers, FamiliesAndTheThreadEdge) {
   EXPECT_TRUE(run_json("open_file_dialog", "{}").value.is_string());
-  auto account = run_json("account_status", "{}").value;
-  EXPECT_EQ(account["kind"], "server");
-  EXPECT_TRUE(account["message"].is_string());
+  EXPECT_EQ(run_json("account_status", "{}").value, "state not managed for field `account` on command `account_status`");
   EXPECT_EQ(run_json("sync_list_drafts", "{}").value, "state not managed for field `account` on command `sync_list_drafts`");
 
   qf::testing::FakeApp app;
