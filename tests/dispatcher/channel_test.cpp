@@ -181,6 +181,9 @@ struct TempDir {
 };
 
 TEST(SetupHook, MakesTheFolderRegistersStateAndOpensTheWindowLast) {
+  // The hook starts settling owed revocations, which asks the keychain: on a bus that does not exist, so
+  // that no session bus is started on demand for this test and left behind.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qf-test-bus", 1);
   TempDir temp;
   fs::path data = temp.path / "share" / "com.quillframe.writer";
   qf::StateRegistry states;
