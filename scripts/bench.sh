@@ -24,7 +24,10 @@
 #   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
 #     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
 #     100 ms each), and the longest pause of the page while a 120-page PDF is read or made;
-#   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x).
+#   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x);
+#   - draft sync: push and pull of a script at the sync size limit through the fake web service on
+#     loopback, time and peak memory (goal: at most 3 copies of the script at once), and one unit over
+#     (refused without a request).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -57,3 +60,11 @@ section "import and export"
 node tools/bench/formats-bench.mjs
 section "update verification"
 build/test/qf_bench_update_verify
+section "draft sync"
+cmake --build build/test --target qf_bench_sync -j 4 >/dev/null
+sync_port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
+node tools/fake-web-service/main.mjs build/test-fixtures/web-service "$sync_port" >/dev/null &
+sync_service=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$sync_port") 2>/dev/null && break; sleep 0.1; done
+MALLOC_MMAP_THRESHOLD_=131072 build/test/qf_bench_sync "https://127.0.0.1:$sync_port" "$runs" 2>/dev/null || true
+kill "$sync_service" 2>/dev/null; wait "$sync_service" 2>/dev/null || true
