@@ -29,7 +29,7 @@ function renderBar(props: Partial<StatusBarProps> = {}) {
 test("reads the element, the line and the counts with locale grouping and a page total of at least 1", () => {
   renderBar();
   expect(screen.getByTestId("writer-status-bar").textContent).toBe(
-    "Writing: Scene Heading“INT. KITCHEN - NIGHT”│Scene 2/5•Line 12/80•Page 1/1•1,234 words•10,250 chars",
+    "Writing: Scene Heading\"INT. KITCHEN - NIGHT\"│Scene 2/5•Line 12/80•Page 1/1•1,234 words•10,250 chars",
   );
   expect(screen.getByTestId("writer-status-element").style.color).toBe("#e50914");
 });

@@ -40,7 +40,7 @@ export function StatusBar({
           {capitaliseWords(currentElementType)}
         </span>
       </span>
-      {currentLinePreview !== "" && <span className="writer-status-bar__preview">“{currentLinePreview}”</span>}
+      {currentLinePreview !== "" && <span className="writer-status-bar__preview">"{currentLinePreview}"</span>}
       <span aria-hidden="true">│</span>
       <span data-testid="writer-status-scene">{`Scene ${stats.currentScene}/${stats.totalScenes}`}</span>
       <span aria-hidden="true">•</span>
