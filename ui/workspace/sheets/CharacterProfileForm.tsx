@@ -8,6 +8,7 @@ import {
   MIN_DESCRIPTION_WORDS,
 } from "../../screenplay";
 import { PROFILE_FIELD_LIMITS, profileFields, profileFromFields, type ProfileFields } from "./sheetRecords";
+import { SheetFormFooter } from "./SheetFormFooter";
 
 export interface CharacterProfileFormProps {
   cueName: string;
@@ -114,19 +115,7 @@ export function CharacterProfileForm({ cueName, profile, isSaving, error, onCanc
         value={fields.background}
         onChange={set("background")}
       />
-      {error && (
-        <p className="writer-sheet-form__error" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="writer-sheet-form__buttons">
-        <button type="button" onClick={onCancel} disabled={isSaving}>
-          Cancel
-        </button>
-        <button type="submit" className="is-primary" disabled={isSaving || blankName}>
-          {isSaving ? "Saving…" : "Save profile"}
-        </button>
-      </div>
+      <SheetFormFooter error={error} isSaving={isSaving} saveLabel="Save profile" saveDisabled={blankName} onCancel={onCancel} />
     </form>
   );
 }

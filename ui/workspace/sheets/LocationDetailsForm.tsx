@@ -2,6 +2,7 @@
 import { type FormEvent, useId, useState } from "react";
 import type { LocationDetails } from "../../screenplay";
 import { detailsFromFields, LOCATION_FIELD_LIMITS, locationFields, type LocationFields } from "./sheetRecords";
+import { SheetFormFooter } from "./SheetFormFooter";
 
 export interface LocationDetailsFormProps {
   locationKey: string;
@@ -84,19 +85,7 @@ export function LocationDetailsForm({
           onChange={set("scoutingNotes")}
         />
       </fieldset>
-      {error && (
-        <p className="writer-sheet-form__error" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="writer-sheet-form__buttons">
-        <button type="button" onClick={onCancel} disabled={isSaving}>
-          Cancel
-        </button>
-        <button type="submit" className="is-primary" disabled={isSaving}>
-          {isSaving ? "Saving…" : "Save details"}
-        </button>
-      </div>
+      <SheetFormFooter error={error} isSaving={isSaving} saveLabel="Save details" onCancel={onCancel} />
     </form>
   );
 }
