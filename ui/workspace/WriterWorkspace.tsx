@@ -86,7 +86,11 @@ export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspace
 const Editor = memo(ScreenplayEditor);
 const Toolbar = memo(WorkspaceToolbar);
 const Help = memo(HelpDialog);
+// The workspace renders on every keystroke; the views whose properties did not change skip it.
 const Status = memo(StatusBar);
+const Read = memo(ReadView);
+const Cast = memo(CastSheet);
+const Places = memo(LocationsSheet);
 const NO_HISTORY: HistoryState = { canUndo: false, canRedo: false };
 const NO_PROFILES: CharacterProfile[] = [];
 
@@ -103,7 +107,13 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const [screenplayLayout, setScreenplayLayout] = useBooleanPreference(SCREENPLAY_LAYOUT_PREFERENCE, store);
   const [fitWidth, setFitWidth] = useBooleanPreference(FIT_WIDTH_PREFERENCE, store);
   const spellCheck = useSpellCheckSwitch(store);
-  const [history, setHistory] = useState<HistoryState>(NO_HISTORY);
+  const [history, setHistoryState] = useState<HistoryState>(NO_HISTORY);
+  // The editor reports its history on every change; the menus follow only when it says something new.
+  const setHistory = useCallback(
+    (next: HistoryState) =>
+      setHistoryState((current) => (current.canUndo === next.canUndo && current.canRedo === next.canRedo ? current : next)),
+    [],
+  );
   const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
   const [sideList, setSideList] = useState<SideList | null>(() => (opensSceneList() ? "scenes" : null));
   const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
@@ -203,8 +213,10 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const closeHelp = useCallback(() => setHelpTopic(null), []);
   // The scene list shows only while the script has scenes, the character list while a breakdown exists.
   const side = sideList === "scenes" && scenes.length === 0 ? null : sideList === "cast" && !hasBreakdown ? null : sideList;
-  const toggles = (
-    <SideListToggles open={sideList} onOpen={setSideList} hasScenes={scenes.length > 0} hasBreakdown={hasBreakdown} />
+  const hasScenes = scenes.length > 0;
+  const toggles = useMemo(
+    () => <SideListToggles open={sideList} onOpen={setSideList} hasScenes={hasScenes} hasBreakdown={hasBreakdown} />,
+    [sideList, hasScenes, hasBreakdown],
   );
   const layer = (which: WorkspaceMode) => `writer-pane__layer${mode === which ? " writer-pane__layer--active" : ""}`;
 
@@ -251,7 +263,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
             />
           </div>
           <div className={`writer-pane__read-layer ${layer("preview")}`} aria-hidden={mode !== "preview" || undefined}>
-            <ReadView
+            <Read
               tokens={props.previewTokens}
               active={mode === "preview"}
               isParsing={props.isParsing}
@@ -264,7 +276,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
           </div>
           {breakdown && (
             <div className={`writer-pane__cast-layer ${layer("cast")}`} hidden={mode !== "cast"}>
-              <CastSheet
+              <Cast
                 breakdown={breakdown}
                 highlightedCharacter={highlightedCharacter}
                 isActive={mode === "cast"}
@@ -276,7 +288,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
           )}
           {mode === "locations" && locations && (
             <div className={`writer-pane__locations-layer ${layer("locations")}`}>
-              <LocationsSheet
+              <Places
                 breakdown={locations}
                 highlightedLocation={highlightedLocation}
                 onSceneSelect={navigation.pickSceneOnSheet}
