@@ -111,6 +111,7 @@ try {
   const opens = [];
   const firstRead = [];
   const laterRead = [];
+  const firstWrite = [];
   const backToWrite = [];
   const workspaceRuns = [];
   const bareRuns = [];
@@ -123,7 +124,8 @@ try {
       if (switched?.error) throw new Error(switched.error);
       firstRead.push(switched.toRead[0]);
       laterRead.push(...switched.toRead.slice(1));
-      backToWrite.push(...switched.toWrite);
+      firstWrite.push(switched.toWrite[0]);
+      backToWrite.push(...switched.toWrite.slice(1));
       const shown = await app.driver.execute(
         `return { scenes: document.querySelectorAll(".writer-scene-list li").length, status: document.querySelector('[data-testid="writer-status-bar"]') !== null }`,
       );
@@ -149,7 +151,8 @@ try {
   console.log("\nmode switch, click to next frame (goal: under 100 ms)");
   line("Write → Read, first entry", firstRead);
   line("Write → Read, later", laterRead);
-  line("Read → Write", backToWrite);
+  line("Read → Write, first return", firstWrite);
+  line("Read → Write, later", backToWrite);
   console.log("\nopening the 120-page script: File › Open… to the next frame with the script styled (goal: under 300 ms)");
   console.log(`  median ${ms(median(opens))}  runs ${opens.map(ms).join(", ")}`);
   console.log(`\nload average at the end ${loadavg()[0].toFixed(1)}`);

@@ -224,11 +224,6 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
     <div className={`writer-pane ${props.className ?? ""}`.trim()} data-mode={mode}>
       <WriterMenuBar menus={menus} />
       <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
-      {mode === "preview" && (
-        <div className="writer-pane__parts">
-          <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
-        </div>
-      )}
       <div className={`writer-pane__main${side ? " writer-pane__main--side-open" : ""}`}>
         {side === "scenes" && (
           <div className="writer-pane__side">
@@ -262,7 +257,14 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
               onProofreadingStatusChange={spellCheck.onStatusChange}
             />
           </div>
+          {/* The part bar sits in the read layer, so that entering Read mode does not resize the stage
+              (which would lay out the editor and every printed page again). */}
           <div className={`writer-pane__read-layer ${layer("preview")}`} aria-hidden={mode !== "preview" || undefined}>
+            {mode === "preview" && (
+              <div className="writer-pane__parts">
+                <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
+              </div>
+            )}
             <Read
               tokens={props.previewTokens}
               active={mode === "preview"}
