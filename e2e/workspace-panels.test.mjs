@@ -171,11 +171,13 @@ describe("workspace panels in the program", () => {
     const dialogs = readFileSync(transcript, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
     assert.deepEqual(dialogs.map((d) => [d.dialog, d.suggestedName]), [["save", `${TITLE} - MARY, JOHN.pdf`]]);
     const info = execFileSync("pdfinfo", [pdf], { encoding: "utf8" });
-    assert.match(info, new RegExp(`^Title:\\s+${TITLE} - MARY, JOHN$`, "m"));
+    // The PDF takes its title from the script's title page.
+    const scriptTitle = /^Title:\s*(.+)$/m.exec(script)[1].trim();
+    assert.match(info, new RegExp(`^Title:\\s+${scriptTitle} - MARY, JOHN$`, "m"));
     assert.match(info, /^Subject:\s+MARY, JOHN highlighted$/m);
-    // The status bar's page total is the printed page count.
+    // The status bar's page total is the printed page count, the title page aside.
     const pages = Number(/^Pages:\s+(\d+)$/m.exec(info)[1]);
-    assert.match((await statusBar()).page ?? "", new RegExp(`/${pages}$`));
+    assert.match((await statusBar()).page ?? "", new RegExp(`/${pages - 1}$`));
     assert.ok(existsSync(pdf));
   });
 });
