@@ -22,7 +22,6 @@ let lines;
 let headingLines; // 0-based line of each scene heading, in order
 let answers;
 let transcript;
-let composed = false;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -78,9 +77,6 @@ before(async () => {
   const env = { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript, LANG: "en_US.UTF-8", LANGUAGE: "en_US" };
   app = await launchApp({ display: x.display, env });
   await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page's first script" });
-  // Until the workspace frame composes the panels, the page has no status bar: the tests are skipped.
-  composed = await app.driver.execute(`return document.querySelector('[data-testid="writer-status-bar"]') !== null`);
-  if (!composed) return;
   const input = await element(`return document.querySelector('input[data-testid="import-input"], input[data-qf="import-input"]');`, [], "the import input");
   await app.driver.command("POST", `/element/${input}/value`, { text: path });
   await waitFor(async () => (await editorState()).text === script, { timeoutMs: 30_000, what: "the imported script in the editor" });
@@ -94,12 +90,8 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-const NOT_COMPOSED = "the workspace frame does not show the panels yet";
-// Each test runs only when the page shows the panels.
-const test = (name, body) => it(name, (t) => (composed ? body() : t.skip(NOT_COMPOSED)));
-
 describe("workspace panels in the program", () => {
-  test("the status bar shows the known script's word, page and scene counts", async () => {
+  it("the status bar shows the known script's word, page and scene counts", async () => {
     const words = script.split(/\s+/).filter((w) => w !== "").length;
     assert.ok(words >= 1000, "enough words to show the grouping");
     assert.equal(await app.driver.execute("return navigator.language"), "en-US");
@@ -110,7 +102,7 @@ describe("workspace panels in the program", () => {
     assert.match(status.page, /^Page \d+\/1[1-3]$/);
   });
 
-  test("a scene picked in the list moves the editor to its heading, and the read view to its page", async () => {
+  it("a scene picked in the list moves the editor to its heading, and the read view to its page", async () => {
     const nav = await app.driver.execute(`return document.querySelector('nav[aria-label="Scenes"]') !== null`);
     if (!nav) await clickElement(BUTTON_NAMED, ["Toggle scene list"], "the scene list button");
     await clickElement(SCENE_ROW, [4], "scene 4 in the list");
@@ -139,7 +131,7 @@ describe("workspace panels in the program", () => {
     await waitFor(async () => (await editorState()).line === headingLines[5], { what: "the editor back at scene 6's heading" });
   });
 
-  test("copy scene puts the scene's text on the clipboard", async () => {
+  it("copy scene puts the scene's text on the clipboard", async () => {
     const heading = lines[headingLines[1]];
     const expected = lines.slice(headingLines[1], headingLines[2]).join("\n").trimEnd();
     await clickElement(BUTTON_NAMED, [`Copy scene 2: ${heading}`], "scene 2's copy button");
@@ -151,7 +143,7 @@ describe("workspace panels in the program", () => {
     assert.notEqual(await app.driver.execute(BUTTON_NAMED, [`Copy scene 2: ${heading}`]), null);
   });
 
-  test("Read mode with two parts highlighted exports a PDF whose title and subject name them", async () => {
+  it("Read mode with two parts highlighted exports a PDF whose title and subject name them", async () => {
     await clickElement(MODE_BUTTON, ["preview"], "the Read button");
     await clickElement(BUTTON_NAMED, ["Choose parts"], "Choose parts");
     for (const part of ["MARY", "JOHN"]) {
