@@ -143,6 +143,34 @@ describe("workspace panels in the program", () => {
     assert.notEqual(await app.driver.execute(BUTTON_NAMED, [`Copy scene 2: ${heading}`]), null);
   });
 
+  it("the side lists lead to the cast and locations sheets; a profile saved there shows at once; a sheet's scene leads back", async () => {
+    await clickElement(MODE_BUTTON, ["write"], "the Write button");
+    await clickElement(BUTTON_NAMED, ["Toggle character list"], "the character list button");
+    await clickElement(BUTTON_NAMED, ["Open JOHN on the cast sheet"], "JOHN in the character list");
+    await element(`return document.querySelector('button[data-mode="cast"][aria-pressed="true"]');`, [], "Cast mode");
+    await waitFor(
+      () => app.driver.execute(`const card = document.getElementById("cast-JOHN"); const box = card?.getBoundingClientRect();
+        return !!card && card.classList.contains("is-highlighted") && box.top >= 0 && box.bottom <= innerHeight;`),
+      { timeoutMs: 5000, what: "JOHN's card highlighted and in view" },
+    );
+    await clickElement(BUTTON_NAMED, ["Edit JOHN profile"], "Edit JOHN profile");
+    const name = await element(`return document.querySelector('form[aria-label="JOHN profile"] input[type="text"]');`, [], "the canonical name field");
+    await app.driver.command("POST", `/element/${name}/clear`, {});
+    await app.driver.command("POST", `/element/${name}/value`, { text: "John Harbour" });
+    await clickElement(BUTTON_NAMED, ["Save profile"], "Save profile");
+    await element(`return document.querySelector('#cast-JOHN[aria-label="John Harbour"]');`, [], "the saved name on the card");
+    assert.equal(await app.driver.execute(`return document.querySelector('form[aria-label="JOHN profile"]')`), null);
+
+    await clickElement(BUTTON_NAMED, ["Toggle location list"], "the location list button");
+    const place = /^(?:INT|EXT)\. (.+?) - /.exec(lines[headingLines[2]])[1];
+    await clickElement(BUTTON_NAMED, [`Open ${place} on the locations sheet`], `${place} in the location list`);
+    await element(`return document.querySelector('button[data-mode="locations"][aria-pressed="true"]');`, [], "Locations mode");
+    await clickElement(BUTTON_NAMED, [`Go to scene 3: ${lines[headingLines[2]]}`], "scene 3 on the locations sheet");
+    await element(`return document.querySelector('button[data-mode="write"][aria-pressed="true"]');`, [], "Write mode");
+    await waitFor(async () => (await editorState()).line === headingLines[2], { what: "the editor at scene 3's heading" });
+    assert.equal((await editorState()).focused, true);
+  });
+
   it("Read mode with two parts highlighted exports a PDF whose title and subject name them", async () => {
     await clickElement(MODE_BUTTON, ["preview"], "the Read button");
     await clickElement(BUTTON_NAMED, ["Choose parts"], "Choose parts");
