@@ -1,4 +1,15 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject, type RefObject } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type MutableRefObject,
+  type RefObject,
+} from "react";
+import { forwardingEditorHandle } from "./editorHandle";
 import {
   FIT_WIDTH_PREFERENCE,
   SCREENPLAY_LAYOUT_PREFERENCE,
@@ -118,9 +129,13 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const [sideList, setSideList] = useState<SideList | null>(() => (opensSceneList() ? "scenes" : null));
   const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
   const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
-  const ownEditor = useRef<ScreenplayEditorHandle | null>(null);
+  // The editor itself fills `liveEditor`; the page root's reference gets the workspace's own handle,
+  // which forwards to it and answers safely while there is none.
+  const liveEditor = useRef<ScreenplayEditorHandle | null>(null);
+  const [handle] = useState(() => forwardingEditorHandle(liveEditor));
+  useImperativeHandle(editorHandleRef, () => handle, [handle]);
   const ownBody = useRef<HTMLDivElement>(null);
-  const editorRef = editorHandleRef ?? ownEditor;
+  const editorRef = liveEditor;
   const previewBodyRef = props.previewBodyRef ?? ownBody;
   const hasBreakdown = breakdown !== undefined;
   const readOnlyReason = readOnly?.reason;
