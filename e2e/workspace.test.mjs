@@ -12,6 +12,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { chooseMenu, closeMenus, menuRows, titleBar } from "./lib/writerMenus.mjs";
+import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const artifacts = join(root, "e2e/artifacts/workspace");
@@ -59,15 +60,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function scriptedDialogs(name) {
-  const answers = join(work, `${name}-answers.jsonl`);
-  const transcript = join(work, `${name}-transcript.jsonl`);
-  writeFileSync(answers, "");
-  return {
-    env: { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript },
-    answer: (...lines) => lines.forEach((line) => writeFileSync(answers, JSON.stringify(line) + "\n", { flag: "a" })),
-  };
-}
+const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 
 const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
 const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;

@@ -28,31 +28,10 @@ const script = generateLongScript(205);
 const scriptPath = join(work, "The Long Night.fountain");
 writeFileSync(scriptPath, script);
 
-// In the page: clicks File › Open… and answers the ms from the click to the next frame after the editor
-// holds the whole script with its lines styled.
-async function openInPage(length) {
-  const frame = () =>
-    new Promise((done) =>
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => done(performance.now());
-        channel.port2.postMessage(null);
-      }),
-    );
-  const bar = document.querySelector('[role="menubar"]');
-  const start = performance.now();
-  [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === "File").click();
-  [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === "Open…").click();
-  for (;;) {
-    const end = await frame();
-    const view = document.querySelector(".cm-content")?.cmTile?.root?.view;
-    if (view && view.state.doc.length === length && document.querySelector(".cm-content .cm-scene-heading")) return end - start;
-    if (end - start > 60000) throw new Error("the script never showed");
-  }
-}
-
-// In the page: Write → Read → Write, `rounds` times; each switch from the click to the next frame.
-async function switchInPage(rounds) {
+// Runs in the page: "open" clicks File › Open… and answers the ms from the click to the next frame after
+// the editor holds the whole script (`arg` characters) with its lines styled; "switch" goes Write → Read →
+// Write `arg` times and answers each switch's ms from the click to the next frame.
+async function inPage(step, arg) {
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const frame = () =>
     new Promise((done) =>
@@ -62,6 +41,18 @@ async function switchInPage(rounds) {
         channel.port2.postMessage(null);
       }),
     );
+  if (step === "open") {
+    const bar = document.querySelector('[role="menubar"]');
+    const start = performance.now();
+    [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === "File").click();
+    [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === "Open…").click();
+    for (;;) {
+      const end = await frame();
+      const view = document.querySelector(".cm-content")?.cmTile?.root?.view;
+      if (view && view.state.doc.length === arg && document.querySelector(".cm-content .cm-scene-heading")) return end - start;
+      if (end - start > 60000) throw new Error("the script never showed");
+    }
+  }
   const press = async (label) => {
     const button = [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === label);
     const start = performance.now();
@@ -70,7 +61,7 @@ async function switchInPage(rounds) {
   };
   const toRead = [];
   const toWrite = [];
-  for (let i = 0; i < rounds; i++) {
+  for (let i = 0; i < arg; i++) {
     await sleep(300);
     toRead.push(await press("Read"));
     if (!document.querySelector(".writer-read__sheet")) throw new Error("no pages in Read mode");
@@ -95,7 +86,7 @@ async function withOpenedScript(display, body) {
     });
     await app.driver.setTimeouts({ script: 600000 });
     await new Promise((r) => setTimeout(r, 1000));
-    const opened = await app.driver.executeAsync(asyncCall(openInPage), [script.length]);
+    const opened = await app.driver.executeAsync(asyncCall(inPage), ["open", script.length]);
     if (opened?.error) throw new Error(opened.error);
     return await body(app, opened);
   } finally {
@@ -120,7 +111,7 @@ try {
       opens.push(opened);
       // Let the scene list and the parse catch up with the opened script.
       await new Promise((r) => setTimeout(r, 2500));
-      const switched = await app.driver.executeAsync(asyncCall(switchInPage), [SWITCHES]);
+      const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
       if (switched?.error) throw new Error(switched.error);
       firstRead.push(switched.toRead[0]);
       laterRead.push(...switched.toRead.slice(1));
