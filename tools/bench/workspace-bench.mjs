@@ -72,7 +72,7 @@ async function inPage(step, arg) {
 }
 
 const asyncCall = (fn) => `const done = arguments[arguments.length - 1];
-(${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error && error.stack || error) }));`;
+(${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error) + " " + (error && error.stack) }));`;
 
 async function withOpenedScript(display, body) {
   const answers = join(work, `answers-${Date.now()}.jsonl`);
