@@ -50,7 +50,10 @@ async function inPage(step, arg) {
       const end = await frame();
       const view = document.querySelector(".cm-content")?.cmTile?.root?.view;
       if (view && view.state.doc.length === arg && document.querySelector(".cm-content .cm-scene-heading")) return end - start;
-      if (end - start > 60000) throw new Error("the script never showed");
+      if (end - start > 30000) {
+        const shown = `${view?.state.doc.length} of ${arg} characters, title ${document.querySelector(".writer-title-bar h1")?.textContent}`;
+        throw new Error(`the script never showed (${shown}, notice ${document.querySelector(".qf-notice p")?.textContent ?? "none"})`);
+      }
     }
   }
   const press = async (label) => {
@@ -74,7 +77,17 @@ async function inPage(step, arg) {
 const asyncCall = (fn) => `const done = arguments[arguments.length - 1];
 (${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error) + " " + (error && error.stack) }));`;
 
+// A run whose script does not show (the shared machine stalls now and then) is tried once more.
 async function withOpenedScript(display, body) {
+  try {
+    return await openedOnce(display, body);
+  } catch (error) {
+    console.log(`run failed, tried again: ${error.message}`);
+    return openedOnce(display, body);
+  }
+}
+
+async function openedOnce(display, body) {
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
   const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
