@@ -88,6 +88,8 @@ async function withOpenedScript(display, body) {
 }
 
 async function openedOnce(display, body) {
+  // Autosave writes the keys typed in a run into the file: each run opens the script as generated.
+  writeFileSync(scriptPath, script);
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
   const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
