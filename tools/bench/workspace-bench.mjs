@@ -56,11 +56,19 @@ async function inPage(step, arg) {
       }
     }
   }
+  // The next frame after the click, and when the page settled: the first frame that follows the one
+  // before it within 40 ms (work left over from the switch delays the frames after the first).
   const press = async (label) => {
     const button = [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === label);
     const start = performance.now();
     button.click();
-    return (await frame()) - start;
+    const first = await frame();
+    let last = first;
+    for (;;) {
+      const next = await frame();
+      if (next - last < 40 || next - start > 10000) return [first - start, last - start];
+      last = next;
+    }
   };
   const toRead = [];
   const toWrite = [];
@@ -150,11 +158,14 @@ try {
     workspaceRuns,
     bareRuns,
   );
-  const line = (name, values) => {
-    const s = stats(values);
-    console.log(`  ${name.padEnd(28)} median ${ms(s.p50)}  p95 ${ms(s.p95)}  (${values.length} switches)`);
+  const line = (name, pairs) => {
+    const next = stats(pairs.map(([first]) => first));
+    const settled = stats(pairs.map(([, done]) => done));
+    console.log(
+      `  ${name.padEnd(28)} next frame median ${ms(next.p50)}  p95 ${ms(next.p95)};  settled median ${ms(settled.p50)}  p95 ${ms(settled.p95)}  (${pairs.length} switches)`,
+    );
   };
-  console.log("\nmode switch, click to next frame (goal: under 100 ms)");
+  console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
   line("Write → Read, first entry", firstRead);
   line("Write → Read, later", laterRead);
   line("Read → Write, first return", firstWrite);
