@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
 import { memoryStore } from "../editor/proofreading/testing/memoryStore";
 import { WriterEnvironmentProvider } from "../preferences/environment";
+import type { CharacterProfile } from "../screenplay/profiles";
 import type { WorkspaceMode } from "./menuTypes";
 import { WriterWorkspace } from "./WriterWorkspace";
 
@@ -15,10 +16,12 @@ const SCRIPT = "INT. KITCHEN - NIGHT\n\nANNA\nWhere were you?\n\nBOB\nOut.\n";
 function Harness({
   withBreakdown = true,
   initialText = SCRIPT,
+  profiles,
   onHandle,
 }: {
   withBreakdown?: boolean;
   initialText?: string;
+  profiles?: CharacterProfile[];
   onHandle: (h: React.MutableRefObject<ScreenplayEditorHandle | null>) => void;
 }) {
   const [mode, setMode] = useState<WorkspaceMode>("write");
@@ -37,11 +40,12 @@ function Harness({
       editorHandleRef={handle}
       versionsCta={{}}
       app={{ onAbout: vi.fn() }}
+      characterProfiles={profiles ? { profiles, onSave: vi.fn() } : undefined}
     />
   );
 }
 
-function mount(options: { withBreakdown?: boolean; initialText?: string } = {}, store = memoryStore()) {
+function mount(options: { withBreakdown?: boolean; initialText?: string; profiles?: CharacterProfile[] } = {}, store = memoryStore()) {
   let handle: React.MutableRefObject<ScreenplayEditorHandle | null> = { current: null };
   render(
     <WriterEnvironmentProvider value={{ preferences: store }}>
@@ -119,6 +123,14 @@ describe("WriterWorkspace", () => {
     mount({ initialText: "Just some action.\n" });
     expect(screen.queryByRole("button", { name: "Toggle scene list" })).toBeNull();
     expect(screen.getByRole("button", { name: "Toggle location list" })).toBeTruthy();
+  });
+
+  it("the character list shows the name the writer gave on the cast sheet", () => {
+    const anna: CharacterProfile = { cue_name: "ANNA", canonical_name: "Anna Berg", gender: null, age_range: null, description: null, background: null };
+    mount({ profiles: [anna] });
+    fireEvent.click(screen.getByRole("button", { name: "Toggle character list" }));
+    expect(screen.getByRole("button", { name: "Open Anna Berg on the cast sheet" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Open BOB on the cast sheet" })).toBeTruthy();
   });
 
   it("Help › Fountain syntax reference opens the help dialog", () => {

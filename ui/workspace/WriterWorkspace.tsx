@@ -22,7 +22,7 @@ import {
 import { HighlightPartsBar } from "../layout/HighlightPartsBar";
 import { ReadView } from "../layout/ReadView";
 import { usePreferenceStore } from "../preferences/environment";
-import type { CharacterProfile } from "../screenplay/profiles";
+import { applyCharacterProfiles, type CharacterProfile } from "../screenplay/profiles";
 import type { LocationDetails } from "../screenplay/locations";
 import { useBooleanPreference, useEditorTheme } from "../themes/themeHooks";
 import { HelpDialog, type HelpTopic } from "./HelpDialog";
@@ -161,6 +161,12 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const readText = useCallback(() => textNow.current, []);
   const locationsShown = mode === "locations" || sideList === "locations";
   const locations = useMemo(() => (locationsShown ? groupScenesByLocation(scenes) : null), [locationsShown, scenes]);
+  // The character list shows the names and details the writer gave on the cast sheet.
+  const profiles = props.characterProfiles?.profiles ?? NO_PROFILES;
+  const castList = useMemo(
+    () => (sideList === "cast" && breakdown ? applyCharacterProfiles(breakdown, profiles) : null),
+    [sideList, breakdown, profiles],
+  );
   const selectCharacter = useCallback(
     (name: string) => {
       setHighlightedCharacter(name);
@@ -245,9 +251,9 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
             <SceneList scenes={scenes} activeSceneNo={props.activeSceneNo} onScenePick={navigation.pickScene} readText={readText} />
           </div>
         )}
-        {side === "cast" && breakdown && (
+        {castList && (
           <div className="writer-pane__side">
-            <CharacterList breakdown={breakdown} onCharacterSelect={selectCharacter} />
+            <CharacterList breakdown={castList} onCharacterSelect={selectCharacter} />
           </div>
         )}
         {side === "locations" && locations && (
@@ -297,7 +303,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 breakdown={breakdown}
                 highlightedCharacter={highlightedCharacter}
                 isActive={mode === "cast"}
-                profiles={props.characterProfiles?.profiles ?? NO_PROFILES}
+                profiles={profiles}
                 onProfileSave={props.characterProfiles?.onSave}
                 note={app?.castNote}
               />
