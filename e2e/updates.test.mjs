@@ -9,6 +9,7 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readl
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
 import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
 import { makeKeyPair, manifest, platformName, programWithVersion, sign } from "../tools/fake-update-server/packages.mjs";
 
@@ -80,8 +81,11 @@ async function waitBanner(app, expected, timeoutMs = 15000) {
   let last = null;
   await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs, what: `the banner "${expected}" (last: "${last}")` });
 }
+// Help › an entry, once the page's menu bar is there; false when it never is.
+const clickHelp = (app, label) =>
+  waitFor(() => chooseMenu(app, "Help", label).then(() => true, () => false), { what: `Help › ${label}` }).catch(() => false);
 async function checkAndWait(app, expected, timeoutMs) {
-  assert.ok(await clickButton(app, "Check for Updates…"));
+  assert.ok(await clickHelp(app, "Check for Updates…"));
   await waitBanner(app, expected, timeoutMs);
 }
 
@@ -189,7 +193,7 @@ describe("updates", () => {
         server.clear();
         set();
         const started = Date.now();
-        assert.ok(await clickButton(app, "Check for Updates…"), what);
+        assert.ok(await clickHelp(app, "Check for Updates…"), what);
         await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 15000, what: `${what}: the check to end` });
         if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
         let last;
@@ -226,7 +230,7 @@ describe("updates", () => {
     });
     await withProgram(installCopy(), async (app) => {
       server.requests.length = 0;
-      assert.ok(await clickButton(app, "About"));
+      assert.ok(await clickHelp(app, "About QuillFrame Writer…"));
       const about = await app.driver.execute(`const d = document.querySelector('[role="dialog"]');
         const box = d.querySelector('input[type="checkbox"]');
         return { title: d.querySelector('#desktop-about-title').textContent, checked: box.checked,
