@@ -11,3 +11,6 @@ export function hostOf(url: string): string {
 
 /** The maker's web site as the writer reads its name in texts ("…on quillframe.example"). */
 export const SITE_HOST: string = hostOf(SITE_BASE_URL);
+
+/** The reason shown on web-edition features while an account is connected: they are on the web site. */
+export const ON_WEBSITE_LABEL: string = `On ${SITE_HOST}`;
