@@ -5,7 +5,8 @@ import { SITE_HOST } from "../config/siteHost";
 import type { AccountClient } from "./accountClient";
 import { browserAccountClient } from "./accountClient";
 import { AccountDialog } from "./AccountDialog";
-import type { AccountStatus, LinkCode, PollOutcome } from "./accountTypes";
+import type { AccountStatus, LinkCode } from "./accountTypes";
+import { ANNA, fakeAccountClient, linkCode, type MockAccountClient } from "./testing/fakeAccountClient";
 import { useAccount } from "./useAccount";
 
 beforeEach(() => vi.useFakeTimers());
@@ -15,26 +16,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const CODE: LinkCode = {
-  userCode: "BCDF-GHJK",
-  verificationUri: "https://link.example/link",
-  verificationUriComplete: "https://link.example/link?code=BCDF-GHJK",
-  opened: true,
-  expiresIn: 900,
-  interval: 5,
-};
-
-function client(overrides: Partial<AccountClient> = {}): AccountClient {
-  return {
-    status: vi.fn(async (): Promise<AccountStatus | null> => null),
-    connectStart: vi.fn(async () => CODE),
-    connectPoll: vi.fn(async (): Promise<PollOutcome> => ({ state: "pending" })),
-    connectCancel: vi.fn(async () => null),
-    openLink: vi.fn(async () => undefined),
-    signOut: vi.fn(async () => undefined),
-    ...overrides,
-  };
-}
+const CODE = linkCode();
+const client = (overrides: Partial<MockAccountClient> = {}) => fakeAccountClient([{ state: "pending" }], overrides);
 
 function Harness({ c, onClose }: { c: AccountClient; onClose: () => void }) {
   const account = useAccount(c);
@@ -88,7 +71,7 @@ describe("AccountDialog: connecting", () => {
 
   it("\"Opening your browser…\" is disabled while the start runs", async () => {
     let answer!: (code: LinkCode) => void;
-    await show(client({ connectStart: () => new Promise((resolve) => (answer = resolve)) }));
+    await show(client({ connectStart: vi.fn(() => new Promise<LinkCode>((resolve) => (answer = resolve))) }));
     await press("Connect in browser");
     expect((screen.getByRole("button", { name: "Opening your browser…" }) as HTMLButtonElement).disabled).toBe(true);
     answer(CODE);
@@ -175,8 +158,6 @@ describe("AccountDialog: connecting", () => {
 });
 
 describe("AccountDialog: connected", () => {
-  const ANNA: AccountStatus = { userId: "u1", email: "anna@example.com" };
-
   it("names the account and disconnects, closing the dialog", async () => {
     const c = client({ status: vi.fn(async () => ANNA) });
     const onClose = await show(c);

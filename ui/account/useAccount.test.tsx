@@ -1,8 +1,9 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AccountClient } from "./accountClient";
 import { accountMenuLabel } from "./accountTexts";
 import type { AccountStatus, LinkCode, PollOutcome } from "./accountTypes";
+import { ANNA, fakeAccountClient, linkCode, type MockAccountClient, type PollAnswer } from "./testing/fakeAccountClient";
 import { useAccount } from "./useAccount";
 
 beforeEach(() => vi.useFakeTimers());
@@ -10,20 +11,6 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
 });
-
-const ANNA: AccountStatus = { userId: "u1", email: "anna@example.com" };
-
-function code(overrides: Partial<LinkCode> = {}): LinkCode {
-  return {
-    userCode: "BCDF-GHJK",
-    verificationUri: "https://quillframe.example/link",
-    verificationUriComplete: "https://quillframe.example/link?code=BCDF-GHJK",
-    opened: true,
-    expiresIn: 900,
-    interval: 5,
-    ...overrides,
-  };
-}
 
 /** A promise the test settles by hand. */
 function deferred<T>() {
@@ -36,27 +23,8 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-type PollAnswer = PollOutcome | { throws: unknown };
-
-/** A client whose polls answer from a script, one entry per poll (the last one repeats). */
-type MockClient = { [K in keyof AccountClient]: Mock<AccountClient[K]> };
-
-function client(polls: PollAnswer[] = [{ state: "pending" }], overrides: Partial<MockClient> = {}): MockClient {
-  let next = 0;
-  return {
-    status: vi.fn(async (): Promise<AccountStatus | null> => null),
-    connectStart: vi.fn(async () => code()),
-    connectPoll: vi.fn(async () => {
-      const answer = polls[Math.min(next++, polls.length - 1)];
-      if ("throws" in answer) throw answer.throws;
-      return answer;
-    }),
-    connectCancel: vi.fn(async (): Promise<AccountStatus | null> => null),
-    openLink: vi.fn(async () => undefined),
-    signOut: vi.fn(async () => undefined),
-    ...overrides,
-  };
-}
+const client = fakeAccountClient;
+const code = linkCode;
 
 function start(c: AccountClient) {
   return renderHook(() => useAccount(c));
@@ -65,7 +33,7 @@ const flush = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)))
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
 /** The elapsed times (from the start) at which polls were sent, over `span` ms in 1 s steps. */
-async function pollTimes(c: MockClient, span: number): Promise<number[]> {
+async function pollTimes(c: MockAccountClient, span: number): Promise<number[]> {
   const times: number[] = [];
   let seen = 0;
   for (let t = 1000; t <= span; t += 1000) {
@@ -224,6 +192,17 @@ describe("useAccount: how a flow ends", () => {
   });
 });
 
+/** A flow waiting on its first poll, which the test answers by hand. */
+async function heldFirstPoll() {
+  const reply = deferred<PollOutcome>();
+  const c = client();
+  c.connectPoll.mockImplementationOnce(() => reply.promise);
+  const { result } = start(c);
+  act(() => result.current.startConnect());
+  await advance(5_000);
+  return { c, result, reply };
+}
+
 describe("useAccount: stale replies", () => {
   it("a start answered after a cancel is ignored, error included", async () => {
     for (const settle of ["answer", "error"] as const) {
@@ -264,12 +243,7 @@ describe("useAccount: stale replies", () => {
     ["denied", { state: "denied" }],
     ["failure", { throws: { kind: "server", message: "Nope." } }],
   ] as [string, PollAnswer][])("a poll answering %s after the dialog closed changes neither phase nor error", async (_, answer) => {
-    const reply = deferred<PollOutcome>();
-    const c = client();
-    c.connectPoll.mockImplementationOnce(() => reply.promise);
-    const { result } = start(c);
-    act(() => result.current.startConnect());
-    await advance(5_000);
+    const { c, result, reply } = await heldFirstPoll();
     act(() => result.current.cancelConnect());
     if ("throws" in answer) reply.reject(answer.throws);
     else reply.resolve(answer);
@@ -280,12 +254,7 @@ describe("useAccount: stale replies", () => {
   });
 
   it("a poll answering after a newer attempt leaves the newer flow as it is", async () => {
-    const reply = deferred<PollOutcome>();
-    const c = client();
-    c.connectPoll.mockImplementationOnce(() => reply.promise);
-    const { result } = start(c);
-    act(() => result.current.startConnect());
-    await advance(5_000);
+    const { c, result, reply } = await heldFirstPoll();
     act(() => result.current.startConnect());
     await flush();
     const waiting = result.current.connect;
@@ -296,12 +265,7 @@ describe("useAccount: stale replies", () => {
   });
 
   it("a late \"connected\" still sets the status, but leaves phase and error alone", async () => {
-    const reply = deferred<PollOutcome>();
-    const c = client();
-    c.connectPoll.mockImplementationOnce(() => reply.promise);
-    const { result } = start(c);
-    act(() => result.current.startConnect());
-    await advance(5_000);
+    const { c, result, reply } = await heldFirstPoll();
     act(() => result.current.cancelConnect());
     // A newer attempt that failed to start: its error stays shown.
     c.connectStart.mockRejectedValueOnce({ kind: "offline", message: "x" });

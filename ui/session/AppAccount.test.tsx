@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AccountClient } from "../account/accountClient";
-import type { AccountStatus, PollOutcome } from "../account/accountTypes";
+import type { AccountStatus } from "../account/accountTypes";
+import { ANNA, fakeAccountClient, type PollAnswer } from "../account/testing/fakeAccountClient";
 import { ON_WEBSITE_LABEL } from "../config/siteHost";
 import { browserUpdateClient } from "../updates/updateClient";
 import { App } from "./App";
@@ -13,29 +13,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const ANNA: AccountStatus = { userId: "u1", email: "anna@example.com" };
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
-function accountClient(status: AccountStatus | null, polls: PollOutcome[] = [{ state: "pending" }]): AccountClient {
-  return {
-    status: vi.fn(async () => status),
-    connectStart: vi.fn(async () => ({
-      userCode: "BCDF-GHJK",
-      verificationUri: "https://quillframe.example/link",
-      verificationUriComplete: "https://quillframe.example/link?code=BCDF-GHJK",
-      opened: true,
-      expiresIn: 900,
-      interval: 5,
-    })),
-    connectPoll: vi.fn(async (): Promise<PollOutcome> => polls.shift() ?? { state: "pending" }),
-    connectCancel: vi.fn(async () => null),
-    openLink: vi.fn(async () => undefined),
-    signOut: vi.fn(async () => undefined),
-  };
+function accountClient(status: AccountStatus | null, polls: PollAnswer[] = [{ state: "pending" }]) {
+  return fakeAccountClient(polls, { status: vi.fn(async () => status) });
 }
 
-async function start(client: AccountClient) {
+async function start(client: ReturnType<typeof accountClient>) {
   const files = createFakeFileCommands();
   render(<App fileCommands={files.commands} updateClient={browserUpdateClient} accountClient={client} />);
   await settle();
