@@ -10,6 +10,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
+import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -24,16 +25,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function scriptedDialogs(name) {
-  const answers = join(work, `${name}-answers.jsonl`);
-  const transcript = join(work, `${name}-transcript.jsonl`);
-  writeFileSync(answers, "");
-  return {
-    env: { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript },
-    answer: (...lines) => lines.forEach((line) => writeFileSync(answers, JSON.stringify(line) + "\n", { flag: "a" })),
-    transcript: () => (existsSync(transcript) ? readFileSync(transcript, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []),
-  };
-}
+const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 
 // Counts the workers the page starts and the answers they send, to tell the worker path from the
 // in-page fallback; and the longest pause of the page's thread, probed by a 4 ms timer.

@@ -146,9 +146,13 @@ describe("updates", () => {
         assert.ok([...seen].some((t) => new RegExp(`^Downloading QuillFrame Writer ${NEWER.replace(/\./g, "\\.")}… \\d+%$`).test(t)), [...seen].join(" | "));
         // The same process now runs the new program file, which reports the new version. It is checked while
         // the program's session is still open: closing the session ends every process it started.
-        await waitFor(() => server.requests.some((r) => r.path === MANIFEST), { timeoutMs: 40000, what: "the new program's check" });
-        const check = server.requests.find((r) => r.path === MANIFEST);
-        assert.equal(check.headers["user-agent"], `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`);
+        // The old program's own start-up check may still fall due after the last check was cleared: the
+        // new program's check is the one that names the new version.
+        const agent = `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`;
+        await waitFor(() => server.requests.some((r) => r.path === MANIFEST && r.headers["user-agent"] === agent), {
+          timeoutMs: 40000,
+          what: `the new program's check (seen: ${server.requests.map((r) => r.headers["user-agent"]).join(", ")})`,
+        });
         assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
       },
       { QF_TEST_DIALOGS: answers },

@@ -12,6 +12,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { chooseMenu, closeMenus, menuRows, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
+import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const artifacts = join(root, "e2e/artifacts/workspace");
@@ -39,6 +40,14 @@ MARA
 He left his hat.
 `;
 
+// What each mode's layer shows of the known script.
+const SHOWN = {
+  Write: ["INT. DINER - NIGHT", "He left his hat."],
+  Read: ["INT. DINER - NIGHT", "He left his hat."],
+  Cast: ["MARA", "JONAH", "2 characters"],
+  Locations: ["DINER", "PARKING LOT", "2 locations"],
+};
+
 let x;
 let work;
 before(async () => {
@@ -51,15 +60,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function scriptedDialogs(name) {
-  const answers = join(work, `${name}-answers.jsonl`);
-  const transcript = join(work, `${name}-transcript.jsonl`);
-  writeFileSync(answers, "");
-  return {
-    env: { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript },
-    answer: (...lines) => lines.forEach((line) => writeFileSync(answers, JSON.stringify(line) + "\n", { flag: "a" })),
-  };
-}
+const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 
 const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
 const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;
@@ -123,9 +124,14 @@ describe("the workspace in the program", () => {
           assert.equal(state.partsBar, mode === "Read", `${mode}: the part bar only in Read`);
           assert.ok(await app.driver.execute(`return document.querySelector(".${layer}")?.classList.contains("writer-pane__layer--active") ?? false`), `${mode}: its layer on top`);
           assert.equal(await app.driver.execute(EDITOR_TEXT), SCRIPT, `${mode}: the editor's text`);
+          const shown = await app.driver.execute(`return document.querySelector(".${layer}").textContent`);
+          for (const name of SHOWN[mode]) assert.ok(shown.includes(name), `${mode}: shows ${name}`);
           await screenshot(app, `${mode.toLowerCase()}-${themeName}`);
         }
         await pressMode(app, "Write");
+        await chooseMenu(app, "File", "Export");
+        await screenshot(app, `menu-file-${themeName}`);
+        await closeMenus(app);
       }
       // The View menu checks the current mode; choosing Read there switches too.
       await chooseMenu(app, "View", "Read");
@@ -303,14 +309,6 @@ return true;`;
       message: (file) => `The folder for \u201c${file}\u201d isn't there any more. Choose another folder with Save As.`,
     },
     {
-      name: "a folder stands where the file was",
-      break: (dir, file) => {
-        rmSync(join(dir, file));
-        mkdirSync(join(dir, file));
-      },
-      message: (file) => `Could not save \u201c${file}\u201d: Is a directory (os error 21)`,
-    },
-    {
       name: "the disk is full",
       mount: true,
       break: (dir) => {
@@ -343,6 +341,22 @@ return true;`;
       rmSync(probe, { recursive: true, force: true });
     }
   })();
+
+  it("reads Script autosave failed: <message> when Save As is pointed at a folder", async () => {
+    const folder = join(work, "Taken.fountain");
+    mkdirSync(folder, { recursive: true });
+    const dialogs = scriptedDialogs("save-as-folder");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
+      dialogs.answer({ answer: folder, expect: "save" });
+      await chooseMenu(app, "File", "Save As…");
+      const expected = "Script autosave failed: Could not save \u201cTaken.fountain\u201d: Is a directory (os error 21)";
+      await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 10000, what: `"${expected}"` }).catch(async (error) => {
+        throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
+      });
+    }, { env: dialogs.env });
+  });
 
   for (const failure of failures) {
     it(`reads Script autosave failed: <message> when ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : false }, async () => {

@@ -12,8 +12,7 @@ import { createUpdateClient, type UpdateClient } from "../updates/updateClient";
 import { updateNotice } from "../updates/updateNotice";
 import { useUpdater } from "../updates/useUpdater";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
-import type { CharacterProfile } from "../screenplay/profiles";
-import type { LocationDetails } from "../screenplay/locations";
+import { useCastAndLocationRecords } from "../workspace/sheets";
 import { showLogFromMenu } from "../workspace/showLog";
 import { WorkspaceFrame } from "../workspace/WorkspaceFrame";
 import { WriterTitleBar } from "../workspace/WriterTitleBar";
@@ -21,10 +20,8 @@ import { workspacePaneProps } from "../workspace/WriterWorkspace";
 import type { AppMenuModel, FilesMenuModel, WorkspaceMode } from "../workspace/menuTypes";
 import { autosaveStatus } from "./autosaveStatus";
 import { createFileCommands, type FileCommands } from "./fileCommands";
-import { withCharacterProfile, withLocationDetails } from "./keptRecords";
 import { recentFileLabel } from "./recentFileLabel";
 import { scriptTitle } from "./scriptTitle";
-import { SIGN_UP_URL } from "./signUpUrl";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
 import "./pageFrame.css";
@@ -54,8 +51,7 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
   const [aboutOpen, setAboutOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   // Kept for the page's life only: profiles and location details are not written anywhere.
-  const [profiles, setProfiles] = useState<readonly CharacterProfile[]>([]);
-  const [details, setDetails] = useState<readonly LocationDetails[]>([]);
+  const { characterProfiles, locationDetails } = useCastAndLocationRecords();
 
   const account = useAccount(services.accountClient);
   const connected = account.status !== null;
@@ -119,13 +115,6 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
   const behind = useDeferredValue(live);
   const parse = useScreenplayParse({ ...behind, immediate: mode !== "write" });
 
-  const saveProfile = useCallback((profile: CharacterProfile) => setProfiles((list) => withCharacterProfile(list, profile)), []);
-  const saveDetails = useCallback((entry: LocationDetails) => setDetails((list) => withLocationDetails(list, entry)), []);
-  const characterProfiles = useMemo(() => ({ profiles, onSave: saveProfile }), [profiles, saveProfile]);
-  const locationDetails = useMemo(
-    () => ({ details, onSave: saveDetails, canEditProductionNotes: true, signUpHref: SIGN_UP_URL }),
-    [details, saveDetails],
-  );
   const { exportPdf, exportFdx, exportFountain } = importExport;
   const exports = useMemo(
     () => ({

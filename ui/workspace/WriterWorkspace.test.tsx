@@ -82,6 +82,21 @@ describe("WriterWorkspace", () => {
     expect((screen.getByRole("button", { name: "Outline. Sign in required" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it("a running sprint sits at the toolbar's end and leaves every menu as it was", () => {
+    mount();
+    const menuRows = () =>
+      ["File", "Edit", "View", "Help"].flatMap((label) => {
+        fireEvent.click(screen.getByRole("menuitem", { name: label }));
+        const rows = [...document.querySelectorAll("[data-menu-row]")].map((r) => r.textContent);
+        fireEvent.mouseDown(document.body);
+        return rows;
+      });
+    const before = menuRows();
+    fireEvent.click(screen.getByRole("button", { name: "Start sprint" }));
+    expect(document.querySelector(".writer-toolbar__end [data-testid=sprint-timer]")?.getAttribute("data-phase")).toBe("running");
+    expect(menuRows()).toEqual(before);
+  });
+
   it("Help › Fountain syntax reference opens the help dialog", () => {
     mount();
     fireEvent.click(screen.getByRole("menuitem", { name: "Help" }));

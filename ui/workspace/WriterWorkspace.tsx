@@ -1,4 +1,15 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject, type RefObject } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type MutableRefObject,
+  type RefObject,
+} from "react";
+import { forwardingEditorHandle } from "./editorHandle";
 import {
   FIT_WIDTH_PREFERENCE,
   SCREENPLAY_LAYOUT_PREFERENCE,
@@ -17,8 +28,18 @@ import { useBooleanPreference, useEditorTheme } from "../themes/themeHooks";
 import { HelpDialog, type HelpTopic } from "./HelpDialog";
 import { buildWorkspaceMenus, type SwitchName } from "./menuModel";
 import { SIGN_IN_REQUIRED_REASON, type AppMenuModel, type FilesMenuModel, type WorkspaceMode } from "./menuTypes";
-import { usePartSelection } from "./usePartSelection";
-import { useSpellCheck } from "./useSpellCheck";
+import {
+  CharacterList,
+  LocationList,
+  SceneList,
+  StatusBar,
+  useReadingPartSelection,
+  useSceneNavigation,
+  useSpellCheckSwitch,
+} from "./panels";
+import { CastSheet, LocationsSheet, type CastNote } from "./sheets";
+import { groupScenesByLocation } from "../screenplay/locations";
+import { SideListToggles, type SideList } from "./SideListToggles";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";
 import { WriterMenuBar } from "./WriterMenuBar";
 import "./workspace.css";
@@ -48,9 +69,9 @@ export interface WriterWorkspaceProps extends ParseResults {
   /** Without a breakdown the workspace offers no Cast mode. */
   breakdown?: ScreenplayParseState["breakdown"];
   previewBodyRef?: RefObject<HTMLDivElement>;
-  characterProfiles?: { profiles: readonly CharacterProfile[]; onSave: (profile: CharacterProfile) => void };
+  characterProfiles?: { profiles: CharacterProfile[]; onSave: (profile: CharacterProfile) => void };
   locationDetails?: {
-    details: readonly LocationDetails[];
+    details: LocationDetails[];
     onSave: (details: LocationDetails) => void;
     canEditProductionNotes: boolean;
     signUpHref: string;
@@ -76,14 +97,17 @@ export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspace
 const Editor = memo(ScreenplayEditor);
 const Toolbar = memo(WorkspaceToolbar);
 const Help = memo(HelpDialog);
+// The workspace renders on every keystroke; the views whose properties did not change skip it.
+const Status = memo(StatusBar);
+const Read = memo(ReadView);
+const Cast = memo(CastSheet);
+const Places = memo(LocationsSheet);
 const NO_HISTORY: HistoryState = { canUndo: false, canRedo: false };
+const NO_PROFILES: CharacterProfile[] = [];
 
-/** Line breaks before a position: the 0-based line of the cursor. */
-function lineAt(text: string, position: number): number {
-  let line = 0;
-  const end = Math.min(position, text.length);
-  for (let i = text.indexOf("\n"); i !== -1 && i < end; i = text.indexOf("\n", i + 1)) line += 1;
-  return line;
+/** The scene list opens by itself on a window wide enough for it beside the script. */
+function opensSceneList(): boolean {
+  return typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(min-width: 1024px)").matches;
 }
 
 export function WriterWorkspace(props: WriterWorkspaceProps) {
@@ -93,42 +117,63 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const [screenplayTyping, setScreenplayTyping] = useBooleanPreference(SCREENPLAY_TYPING_PREFERENCE, store);
   const [screenplayLayout, setScreenplayLayout] = useBooleanPreference(SCREENPLAY_LAYOUT_PREFERENCE, store);
   const [fitWidth, setFitWidth] = useBooleanPreference(FIT_WIDTH_PREFERENCE, store);
-  const spellCheck = useSpellCheck(store);
-  const [history, setHistory] = useState<HistoryState>(NO_HISTORY);
+  const spellCheck = useSpellCheckSwitch(store);
+  const [history, setHistoryState] = useState<HistoryState>(NO_HISTORY);
+  // The editor reports its history on every change; the menus follow only when it says something new.
+  const setHistory = useCallback(
+    (next: HistoryState) =>
+      setHistoryState((current) => (current.canUndo === next.canUndo && current.canRedo === next.canRedo ? current : next)),
+    [],
+  );
   const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
-  const ownEditor = useRef<ScreenplayEditorHandle | null>(null);
-  const editorRef = editorHandleRef ?? ownEditor;
+  const [sideList, setSideList] = useState<SideList | null>(() => (opensSceneList() ? "scenes" : null));
+  const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
+  const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
+  // The editor itself fills `liveEditor`; the page root's reference gets the workspace's own handle,
+  // which forwards to it and answers safely while there is none.
+  const liveEditor = useRef<ScreenplayEditorHandle | null>(null);
+  const [handle] = useState(() => forwardingEditorHandle(liveEditor));
+  useImperativeHandle(editorHandleRef, () => handle, [handle]);
+  const ownBody = useRef<HTMLDivElement>(null);
+  const editorRef = liveEditor;
+  const previewBodyRef = props.previewBodyRef ?? ownBody;
   const hasBreakdown = breakdown !== undefined;
   const readOnlyReason = readOnly?.reason;
+  const { scenes, documentValue } = props;
 
   // A workspace in Cast mode without a breakdown falls back to writing.
   useEffect(() => {
     if (mode === "cast" && !hasBreakdown) onModeChange("write");
   }, [mode, hasBreakdown, onModeChange]);
 
-  const partsWanted = mode === "preview";
-  const { parts, selection, toggle, clear } = usePartSelection(props.previewTokens, props.isParsing, partsWanted);
-
-  // Entering Read mode opens the pages at the editor's line.
-  const [openAt, setOpenAt] = useState<{ line: number; key: number } | null>(null);
-  const lastMode = useRef(mode);
-  const textNow = useRef(props.documentValue);
-  textNow.current = props.documentValue;
-  useEffect(() => {
-    if (mode === "preview" && lastMode.current !== "preview") {
-      const line = lineAt(textNow.current, editorRef.current?.getCursor() ?? 0);
-      setOpenAt((previous) => ({ line, key: (previous?.key ?? 0) + 1 }));
-    }
-    lastMode.current = mode;
-  }, [mode, editorRef]);
-
-  // A click on a printed line goes back to writing at that line.
-  const onRunSelect = useCallback(
-    ({ line }: { line: number }) => {
-      onModeChange("write");
-      requestAnimationFrame(() => editorRef.current?.jumpToLine(line + 1, { focus: true }));
+  const { parts, selection, toggle, clear } = useReadingPartSelection(props.previewTokens, props.isParsing);
+  const navigation = useSceneNavigation({
+    mode,
+    setMode: onModeChange,
+    selectedAnchor: props.selectedAnchor,
+    editorHandleRef: editorRef,
+    previewBodyRef,
+    documentValue,
+    onSceneSelect: props.onSceneSelect,
+  });
+  const textNow = useRef(documentValue);
+  textNow.current = documentValue;
+  const readText = useCallback(() => textNow.current, []);
+  const locationsShown = mode === "locations" || sideList === "locations";
+  const locations = useMemo(() => (locationsShown ? groupScenesByLocation(scenes) : null), [locationsShown, scenes]);
+  const selectCharacter = useCallback(
+    (name: string) => {
+      setHighlightedCharacter(name);
+      onModeChange("cast");
     },
-    [onModeChange, editorRef],
+    [onModeChange],
+  );
+  const selectLocation = useCallback(
+    (key: string) => {
+      setHighlightedLocation(key);
+      onModeChange("locations");
+    },
+    [onModeChange],
   );
 
   const { onExportPdf } = props;
@@ -181,23 +226,40 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   );
 
   const closeHelp = useCallback(() => setHelpTopic(null), []);
+  // The scene list shows only while the script has scenes, the character list while a breakdown exists.
+  const side = sideList === "scenes" && scenes.length === 0 ? null : sideList === "cast" && !hasBreakdown ? null : sideList;
+  const hasScenes = scenes.length > 0;
+  const toggles = useMemo(
+    () => <SideListToggles open={sideList} onOpen={setSideList} hasScenes={hasScenes} hasBreakdown={hasBreakdown} />,
+    [sideList, hasScenes, hasBreakdown],
+  );
   const layer = (which: WorkspaceMode) => `writer-pane__layer${mode === which ? " writer-pane__layer--active" : ""}`;
 
   return (
     <div className={`writer-pane ${props.className ?? ""}`.trim()} data-mode={mode}>
       <WriterMenuBar menus={menus} />
-      <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} />
-      {mode === "preview" && (
-        <div className="writer-pane__parts">
-          <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
-        </div>
-      )}
-      <div className="writer-pane__main">
+      <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
+      <div className={`writer-pane__main${side ? " writer-pane__main--side-open" : ""}`}>
+        {side === "scenes" && (
+          <div className="writer-pane__side">
+            <SceneList scenes={scenes} activeSceneNo={props.activeSceneNo} onScenePick={navigation.pickScene} readText={readText} />
+          </div>
+        )}
+        {side === "cast" && breakdown && (
+          <div className="writer-pane__side">
+            <CharacterList breakdown={breakdown} onCharacterSelect={selectCharacter} />
+          </div>
+        )}
+        {side === "locations" && locations && (
+          <div className="writer-pane__side">
+            <LocationList breakdown={locations} onLocationSelect={selectLocation} details={props.locationDetails?.details} />
+          </div>
+        )}
         <div className="writer-pane__stage">
           <div className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
             <Editor
               ref={editorRef}
-              value={props.documentValue}
+              value={documentValue}
               onChange={props.onDocumentChange}
               onManualSave={readOnly ? undefined : files?.onSave}
               onHistoryChange={setHistory}
@@ -210,20 +272,62 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
               onProofreadingStatusChange={spellCheck.onStatusChange}
             />
           </div>
+          {/* The part bar sits in the read layer, so that entering Read mode does not resize the stage
+              (which would lay out the editor and every printed page again). */}
           <div className={`writer-pane__read-layer ${layer("preview")}`} aria-hidden={mode !== "preview" || undefined}>
-            <ReadView
+            {mode === "preview" && (
+              <div className="writer-pane__parts">
+                <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
+              </div>
+            )}
+            <Read
               tokens={props.previewTokens}
               active={mode === "preview"}
               isParsing={props.isParsing}
-              bodyRef={props.previewBodyRef}
+              bodyRef={previewBodyRef}
               theme={theme}
-              onRunSelect={onRunSelect}
-              openAt={openAt}
+              onRunSelect={navigation.onRunSelect}
+              openAt={navigation.readOpenAt}
               highlightParts={selection}
             />
           </div>
+          {breakdown && (
+            <div className={`writer-pane__cast-layer ${layer("cast")}`} hidden={mode !== "cast"}>
+              <Cast
+                breakdown={breakdown}
+                highlightedCharacter={highlightedCharacter}
+                isActive={mode === "cast"}
+                profiles={props.characterProfiles?.profiles ?? NO_PROFILES}
+                onProfileSave={props.characterProfiles?.onSave}
+                note={app?.castNote as CastNote | undefined}
+              />
+            </div>
+          )}
+          {mode === "locations" && locations && (
+            <div className={`writer-pane__locations-layer ${layer("locations")}`}>
+              <Places
+                breakdown={locations}
+                highlightedLocation={highlightedLocation}
+                onSceneSelect={navigation.pickSceneOnSheet}
+                details={props.locationDetails?.details}
+                onDetailsSave={props.locationDetails?.onSave}
+                canEditProductionNotes={props.locationDetails?.canEditProductionNotes}
+                signUpHref={props.locationDetails?.signUpHref}
+              />
+            </div>
+          )}
         </div>
       </div>
+      <Status
+        mode={mode}
+        writerStats={props.writerStats}
+        currentElementType={props.currentElementType}
+        currentElementKind={props.currentElementKind}
+        currentLinePreview={props.currentLinePreview}
+        spellCheckEnabled={spellCheck.enabled}
+        proofreadingStatus={spellCheck.status}
+        editorHandleRef={editorRef}
+      />
       <Help topic={helpTopic} onClose={closeHelp} />
     </div>
   );

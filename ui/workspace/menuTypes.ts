@@ -1,5 +1,6 @@
-/** The four views of the workspace stage. "preview" is the read view. */
-export type WorkspaceMode = "write" | "preview" | "cast" | "locations";
+import type { WorkspaceMode } from "./panels/workspaceMode";
+
+export type { WorkspaceMode };
 
 export const WORKSPACE_MODES: readonly WorkspaceMode[] = ["write", "preview", "cast", "locations"];
 

@@ -23,14 +23,18 @@ export function useCopyScene(readText: () => string): CopyScene {
   const readTextRef = useRef(readText);
   readTextRef.current = readText;
 
-  useEffect(
-    () => () => {
+  // A copy may finish after the list has closed: nothing is marked then.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
       if (timer.current !== null) clearTimeout(timer.current);
-    },
-    [],
-  );
+    };
+  }, []);
 
   const mark = useCallback((state: CopyState) => {
+    if (!mounted.current) return;
     setCopyState(state);
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = setTimeout(() => {
