@@ -189,7 +189,7 @@ const expectedDeviceName = () => {
 };
 
 describe("account link", () => {
-  it("links: sends the Part's start request, opens the link page, stores the key entry and reports the account", async () => {
+  it("links: sends the start request with this computer's details, opens the link page, stores the key entry and reports the account", async () => {
     fresh();
     await withProgram(async (p, dataHome) => {
       assert.deepEqual(await p.call("account_status"), { ok: null });

@@ -70,7 +70,7 @@ HttpTransport::HttpTransport(std::string base_url, std::shared_ptr<platform::Htt
 std::expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(std::string base_url) {
   platform::HttpsClientOptions options;
   options.user_agent = user_agent();
-  options.timeout = std::chrono::milliseconds(build::service_timeout_ms);
+  options.timeout = std::chrono::seconds(20);
   // Only a test build can name a CA of its own (the fake service's); a release build has none to name.
   if constexpr (build::test_hooks) options.ca_file = build::test_ca_file;
   auto client = platform::HttpsClient::create(std::move(options));

@@ -26,6 +26,7 @@ class FakeWebService {
  public:
   FakeWebService() {
     port_ = free_port();
+    const int control_port = free_port();
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -35,17 +36,21 @@ class FakeWebService {
     const std::string script = std::string(QF_WEB_SERVICE_DIR) + "/main.mjs";
     const std::string fixtures = QF_WEB_SERVICE_FIXTURES;
     const std::string port = std::to_string(port_);
+    const std::string control = std::to_string(control_port);
     char* argv[] = {const_cast<char*>("node"), const_cast<char*>(script.c_str()), const_cast<char*>(fixtures.c_str()),
-                    const_cast<char*>(port.c_str()), nullptr};
+                    const_cast<char*>(port.c_str()), const_cast<char*>(control.c_str()), nullptr};
     if (::posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    // The service prints its origin once it listens.
+    // The service prints its origin and its controls' origin once it listens.
     std::string line;
     char c;
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
-    origin_ = line;
+    if (auto space = line.find(' '); space != std::string::npos) {
+      origin_ = line.substr(0, space);
+      control_origin_ = line.substr(space + 1);
+    }
     platform::HttpsClientOptions options{"fake-service-control", std::chrono::seconds(10), build::test_ca_file};
     client_ = *platform::HttpsClient::create(options);
   }
@@ -59,7 +64,7 @@ class FakeWebService {
   const std::string& origin() const { return origin_; }
 
   nlohmann::json control(const std::string& what, const nlohmann::json& args = nlohmann::json::object()) {
-    platform::HttpsRequest r{"POST", origin_ + "/__control/" + what, {{"Content-Type", "application/json"}}, args.dump()};
+    platform::HttpsRequest r{"POST", control_origin_ + "/__control/" + what, {{"Content-Type", "application/json"}}, args.dump()};
     auto answer = client_->send(r);
     if (!answer || !answer->body) return nullptr;
     return nlohmann::json::parse(*answer->body, nullptr, false);
@@ -71,7 +76,7 @@ class FakeWebService {
   }
   void reset() { control("reset"); }
   nlohmann::json requests() {
-    platform::HttpsRequest r{"GET", origin_ + "/__control/requests", {}, std::nullopt};
+    platform::HttpsRequest r{"GET", control_origin_ + "/__control/requests", {}, std::nullopt};
     auto answer = client_->send(r);
     if (!answer || !answer->body) return nlohmann::json::array();
     return nlohmann::json::parse(*answer->body, nullptr, false);
@@ -92,6 +97,7 @@ class FakeWebService {
   int port_ = 0;
   pid_t pid_ = -1;
   std::string origin_;
+  std::string control_origin_;  // its certificate never changes
   std::shared_ptr<platform::HttpsClient> client_;
 };
 

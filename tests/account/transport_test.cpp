@@ -100,6 +100,7 @@ TEST_F(TransportTest, CloseEndsAHangingRequestAtOnceAndRefusesLaterOnes) {
   auto pending = std::async(std::launch::async, [this] { return transport_->get("/me", "k"); });
   // Wait until the request is in (the service records it), then close.
   for (int i = 0; i < 200 && service_->requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(service_->requests().size(), 1u) << "the request never reached the service";
   const auto start = std::chrono::steady_clock::now();
   transport_->close();
   ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
@@ -108,6 +109,24 @@ TEST_F(TransportTest, CloseEndsAHangingRequestAtOnceAndRefusesLaterOnes) {
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error().kind, ErrorKind::offline);
   EXPECT_FALSE(transport_->get("/me", "k"));
+}
+
+// The time-out covers the whole request, body included (a short one here; the transport's is 20 s).
+TEST_F(TransportTest, TimeOutAfterTheHeadersKeepsTheReplyAndBeforeThemIsNoAnswer) {
+  auto client = *qf::platform::HttpsClient::create({"t", 1s, qf::build::test_ca_file});
+  service_->script("GET /me", {{"status", 200}, {"headers", {{"retry-after", "9"}}}, {"body", {{"a", 1}}}, {"bodyDelayMs", 3000}}, 1);
+  auto late = client->send({"GET", service_->origin() + "/api/v1/me", {}, std::nullopt});
+  ASSERT_TRUE(late) << late.error();
+  EXPECT_EQ(late->status, 200);
+  EXPECT_FALSE(late->body);
+  auto reply = reply_of(*late);
+  EXPECT_TRUE(reply.body.is_null());
+  EXPECT_EQ(reply.retry_after, 9u);
+
+  service_->script("GET /me", {{"hang", true}}, 1);
+  auto silent = client->send({"GET", service_->origin() + "/api/v1/me", {}, std::nullopt});
+  ASSERT_FALSE(silent);
+  EXPECT_NE(silent.error().find("timed out"), std::string::npos) << silent.error();
 }
 
 }  // namespace

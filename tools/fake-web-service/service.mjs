@@ -7,6 +7,7 @@
 //   service.script("GET /me", { hang: true });            never answers
 //   service.script("GET /me", { delayMs: 500, status: 200, body: {...} });
 //   service.script("GET /me", { cutBody: true, ... });    announces the whole body, sends half, cuts
+//   service.script("GET /me", { bodyDelayMs: 3000, ... }); sends the headers at once, the body that much later
 //   service.script("POST /link/revoke", { refuse: true }); closes the connection without an answer
 //   service.script("POST /link/start", {...}, { times: 1 }); only for the next matching request
 //   service.requests        [{method, path, headers, body, json}] in arrival order (control calls excluded)
@@ -16,7 +17,9 @@
 //
 // Every answer carries "x-quillframe-min-client" (service.minClient, null for none) unless the script
 // names its own headers with that key. The same controls are reachable over HTTPS at "/__control/..."
-// (see control.mjs) when the service runs as its own process (main.mjs).
+// (see control.mjs) when the service runs as its own process (main.mjs); with `controlPort` they are also
+// served on a port of their own whose certificate never changes (service.controlOrigin), so a test can
+// still reach them while the service shows the stranger's certificate.
 import { createServer } from "node:https";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -42,7 +45,14 @@ function compile(pattern) {
   };
 }
 
-export async function startFakeWebService({ dir, port, minClient = "0.1.0" }) {
+function listen(server, port) {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", resolve);
+  });
+}
+
+export async function startFakeWebService({ dir, port, controlPort = null, minClient = "0.1.0" }) {
   const certificates = {
     trusted: { key: readFileSync(join(dir, "server-key.pem")), cert: readFileSync(join(dir, "server.pem")) },
     stranger: { key: readFileSync(join(dir, "stranger-key.pem")), cert: readFileSync(join(dir, "stranger.pem")) },
@@ -57,6 +67,7 @@ export async function startFakeWebService({ dir, port, minClient = "0.1.0" }) {
 
   const service = {
     origin: `https://127.0.0.1:${port}`,
+    controlOrigin: controlPort ? `https://127.0.0.1:${controlPort}` : null,
     requests,
     minClient,
     state: freshState(),
@@ -87,8 +98,13 @@ export async function startFakeWebService({ dir, port, minClient = "0.1.0" }) {
     },
     close() {
       for (const socket of hanging) socket.destroy();
-      server.closeAllConnections?.();
-      return new Promise((resolve) => server.close(() => resolve()));
+      const servers = control ? [server, control] : [server];
+      return Promise.all(
+        servers.map((s) => {
+          s.closeAllConnections?.();
+          return new Promise((resolve) => s.close(() => resolve()));
+        }),
+      );
     },
   };
 
@@ -125,6 +141,12 @@ export async function startFakeWebService({ dir, port, minClient = "0.1.0" }) {
     }
     if (status !== 204 && status !== 304) headers["content-length"] = String(bytes.length);
     res.writeHead(status, headers);
+    if (answer.bodyDelayMs) {
+      res.flushHeaders();
+      hanging.add(res.socket);
+      setTimeout(() => res.end(bytes), answer.bodyDelayMs);
+      return;
+    }
     res.end(status === 204 || status === 304 ? undefined : bytes);
   }
 
@@ -171,9 +193,18 @@ export async function startFakeWebService({ dir, port, minClient = "0.1.0" }) {
       answerWith(req, res, route.handle({ state: service.state, params, json, bearer, headers: req.headers }));
     });
   });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, "127.0.0.1", resolve);
-  });
+  await listen(server, port);
+  const control = controlPort
+    ? createServer(certificates.trusted, (req, res) => {
+        const chunks = [];
+        req.on("data", (c) => chunks.push(c));
+        req.on("end", () => {
+          const url = new URL(req.url, service.controlOrigin);
+          if (!url.pathname.startsWith("/__control/")) return void res.writeHead(404).end();
+          handleControl(service, url, req.method, Buffer.concat(chunks).toString("utf8"), res);
+        });
+      })
+    : null;
+  if (control) await listen(control, controlPort);
   return service;
 }
