@@ -88,6 +88,7 @@ async function press(app, label) {
 
 /** Opens the dialog from the File menu and asks for a code; answers the code shown. */
 async function connectInBrowser(app) {
+  await waitForMenus(app);
   await chooseMenu(app, "File", "Connect to QuillFrame…");
   await waitDialog(app, (d) => d.title === "Connect to QuillFrame", "the connect dialog");
   await press(app, "Connect in browser");
