@@ -4,12 +4,14 @@
 // highlighted parts is saved through the scripted save dialog and read with pdfinfo.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
+import { closeMenus, menuRows } from "./lib/writerMenus.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const TITLE = "Known Script";
@@ -20,8 +22,7 @@ let app;
 let script;
 let lines;
 let headingLines; // 0-based line of each scene heading, in order
-let answers;
-let transcript;
+let dialogs;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -69,12 +70,10 @@ before(async () => {
   assert.ok(headingLines.length >= 5, "the known script has at least five scenes");
   const path = join(work, `${TITLE}.fountain`);
   writeFileSync(path, script);
-  answers = join(work, "answers.jsonl");
-  transcript = join(work, "transcript.jsonl");
-  writeFileSync(answers, "");
+  dialogs = scriptedDialogs(work, "panels");
 
   // An English web view, so that counts read with English grouping ("1,234 words").
-  const env = { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript, LANG: "en_US.UTF-8", LANGUAGE: "en_US" };
+  const env = { ...dialogs.env, LANG: "en_US.UTF-8", LANGUAGE: "en_US" };
   app = await launchApp({ display: x.display, env });
   await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page's first script" });
   const input = await element(`return document.querySelector('input[data-testid="import-input"], input[data-qf="import-input"]');`, [], "the import input");
@@ -184,12 +183,16 @@ describe("workspace panels in the program", () => {
     await clickElement(BUTTON_NAMED, ["Close"], "the dialog's Close");
     await element(BUTTON_NAMED, ["Stop highlighting JOHN"], "the JOHN chip");
 
+    // The File menu's export names the parts too.
+    const exports = await menuRows(app, "File", "Export");
+    assert.ok(exports.some((row) => row.label === "PDF (MARY, JOHN highlighted)"), JSON.stringify(exports.map((row) => row.label)));
+    await closeMenus(app);
+
     const pdf = join(work, "highlighted.pdf");
-    writeFileSync(answers, JSON.stringify({ answer: pdf, expect: "save" }) + "\n", { flag: "a" });
+    dialogs.answer({ answer: pdf, expect: "save" });
     await clickElement(BUTTON_NAMED, ["Download PDF"], "Download PDF");
     await waitFor(async () => (await notice()) === "Exported highlighted.pdf.", { timeoutMs: 60_000, what: "the PDF export" });
-    const dialogs = readFileSync(transcript, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
-    assert.deepEqual(dialogs.map((d) => [d.dialog, d.suggestedName]), [["save", `${TITLE} - MARY, JOHN.pdf`]]);
+    assert.deepEqual(dialogs.transcript().map((d) => [d.dialog, d.suggestedName]), [["save", `${TITLE} - MARY, JOHN.pdf`]]);
     const info = execFileSync("pdfinfo", [pdf], { encoding: "utf8" });
     // The PDF takes its title from the script's title page.
     const scriptTitle = /^Title:\s*(.+)$/m.exec(script)[1].trim();
@@ -198,6 +201,5 @@ describe("workspace panels in the program", () => {
     // The status bar's page total is the printed page count, the title page aside.
     const pages = Number(/^Pages:\s+(\d+)$/m.exec(info)[1]);
     assert.match((await statusBar()).page ?? "", new RegExp(`/${pages - 1}$`));
-    assert.ok(existsSync(pdf));
   });
 });

@@ -309,6 +309,13 @@ return true;`;
       message: (file) => `The folder for \u201c${file}\u201d isn't there any more. Choose another folder with Save As.`,
     },
     {
+      name: "the folder may not be written (immutable, so that root is refused too)",
+      root: true,
+      break: (dir) => execFileSync("chattr", ["+i", dir]),
+      undo: (dir) => execFileSync("chattr", ["-i", dir]),
+      message: () => "QuillFrame Writer can't save here. Choose another folder with Save As.",
+    },
+    {
       name: "the disk is full",
       mount: true,
       break: (dir) => {
@@ -359,7 +366,7 @@ return true;`;
   });
 
   for (const failure of failures) {
-    it(`reads Script autosave failed: <message> when ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : false }, async () => {
+    it(`reads Script autosave failed: <message> when ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : failure.root && process.getuid?.() !== 0 ? "needs root" : false }, async () => {
       const dir = mkdtempSync(join(work, "failing-"));
       const file = "Failing.fountain";
       if (failure.mount) execFileSync("mount", ["-t", "tmpfs", "-o", "size=512k", "tmpfs", dir]);
@@ -378,6 +385,7 @@ return true;`;
           assert.equal((await titleBar(app)).state, "error");
         }, { env: dialogs.env });
       } finally {
+        failure.undo?.(dir);
         if (failure.mount) execFileSync("umount", ["-l", dir]);
       }
     });

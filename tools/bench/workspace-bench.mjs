@@ -50,14 +50,25 @@ async function inPage(step, arg) {
       const end = await frame();
       const view = document.querySelector(".cm-content")?.cmTile?.root?.view;
       if (view && view.state.doc.length === arg && document.querySelector(".cm-content .cm-scene-heading")) return end - start;
-      if (end - start > 60000) throw new Error("the script never showed");
+      if (end - start > 30000) {
+        const shown = `${view?.state.doc.length} of ${arg} characters, title ${document.querySelector(".writer-title-bar h1")?.textContent}`;
+        throw new Error(`the script never showed (${shown}, notice ${document.querySelector(".qf-notice p")?.textContent ?? "none"})`);
+      }
     }
   }
+  // The next frame after the click, and when the page settled: the first frame that follows the one
+  // before it within 40 ms (work left over from the switch delays the frames after the first).
   const press = async (label) => {
     const button = [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === label);
     const start = performance.now();
     button.click();
-    return (await frame()) - start;
+    const first = await frame();
+    let last = first;
+    for (;;) {
+      const next = await frame();
+      if (next - last < 40 || next - start > 10000) return [first - start, last - start];
+      last = next;
+    }
   };
   const toRead = [];
   const toWrite = [];
@@ -72,9 +83,21 @@ async function inPage(step, arg) {
 }
 
 const asyncCall = (fn) => `const done = arguments[arguments.length - 1];
-(${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error && error.stack || error) }));`;
+(${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error) + " " + (error && error.stack) }));`;
 
+// A run whose script does not show (the shared machine stalls now and then) is tried once more.
 async function withOpenedScript(display, body) {
+  try {
+    return await openedOnce(display, body);
+  } catch (error) {
+    console.log(`run failed, tried again: ${error.message}`);
+    return openedOnce(display, body);
+  }
+}
+
+async function openedOnce(display, body) {
+  // Autosave writes the keys typed in a run into the file: each run opens the script as generated.
+  writeFileSync(scriptPath, script);
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
   const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
@@ -135,11 +158,14 @@ try {
     workspaceRuns,
     bareRuns,
   );
-  const line = (name, values) => {
-    const s = stats(values);
-    console.log(`  ${name.padEnd(28)} median ${ms(s.p50)}  p95 ${ms(s.p95)}  (${values.length} switches)`);
+  const line = (name, pairs) => {
+    const next = stats(pairs.map(([first]) => first));
+    const settled = stats(pairs.map(([, done]) => done));
+    console.log(
+      `  ${name.padEnd(28)} next frame median ${ms(next.p50)}  p95 ${ms(next.p95)};  settled median ${ms(settled.p50)}  p95 ${ms(settled.p95)}  (${pairs.length} switches)`,
+    );
   };
-  console.log("\nmode switch, click to next frame (goal: under 100 ms)");
+  console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
   line("Write → Read, first entry", firstRead);
   line("Write → Read, later", laterRead);
   line("Read → Write, first return", firstWrite);

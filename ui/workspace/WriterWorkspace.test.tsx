@@ -12,9 +12,17 @@ afterEach(cleanup);
 
 const SCRIPT = "INT. KITCHEN - NIGHT\n\nANNA\nWhere were you?\n\nBOB\nOut.\n";
 
-function Harness({ withBreakdown = true, onHandle }: { withBreakdown?: boolean; onHandle: (h: React.MutableRefObject<ScreenplayEditorHandle | null>) => void }) {
+function Harness({
+  withBreakdown = true,
+  initialText = SCRIPT,
+  onHandle,
+}: {
+  withBreakdown?: boolean;
+  initialText?: string;
+  onHandle: (h: React.MutableRefObject<ScreenplayEditorHandle | null>) => void;
+}) {
   const [mode, setMode] = useState<WorkspaceMode>("write");
-  const [text, setText] = useState(SCRIPT);
+  const [text, setText] = useState(initialText);
   const handle = useRef<ScreenplayEditorHandle | null>(null);
   onHandle(handle);
   const parse = useScreenplayParse({ documentValue: text, cursorPosition: 0, immediate: true });
@@ -33,7 +41,7 @@ function Harness({ withBreakdown = true, onHandle }: { withBreakdown?: boolean; 
   );
 }
 
-function mount(options: { withBreakdown?: boolean } = {}, store = memoryStore()) {
+function mount(options: { withBreakdown?: boolean; initialText?: string } = {}, store = memoryStore()) {
   let handle: React.MutableRefObject<ScreenplayEditorHandle | null> = { current: null };
   render(
     <WriterEnvironmentProvider value={{ preferences: store }}>
@@ -95,6 +103,22 @@ describe("WriterWorkspace", () => {
     fireEvent.click(screen.getByRole("button", { name: "Start sprint" }));
     expect(document.querySelector(".writer-toolbar__end [data-testid=sprint-timer]")?.getAttribute("data-phase")).toBe("running");
     expect(menuRows()).toEqual(before);
+  });
+
+  it("the side lists: one at a time, Scenes only while the script has scenes", () => {
+    mount();
+    const toggle = (name: string) => screen.getByRole("button", { name });
+    fireEvent.click(toggle("Toggle scene list"));
+    fireEvent.click(toggle("Toggle character list"));
+    expect(toggle("Toggle character list").getAttribute("aria-pressed")).toBe("true");
+    expect(toggle("Toggle scene list").getAttribute("aria-pressed")).toBe("false");
+    expect(document.querySelectorAll(".writer-pane__side")).toHaveLength(1);
+    fireEvent.click(toggle("Toggle character list"));
+    expect(document.querySelector(".writer-pane__side")).toBeNull();
+    cleanup();
+    mount({ initialText: "Just some action.\n" });
+    expect(screen.queryByRole("button", { name: "Toggle scene list" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Toggle location list" })).toBeTruthy();
   });
 
   it("Help › Fountain syntax reference opens the help dialog", () => {

@@ -37,7 +37,7 @@ import {
   useSceneNavigation,
   useSpellCheckSwitch,
 } from "./panels";
-import { CastSheet, LocationsSheet, type CastNote } from "./sheets";
+import { CastSheet, LocationsSheet } from "./sheets";
 import { groupScenesByLocation } from "../screenplay/locations";
 import { SideListToggles, type SideList } from "./SideListToggles";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";
@@ -299,7 +299,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 isActive={mode === "cast"}
                 profiles={props.characterProfiles?.profiles ?? NO_PROFILES}
                 onProfileSave={props.characterProfiles?.onSave}
-                note={app?.castNote as CastNote | undefined}
+                note={app?.castNote}
               />
             </div>
           )}

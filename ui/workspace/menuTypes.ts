@@ -1,4 +1,5 @@
 import type { WorkspaceMode } from "./panels/workspaceMode";
+import type { CastNote } from "./sheets/CastSheet";
 
 export type { WorkspaceMode };
 
@@ -68,10 +69,6 @@ export interface SyncMenuEntry {
   disabledReason?: string;
 }
 
-export interface CastNote {
-  lead: string;
-  link: { label: string; href: string };
-}
 
 /** The application's own entries: Help and, once an account can be linked, the account entry. */
 export interface AppMenuModel {
