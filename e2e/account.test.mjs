@@ -6,7 +6,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { freshDataHome, launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
-import { isAlive } from "./lib/session.mjs";
+import { isAlive, sessionWrapper } from "./lib/session.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve, KEY_PREFIX } from "../tools/fake-web-service/routes/account.mjs";
 
@@ -132,6 +132,17 @@ async function start(dataHome, { keyring } = {}) {
       await app.close({ keepData: true });
     },
   };
+}
+
+// Stores a keyring entry over `dataHome` while no program runs there: secret-tool on a session bus of
+// its own with the data folder's keyring unlocked.
+function plantSecret(dataHome, user, text) {
+  const input = join(dataHome, "planted-secret");
+  writeFileSync(input, text, { mode: 0o600 });
+  const store = join(dataHome, "plant-secret.sh");
+  writeFileSync(store, `#!/bin/sh\nexec secret-tool store --label=test service ${SERVICE} username ${user} < ${JSON.stringify(input)}\n`, { mode: 0o755 });
+  execFileSync(sessionWrapper(dataHome, { binary: store, dataHome }).path, [], { env: { ...process.env, XDG_DATA_HOME: dataHome } });
+  rmSync(input);
 }
 
 // Runs `body` with a fresh data folder (a fake browser installed), removed afterwards.
@@ -279,14 +290,22 @@ describe("account link", () => {
 
   it("a key the service refuses on /me is forgotten", async () => {
     fresh();
-    await withProgram(async (p) => {
-      const key = `${KEY_PREFIX}unknown-to-the-service`;
-      p.store(KEY_ENTRY, JSON.stringify({ api_key: key, user: { id: "u-gone", email: null } }));
-      assert.deepEqual(await p.call("account_status"), { ok: { userId: "u-gone", email: null } });
-      await waitFor(() => p.secret(KEY_ENTRY) === null, { what: "the refused key to be deleted" });
-      assert.equal(service.requestsTo("GET", "/me")[0].headers.authorization, `Bearer ${key}`);
-      assert.deepEqual(await p.call("account_status"), { ok: null });
-      assert.equal(p.secret(OWED_ENTRY), null, "a refused key is not owed");
+    const key = `${KEY_PREFIX}unknown-to-the-service`;
+    // The page reads the account status as it starts, so the key is in the keyring before the program
+    // runs, and the refusal comes late enough for the status to be read first.
+    service.script("GET /me", { delayMs: 3000, status: 401, body: { error: "This computer is no longer connected." } }, { times: 1 });
+    await withData(async (dataHome) => {
+      plantSecret(dataHome, KEY_ENTRY, JSON.stringify({ api_key: key, user: { id: "u-gone", email: null } }));
+      const p = await start(dataHome);
+      try {
+        assert.deepEqual(await p.call("account_status"), { ok: { userId: "u-gone", email: null } });
+        await waitFor(() => p.secret(KEY_ENTRY) === null, { timeoutMs: 10000, what: "the refused key to be deleted" });
+        assert.equal(service.requestsTo("GET", "/me")[0].headers.authorization, `Bearer ${key}`);
+        assert.deepEqual(await p.call("account_status"), { ok: null });
+        assert.equal(p.secret(OWED_ENTRY), null, "a refused key is not owed");
+      } finally {
+        await p.close();
+      }
     });
   });
 });
