@@ -1,0 +1,32 @@
+import { ModalDialog } from "../dialogs/ModalDialog";
+import { buttonRowStyle, primaryStyle } from "./dialogParts";
+
+export interface StopSyncingDialogProps {
+  open: boolean;
+  onClose: () => void;
+  fileName: string;
+  onStop: () => void;
+}
+
+export function StopSyncingDialog({ open, onClose, fileName, onStop }: StopSyncingDialogProps) {
+  return (
+    <ModalDialog open={open} onClose={onClose} titleId="desktop-sync-stop-title" title="Stop syncing this file?" subtitle={fileName} closeLabel="Close">
+      <p>The file and the draft on QuillFrame both stay as they are.</p>
+      <div style={buttonRowStyle}>
+        <button
+          type="button"
+          style={primaryStyle}
+          onClick={() => {
+            onClose();
+            onStop();
+          }}
+        >
+          Stop syncing
+        </button>
+        <button type="button" onClick={onClose}>
+          Cancel
+        </button>
+      </div>
+    </ModalDialog>
+  );
+}
