@@ -31,7 +31,6 @@ export function LinkDraftDialog({ open, onClose, fileName, suggestedTitle, worki
     setChosen(null);
     setError(null);
     // Reset only when the dialog opens; later title suggestions must not overwrite what the writer typed.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const ready = !working && (mode === "new" ? title.trim() !== "" : chosen !== null);

@@ -42,14 +42,22 @@ export function draftFileName(title: string): string {
 
 /** The title on the script's title page, or the fallback when it has none. */
 export function titleFromTitlePage(text: string, fallback: string): string {
-  const lines = text.split("\n").map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
-  let end = lines.findIndex((line) => line.trim() === "");
-  if (end < 0) end = lines.length;
-  for (let i = 0; i < end; i += 1) {
+  // Only the title page is read: lines up to the first blank one, never the whole script.
+  const lines: string[] = [];
+  for (let start = 0; start <= text.length; ) {
+    const end = text.indexOf("\n", start);
+    let line = text.slice(start, end < 0 ? text.length : end);
+    if (line.endsWith("\r")) line = line.slice(0, -1);
+    if (line.trim() === "") break;
+    lines.push(line);
+    if (end < 0) break;
+    start = end + 1;
+  }
+  for (let i = 0; i < lines.length; i += 1) {
     const match = /^title:/i.exec(lines[i]);
     if (!match) continue;
     const pieces = [lines[i].slice(match[0].length)];
-    for (let j = i + 1; j < end && /^\s/.test(lines[j]) && lines[j].trim() !== ""; j += 1) pieces.push(lines[j]);
+    for (let j = i + 1; j < lines.length && /^\s/.test(lines[j]); j += 1) pieces.push(lines[j]);
     const title = pieces
       .map((piece) => piece.replace(/[*_]/g, "").trim())
       .filter((piece) => piece !== "")
