@@ -54,29 +54,19 @@ export const fakeHash = async (text: string) => `hash:${text}`;
 
 type Call = { method: string; args: unknown[] };
 
-/** The web service's drafts and sessions plus the native link store, as one client. */
-export class FakeService implements SyncClient {
+/** The web service's side: drafts and editing sessions, shared by every computer. */
+export class FakeWeb {
   drafts = new Map<string, Draft>();
-  links = new Map<string, FileLink>();
-  calls: Call[] = [];
-  /** Errors handed out, in order, by the next calls of a method. */
-  failures = new Map<string, SyncError[]>();
-  /** Sessions: who holds each draft's lock, and who else has it open. */
+  /** Who holds each draft's lock, and who else has it open. */
   lockHolder = new Map<string, string>();
   others: SessionState["others"] = [];
   presenceOff = false;
-  copies: { path: string; name: string; contents: string }[] = [];
   private stamp = 0;
   private ids = 0;
-  paused: Promise<void> | null = null;
-  /** While set, every call fails with it (the service cannot be reached). */
-  down: SyncError | null = null;
-
-  constructor(readonly computer = "Desk", private readonly clock?: ManualClock) {}
 
   nextStamp(): string {
     this.stamp += 1;
-    return `2026-12-13T12:00:${String(this.stamp).padStart(2, "0")}Z`;
+    return `2026-12-13T12:${String(Math.floor(this.stamp / 60)).padStart(2, "0")}:${String(this.stamp % 60).padStart(2, "0")}Z`;
   }
 
   addDraft(title: string, text: string): Draft {
@@ -93,6 +83,49 @@ export class FakeService implements SyncClient {
     const draft = { ...this.drafts.get(id)!, fountainSource: text, updatedAt: this.nextStamp() };
     this.drafts.set(id, draft);
     return draft;
+  }
+}
+
+/** One computer's view of the service plus its own native link store and copies, as one client. */
+export class FakeService implements SyncClient {
+  links = new Map<string, FileLink>();
+  calls: Call[] = [];
+  /** Errors handed out, in order, by the next calls of a method. */
+  failures = new Map<string, SyncError[]>();
+  copies: { path: string; name: string; contents: string }[] = [];
+  paused: Promise<void> | null = null;
+  /** While set, every call fails with it (the service cannot be reached). */
+  down: SyncError | null = null;
+
+  constructor(
+    readonly computer = "Desk",
+    _clock?: ManualClock,
+    readonly web = new FakeWeb(),
+  ) {}
+
+  get drafts() {
+    return this.web.drafts;
+  }
+  get lockHolder() {
+    return this.web.lockHolder;
+  }
+  get others() {
+    return this.web.others;
+  }
+  set others(others: SessionState["others"]) {
+    this.web.others = others;
+  }
+  get presenceOff() {
+    return this.web.presenceOff;
+  }
+  set presenceOff(off: boolean) {
+    this.web.presenceOff = off;
+  }
+  addDraft(title: string, text: string): Draft {
+    return this.web.addDraft(title, text);
+  }
+  editRemotely(id: string, text: string): Draft {
+    return this.web.editRemotely(id, text);
   }
 
   failNext(method: string, ...errors: SyncError[]): void {
@@ -127,13 +160,13 @@ export class FakeService implements SyncClient {
   };
   createDraft = async (draft: { title: string; fountainSource: string }) => {
     await this.enter("createDraft", draft);
-    return this.addDraft(draft.title, draft.fountainSource);
+    return this.web.addDraft(draft.title, draft.fountainSource);
   };
   push = async (request: { id: string; fountainSource: string; baseUpdatedAt: string; snapshotReplaced?: boolean }): Promise<PushOutcome> => {
     await this.enter("push", request);
     const draft = this.draft(request.id);
     if (draft.updatedAt !== request.baseUpdatedAt) return { state: "conflict", draft: { ...draft } };
-    const next = this.editRemotely(request.id, request.fountainSource);
+    const next = this.web.editRemotely(request.id, request.fountainSource);
     const { fountainSource: _text, ...summary } = next;
     return { state: "stored", draft: summary };
   };
@@ -152,6 +185,7 @@ export class FakeService implements SyncClient {
   saveCopy = async (path: string, suggestedName: string, contents: string): Promise<SavedCopy> => {
     await this.enter("saveCopy", path, suggestedName, contents);
     const folder = path.slice(0, path.lastIndexOf("/") + 1);
+    if (this.copies.some((copy) => copy.path === folder + suggestedName)) suggestedName = suggestedName.replace(/\.fountain$/, ` ${this.copies.length + 1}.fountain`);
     this.copies.push({ path: folder + suggestedName, name: suggestedName, contents });
     return { path: folder + suggestedName, name: suggestedName, beside: true };
   };
@@ -241,9 +275,11 @@ export interface Rig {
 }
 
 /** An engine over the fakes; `path` opens with `text`, linked to a draft holding `text` unless told otherwise. */
-export function makeRig(options: { path?: string | null; text?: string; linked?: boolean; computer?: string } = {}): Rig {
-  const clock = new ManualClock();
-  const service = new FakeService(options.computer ?? "Desk", clock);
+export function makeRig(
+  options: { path?: string | null; text?: string; linked?: boolean; computer?: string; clock?: ManualClock; web?: FakeWeb } = {},
+): Rig {
+  const clock = options.clock ?? new ManualClock();
+  const service = new FakeService(options.computer ?? "Desk", clock, options.web);
   const path = options.path === undefined ? "/scripts/Pilot.fountain" : options.path;
   const text = options.text ?? "INT. HOUSE - DAY\n";
   const doc = new FakeDocument(path, text);
