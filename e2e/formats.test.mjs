@@ -9,6 +9,8 @@ import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
+import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -23,16 +25,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function scriptedDialogs(name) {
-  const answers = join(work, `${name}-answers.jsonl`);
-  const transcript = join(work, `${name}-transcript.jsonl`);
-  writeFileSync(answers, "");
-  return {
-    env: { QF_TEST_DIALOGS: answers, QF_TEST_DIALOG_LOG: transcript },
-    answer: (...lines) => lines.forEach((line) => writeFileSync(answers, JSON.stringify(line) + "\n", { flag: "a" })),
-    transcript: () => (existsSync(transcript) ? readFileSync(transcript, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : []),
-  };
-}
+const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 
 // Counts the workers the page starts and the answers they send, to tell the worker path from the
 // in-page fallback; and the longest pause of the page's thread, probed by a 4 ms timer.
@@ -55,7 +48,7 @@ setInterval(() => {
 }, 4);
 let shownTitle = null;
 new MutationObserver(() => {
-  const title = document.querySelector(".writer-title-bar strong")?.textContent ?? null;
+  const title = document.querySelector(".writer-title-bar h1")?.textContent ?? null;
   if (title !== shownTitle && window.__qfTitleAt === undefined) window.__qfTitleAt = performance.now();
   shownTitle = title;
 }).observe(document.body, { subtree: true, characterData: true, childList: true });
@@ -68,13 +61,13 @@ const longest = (gaps) => gaps.reduce((m, [, g]) => Math.max(m, g), 0);
 return { before: longest(p.gaps.filter(([end]) => end <= at)), after: longest(p.gaps.filter(([end]) => end > at)) };`;
 const RESET_PAUSES = "window.__qfPause.gaps = []; window.__qfTitleAt = undefined; return true;";
 const waitForPage = (app) =>
-  waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar strong") !== null`), { what: "the page" });
+  waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
 
 const EDITOR_TEXT = `const content = document.querySelector(".cm-content");
 return content.cmTile.root.view.state.doc.toString();`;
 
 async function chooseFile(app, path) {
-  const value = await app.driver.command("POST", "/element", { using: "css selector", value: "input[data-qf=import-input]" });
+  const value = await app.driver.command("POST", "/element", { using: "css selector", value: "input[data-testid=import-input]" });
   const id = Object.values(value)[0];
   await app.driver.command("POST", `/element/${id}/value`, { text: path });
 }
@@ -83,11 +76,11 @@ const pageState = (app) =>
   app.driver.execute(`
     const bar = document.querySelector(".writer-title-bar");
     const notice = document.querySelector(".qf-notice");
-    return { title: bar.querySelector("strong").textContent, stage: bar.querySelectorAll("span")[0].textContent,
+    return { title: bar.querySelector("h1").textContent, stage: bar.querySelector(".writer-title-bar__stage").textContent,
              notice: notice ? notice.querySelector("p").textContent : null, kind: notice ? notice.getAttribute("role") : null };`);
 
-const click = (app, label) =>
-  app.driver.execute(`[...document.querySelectorAll("button")].find((b) => b.textContent === arguments[0]).click(); return true;`, [label]);
+const EXPORTS = { "Export PDF": "PDF", "Export Final Draft": "Final Draft (.fdx)", "Export Fountain": "Fountain" };
+const click = (app, label) => chooseMenu(app, "File", "Export", EXPORTS[label]);
 
 async function waitForNotice(app, test, what) {
   let state;

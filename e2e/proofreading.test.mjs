@@ -5,6 +5,7 @@ import { after, before, describe, it } from "node:test";
 import { openEditorPage } from "./editor-browser-page.mjs";
 import { STATUS, proofreadingChecks } from "./proofreading-scenario.mjs";
 import { launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { chooseMenu, setMenuCheck } from "./lib/writerMenus.mjs";
 
 // The policy the program sends with its page (config/app_config.cpp).
 const CSP =
@@ -93,8 +94,7 @@ describe("proofreading in the program", () => {
       });
     },
     switchOn: async (on) => {
-      const checked = await app.driver.execute("return document.querySelector('.writer-spell-check input').checked");
-      if (checked !== on) await app.driver.click((await elementIds(".writer-spell-check input"))[0]);
+      await setMenuCheck(app, on, "View", "Check spelling");
     },
     waitFor: poll,
   };
@@ -121,7 +121,7 @@ describe("proofreading in the program without its engine file", () => {
         };
         return true;
       })()`);
-      const toggle = async () => app.driver.click(await app.driver.findElement(".writer-spell-check input"));
+      const toggle = () => chooseMenu(app, "View", "Check spelling");
       await toggle();
       await poll(async () => (await run(STATUS)) === "Spell check unavailable", "the unavailable status", 30000);
       assert.equal(await run("window.__engineRequests"), 1);

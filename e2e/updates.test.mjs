@@ -9,6 +9,7 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readl
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
 import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
 import { makeKeyPair, manifest, platformName, programWithVersion, sign } from "../tools/fake-update-server/packages.mjs";
 
@@ -80,8 +81,11 @@ async function waitBanner(app, expected, timeoutMs = 15000) {
   let last = null;
   await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs, what: `the banner "${expected}" (last: "${last}")` });
 }
+// Help › an entry, once the page's menu bar is there; false when it never is.
+const clickHelp = (app, label) =>
+  waitFor(() => chooseMenu(app, "Help", label).then(() => true, () => false), { what: `Help › ${label}` }).catch(() => false);
 async function checkAndWait(app, expected, timeoutMs) {
-  assert.ok(await clickButton(app, "Check for Updates…"));
+  assert.ok(await clickHelp(app, "Check for Updates…"));
   await waitBanner(app, expected, timeoutMs);
 }
 
@@ -142,9 +146,13 @@ describe("updates", () => {
         assert.ok([...seen].some((t) => new RegExp(`^Downloading QuillFrame Writer ${NEWER.replace(/\./g, "\\.")}… \\d+%$`).test(t)), [...seen].join(" | "));
         // The same process now runs the new program file, which reports the new version. It is checked while
         // the program's session is still open: closing the session ends every process it started.
-        await waitFor(() => server.requests.some((r) => r.path === MANIFEST), { timeoutMs: 40000, what: "the new program's check" });
-        const check = server.requests.find((r) => r.path === MANIFEST);
-        assert.equal(check.headers["user-agent"], `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`);
+        // The old program's own start-up check may still fall due after the last check was cleared: the
+        // new program's check is the one that names the new version.
+        const agent = `quillframe-writer/${NEWER} (linux; ${platformName().slice(6)})`;
+        await waitFor(() => server.requests.some((r) => r.path === MANIFEST && r.headers["user-agent"] === agent), {
+          timeoutMs: 40000,
+          what: `the new program's check (seen: ${server.requests.map((r) => r.headers["user-agent"]).join(", ")})`,
+        });
         assert.equal(readlinkSync(`/proc/${pid}/exe`), program);
       },
       { QF_TEST_DIALOGS: answers },
@@ -189,7 +197,7 @@ describe("updates", () => {
         server.clear();
         set();
         const started = Date.now();
-        assert.ok(await clickButton(app, "Check for Updates…"), what);
+        assert.ok(await clickHelp(app, "Check for Updates…"), what);
         await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 15000, what: `${what}: the check to end` });
         if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
         let last;
@@ -226,7 +234,7 @@ describe("updates", () => {
     });
     await withProgram(installCopy(), async (app) => {
       server.requests.length = 0;
-      assert.ok(await clickButton(app, "About"));
+      assert.ok(await clickHelp(app, "About QuillFrame Writer…"));
       const about = await app.driver.execute(`const d = document.querySelector('[role="dialog"]');
         const box = d.querySelector('input[type="checkbox"]');
         return { title: d.querySelector('#desktop-about-title').textContent, checked: box.checked,

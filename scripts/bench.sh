@@ -24,7 +24,11 @@
 #   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
 #     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
 #     100 ms each), and the longest pause of the page while a 120-page PDF is read or made;
-#   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x).
+#   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x);
+#   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
+#     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
+#     switching Write to Read and back (goal: under 100 ms) and the open to the first styled paint (goal:
+#     under 300 ms).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -57,3 +61,5 @@ section "import and export"
 node tools/bench/formats-bench.mjs
 section "update verification"
 build/test/qf_bench_update_verify
+section "workspace"
+node tools/bench/workspace-bench.mjs

@@ -9,7 +9,10 @@
 import { loadavg } from "node:os";
 import { pasteScript, STATUS } from "../../e2e/proofreading-scenario.mjs";
 import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
+import { menuRowExpression } from "../../e2e/lib/writerMenus.mjs";
 import { generateLongScript } from "./editor-script.mjs";
+
+const SPELLING_ROW = menuRowExpression("View", "Check spelling");
 
 const args = process.argv.slice(2);
 const keysPerBlock = Number(args[args.indexOf("--keys") + 1]) || 120;
@@ -32,15 +35,15 @@ const poll = (check, what, timeoutMs = 60000) => waitFor(check, { what, timeoutM
 // Switches spell checking from the page and answers the ms until the status shows a count.
 const switchOnAndTime = () =>
   runAsync(`const done = arguments[arguments.length - 1];
-    const input = document.querySelector(".writer-spell-check input");
+    const row = ${SPELLING_ROW};
     const start = performance.now();
     const timer = setInterval(() => {
       const status = document.querySelector('[data-testid="spelling-status"]')?.textContent ?? "";
       if (/misspellings?$/.test(status)) { clearInterval(timer); done(performance.now() - start); }
     }, 2);
-    input.click();`);
+    row.click();`);
 const switchOff = async () => {
-  await run(`(document.querySelector(".writer-spell-check input").checked && document.querySelector(".writer-spell-check input").click(), true)`);
+  await run(`((row) => { if (row.getAttribute("aria-checked") === "true") row.click(); else document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })); return true; })(${SPELLING_ROW})`);
 };
 
 try {

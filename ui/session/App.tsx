@@ -1,61 +1,75 @@
-import { memo, useDeferredValue, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
-import { useImportExportEntry } from "../formats/ImportExportEntry";
-import { UpdatesEntry } from "../updates/UpdatesEntry";
+import { useImportExport } from "../formats/useImportExport";
+import { useImportPicker } from "../formats/useImportPicker";
+import { AboutDialog } from "../updates/AboutDialog";
+import { createUpdateClient, type UpdateClient } from "../updates/updateClient";
+import { updateNotice } from "../updates/updateNotice";
+import { useUpdater } from "../updates/useUpdater";
+import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
+import { useCastAndLocationRecords } from "../workspace/sheets";
+import { showLogFromMenu } from "../workspace/showLog";
+import { WorkspaceFrame } from "../workspace/WorkspaceFrame";
+import { WriterTitleBar } from "../workspace/WriterTitleBar";
+import { workspacePaneProps } from "../workspace/WriterWorkspace";
+import type { AppMenuModel, FilesMenuModel, WorkspaceMode } from "../workspace/menuTypes";
 import { autosaveStatus } from "./autosaveStatus";
-import { ScreenplayEditor, useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
-import { SpellCheckBar, useSpellCheck } from "../workspace/SpellCheckBar";
-import { useEditorTheme } from "../themes/themeHooks";
-import { usePreferenceStore } from "../preferences/environment";
 import { createFileCommands, type FileCommands } from "./fileCommands";
+import { recentFileLabel } from "./recentFileLabel";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
-import { SprintPanelSlot } from "../workspace/sprints/SprintPanelSlot";
 import "./pageFrame.css";
 
 export interface AppProps {
-  /** The update, account and sync clients are not built yet; the file commands are the one service. */
+  /** The account and sync clients are not built yet; the file commands and the update client are the services. */
   fileCommands?: FileCommands;
+  updateClient?: UpdateClient;
 }
 
-// Every keystroke renders the page root once to hand the text back to the editor; the children
-// whose properties did not change skip that render.
-const Editor = memo(ScreenplayEditor);
 const Banner = memo(NoticeBanner);
+const Frame = memo(WorkspaceFrame);
+const NO_LINKED_PATHS: ReadonlySet<string> = new Set();
 
-interface TitleBarProps {
-  title: string;
-  stageLabel: string;
-  status: string;
-  statusText: string;
-}
-
-/**
- * The workspace's title bar (menus, sync badge) is not built yet. This header is its least form:
- * the title, where the script lives and what autosave says.
- */
-const PlainTitleBar = memo(function PlainTitleBar({ title, stageLabel, status, statusText }: TitleBarProps) {
-  return (
-    <header className="writer-title-bar" data-autosave={status} style={{ display: "flex", gap: "1rem", padding: "0.5rem 1rem" }}>
-      <strong>{title}</strong>
-      <span>{stageLabel}</span>
-      <span>{statusText}</span>
-      <SprintPanelSlot />
-    </header>
-  );
-});
-
-/** The page root: creates the page's services once and calls the session, window and parse hooks. */
-export function App({ fileCommands }: AppProps = {}) {
-  const [services] = useState(() => ({ fileCommands: fileCommands ?? createFileCommands() }));
-  const editorRef = useRef<ScreenplayEditorHandle>(null);
-  const preferences = usePreferenceStore();
-  const [editorTheme] = useEditorTheme(preferences);
-  const spellCheck = useSpellCheck(preferences);
+/** The page root: creates the page's services once, calls the session, window, parse and updater hooks. */
+export function App({ fileCommands, updateClient }: AppProps = {}) {
+  const [services] = useState(() => ({
+    fileCommands: fileCommands ?? createFileCommands(),
+    updateClient: updateClient ?? createUpdateClient(),
+  }));
+  const editorRef = useRef<ScreenplayEditorHandle | null>(null);
+  const previewBodyRef = useRef<HTMLDivElement>(null);
+  const importInputRef = useRef<HTMLInputElement>(null);
+  const [mode, setMode] = useState<WorkspaceMode>("write");
+  const [aboutOpen, setAboutOpen] = useState(false);
+  // Kept for the page's life only: profiles and location details are not written anywhere.
+  const { characterProfiles, locationDetails } = useCastAndLocationRecords();
 
   const session = useDocumentSession(services.fileCommands, editorRef);
   const title = scriptTitle(session.file?.name ?? session.draftName);
+
+  const importExport = useImportExport({
+    commands: services.fileCommands,
+    importDocument: session.importDocument,
+    documentValue: session.documentValue,
+    title,
+  });
+  const openImportPicker = useImportPicker(importInputRef);
+
+  const updater = useUpdater({ client: services.updateClient, beforeRestart: session.saveForRestart });
+  const { status: updateStatus, restart, later, checkNow } = updater;
+  const updateBanner = useMemo(() => updateNotice(updateStatus, { restart, later }), [updateStatus, restart, later]);
+
+  const openAbout = useCallback(() => setAboutOpen(true), []);
+  const closeAbout = useCallback(() => setAboutOpen(false), []);
+  const app = useMemo<AppMenuModel>(
+    () => ({
+      onAbout: openAbout,
+      onCheckForUpdates: services.updateClient.supported ? checkNow : undefined,
+      onShowLog: () => void showLogFromMenu(),
+    }),
+    [openAbout, checkNow, services.updateClient],
+  );
 
   useDesktopWindow({
     title,
@@ -67,54 +81,89 @@ export function App({ fileCommands }: AppProps = {}) {
     onSaveAs: session.saveAs,
   });
 
-  // Import and export, reached from a temporary entry until the workspace menus call the same functions.
-  const importExport = useImportExportEntry({
-    commands: services.fileCommands,
-    importDocument: session.importDocument,
-    documentValue: session.documentValue,
-    title,
-  });
+  const { newFile, open, save, saveAs, openRecent, recent } = session;
+  const files = useMemo<FilesMenuModel>(
+    () => ({
+      onNew: () => void newFile(),
+      onOpen: () => void open(),
+      onSave: () => void save(),
+      onSaveAs: () => void saveAs(),
+      recent: recent.map((file) => ({ path: file.path, label: recentFileLabel(file, NO_LINKED_PATHS) })),
+      onOpenRecent: (path: string) => void openRecent(path),
+    }),
+    [newFile, open, save, saveAs, openRecent, recent],
+  );
 
-  // The parse follows the text in a deferred render, after the one that answers the keystroke, and
-  // reparses only after a pause in typing. Writing is the only mode until the workspace is built,
-  // so the parse is never immediate. The hook keeps the scenes, statistics, breakdown and page map
-  // for the workspace panels, which are not built yet.
+  // While writing, the parse follows the text in a deferred render, after the one that answers the
+  // keystroke, and reparses only after a pause in typing; the other modes show it at once.
   const { documentValue, cursorPosition } = session;
   const live = useMemo(() => ({ documentValue, cursorPosition }), [documentValue, cursorPosition]);
   const behind = useDeferredValue(live);
-  useScreenplayParse({ ...behind, immediate: false });
+  const parse = useScreenplayParse({ ...behind, immediate: mode !== "write" });
+
+  const { exportPdf, exportFdx, exportFountain } = importExport;
+  const exports = useMemo(
+    () => ({
+      onDownloadFountain: () => void exportFountain(),
+      onExportPdf: (options?: { highlightParts?: readonly string[] | null }) => void exportPdf(options),
+      onExportFdx: () => void exportFdx(),
+    }),
+    [exportPdf, exportFdx, exportFountain],
+  );
+  const versionsCta = useMemo(() => ({}), []);
+
+  const paneProps = workspacePaneProps({
+    mode,
+    onModeChange: setMode,
+    documentValue: session.documentValue,
+    onDocumentChange: session.handleDocumentChange,
+    editorHandleRef: editorRef,
+    previewTokens: parse.previewTokens,
+    isParsing: parse.isParsing,
+    selectedAnchor: parse.selectedAnchor,
+    scenes: parse.scenes,
+    activeSceneNo: parse.activeSceneNo,
+    cursorSceneNo: parse.cursorSceneNo,
+    onSceneSelect: parse.onSceneSelect,
+    writerStats: parse.writerStats,
+    currentElementType: parse.currentElementType,
+    currentElementKind: parse.currentElementKind,
+    currentLinePreview: parse.currentLinePreview,
+    breakdown: parse.breakdown,
+    previewBodyRef,
+    characterProfiles,
+    locationDetails,
+    onImportClick: openImportPicker,
+    ...exports,
+    versionsCta,
+    files,
+    app,
+  });
 
   const autosave = autosaveStatus(session.file, session.isDirty, session.saveState);
   const { lastError } = session;
   const errorNotice = useMemo(() => (lastError ? { kind: "error" as const, message: lastError.message } : null), [lastError]);
 
   return (
-    <div className="flex h-full flex-col" style={{ display: "flex", flexDirection: "column", height: "100%" }}>
-      <div style={{ display: "flex", alignItems: "center", flexWrap: "wrap" }}>
-        <PlainTitleBar
-          title={title}
-          stageLabel={session.file ? "On this computer" : "New script"}
-          status={autosave.status}
-          statusText={autosave.status === "error" ? autosave.errorMessage ?? "" : `${autosave.resourceLabel} ${autosave.status}`}
-        />
-        {/* Until the View menu and the status bar are built: the spelling switch and status. */}
-        <SpellCheckBar enabled={spellCheck.enabled} status={spellCheck.status} onToggle={spellCheck.toggle} editorRef={editorRef} />
-      </div>
-      <UpdatesEntry beforeRestart={session.saveForRestart} />
-      {importExport.element}
-      {/* The sync banners, and every dialog, come with their features. */}
+    <div className="flex h-full flex-col">
+      <WriterTitleBar
+        title={title}
+        stageLabel={session.file ? "On this computer" : "New script"}
+        autosave={autosave}
+      />
+      <Banner notice={updateBanner} onDismiss={updater.dismiss} />
+      <Banner notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
-      <div className="min-h-0 flex-1 overflow-hidden" style={{ minHeight: 0, flex: 1, overflow: "hidden" }}>
-        {/* The workspace frame around the editor is not built yet: the editor fills the page. */}
-        <Editor
-          ref={editorRef}
-          value={session.documentValue}
-          onChange={session.handleDocumentChange}
-          onManualSave={session.save}
-          theme={editorTheme}
-          proofreadingEnabled={spellCheck.enabled}
-          onProofreadingStatusChange={spellCheck.onStatusChange}
-        />
+      <AboutDialog
+        open={aboutOpen}
+        onClose={closeAbout}
+        client={services.updateClient}
+        autoCheck={updater.autoCheck}
+        onAutoCheckChange={updater.setAutoCheck}
+        onCheckNow={checkNow}
+      />
+      <div className="min-h-0 flex-1 overflow-hidden">
+        <Frame writerPaneProps={paneProps} importInputRef={importInputRef} onImportInputChange={importExport.onImportInputChange} />
       </div>
     </div>
   );

@@ -1,0 +1,399 @@
+// End-to-end tests of the writer workspace in the real program: the modes with a known script, the page's
+// menu bar walked with the keyboard, File › Open Recent, a theme that outlives a restart, Help › Show Log
+// reaching a recording file manager on the program's own session bus, and the title bar's save texts,
+// failures included. Open and save dialogs are scripted (QF_TEST_DIALOGS). Screenshots of every mode in a
+// light and a dark theme go to e2e/artifacts/workspace/.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import { chooseMenu, closeMenus, menuRows, titleBar } from "./lib/writerMenus.mjs";
+import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const artifacts = join(root, "e2e/artifacts/workspace");
+
+const SCRIPT = `Title: Night Shift
+
+INT. DINER - NIGHT
+
+The neon sign buzzes. MARA wipes the counter.
+
+MARA
+We close at two.
+
+JONAH
+(sliding onto a stool)
+Then I have an hour.
+
+EXT. PARKING LOT - NIGHT
+
+Rain on a lone pickup. JONAH runs to it.
+
+INT. DINER - LATER
+
+MARA
+He left his hat.
+`;
+
+// What each mode's layer shows of the known script.
+const SHOWN = {
+  Write: ["INT. DINER - NIGHT", "He left his hat."],
+  Read: ["INT. DINER - NIGHT", "He left his hat."],
+  Cast: ["MARA", "JONAH", "2 characters"],
+  Locations: ["DINER", "PARKING LOT", "2 locations"],
+};
+
+let x;
+let work;
+before(async () => {
+  x = await startDisplay();
+  work = mkdtempSync(join(tmpdir(), "qf-workspace-"));
+  mkdirSync(artifacts, { recursive: true });
+});
+after(async () => {
+  await x?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
+
+const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
+const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;
+view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
+const waitForMenus = (app) =>
+  waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"][aria-label="Writer menu"]') !== null`), {
+    timeoutMs: 15000,
+    what: "the menu bar",
+  });
+
+async function openScript(app, dialogs, path, title) {
+  dialogs.answer({ answer: path, expect: "open" });
+  await chooseMenu(app, "File", "Open…");
+  await waitFor(async () => (await titleBar(app))?.title === title, { timeoutMs: 15000, what: `the script ${title}` });
+}
+
+const pressMode = (app, label) =>
+  app.driver.execute(
+    `const b = [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === arguments[0]); b.click(); return true;`,
+    [label],
+  );
+
+const stageState = () => `
+const active = document.querySelector(".writer-pane__layer--active");
+return {
+  pressed: [...document.querySelectorAll(".writer-toolbar__mode[aria-pressed=true]")].map((b) => b.textContent),
+  active: active ? [...active.classList].find((c) => c.endsWith("-layer") || c.startsWith("writer-pane__") && c !== "writer-pane__layer" && c !== "writer-pane__layer--active") : null,
+  editors: document.querySelectorAll(".cm-editor").length,
+  sheets: document.querySelectorAll(".writer-read__sheet").length,
+  partsBar: document.querySelector(".writer-pane__parts") !== null,
+};`;
+
+async function chooseTheme(app, label) {
+  await chooseMenu(app, "View", "Editor theme", label);
+  await waitFor(() => app.driver.execute(`return document.querySelector(".cm-editor")?.closest("[data-theme]")?.dataset.theme ?? document.querySelector(".writer-fountain-theme")?.dataset.theme`), {
+    what: `the theme ${label}`,
+  });
+}
+
+const theme = (app) => app.driver.execute(`return document.querySelector(".writer-fountain-theme")?.getAttribute("data-theme") ?? null`);
+
+async function screenshot(app, name) {
+  // Two frames, so the layer switch and the theme are painted.
+  await app.driver.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  writeFileSync(join(artifacts, `${name}.png`), await app.driver.screenshot());
+}
+
+describe("the workspace in the program", () => {
+  it("tours every mode with a known script: one editor keeps its text, Read shows pages; screenshots in a light and a dark theme", async () => {
+    const path = join(work, "Night Shift.fountain");
+    writeFileSync(path, SCRIPT);
+    const dialogs = scriptedDialogs("tour");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await openScript(app, dialogs, path, "Night Shift");
+      assert.deepEqual(await titleBar(app).then((t) => ({ ...t, autosave: t.autosave.replace(/\d\d[:.]\d\d.*$/, "HH:MM") })), {
+        title: "Night Shift", stage: "On this computer", autosave: "Script saved HH:MM", state: "saved",
+      });
+      for (const [themeLabel, themeName] of [["Daylight", "light"], ["Quill Dark", "dark"]]) {
+        await chooseTheme(app, themeLabel);
+        for (const [mode, layer] of [["Write", "writer-pane__editor-layer"], ["Read", "writer-pane__read-layer"], ["Cast", "writer-pane__cast-layer"], ["Locations", "writer-pane__locations-layer"]]) {
+          await pressMode(app, mode);
+          if (mode === "Read") await waitFor(() => app.driver.execute("return document.querySelectorAll('.writer-read__sheet').length > 0"), { what: "the read view's pages" });
+          const state = await app.driver.execute(stageState());
+          assert.deepEqual(state.pressed, [mode], `${mode}: the switcher`);
+          assert.equal(state.editors, 1, `${mode}: one editor, still mounted`);
+          assert.equal(state.partsBar, mode === "Read", `${mode}: the part bar only in Read`);
+          assert.ok(await app.driver.execute(`return document.querySelector(".${layer}")?.classList.contains("writer-pane__layer--active") ?? false`), `${mode}: its layer on top`);
+          assert.equal(await app.driver.execute(EDITOR_TEXT), SCRIPT, `${mode}: the editor's text`);
+          const shown = await app.driver.execute(`return document.querySelector(".${layer}").textContent`);
+          for (const name of SHOWN[mode]) assert.ok(shown.includes(name), `${mode}: shows ${name}`);
+          await screenshot(app, `${mode.toLowerCase()}-${themeName}`);
+        }
+        await pressMode(app, "Write");
+        await chooseMenu(app, "File", "Export");
+        await screenshot(app, `menu-file-${themeName}`);
+        await closeMenus(app);
+      }
+      // The View menu checks the current mode; choosing Read there switches too.
+      await chooseMenu(app, "View", "Read");
+      assert.deepEqual((await app.driver.execute(stageState())).pressed, ["Read"]);
+      const view = await menuRows(app, "View");
+      assert.deepEqual(view.filter((r) => r.checked === "true").map((r) => r.label), ["Read", "Screenplay typing", "Screenplay layout"]);
+      await closeMenus(app);
+    }, { env: dialogs.env });
+  });
+
+  it("walks the menus with the keyboard: down opens, rows wrap, Home/End, right and left switch menus, Escape closes", async () => {
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      const focused = () => app.driver.execute(`const e = document.activeElement; return e?.querySelector?.(".writer-menu__label")?.textContent ?? e?.textContent ?? "";`);
+      const openMenu = () => app.driver.execute(`return document.querySelector('[role="menubar"] [role="menu"]')?.getAttribute("aria-label") ?? null`);
+      const press = async (...keys) => {
+        await app.driver.command("POST", "/actions", {
+          actions: [{ type: "key", id: "keyboard", actions: keys.flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]) }],
+        });
+      };
+      const [DOWN, UP, LEFT, RIGHT, HOME, END, ESC] = ["\uE015", "\uE013", "\uE012", "\uE014", "\uE011", "\uE010", "\uE00C"];
+      await app.driver.execute(`[...document.querySelectorAll('[role="menubar"] [aria-haspopup="menu"]')][0].focus(); return true;`);
+      await press(DOWN);
+      assert.equal(await openMenu(), "File");
+      assert.equal(await focused(), "New");
+      await press(DOWN);
+      assert.equal(await focused(), "Open…");
+      await press(DOWN);
+      assert.equal(await focused(), "Save", "the separator is skipped");
+      await press(END);
+      const last = await focused();
+      assert.equal(last, "Publish");
+      await press(DOWN);
+      assert.equal(await focused(), "New", "down from the last row wraps to the first");
+      await press(UP);
+      assert.equal(await focused(), last);
+      await press(HOME);
+      assert.equal(await focused(), "New");
+      await press(LEFT);
+      assert.equal(await openMenu(), "Help");
+      assert.equal(await focused(), "Help");
+      await press(RIGHT);
+      assert.equal(await openMenu(), "File", "right from the last menu opens File");
+      await press(RIGHT, RIGHT, DOWN);
+      assert.equal(await openMenu(), "View");
+      assert.equal(await focused(), "Write");
+      await press(ESC);
+      assert.equal(await openMenu(), null);
+      assert.equal(await focused(), "View");
+      await press(LEFT);
+      assert.equal(await openMenu(), null);
+      assert.equal(await focused(), "Edit");
+      // Edit with nothing to undo: both rows disabled, shortcut texts shown.
+      const edit = await menuRows(app, "Edit");
+      assert.deepEqual(edit.map((r) => [r.label, r.aside, r.disabled]), [["Undo", "Cmd/Ctrl+Z", true], ["Redo", "Cmd/Ctrl+Shift+Z", true]]);
+      const file = await menuRows(app, "File");
+      const details = file.find((r) => r.label === "Edit details…");
+      assert.deepEqual([details.aside, details.disabled], ["Sign in required", true]);
+      assert.equal(file.some((r) => r.label === "Open Recent"), false, "no Open Recent without recent files");
+      const help = await menuRows(app, "Help");
+      assert.deepEqual(help.map((r) => r.label), ["Fountain syntax reference…", "Check for Updates…", "Show Log…", "About QuillFrame Writer…"]);
+      await chooseMenu(app, "Help", "Fountain syntax reference…");
+      assert.equal(await app.driver.execute(`return document.querySelector('[role="dialog"]')?.getAttribute("aria-labelledby") ?? null`), "writer-help-title");
+    });
+  });
+
+  it("lists the recent files under File › Open Recent and opens one from there", async () => {
+    const first = join(work, "First Draft.fountain");
+    const second = join(work, "Second Draft.fountain");
+    writeFileSync(first, "INT. ONE - DAY\n\nFirst.\n");
+    writeFileSync(second, "INT. TWO - DAY\n\nSecond.\n");
+    const dialogs = scriptedDialogs("recent");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await openScript(app, dialogs, first, "First Draft");
+      await openScript(app, dialogs, second, "Second Draft");
+      const rows = await menuRows(app, "File", "Open Recent");
+      const at = rows.findIndex((r) => r.label === "Open Recent");
+      assert.deepEqual(rows.slice(at + 1, at + 3).map((r) => r.label), ["Second Draft.fountain", "First Draft.fountain"]);
+      await chooseMenu(app, "File", "Open Recent", "First Draft.fountain");
+      await waitFor(async () => (await titleBar(app)).title === "First Draft", { what: "the recent file" });
+      assert.equal(await app.driver.execute(EDITOR_TEXT), "INT. ONE - DAY\n\nFirst.\n");
+    }, { env: dialogs.env });
+  });
+
+  it("keeps a theme picked from View across a restart", async () => {
+    const dataHome = freshDataHome();
+    try {
+      await withApp(x.display, async (app) => {
+        await waitForMenus(app);
+        await chooseTheme(app, "Paper White");
+        await waitFor(async () => (await theme(app)) === "paper", { what: "the Paper White theme" });
+      }, { dataHome, closeOptions: { keepData: true } });
+      await withApp(x.display, async (app) => {
+        await waitForMenus(app);
+        await waitFor(async () => (await theme(app)) === "paper", { what: "the stored theme after the restart" });
+        const view = await menuRows(app, "View", "Editor theme");
+        assert.equal(view.find((r) => r.label === "Editor theme").aside.replace(/[▸▾]/, "").trim(), "Paper White");
+        assert.deepEqual(view.filter((r) => r.checked === "true" && r.label !== "Write" && !r.label.startsWith("Screenplay")).map((r) => r.label), ["Paper White"]);
+      }, { dataHome });
+    } finally {
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it("Help › Show Log… asks the file manager on the session bus to show the log file", async () => {
+    const record = join(work, "file-manager.jsonl");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      const environ = readFileSync(`/proc/${app.pid}/environ`, "utf8").split("\0");
+      const address = environ.find((e) => e.startsWith("DBUS_SESSION_BUS_ADDRESS="))?.slice("DBUS_SESSION_BUS_ADDRESS=".length);
+      assert.ok(address, "the program runs on a session bus of its own");
+      const fake = spawn("/usr/bin/python3", [join(root, "e2e/workspace-file-manager.py"), address, record], { stdio: ["ignore", "pipe", "inherit"] });
+      try {
+        await new Promise((ready, fail) => {
+          fake.stdout.on("data", (d) => String(d).includes("ready") && ready());
+          fake.on("exit", (code) => fail(new Error(`the fake file manager ended (${code})`)));
+        });
+        // Something in the log first, so there is a file to show.
+        await app.driver.execute(`console.warn("writer: a line for the log"); return true;`);
+        await waitFor(() => existsSync(join(app.dataHome, "com.quillframe.writer/logs/quillframe-writer.log")), { what: "the log file" });
+        await chooseMenu(app, "Help", "Show Log…");
+        await waitFor(() => existsSync(record), { timeoutMs: 10000, what: "the file manager's call" });
+        const calls = readFileSync(record, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
+        assert.equal(calls.length, 1);
+        assert.equal(calls[0].method, "ShowItems");
+        assert.match(calls[0].uris[0], /^file:\/\/.*\/com\.quillframe\.writer\/logs\/quillframe-writer\.log$/);
+      } finally {
+        fake.kill("SIGTERM");
+        await new Promise((done) => (fake.exitCode !== null ? done() : fake.on("exit", done)));
+      }
+    });
+  });
+});
+
+describe("the title bar's save texts", () => {
+  // Every text the autosave label showed, in order, gathered by an observer in the page.
+  const WATCH = `window.__qfLabels = [];
+const label = () => document.querySelector(".writer-autosave");
+let last = null;
+const note = () => { const t = label()?.textContent ?? null; if (t !== last) { window.__qfLabels.push(t); last = t; } };
+note();
+new MutationObserver(note).observe(document.querySelector(".writer-title-bar"), { subtree: true, childList: true, characterData: true });
+return true;`;
+  const labels = (app) => app.driver.execute("return window.__qfLabels");
+  const time = /^Script saved \d\d[:.]\d\d( [AP]M)?$/;
+
+  it("reads Script not saved yet, Saving script…, Script saved <time> and Changes not saved yet", async () => {
+    const path = join(work, "Texts.fountain");
+    const dialogs = scriptedDialogs("texts");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await app.driver.execute(WATCH);
+      assert.equal((await titleBar(app)).autosave, "Script not saved yet");
+      await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
+      assert.equal((await titleBar(app)).autosave, "Script not saved yet");
+      dialogs.answer({ answer: path, expect: "save" });
+      await chooseMenu(app, "File", "Save As…");
+      await waitFor(async () => time.test((await titleBar(app)).autosave), { timeoutMs: 10000, what: "the saved text" });
+      await app.driver.execute(TYPE_AT_END, ["More.\n"]);
+      assert.deepEqual(await titleBar(app).then((t) => [t.autosave, t.state]), ["Changes not saved yet", "unsaved"]);
+      await waitFor(async () => time.test((await titleBar(app)).autosave), { timeoutMs: 10000, what: "the autosave" });
+      const seen = await labels(app);
+      assert.equal(seen[0], "Script not saved yet");
+      assert.ok(seen.includes("Saving script…"), `saving shown: ${JSON.stringify(seen)}`);
+      assert.ok(seen.includes("Changes not saved yet"));
+      assert.match(seen.at(-1), time);
+    }, { env: dialogs.env });
+  });
+
+  const failures = [
+    {
+      name: "the folder is gone",
+      break: (dir) => rmSync(dir, { recursive: true, force: true }),
+      message: (file) => `The folder for \u201c${file}\u201d isn't there any more. Choose another folder with Save As.`,
+    },
+    {
+      name: "the folder may not be written (immutable, so that root is refused too)",
+      root: true,
+      break: (dir) => execFileSync("chattr", ["+i", dir]),
+      undo: (dir) => execFileSync("chattr", ["-i", dir]),
+      message: () => "QuillFrame Writer can't save here. Choose another folder with Save As.",
+    },
+    {
+      name: "the disk is full",
+      mount: true,
+      break: (dir) => {
+        try {
+          writeFileSync(join(dir, "filler"), Buffer.alloc(1024 * 1024));
+        } catch {
+          // the filler takes what room there was
+        }
+      },
+      message: (file) => `The disk is full, so \u201c${file}\u201d wasn't saved. Free up some space, or save to another drive with Save As.`,
+    },
+    {
+      name: "the drive turned read-only",
+      mount: true,
+      break: (dir) => execFileSync("mount", ["-o", "remount,ro", dir]),
+      message: (file) => `This drive is read-only, so \u201c${file}\u201d wasn't saved. Choose another folder with Save As.`,
+    },
+  ];
+
+  const canMount = (() => {
+    if (process.getuid?.() !== 0) return false;
+    const probe = mkdtempSync(join(tmpdir(), "qf-mount-probe-"));
+    try {
+      execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", probe], { stdio: "ignore" });
+      execFileSync("umount", [probe]);
+      return true;
+    } catch {
+      return false;
+    } finally {
+      rmSync(probe, { recursive: true, force: true });
+    }
+  })();
+
+  it("reads Script autosave failed: <message> when Save As is pointed at a folder", async () => {
+    const folder = join(work, "Taken.fountain");
+    mkdirSync(folder, { recursive: true });
+    const dialogs = scriptedDialogs("save-as-folder");
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
+      dialogs.answer({ answer: folder, expect: "save" });
+      await chooseMenu(app, "File", "Save As…");
+      const expected = "Script autosave failed: Could not save \u201cTaken.fountain\u201d: Is a directory (os error 21)";
+      await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 10000, what: `"${expected}"` }).catch(async (error) => {
+        throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
+      });
+    }, { env: dialogs.env });
+  });
+
+  for (const failure of failures) {
+    it(`reads Script autosave failed: <message> when ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : failure.root && process.getuid?.() !== 0 ? "needs root" : false }, async () => {
+      const dir = mkdtempSync(join(work, "failing-"));
+      const file = "Failing.fountain";
+      if (failure.mount) execFileSync("mount", ["-t", "tmpfs", "-o", "size=512k", "tmpfs", dir]);
+      try {
+        writeFileSync(join(dir, file), "INT. ROOM - DAY\n");
+        const dialogs = scriptedDialogs(`fail-${failures.indexOf(failure)}`);
+        await withApp(x.display, async (app) => {
+          await waitForMenus(app);
+          await openScript(app, dialogs, join(dir, file), "Failing");
+          failure.break(dir, file);
+          await app.driver.execute(TYPE_AT_END, ["A change.\n"]);
+          const expected = `Script autosave failed: ${failure.message(file)}`;
+          await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 15000, what: `"${expected}"` }).catch(async (error) => {
+            throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
+          });
+          assert.equal((await titleBar(app)).state, "error");
+        }, { env: dialogs.env });
+      } finally {
+        failure.undo?.(dir);
+        if (failure.mount) execFileSync("umount", ["-l", dir]);
+      }
+    });
+  }
+});

@@ -1,0 +1,180 @@
+// Workspace benchmark in the real program (the test build under Xvfb, WebKitGTK, through WebKitWebDriver),
+// on the generated 120-page script opened through File › Open… (the open dialog scripted):
+//  - keystroke with the whole workspace showing (menu bar, toolbar with the sprint panel, scene list and
+//    status bar live) beside the bare CodeMirror editor in MiniBrowser holding the same text: synchronous
+//    work and keystroke to next frame, median and p95, with the ratios (goals: sync within 1.5x, next
+//    frame within 1.15x of the bare editor);
+//  - switching Write to Read and back: from the click on the mode button to the next frame after it, the
+//    first entry into Read (the 120 pages laid out) apart from the later ones (goal: under 100 ms);
+//  - opening the script: from the click on File › Open… to the next frame after the editor shows the
+//    script styled (goal: under 300 ms).
+// Figures only; nothing is asserted. Usage: node tools/bench/workspace-bench.mjs [--runs N] [--keys N]
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { openMiniBrowser, serveDevPage } from "../../e2e/editor-browser-page.mjs";
+import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
+import { generateLongScript } from "./editor-script.mjs";
+import { median, printComparison, stats, typeThroughWebDriver } from "./keystroke-probe.mjs";
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
+const runs = Number(option("--runs", 3));
+const keys = Number(option("--keys", 240));
+const SWITCHES = 10;
+
+const work = mkdtempSync(join(tmpdir(), "qf-workspace-bench-"));
+const script = generateLongScript(205);
+const scriptPath = join(work, "The Long Night.fountain");
+writeFileSync(scriptPath, script);
+
+// Runs in the page: "open" clicks File › Open… and answers the ms from the click to the next frame after
+// the editor holds the whole script (`arg` characters) with its lines styled; "switch" goes Write → Read →
+// Write `arg` times and answers each switch's ms from the click to the next frame.
+async function inPage(step, arg) {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const frame = () =>
+    new Promise((done) =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now());
+        channel.port2.postMessage(null);
+      }),
+    );
+  if (step === "open") {
+    const bar = document.querySelector('[role="menubar"]');
+    const start = performance.now();
+    [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === "File").click();
+    [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === "Open…").click();
+    for (;;) {
+      const end = await frame();
+      const view = document.querySelector(".cm-content")?.cmTile?.root?.view;
+      if (view && view.state.doc.length === arg && document.querySelector(".cm-content .cm-scene-heading")) return end - start;
+      if (end - start > 30000) {
+        const shown = `${view?.state.doc.length} of ${arg} characters, title ${document.querySelector(".writer-title-bar h1")?.textContent}`;
+        throw new Error(`the script never showed (${shown}, notice ${document.querySelector(".qf-notice p")?.textContent ?? "none"})`);
+      }
+    }
+  }
+  // The next frame after the click, and when the page settled: the first frame that follows the one
+  // before it within 40 ms (work left over from the switch delays the frames after the first).
+  const press = async (label) => {
+    const button = [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === label);
+    const start = performance.now();
+    button.click();
+    const first = await frame();
+    let last = first;
+    for (;;) {
+      const next = await frame();
+      if (next - last < 40 || next - start > 10000) return [first - start, last - start];
+      last = next;
+    }
+  };
+  const toRead = [];
+  const toWrite = [];
+  for (let i = 0; i < arg; i++) {
+    await sleep(300);
+    toRead.push(await press("Read"));
+    if (!document.querySelector(".writer-read__sheet")) throw new Error("no pages in Read mode");
+    await sleep(300);
+    toWrite.push(await press("Write"));
+  }
+  return { toRead, toWrite };
+}
+
+const asyncCall = (fn) => `const done = arguments[arguments.length - 1];
+(${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error) + " " + (error && error.stack) }));`;
+
+// A run whose script does not show (the shared machine stalls now and then) is tried once more.
+async function withOpenedScript(display, body) {
+  try {
+    return await openedOnce(display, body);
+  } catch (error) {
+    console.log(`run failed, tried again: ${error.message}`);
+    return openedOnce(display, body);
+  }
+}
+
+async function openedOnce(display, body) {
+  // Autosave writes the keys typed in a run into the file: each run opens the script as generated.
+  writeFileSync(scriptPath, script);
+  const answers = join(work, `answers-${Date.now()}.jsonl`);
+  writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
+  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
+  try {
+    await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
+    await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
+      timeoutMs: 15000,
+      what: "the workspace",
+    });
+    await app.driver.setTimeouts({ script: 600000 });
+    await new Promise((r) => setTimeout(r, 1000));
+    const opened = await app.driver.executeAsync(asyncCall(inPage), ["open", script.length]);
+    if (opened?.error) throw new Error(opened.error);
+    return await body(app, opened);
+  } finally {
+    await app.close();
+  }
+}
+
+const served = await serveDevPage();
+const { display, stop } = await startDisplay();
+const ms = (v) => `${v.toFixed(1)} ms`;
+try {
+  console.log(`${runs} runs, a fresh program each; ${keys} keys per keystroke run; load average ${loadavg()[0].toFixed(1)}`);
+  const opens = [];
+  const firstRead = [];
+  const laterRead = [];
+  const firstWrite = [];
+  const backToWrite = [];
+  const workspaceRuns = [];
+  const bareRuns = [];
+  for (let run = 0; run < runs; run++) {
+    await withOpenedScript(display, async (app, opened) => {
+      opens.push(opened);
+      // Let the scene list and the parse catch up with the opened script.
+      await new Promise((r) => setTimeout(r, 2500));
+      const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
+      if (switched?.error) throw new Error(switched.error);
+      firstRead.push(switched.toRead[0]);
+      laterRead.push(...switched.toRead.slice(1));
+      firstWrite.push(switched.toWrite[0]);
+      backToWrite.push(...switched.toWrite.slice(1));
+      const shown = await app.driver.execute(
+        `return { scenes: document.querySelectorAll(".writer-scene-list li").length, status: document.querySelector('[data-testid="writer-status-bar"]') !== null }`,
+      );
+      if (shown.scenes === 0 || !shown.status) throw new Error(`the workspace is not all showing: ${JSON.stringify(shown)}`);
+      workspaceRuns.push(await typeThroughWebDriver(app.driver, script, "workspace", keys));
+    });
+    const bare = await openMiniBrowser(display, `${served.base}/dev/bare-editor.html`);
+    try {
+      bareRuns.push(await typeThroughWebDriver(bare.driver, script, "bare page", keys));
+    } finally {
+      await bare.close();
+    }
+  }
+  printComparison(
+    `\nkeystroke, 120 pages (${workspaceRuns[0].lines} lines, clock tick ${workspaceRuns[0].tick.toFixed(3)} ms): the whole workspace beside the bare editor in MiniBrowser`,
+    workspaceRuns,
+    bareRuns,
+  );
+  const line = (name, pairs) => {
+    const next = stats(pairs.map(([first]) => first));
+    const settled = stats(pairs.map(([, done]) => done));
+    console.log(
+      `  ${name.padEnd(28)} next frame median ${ms(next.p50)}  p95 ${ms(next.p95)};  settled median ${ms(settled.p50)}  p95 ${ms(settled.p95)}  (${pairs.length} switches)`,
+    );
+  };
+  console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
+  line("Write → Read, first entry", firstRead);
+  line("Write → Read, later", laterRead);
+  line("Read → Write, first return", firstWrite);
+  line("Read → Write, later", backToWrite);
+  console.log("\nopening the 120-page script: File › Open… to the next frame with the script styled (goal: under 300 ms)");
+  console.log(`  median ${ms(median(opens))}  runs ${opens.map(ms).join(", ")}`);
+  console.log(`\nload average at the end ${loadavg()[0].toFixed(1)}`);
+} finally {
+  await stop();
+  await served.close();
+  rmSync(work, { recursive: true, force: true });
+}

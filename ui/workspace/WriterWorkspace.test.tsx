@@ -1,0 +1,130 @@
+import { EditorView } from "@codemirror/view";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useRef, useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
+import { memoryStore } from "../editor/proofreading/testing/memoryStore";
+import { WriterEnvironmentProvider } from "../preferences/environment";
+import type { WorkspaceMode } from "./menuTypes";
+import { WriterWorkspace } from "./WriterWorkspace";
+
+afterEach(cleanup);
+
+const SCRIPT = "INT. KITCHEN - NIGHT\n\nANNA\nWhere were you?\n\nBOB\nOut.\n";
+
+function Harness({
+  withBreakdown = true,
+  initialText = SCRIPT,
+  onHandle,
+}: {
+  withBreakdown?: boolean;
+  initialText?: string;
+  onHandle: (h: React.MutableRefObject<ScreenplayEditorHandle | null>) => void;
+}) {
+  const [mode, setMode] = useState<WorkspaceMode>("write");
+  const [text, setText] = useState(initialText);
+  const handle = useRef<ScreenplayEditorHandle | null>(null);
+  onHandle(handle);
+  const parse = useScreenplayParse({ documentValue: text, cursorPosition: 0, immediate: true });
+  return (
+    <WriterWorkspace
+      {...parse}
+      breakdown={withBreakdown ? parse.breakdown : undefined}
+      mode={mode}
+      onModeChange={setMode}
+      documentValue={text}
+      onDocumentChange={(next) => setText(next)}
+      editorHandleRef={handle}
+      versionsCta={{}}
+      app={{ onAbout: vi.fn() }}
+    />
+  );
+}
+
+function mount(options: { withBreakdown?: boolean; initialText?: string } = {}, store = memoryStore()) {
+  let handle: React.MutableRefObject<ScreenplayEditorHandle | null> = { current: null };
+  render(
+    <WriterEnvironmentProvider value={{ preferences: store }}>
+      <Harness {...options} onHandle={(h) => (handle = h)} />
+    </WriterEnvironmentProvider>,
+  );
+  return { handle: () => handle.current, store };
+}
+
+const modeButton = (label: string) => screen.getByRole("button", { name: label, pressed: undefined });
+const editorLayer = () => document.querySelector(".writer-pane__editor-layer") as HTMLElement;
+
+describe("WriterWorkspace", () => {
+  it("every mode keeps the same editor mounted with its text and history; the active layer is on top", async () => {
+    const { handle } = mount();
+    const editorNode = editorLayer().firstElementChild;
+    const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+    act(() => view.dispatch({ changes: { from: SCRIPT.length, insert: "More.\n" }, userEvent: "input.type" }));
+    for (const mode of ["Read", "Cast", "Locations", "Write"]) {
+      fireEvent.click(modeButton(mode));
+      expect(modeButton(mode).getAttribute("aria-pressed")).toBe("true");
+      expect(editorLayer().firstElementChild).toBe(editorNode);
+      expect(editorLayer().classList.contains("writer-pane__layer--active")).toBe(mode === "Write");
+    }
+    expect(document.querySelector(".writer-pane__read-layer")).not.toBeNull();
+    expect(editorLayer().textContent).toContain("More.");
+    expect(handle()!.getHistoryState().canUndo).toBe(true);
+  });
+
+  it("Read mode shows the part bar; the View menu's theme is stored and reaches the editor", () => {
+    const { store } = mount();
+    fireEvent.click(modeButton("Read"));
+    expect(document.querySelector(".writer-pane__parts")).not.toBeNull();
+    fireEvent.click(screen.getByRole("menuitem", { name: "View" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: /Editor theme/ }));
+    fireEvent.click(screen.getByRole("menuitemradio", { name: "Paper White" }));
+    expect(store.data.qf_writer_theme).toBe("paper");
+    expect(document.querySelector('.writer-fountain-theme[data-theme="paper"]')).not.toBeNull();
+  });
+
+  it("without a breakdown there is no Cast mode anywhere; the outline button says why it is off", () => {
+    mount({ withBreakdown: false });
+    expect(screen.queryByRole("button", { name: "Cast" })).toBeNull();
+    fireEvent.click(screen.getByRole("menuitem", { name: "View" }));
+    expect(screen.queryByRole("menuitemradio", { name: "Cast" })).toBeNull();
+    expect((screen.getByRole("button", { name: "Outline. Sign in required" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("a running sprint sits at the toolbar's end and leaves every menu as it was", () => {
+    mount();
+    const menuRows = () =>
+      ["File", "Edit", "View", "Help"].flatMap((label) => {
+        fireEvent.click(screen.getByRole("menuitem", { name: label }));
+        const rows = [...document.querySelectorAll("[data-menu-row]")].map((r) => r.textContent);
+        fireEvent.mouseDown(document.body);
+        return rows;
+      });
+    const before = menuRows();
+    fireEvent.click(screen.getByRole("button", { name: "Start sprint" }));
+    expect(document.querySelector(".writer-toolbar__end [data-testid=sprint-timer]")?.getAttribute("data-phase")).toBe("running");
+    expect(menuRows()).toEqual(before);
+  });
+
+  it("the side lists: one at a time, Scenes only while the script has scenes", () => {
+    mount();
+    const toggle = (name: string) => screen.getByRole("button", { name });
+    fireEvent.click(toggle("Toggle scene list"));
+    fireEvent.click(toggle("Toggle character list"));
+    expect(toggle("Toggle character list").getAttribute("aria-pressed")).toBe("true");
+    expect(toggle("Toggle scene list").getAttribute("aria-pressed")).toBe("false");
+    expect(document.querySelectorAll(".writer-pane__side")).toHaveLength(1);
+    fireEvent.click(toggle("Toggle character list"));
+    expect(document.querySelector(".writer-pane__side")).toBeNull();
+    cleanup();
+    mount({ initialText: "Just some action.\n" });
+    expect(screen.queryByRole("button", { name: "Toggle scene list" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Toggle location list" })).toBeTruthy();
+  });
+
+  it("Help › Fountain syntax reference opens the help dialog", () => {
+    mount();
+    fireEvent.click(screen.getByRole("menuitem", { name: "Help" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Fountain syntax reference…" }));
+    expect(screen.getByRole("dialog", { name: "Fountain Format Quick Reference" })).toBeTruthy();
+  });
+});

@@ -1,0 +1,334 @@
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type MutableRefObject,
+  type RefObject,
+} from "react";
+import { forwardingEditorHandle } from "./editorHandle";
+import {
+  FIT_WIDTH_PREFERENCE,
+  SCREENPLAY_LAYOUT_PREFERENCE,
+  SCREENPLAY_TYPING_PREFERENCE,
+  ScreenplayEditor,
+  type HistoryState,
+  type ScreenplayEditorHandle,
+  type ScreenplayParseState,
+} from "../editor";
+import { HighlightPartsBar } from "../layout/HighlightPartsBar";
+import { ReadView } from "../layout/ReadView";
+import { usePreferenceStore } from "../preferences/environment";
+import type { CharacterProfile } from "../screenplay/profiles";
+import type { LocationDetails } from "../screenplay/locations";
+import { useBooleanPreference, useEditorTheme } from "../themes/themeHooks";
+import { HelpDialog, type HelpTopic } from "./HelpDialog";
+import { buildWorkspaceMenus, type SwitchName } from "./menuModel";
+import { SIGN_IN_REQUIRED_REASON, type AppMenuModel, type FilesMenuModel, type WorkspaceMode } from "./menuTypes";
+import {
+  CharacterList,
+  LocationList,
+  SceneList,
+  StatusBar,
+  useReadingPartSelection,
+  useSceneNavigation,
+  useSpellCheckSwitch,
+} from "./panels";
+import { CastSheet, LocationsSheet } from "./sheets";
+import { groupScenesByLocation } from "../screenplay/locations";
+import { SideListToggles, type SideList } from "./SideListToggles";
+import { WorkspaceToolbar } from "./WorkspaceToolbar";
+import { WriterMenuBar } from "./WriterMenuBar";
+import "./workspace.css";
+
+type ParseResults = Pick<
+  ScreenplayParseState,
+  | "previewTokens"
+  | "isParsing"
+  | "selectedAnchor"
+  | "scenes"
+  | "activeSceneNo"
+  | "cursorSceneNo"
+  | "onSceneSelect"
+  | "writerStats"
+  | "currentElementType"
+  | "currentElementKind"
+  | "currentLinePreview"
+>;
+
+export interface WriterWorkspaceProps extends ParseResults {
+  className?: string;
+  mode: WorkspaceMode;
+  onModeChange: (mode: WorkspaceMode) => void;
+  documentValue: string;
+  onDocumentChange: (text: string, cursor: number) => void;
+  editorHandleRef?: MutableRefObject<ScreenplayEditorHandle | null>;
+  /** Without a breakdown the workspace offers no Cast mode. */
+  breakdown?: ScreenplayParseState["breakdown"];
+  previewBodyRef?: RefObject<HTMLDivElement>;
+  characterProfiles?: { profiles: CharacterProfile[]; onSave: (profile: CharacterProfile) => void };
+  locationDetails?: {
+    details: LocationDetails[];
+    onSave: (details: LocationDetails) => void;
+    canEditProductionNotes: boolean;
+    signUpHref: string;
+  };
+  onImportClick?: (accept: string) => void;
+  onDownloadFountain?: () => void;
+  onExportPdf?: (options?: { highlightParts?: readonly string[] | null }) => void;
+  onExportFdx?: () => void;
+  /** Present (its reason optional) where the web edition's features are pointed at rather than offered. */
+  versionsCta?: { reason?: string };
+  readOnly?: { reason: string };
+  files?: FilesMenuModel;
+  app?: AppMenuModel;
+}
+
+const DEFAULT_CLASS = "writer-pane--workspace h-full flex-1 min-h-0";
+
+/** The page root's record with the workspace's class by default. */
+export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspaceProps {
+  return { ...props, className: props.className ?? DEFAULT_CLASS };
+}
+
+const Editor = memo(ScreenplayEditor);
+const Toolbar = memo(WorkspaceToolbar);
+const Help = memo(HelpDialog);
+// The workspace renders on every keystroke; the views whose properties did not change skip it.
+const Status = memo(StatusBar);
+const Read = memo(ReadView);
+const Cast = memo(CastSheet);
+const Places = memo(LocationsSheet);
+const NO_HISTORY: HistoryState = { canUndo: false, canRedo: false };
+const NO_PROFILES: CharacterProfile[] = [];
+
+/** The scene list opens by itself on a window wide enough for it beside the script. */
+function opensSceneList(): boolean {
+  return typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(min-width: 1024px)").matches;
+}
+
+export function WriterWorkspace(props: WriterWorkspaceProps) {
+  const { mode, onModeChange, breakdown, readOnly, files, app, editorHandleRef } = props;
+  const store = usePreferenceStore();
+  const [theme, setTheme] = useEditorTheme(store);
+  const [screenplayTyping, setScreenplayTyping] = useBooleanPreference(SCREENPLAY_TYPING_PREFERENCE, store);
+  const [screenplayLayout, setScreenplayLayout] = useBooleanPreference(SCREENPLAY_LAYOUT_PREFERENCE, store);
+  const [fitWidth, setFitWidth] = useBooleanPreference(FIT_WIDTH_PREFERENCE, store);
+  const spellCheck = useSpellCheckSwitch(store);
+  const [history, setHistoryState] = useState<HistoryState>(NO_HISTORY);
+  // The editor reports its history on every change; the menus follow only when it says something new.
+  const setHistory = useCallback(
+    (next: HistoryState) =>
+      setHistoryState((current) => (current.canUndo === next.canUndo && current.canRedo === next.canRedo ? current : next)),
+    [],
+  );
+  const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
+  const [sideList, setSideList] = useState<SideList | null>(() => (opensSceneList() ? "scenes" : null));
+  const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
+  const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
+  // The editor itself fills `liveEditor`; the page root's reference gets the workspace's own handle,
+  // which forwards to it and answers safely while there is none.
+  const liveEditor = useRef<ScreenplayEditorHandle | null>(null);
+  const [handle] = useState(() => forwardingEditorHandle(liveEditor));
+  useImperativeHandle(editorHandleRef, () => handle, [handle]);
+  const ownBody = useRef<HTMLDivElement>(null);
+  const editorRef = liveEditor;
+  const previewBodyRef = props.previewBodyRef ?? ownBody;
+  const hasBreakdown = breakdown !== undefined;
+  const readOnlyReason = readOnly?.reason;
+  const { scenes, documentValue } = props;
+
+  // A workspace in Cast mode without a breakdown falls back to writing.
+  useEffect(() => {
+    if (mode === "cast" && !hasBreakdown) onModeChange("write");
+  }, [mode, hasBreakdown, onModeChange]);
+
+  const { parts, selection, toggle, clear } = useReadingPartSelection(props.previewTokens, props.isParsing);
+  const navigation = useSceneNavigation({
+    mode,
+    setMode: onModeChange,
+    selectedAnchor: props.selectedAnchor,
+    editorHandleRef: editorRef,
+    previewBodyRef,
+    documentValue,
+    onSceneSelect: props.onSceneSelect,
+  });
+  const textNow = useRef(documentValue);
+  textNow.current = documentValue;
+  const readText = useCallback(() => textNow.current, []);
+  const locationsShown = mode === "locations" || sideList === "locations";
+  const locations = useMemo(() => (locationsShown ? groupScenesByLocation(scenes) : null), [locationsShown, scenes]);
+  const selectCharacter = useCallback(
+    (name: string) => {
+      setHighlightedCharacter(name);
+      onModeChange("cast");
+    },
+    [onModeChange],
+  );
+  const selectLocation = useCallback(
+    (key: string) => {
+      setHighlightedLocation(key);
+      onModeChange("locations");
+    },
+    [onModeChange],
+  );
+
+  const { onExportPdf } = props;
+  const exportSelection = useCallback(() => onExportPdf?.({ highlightParts: selection }), [onExportPdf, selection]);
+
+  const switches = useMemo(
+    () => ({ screenplayTyping, screenplayLayout, fitWidth, spellCheck: spellCheck.enabled }),
+    [screenplayTyping, screenplayLayout, fitWidth, spellCheck.enabled],
+  );
+  const setters = useRef({ setScreenplayTyping, setScreenplayLayout, setFitWidth, toggleSpelling: spellCheck.toggle, switches });
+  setters.current = { setScreenplayTyping, setScreenplayLayout, setFitWidth, toggleSpelling: spellCheck.toggle, switches };
+  const onToggle = useCallback((name: SwitchName) => {
+    const s = setters.current;
+    if (name === "screenplayTyping") s.setScreenplayTyping(!s.switches.screenplayTyping);
+    else if (name === "screenplayLayout") s.setScreenplayLayout(!s.switches.screenplayLayout);
+    else if (name === "fitWidth") s.setFitWidth(!s.switches.fitWidth);
+    else s.toggleSpelling();
+  }, []);
+  const onUndo = useCallback(() => editorRef.current?.undo(), [editorRef]);
+  const onRedo = useCallback(() => editorRef.current?.redo(), [editorRef]);
+  const webFeatureReason = props.versionsCta ? (props.versionsCta.reason ?? SIGN_IN_REQUIRED_REASON) : undefined;
+  const { onImportClick, onDownloadFountain, onExportFdx } = props;
+
+  const menus = useMemo(
+    () =>
+      buildWorkspaceMenus({
+        files,
+        app,
+        onImportClick,
+        onDownloadFountain,
+        onExportPdf,
+        onExportFdx,
+        highlightParts: selection,
+        webFeatureReason,
+        readOnlyReason,
+        history,
+        onUndo,
+        onRedo,
+        mode,
+        hasBreakdown,
+        onModeChange,
+        switches,
+        onToggle,
+        theme,
+        onThemeChange: setTheme,
+        onHelp: setHelpTopic,
+      }),
+    [files, app, onImportClick, onDownloadFountain, onExportPdf, onExportFdx, selection, webFeatureReason, readOnlyReason,
+      history, onUndo, onRedo, mode, hasBreakdown, onModeChange, switches, onToggle, theme, setTheme],
+  );
+
+  const closeHelp = useCallback(() => setHelpTopic(null), []);
+  // The scene list shows only while the script has scenes, the character list while a breakdown exists.
+  const side = sideList === "scenes" && scenes.length === 0 ? null : sideList === "cast" && !hasBreakdown ? null : sideList;
+  const hasScenes = scenes.length > 0;
+  const toggles = useMemo(
+    () => <SideListToggles open={sideList} onOpen={setSideList} hasScenes={hasScenes} hasBreakdown={hasBreakdown} />,
+    [sideList, hasScenes, hasBreakdown],
+  );
+  const layer = (which: WorkspaceMode) => `writer-pane__layer${mode === which ? " writer-pane__layer--active" : ""}`;
+
+  return (
+    <div className={`writer-pane ${props.className ?? ""}`.trim()} data-mode={mode}>
+      <WriterMenuBar menus={menus} />
+      <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
+      <div className={`writer-pane__main${side ? " writer-pane__main--side-open" : ""}`}>
+        {side === "scenes" && (
+          <div className="writer-pane__side">
+            <SceneList scenes={scenes} activeSceneNo={props.activeSceneNo} onScenePick={navigation.pickScene} readText={readText} />
+          </div>
+        )}
+        {side === "cast" && breakdown && (
+          <div className="writer-pane__side">
+            <CharacterList breakdown={breakdown} onCharacterSelect={selectCharacter} />
+          </div>
+        )}
+        {side === "locations" && locations && (
+          <div className="writer-pane__side">
+            <LocationList breakdown={locations} onLocationSelect={selectLocation} details={props.locationDetails?.details} />
+          </div>
+        )}
+        <div className="writer-pane__stage">
+          <div className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
+            <Editor
+              ref={editorRef}
+              value={documentValue}
+              onChange={props.onDocumentChange}
+              onManualSave={readOnly ? undefined : files?.onSave}
+              onHistoryChange={setHistory}
+              theme={theme}
+              proofreadingEnabled={spellCheck.enabled && mode === "write" && !readOnly}
+              readOnly={readOnly !== undefined}
+              screenplayTypingEnabled={screenplayTyping}
+              screenplayLayoutEnabled={screenplayLayout}
+              fitWidth={fitWidth}
+              onProofreadingStatusChange={spellCheck.onStatusChange}
+            />
+          </div>
+          {/* The part bar sits in the read layer, so that entering Read mode does not resize the stage
+              (which would lay out the editor and every printed page again). */}
+          <div className={`writer-pane__read-layer ${layer("preview")}`} aria-hidden={mode !== "preview" || undefined}>
+            {mode === "preview" && (
+              <div className="writer-pane__parts">
+                <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
+              </div>
+            )}
+            <Read
+              tokens={props.previewTokens}
+              active={mode === "preview"}
+              isParsing={props.isParsing}
+              bodyRef={previewBodyRef}
+              theme={theme}
+              onRunSelect={navigation.onRunSelect}
+              openAt={navigation.readOpenAt}
+              highlightParts={selection}
+            />
+          </div>
+          {breakdown && (
+            <div className={`writer-pane__cast-layer ${layer("cast")}`} hidden={mode !== "cast"}>
+              <Cast
+                breakdown={breakdown}
+                highlightedCharacter={highlightedCharacter}
+                isActive={mode === "cast"}
+                profiles={props.characterProfiles?.profiles ?? NO_PROFILES}
+                onProfileSave={props.characterProfiles?.onSave}
+                note={app?.castNote}
+              />
+            </div>
+          )}
+          {mode === "locations" && locations && (
+            <div className={`writer-pane__locations-layer ${layer("locations")}`}>
+              <Places
+                breakdown={locations}
+                highlightedLocation={highlightedLocation}
+                onSceneSelect={navigation.pickSceneOnSheet}
+                details={props.locationDetails?.details}
+                onDetailsSave={props.locationDetails?.onSave}
+                canEditProductionNotes={props.locationDetails?.canEditProductionNotes}
+                signUpHref={props.locationDetails?.signUpHref}
+              />
+            </div>
+          )}
+        </div>
+      </div>
+      <Status
+        mode={mode}
+        writerStats={props.writerStats}
+        currentElementType={props.currentElementType}
+        currentElementKind={props.currentElementKind}
+        currentLinePreview={props.currentLinePreview}
+        spellCheckEnabled={spellCheck.enabled}
+        proofreadingStatus={spellCheck.status}
+        editorHandleRef={editorRef}
+      />
+      <Help topic={helpTopic} onClose={closeHelp} />
+    </div>
+  );
+}

@@ -1,0 +1,75 @@
+/**
+ * The "scenes" side list: one row per scene, the current one marked, each with a copy button.
+ * Needs from the workspace: the parse's `scenes` and `activeSceneNo`, `useSceneNavigation().pickScene` as
+ * `onScenePick`, and `readText` giving the editor's current text (read only when a copy button is
+ * clicked, so typing does not re-render the list). The workspace shows it only while the scene list is
+ * open and the script has scenes.
+ */
+import { memo } from "react";
+import type { SceneEntry } from "../../screenplay";
+import { CheckIcon, CopyIcon, WarningIcon } from "./panelIcons";
+import { type CopyState, useCopyScene } from "./useCopyScene";
+import "./panels.css";
+
+export interface SceneListProps {
+  scenes: SceneEntry[];
+  activeSceneNo: number | null;
+  onScenePick: (sceneNo: number) => void;
+  readText: () => string;
+}
+
+export const SceneList = memo(function SceneList({ scenes, activeSceneNo, onScenePick, readText }: SceneListProps) {
+  const { copyState, copyScene } = useCopyScene(readText);
+  return (
+    <nav className="writer-side-list writer-scene-list" aria-label="Scenes">
+      <ol>
+        {scenes.map((scene, index) => {
+          const current = scene.sceneNo === activeSceneNo;
+          return (
+            <li
+              key={`${scene.sceneNo}:${scene.heading}:${index}`}
+              className={current ? "writer-scene-list__row is-current" : "writer-scene-list__row"}
+            >
+              <button
+                type="button"
+                className="writer-scene-list__pick"
+                aria-current={current ? "true" : undefined}
+                title={scene.heading}
+                onClick={() => onScenePick(scene.sceneNo)}
+              >
+                <span className="writer-scene-list__number">{scene.sceneNo}</span>
+                <span className="writer-scene-list__heading">{scene.heading}</span>
+              </button>
+              <CopyButton
+                scene={scene}
+                state={copyState?.sceneNo === scene.sceneNo ? copyState.status : null}
+                onCopy={() => void copyScene(scene, index)}
+              />
+            </li>
+          );
+        })}
+      </ol>
+    </nav>
+  );
+});
+
+function CopyButton({ scene, state, onCopy }: { scene: SceneEntry; state: CopyState["status"] | null; onCopy: () => void }) {
+  const { sceneNo, heading } = scene;
+  const [name, tip, icon] =
+    state === "copied"
+      ? [`Copied scene ${sceneNo}`, "Copied", <CheckIcon key="check" />]
+      : state === "error"
+        ? [`Could not copy scene ${sceneNo}`, "Copy failed", <WarningIcon key="warning" />]
+        : [`Copy scene ${sceneNo}: ${heading}`, "Copy scene", <CopyIcon key="copy" />];
+  return (
+    <button
+      type="button"
+      className={`writer-scene-list__copy${state ? ` is-${state}` : ""}`}
+      aria-label={name}
+      title={tip}
+      onClick={onCopy}
+    >
+      {icon}
+    </button>
+  );
+}
