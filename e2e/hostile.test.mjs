@@ -288,7 +288,7 @@ describe("held dialogs", () => {
         err: "Choose where to save this script first.",
       });
       assert.deepEqual(await promptly(app, "recent_files", "{}"), { ok: [] });
-      assert.equal((await promptly(app, "account_status", "{}")).err?.kind, "server");
+      assert.deepEqual(await promptly(app, "account_status", "{}"), { ok: null });
       await assertStillUp(app);
     }, { answers: held(64) });
   });

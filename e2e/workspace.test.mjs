@@ -11,7 +11,7 @@ import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
-import { chooseMenu, closeMenus, menuRows, titleBar } from "./lib/writerMenus.mjs";
+import { chooseMenu, closeMenus, menuRows, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
 import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -65,12 +65,6 @@ const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
 const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;
 view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
-const waitForMenus = (app) =>
-  waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"][aria-label="Writer menu"]') !== null`), {
-    timeoutMs: 15000,
-    what: "the menu bar",
-  });
-
 async function openScript(app, dialogs, path, title) {
   dialogs.answer({ answer: path, expect: "open" });
   await chooseMenu(app, "File", "Open…");
@@ -169,7 +163,7 @@ describe("the workspace in the program", () => {
       assert.equal(await focused(), "Save", "the separator is skipped");
       await press(END);
       const last = await focused();
-      assert.equal(last, "Publish");
+      assert.equal(last, "Connect to QuillFrame…", "the account entry ends the File menu");
       await press(DOWN);
       assert.equal(await focused(), "New", "down from the last row wraps to the first");
       await press(UP);

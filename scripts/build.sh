@@ -22,14 +22,20 @@ update_url=${QF_UPDATE_MANIFEST_URL:-$(node -p 'require("./config/build_defaults
 page_update_url=$update_url
 update_key=""
 test_ca=""
+api_base=()
 if [ "$kind" = test ]; then
   fixtures="$PWD/build/test-fixtures/updates"
   tools/fake-update-server/make-fixtures.sh "$fixtures"
   update_url="https://127.0.0.1:$(cat "$fixtures/port")/writer/latest.json"
   update_key=$(base64 -w0 < "$fixtures/update.pub")
   test_ca="$fixtures/ca.pem"
+  # The fake web service (tools/fake-web-service/) on a loopback port of its own, its certificate signed
+  # by the same test CA.
+  service="$PWD/build/test-fixtures/web-service"
+  tools/fake-web-service/make-fixtures.sh "$service" "$fixtures"
+  api_base=(-DQF_API_BASE="https://127.0.0.1:$(cat "$service/port")")
 fi
 QF_SITE_BASE_URL="$site" QF_UPDATE_MANIFEST_URL="$page_update_url" npm run --silent build >/dev/null
 cmake -S . -B "build/$kind" "${flags[@]}" -DQF_SITE_BASE_URL="$site" -DQF_UPDATE_MANIFEST_URL="$update_url" \
-  -DQF_UPDATE_PUBKEY="$update_key" -DQF_TEST_CA_FILE="$test_ca" >/dev/null
-cmake --build "build/$kind" -j "$(nproc)"
+  -DQF_UPDATE_PUBKEY="$update_key" -DQF_TEST_CA_FILE="$test_ca" "${api_base[@]}" >/dev/null
+cmake --build "build/$kind" -j 4

@@ -12,7 +12,7 @@ APT_PACKAGES=(
 )
 if [ "${1:-}" = "--test" ]; then
   APT_PACKAGES+=(
-    xvfb xauth webkit2gtk-driver xdotool imagemagick gnome-keyring libsecret-tools dbus-x11
+    xvfb xauth webkit2gtk-driver xdotool imagemagick gnome-keyring gcr libsecret-tools dbus-x11
     minisign chromium poppler-utils openssl x11-utils
     libxml2-utils python3-docx libreoffice-writer-nogui img2pdf xclip python3-gi
   )

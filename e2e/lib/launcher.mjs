@@ -96,9 +96,9 @@ export function programEnv(display, dataHome) {
 // `close()` ends the session, the driver and the program. `dataHome` may be reused across starts (with
 // its keyring). `env` adds to the program's environment (WebKitWebDriver passes its own on to the program);
 // `program` is another build of the program to start (a benchmark compares two).
-export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {}, program = binary }) {
+export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {}, program = binary, keyring }) {
   if (!existsSync(program)) throw new Error(`${program} is missing: run scripts/build.sh test`);
-  const wrapper = sessionWrapper(dataHome, { binary: program, dataHome });
+  const wrapper = sessionWrapper(dataHome, { binary: program, dataHome, keyring });
   // Everything this start runs carries the mark, so its end can check that none of it stays behind.
   const mark = wrapper.dir;
   const port = await freePort();
@@ -137,6 +137,8 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     pid,
     status: () => wrapper.status(),
     running: () => isAlive(pid),
+    // The address of the program's session bus (its keyring's too).
+    bus: () => wrapper.bus(),
     // Everything the driver and the program wrote on their standard output and error.
     output: () => output,
     log: () => readLog(dataHome),

@@ -35,29 +35,54 @@ function script(path, text) {
   return path;
 }
 
+// A session bus that starts nothing on demand: no keyring daemon can appear on it.
+const BARE_BUS = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
 /**
  * Writes, into a new folder under `parent`, a script that runs `binary` with the arguments it is given
  * under a session bus of its own (and, with `dataHome`, that data folder's keyring). It records the
- * program's process id and exit status; TERM or INT to the script ends the program, then the bus.
- * Answers {path, pid(), status()}: pid() is null until the program runs, status() while it runs.
+ * program's process id, its bus address (the file "bus") and its exit status; TERM or INT to the script
+ * ends the program, then the bus. `keyring`: "unlocked" (the default), "locked" (the daemon runs over the
+ * data folder's keyring without unlocking it: storing asks the writer) or "absent" (no keyring daemon,
+ * and none can be started on the bus).
+ * Answers {path, dir, pid(), status(), bus()}: pid() is null until the program runs, status() while it runs.
  */
-export function sessionWrapper(parent, { binary, dataHome = null }) {
+export function sessionWrapper(parent, { binary, dataHome = null, keyring = "unlocked" }) {
   const dir = mkdtempSync(join(parent, "run-"));
   const runtime = join(dir, "runtime");
   mkdirSync(runtime, { mode: 0o700 });
+  const withKeyring = dataHome && keyring !== "absent";
   // The keyring daemon stays in the foreground of this shell, which ends it after the program: left to
   // itself it can outlive the bus. The program starts once the daemon owns its name on the bus.
-  const unlock = dataHome
-    ? `gnome-keyring-daemon --foreground --unlock --components=secrets < ${quote(keyringPassword(dataHome))} > /dev/null 2>&1 &
+  const unlockFlag = keyring === "locked" ? "" : `--unlock `;
+  const unlock = withKeyring
+    ? `gnome-keyring-daemon --foreground ${unlockFlag}--components=secrets ${keyring === "locked" ? "< /dev/null" : `< ${quote(keyringPassword(dataHome))}`} > /dev/null 2>&1 &
 keyring=$!
 gdbus wait --session --timeout 10 org.freedesktop.secrets
 `
     : "";
-  const endKeyring = dataHome ? `kill -TERM $keyring 2>/dev/null; wait $keyring\n` : "";
+  const endKeyring = withKeyring ? `kill -TERM $keyring 2>/dev/null; wait $keyring\n` : "";
+  let busConfig = "";
+  if (keyring === "absent") {
+    writeFileSync(join(dir, "bare-bus.conf"), BARE_BUS);
+    busConfig = `--config-file=${quote(join(dir, "bare-bus.conf"))} `;
+  }
   // Inside the bus: the keyring, then the program; the shell stays to record the exit status.
   const inner = script(
     join(dir, "in-session.sh"),
     `#!/bin/sh
+echo "$DBUS_SESSION_BUS_ADDRESS" > ${quote(join(dir, "bus"))}
 ${unlock}${quote(binary)} "$@" &
 child=$!
 echo $child > ${quote(join(dir, "pid"))}
@@ -72,7 +97,7 @@ exit $status
     join(dir, "run.sh"),
     `#!/bin/sh
 export XDG_RUNTIME_DIR=${quote(runtime)}
-dbus-run-session -- ${quote(inner)} "$@" &
+dbus-run-session ${busConfig}-- ${quote(inner)} "$@" &
 session=$!
 # Ending the program ends the bus; ending dbus-run-session first would leave its daemon behind.
 trap 'kill -TERM "$(cat ${quote(join(dir, "pid"))} 2>/dev/null)" 2>/dev/null' TERM INT
@@ -82,7 +107,8 @@ exit $status
 `,
   );
   const read = (name) => (existsSync(join(dir, name)) ? Number(readFileSync(join(dir, name), "utf8")) : null);
-  return { path: outer, dir, pid: () => read("pid"), status: () => read("status") };
+  const bus = () => (existsSync(join(dir, "bus")) ? readFileSync(join(dir, "bus"), "utf8").trim() : null);
+  return { path: outer, dir, pid: () => read("pid"), status: () => read("status"), bus };
 }
 
 /**

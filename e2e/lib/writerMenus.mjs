@@ -1,5 +1,6 @@
 // The page's own menu bar, driven from the page: open a menu by its label and click down a path of
 // rows (submenus expand in place), as a writer's clicks would.
+import { waitFor } from "./launcher.mjs";
 
 const CHOOSE = `
 const [path] = arguments;
@@ -16,6 +17,13 @@ for (const label of path.slice(1)) {
   row.click();
 }
 return "ok";`;
+
+/** Waits until the page shows its menu bar. */
+export const waitForMenus = (app) =>
+  waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"][aria-label="Writer menu"]') !== null`), {
+    timeoutMs: 15000,
+    what: "the menu bar",
+  });
 
 /** Clicks File › Export › PDF and the like; throws when a step is missing. */
 export async function chooseMenu(app, ...path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/account_commands.hpp"
 #include "commands/file_commands.hpp"
 #include "last_script/last_script_store.hpp"
 #include "recent/file_access.hpp"
@@ -26,6 +27,8 @@ const recovery::RecoveryStore& recovery_store(CommandContext& x) {
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
+account::Account& account_state(CommandContext& x) { return x.states.state<account::Account>("account"); }
+sync::SessionRegistry& sessions(CommandContext& x) { return x.states.state<sync::SessionRegistry>("sessions"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
@@ -95,18 +98,18 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
 
     // ---- account commands (errors are AccountError records) ----
-    {"account_status", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_start", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_poll", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_connect_cancel", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_open_link", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
-    {"account_sign_out", A, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(A)); }},
+    {"account_status", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_status(account_state(x)); }); }},
+    {"account_connect_start", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_connect_start(x.app, account_state(x), sessions(x)); }); }},
+    {"account_connect_poll", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_connect_poll(account_state(x)); }); }},
+    {"account_connect_cancel", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_connect_cancel(account_state(x)); }); }},
+    {"account_open_link", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_open_link(x.app, account_state(x)); }); }},
+    {"account_sign_out", A, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::account_sign_out(account_state(x), sessions(x)); }); }},
 
     // ---- sync commands (errors are SyncError records) ----
     {"sync_list_drafts", S, WK, [](CommandContext&, Args& a) -> Reply {

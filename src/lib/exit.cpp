@@ -19,6 +19,8 @@ void on_run_exit(StateRegistry& states) {
     return;
   }
   sync::leave_all(*account, *sessions, sync::app_version(), leave_sessions_bound);
+  // Whatever still waits on the web service ends now rather than holding up the exit.
+  account->end_requests();
 }
 
 }  // namespace qf

@@ -1,6 +1,7 @@
 #include "lib/setup_hook.hpp"
 
 #include <memory>
+#include <thread>
 
 #include "account/account.hpp"
 #include "files/path_probe.hpp"
@@ -26,14 +27,23 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 
-  // Account and draft sync are not built yet. Their states are registered now in their least form (what
-  // they are built from, nothing loaded) because the exit handling leaves the joined sessions through
-  // them; no command uses them until those subsystems arrive. Nothing can be owed to the web service
-  // before signing out exists, so no revocation task is started either.
-  states.manage(std::make_shared<account::Account>(account::api_base()));
+  // The account over the web service transport; draft sync is not built yet and its states are
+  // registered in their least form (what they are built from, nothing loaded).
+  const std::string base_url = account::api_base();
+  auto transport = account::HttpTransport::create(base_url);
+  if (!transport) return std::unexpected(transport.error());
+  auto account = std::make_shared<account::Account>(std::move(*transport), base_url);
+  states.manage(account);
   states.manage(std::make_shared<sync::LinkStore>(data_dir / "sync-links.json"));
   states.manage(std::make_shared<sync::SessionRegistry>());
   states.manage(std::make_shared<sync::CopyFallback>(sync::CopyFallback{data_dir / "sync-copies"}));
+
+  // Keys an earlier sign-out could not revoke are revoked now, in the background; nobody waits for it.
+  try {
+    std::thread([account] { account->settle_revocations(); }).detach();
+  } catch (const std::exception&) {
+    // No thread for it now: the next device link or sign-out settles them.
+  }
 
   return open_main_window();
 }

@@ -3,15 +3,11 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "platform/curl_global.hpp"
 
 namespace qf::platform {
 namespace {
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   CURL* handle = nullptr;
@@ -89,7 +85,7 @@ bool is_https_url(std::string_view url) {
 
 std::expected<long, std::string> https_get(std::string_view url, const HttpsGetOptions& options, HttpsBody body) {
   if (!is_https_url(url)) return std::unexpected(std::string("The update address is not https; it was refused."));
-  global_init();
+  if (auto ready = curl_global(); !ready) return std::unexpected(ready.error());
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
   if (!handle) return std::unexpected(std::string("The update request could not be made."));
   CURL* h = handle.get();

@@ -180,6 +180,9 @@ struct TempDir {
 };
 
 TEST(SetupHook, MakesTheFolderRegistersStateAndOpensTheWindowLast) {
+  // The hook starts settling owed revocations, which asks the keychain: on a bus that does not exist, so
+  // that no session bus is started on demand for this test and left behind.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qf-test-bus", 1);
   TempDir temp;
   fs::path data = temp.path / "share" / "com.quillframe.writer";
   qf::StateRegistry states;
@@ -227,7 +230,8 @@ TEST(SetupHook, UnknownDataFolder) {
 }
 
 TEST(Exit, LeavingNoSessionReturnsAtOnce) {
-  qf::account::Account account("https://api.quillframe.example");
+  qf::account::Account account(*qf::account::HttpTransport::create("https://api.quillframe.example"),
+                               "https://api.quillframe.example");
   qf::sync::SessionRegistry sessions;
   auto start = std::chrono::steady_clock::now();
   qf::sync::leave_all(account, sessions, qf::sync::app_version(), std::chrono::milliseconds(1500));

@@ -1,4 +1,9 @@
 import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
+import { AccountDialog } from "../account/AccountDialog";
+import { createAccountClient, type AccountClient } from "../account/accountClient";
+import { accountMenuLabel } from "../account/accountTexts";
+import { useAccount } from "../account/useAccount";
+import { ON_WEBSITE_LABEL } from "../config/siteHost";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { useImportExport } from "../formats/useImportExport";
 import { useImportPicker } from "../formats/useImportPicker";
@@ -22,9 +27,10 @@ import { useDocumentSession } from "./useDocumentSession";
 import "./pageFrame.css";
 
 export interface AppProps {
-  /** The account and sync clients are not built yet; the file commands and the update client are the services. */
+  /** The sync client is not built yet; the file commands, the update and the account client are the services. */
   fileCommands?: FileCommands;
   updateClient?: UpdateClient;
+  accountClient?: AccountClient;
 }
 
 const Banner = memo(NoticeBanner);
@@ -32,19 +38,23 @@ const Frame = memo(WorkspaceFrame);
 const NO_LINKED_PATHS: ReadonlySet<string> = new Set();
 
 /** The page root: creates the page's services once, calls the session, window, parse and updater hooks. */
-export function App({ fileCommands, updateClient }: AppProps = {}) {
+export function App({ fileCommands, updateClient, accountClient }: AppProps = {}) {
   const [services] = useState(() => ({
     fileCommands: fileCommands ?? createFileCommands(),
     updateClient: updateClient ?? createUpdateClient(),
+    accountClient: accountClient ?? createAccountClient(),
   }));
   const editorRef = useRef<ScreenplayEditorHandle | null>(null);
   const previewBodyRef = useRef<HTMLDivElement>(null);
   const importInputRef = useRef<HTMLInputElement>(null);
   const [mode, setMode] = useState<WorkspaceMode>("write");
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
   // Kept for the page's life only: profiles and location details are not written anywhere.
   const { characterProfiles, locationDetails } = useCastAndLocationRecords();
 
+  const account = useAccount(services.accountClient);
+  const connected = account.status !== null;
   const session = useDocumentSession(services.fileCommands, editorRef);
   const title = scriptTitle(session.file?.name ?? session.draftName);
 
@@ -62,13 +72,17 @@ export function App({ fileCommands, updateClient }: AppProps = {}) {
 
   const openAbout = useCallback(() => setAboutOpen(true), []);
   const closeAbout = useCallback(() => setAboutOpen(false), []);
+  const openAccount = useCallback(() => setAccountOpen(true), []);
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
+  const accountLabel = accountMenuLabel(account.status, account.unknown);
   const app = useMemo<AppMenuModel>(
     () => ({
       onAbout: openAbout,
       onCheckForUpdates: services.updateClient.supported ? checkNow : undefined,
       onShowLog: () => void showLogFromMenu(),
+      account: { label: accountLabel, onOpen: openAccount },
     }),
-    [openAbout, checkNow, services.updateClient],
+    [openAbout, checkNow, services.updateClient, accountLabel, openAccount],
   );
 
   useDesktopWindow({
@@ -110,7 +124,7 @@ export function App({ fileCommands, updateClient }: AppProps = {}) {
     }),
     [exportPdf, exportFdx, exportFountain],
   );
-  const versionsCta = useMemo(() => ({}), []);
+  const versionsCta = useMemo(() => (connected ? { reason: ON_WEBSITE_LABEL } : {}), [connected]);
 
   const paneProps = workspacePaneProps({
     mode,
@@ -149,11 +163,13 @@ export function App({ fileCommands, updateClient }: AppProps = {}) {
       <WriterTitleBar
         title={title}
         stageLabel={session.file ? "On this computer" : "New script"}
+        editDisabledReason={connected ? ON_WEBSITE_LABEL : undefined}
         autosave={autosave}
       />
       <Banner notice={updateBanner} onDismiss={updater.dismiss} />
       <Banner notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
+      <AccountDialog open={accountOpen} onClose={closeAccount} account={account} />
       <AboutDialog
         open={aboutOpen}
         onClose={closeAbout}

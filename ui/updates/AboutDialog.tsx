@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { SITE_BASE_URL } from "../config/siteBaseUrl";
+import { hostOf } from "../config/siteHost";
 import { ModalDialog } from "../dialogs/ModalDialog";
 import type { UpdateClient } from "./updateClient";
 import { UpdateSettings } from "./UpdateSettings";
@@ -15,14 +16,6 @@ export interface AboutDialogProps {
 }
 
 const PRODUCT_PAGE = `${SITE_BASE_URL}/for/writer?utm_source=quillframe-writer`;
-
-function hostOf(url: string): string {
-  try {
-    return new URL(url).hostname;
-  } catch {
-    return url;
-  }
-}
 
 type VersionText = { kind: "pending" } | { kind: "known"; version: string } | { kind: "unknown" };
 
