@@ -25,6 +25,9 @@
 #     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
 #     100 ms each), and the longest pause of the page while a 120-page PDF is read or made;
 #   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x);
+#   - draft sync: push and pull of a script at the sync size limit through the fake web service on
+#     loopback, time and peak memory (goal: at most 3 copies of the script at once), and one unit over
+#     (refused without a request).
 #   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
 #     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
 #     switching Write to Read and back (goal: under 100 ms) and the open to the first styled paint (goal:
@@ -61,5 +64,13 @@ section "import and export"
 node tools/bench/formats-bench.mjs
 section "update verification"
 build/test/qf_bench_update_verify
+section "draft sync"
+cmake --build build/test --target qf_bench_sync -j 4 >/dev/null
+sync_port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
+node tools/fake-web-service/main.mjs build/test-fixtures/web-service "$sync_port" >/dev/null &
+sync_service=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$sync_port") 2>/dev/null && break; sleep 0.1; done
+MALLOC_MMAP_THRESHOLD_=131072 build/test/qf_bench_sync "https://127.0.0.1:$sync_port" "$runs" 2>/dev/null || true
+kill "$sync_service" 2>/dev/null; wait "$sync_service" 2>/dev/null || true
 section "workspace"
 node tools/bench/workspace-bench.mjs

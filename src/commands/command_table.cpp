@@ -5,6 +5,12 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/sync_args.hpp"
+#include "commands/sync_commands.hpp"
+#include "sync/account_link.hpp"
+#include "sync/drafts.hpp"
+#include "sync/editing_sessions.hpp"
+#include "sync/versions.hpp"
 #include "last_script/last_script_store.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
@@ -29,6 +35,9 @@ const last_script::LastScriptStore& last_store(CommandContext& x) {
 }
 account::Account& account_state(CommandContext& x) { return x.states.state<account::Account>("account"); }
 sync::SessionRegistry& sessions(CommandContext& x) { return x.states.state<sync::SessionRegistry>("sessions"); }
+sync::ServiceAccount& service(CommandContext& x) { return x.states.state<sync::AccountLink>("account"); }
+sync::LinkStore& links(CommandContext& x) { return x.states.state<sync::LinkStore>("links"); }
+const sync::CopyFallback& fallback(CommandContext& x) { return x.states.state<sync::CopyFallback>("fallback"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
@@ -112,34 +121,67 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(a, [&] { return cmd::account_sign_out(account_state(x), sessions(x)); }); }},
 
     // ---- sync commands (errors are SyncError records) ----
-    {"sync_list_drafts", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S)); }},
-    {"sync_get_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
-    {"sync_create_draft", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Record{"draft"}); }},
-    {"sync_push", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Record{"request"}); }},
-    {"sync_link_get", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_link_set", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Record{"link"}); }},
-    {"sync_link_remove", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}); }},
-    {"sync_linked_paths", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), TextList{"paths"}); }},
-    {"sync_paired_files", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), TextList{"draftIds"}); }},
-    {"sync_save_copy", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_copy_as", S, DG, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_save_draft_as", S, DG, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"suggestedName"}, Text{"contents"}); }},
-    {"sync_session_check_in", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
-    {"sync_session_leave", S, WK, [](CommandContext&, Args& a) -> Reply {
-       return with_args(a, QF_NOT_BUILT(S), Text{"id"}); }},
+    {"sync_list_drafts", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return sync::list_drafts(service(x), sync::app_version()); }); }},
+    {"sync_get_draft", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string id) { return sync::get_draft(service(x), sync::app_version(), id); }, Text{"id"}); }},
+    {"sync_create_draft", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](sync::NewDraft d) { return sync::create_draft(service(x), sync::app_version(), std::move(d)); },
+           NewDraftRecord{"draft"}); }},
+    {"sync_push", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](sync::PushRequest r) { return sync::push(service(x), sync::app_version(), std::move(r)); },
+           PushRecord{"request"}); }},
+    {"sync_link_get", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&](std::string path) { return cmd::sync_link_get(path, links(x)); }, Text{"path"}); }},
+    {"sync_link_set", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path, sync::FileLink link) { return cmd::sync_link_set(path, link, access(x), links(x)); },
+           Text{"path"}, LinkRecord{"link"}); }},
+    {"sync_link_remove", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&](std::string path) { return cmd::sync_link_remove(path, links(x)); }, Text{"path"}); }},
+    {"sync_linked_paths", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::vector<std::string> paths) { return cmd::sync_linked_paths(paths, links(x)); },
+           TextList{"paths"}); }},
+    {"sync_paired_files", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::vector<std::string> ids) { return cmd::sync_paired_files(ids, access(x), links(x)); },
+           TextList{"draftIds"}); }},
+    {"sync_save_copy", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::string name, std::string contents) {
+             return cmd::sync_save_copy(path, name, contents, access(x), fallback(x));
+           },
+           Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_copy_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::string name, std::string contents) {
+             return cmd::sync_save_copy_as(path, name, contents, x.app, access(x));
+           },
+           Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_save_draft_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string name, std::string contents) {
+             return cmd::sync_save_draft_as(name, contents, x.app, access(x), links(x));
+           },
+           Text{"suggestedName"}, Text{"contents"}); }},
+    {"sync_session_check_in", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string id, bool wants_edit, bool take_over) {
+             return sync::check_in(service(x), sessions(x), sync::app_version(), id, wants_edit, take_over);
+           },
+           Text{"id"}, Boolean{"wantsEdit"}, Boolean{"takeOver"}); }},
+    {"sync_session_leave", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string id) { return sync::leave(service(x), sessions(x), sync::app_version(), id); },
+           Text{"id"}); }},
 }};
 
 #undef QF_NOT_BUILT

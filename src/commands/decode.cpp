@@ -73,7 +73,8 @@ std::expected<Args, std::string> parse(std::string_view command, platform::Paylo
   // The text is let go once parsed: only the parsed form stays while the command runs.
   const std::string text = std::move(std::get<platform::JsonText>(payload).text);
   if (text.empty()) return Args{command, json::object(), nullptr};
-  auto value = text::parse_json(text);
+  text::RepeatedMembers repeated;
+  auto value = text::parse_json(text, repeated);
   if (!value) {
     if (value.error().kind == text::JsonFault::Kind::invalid)
       return std::unexpected("The arguments of `" + std::string(command) + "` are not valid JSON.");
@@ -81,7 +82,7 @@ std::expected<Args, std::string> parse(std::string_view command, platform::Paylo
       return std::unexpected("The arguments of `" + std::string(command) + "` are " + text::too_deep_reason() + ".");
     return std::unexpected(argument_error(command, value.error().key, text::too_deep_reason()));
   }
-  return Args{command, std::move(*value), nullptr};
+  return Args{command, std::move(*value), nullptr, std::move(repeated)};
 }
 
 std::expected<std::string, std::string> Text::read(Args& args) const {
@@ -122,6 +123,8 @@ std::expected<std::vector<std::string>, std::string> TextList::read(Args& args) 
 }
 
 std::expected<json, std::string> Record::read(Args& args) const {
+  if (args.repeated.contains(text::member_pointer("", key)))
+    return std::unexpected(argument_error(args.command, key, "a member is named twice"));
   return map(required(args, key, [](const json& v) { return v.is_object(); }, kObject),
              [](json* v) { return std::move(*v); });
 }

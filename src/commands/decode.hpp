@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/command_call.hpp"
+#include "text/json_parse.hpp"
 
 // Decoding a command's page arguments: from the call's payload to typed values, in the order the command
 // lists them, stopping at the first bad one with the argument error (a string naming the command and the
@@ -22,6 +23,7 @@ struct Args {
   std::string_view command;
   nlohmann::json json;                           // null for a raw payload
   const platform::RawRequest* raw = nullptr;     // set for a raw payload
+  text::RepeatedMembers repeated;                // objects in which a member was named twice
 };
 
 // Parses the payload, letting go of its text; the error is the text answered for JSON that does not parse,
@@ -66,7 +68,8 @@ struct TextList {
   using type = std::vector<std::string>;
   std::expected<type, std::string> read(Args& args) const;
 };
-// A record (NewDraft, PushRequest, FileLink): a JSON object, handed on whole to its command.
+// A record (NewDraft, PushRequest, FileLink): a JSON object, handed on whole to its command. A record
+// that names one of its members twice is refused (which of the two was meant cannot be told).
 struct Record {
   std::string_view key;
   using type = nlohmann::json;

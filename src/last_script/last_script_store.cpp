@@ -8,29 +8,6 @@
 #include "text/json_parse.hpp"
 
 namespace qf::last_script {
-namespace {
-
-// Unicode White_Space, as a trim would remove it.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool only_white_space(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) return false;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (!is_white_space(c)) return false;
-    i += len;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> read(const std::filesystem::path& file) {
   auto text = files::read_text(file);
@@ -41,7 +18,7 @@ std::optional<std::filesystem::path> read(const std::filesystem::path& file) {
   const auto it = doc.find("path");
   if (it == doc.end() || !it->is_string()) return std::nullopt;
   std::string path = it->get<std::string>();
-  if (only_white_space(path)) return std::nullopt;
+  if (text::only_white_space(path)) return std::nullopt;
   return std::filesystem::path(std::move(path));
 }
 

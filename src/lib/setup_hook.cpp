@@ -9,6 +9,7 @@
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
 #include "recovery/recovery_store.hpp"
+#include "sync/account_link.hpp"
 #include "sync/copy_fallback.hpp"
 #include "sync/link_store.hpp"
 #include "sync/sessions.hpp"
@@ -27,13 +28,14 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 
-  // The account over the web service transport; draft sync is not built yet and its states are
-  // registered in their least form (what they are built from, nothing loaded).
+  // The account over the web service transport, then draft sync's states: its way to the account, the
+  // link store, the joined sessions and the copies' fall-back folder (none of them touches a file here).
   const std::string base_url = account::api_base();
   auto transport = account::HttpTransport::create(base_url);
   if (!transport) return std::unexpected(transport.error());
   auto account = std::make_shared<account::Account>(std::move(*transport), base_url);
   states.manage(account);
+  states.manage(std::make_shared<sync::AccountLink>(account));
   states.manage(std::make_shared<sync::LinkStore>(data_dir / "sync-links.json"));
   states.manage(std::make_shared<sync::SessionRegistry>());
   states.manage(std::make_shared<sync::CopyFallback>(sync::CopyFallback{data_dir / "sync-copies"}));

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// The draft ids whose editing session this process has joined. Draft sync is not built yet: nothing
-// joins a session, so the exit handling always finds it empty.
+// The draft ids whose editing session this process has joined (a check-in answered with a session),
+// until the page leaves it or every session is left at once (exit, connecting, signing out).
 namespace qf::sync {
 
 class SessionRegistry {

@@ -1,5 +1,6 @@
 #include "text/json_parse.hpp"
 
+#include <string>
 #include <vector>
 
 namespace qf::text {
@@ -11,6 +12,7 @@ using json = nlohmann::json;
 // (stopping the parse past the limit) and moves each string and key into place.
 class Builder final : public nlohmann::json_sax<json> {
  public:
+  explicit Builder(RepeatedMembers* repeated = nullptr) : repeated_(repeated) {}
   json root;
   JsonFault fault;
 
@@ -25,6 +27,10 @@ class Builder final : public nlohmann::json_sax<json> {
   bool start_object(std::size_t) override { return open(json::object()); }
   bool key(string_t& value) override {
     if (stack_.size() == 1) top_key_ = value;
+    if (repeated_) {
+      last_key_ = value;
+      if (stack_.back()->contains(value)) note_repeat(value);
+    }
     slot_ = &(*stack_.back())[std::move(value)];
     return true;
   }
@@ -61,26 +67,65 @@ class Builder final : public nlohmann::json_sax<json> {
       fault = {JsonFault::Kind::too_deep, stack_.empty() || !stack_.front()->is_object() ? std::string() : top_key_};
       return false;
     }
+    if (repeated_) {
+      std::string pointer;
+      if (!stack_.empty()) {
+        const json& parent = *stack_.back();
+        pointer = member_pointer(pointers_.back(), parent.is_array() ? std::to_string(parent.size()) : last_key_);
+      }
+      pointers_.push_back(std::move(pointer));
+    }
     stack_.push_back(place(std::move(container)));
     return true;
   }
   bool close() {
     stack_.pop_back();
+    if (repeated_) pointers_.pop_back();
     return true;
+  }
+  // The object being built names `key` again: its earlier value (and any repeat noted inside it) is replaced.
+  void note_repeat(const std::string& key) {
+    const std::string& here = pointers_.back();
+    const std::string replaced = member_pointer(here, key);
+    std::erase_if(*repeated_, [&](const std::string& p) {
+      return p.starts_with(replaced) && (p.size() == replaced.size() || p[replaced.size()] == '/');
+    });
+    repeated_->insert(here);
   }
 
   std::vector<json*> stack_;
   json* slot_ = nullptr;
   std::string top_key_;
+  RepeatedMembers* repeated_;
+  std::vector<std::string> pointers_;  // the pointer of each open container, when repeats are noted
+  std::string last_key_;
 };
+
+std::expected<json, JsonFault> parse_with(std::string_view text, RepeatedMembers* repeated) {
+  if (text.find('\0') != std::string_view::npos) return std::unexpected(JsonFault{});
+  Builder builder(repeated);
+  if (!json::sax_parse(text.begin(), text.end(), &builder)) return std::unexpected(std::move(builder.fault));
+  return std::move(builder.root);
+}
 
 }  // namespace
 
-std::expected<json, JsonFault> parse_json(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return std::unexpected(JsonFault{});
-  Builder builder;
-  if (!json::sax_parse(text.begin(), text.end(), &builder)) return std::unexpected(std::move(builder.fault));
-  return std::move(builder.root);
+std::expected<json, JsonFault> parse_json(std::string_view text) { return parse_with(text, nullptr); }
+
+std::expected<json, JsonFault> parse_json(std::string_view text, RepeatedMembers& repeated) {
+  repeated.clear();
+  return parse_with(text, &repeated);
+}
+
+std::string member_pointer(std::string_view parent, std::string_view key) {
+  std::string pointer(parent);
+  pointer += '/';
+  for (char c : key) {
+    if (c == '~') pointer += "~0";
+    else if (c == '/') pointer += "~1";
+    else pointer += c;
+  }
+  return pointer;
 }
 
 std::string too_deep_reason() { return "nested deeper than " + std::to_string(max_json_depth) + " levels"; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <expected>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ struct JsonFault {
 };
 
 std::expected<nlohmann::json, JsonFault> parse_json(std::string_view text);
+
+// The JSON pointers (RFC 6901, "" for the document itself) of the objects in which a member was named
+// more than once. The tree keeps the last value; records whose members may not repeat look here.
+using RepeatedMembers = std::set<std::string>;
+std::expected<nlohmann::json, JsonFault> parse_json(std::string_view text, RepeatedMembers& repeated);
+
+// The pointer of a member of the object at `parent` ("~" and "/" escaped as RFC 6901 says).
+std::string member_pointer(std::string_view parent, std::string_view key);
 
 // "nested deeper than 512 levels"
 std::string too_deep_reason();

@@ -129,4 +129,43 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit, Unit unit
   return text;
 }
 
+bool is_white_space(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+namespace {
+// The length of the white-space character at the start of the text, 0 when it starts with none.
+std::size_t white_space_at(std::string_view text) noexcept {
+  const std::size_t length = utf8_sequence_length(text);
+  return length > 0 && is_white_space(decode_sequence(text.substr(0, length))) ? length : 0;
+}
+// The length of the white-space character that ends the text, 0 when it ends with none.
+std::size_t white_space_before(std::string_view text) noexcept {
+  for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+    const std::string_view tail = text.substr(text.size() - length);
+    if (utf8_sequence_length(tail) == length) return is_white_space(decode_sequence(tail)) ? length : 0;
+  }
+  return 0;
+}
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) noexcept {
+  while (const std::size_t n = white_space_at(text)) text.remove_prefix(n);
+  while (const std::size_t n = white_space_before(text)) text.remove_suffix(n);
+  return text;
+}
+
+bool only_white_space(std::string_view text) noexcept { return trim_white_space(text).empty(); }
+
+std::size_t utf16_length(std::string_view text) noexcept {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8_sequence_length(text.substr(i));
+    units += length == 4 ? 2 : 1;
+    i += length == 0 ? 1 : length;
+  }
+  return units;
+}
+
 }  // namespace qf::text

@@ -22,6 +22,19 @@ bool is_bidi_control(char32_t c) noexcept;
 // replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+// Unicode White_Space (what a trim removes).
+bool is_white_space(char32_t c) noexcept;
+
+// The text without white space (Unicode White_Space) at either end. Invalid UTF-8 is kept as it is.
+std::string_view trim_white_space(std::string_view text) noexcept;
+
+// True when the text is empty or holds only white space.
+bool only_white_space(std::string_view text) noexcept;
+
+// The text's length in UTF-16 code units (a character above U+FFFF counts two); what a web page
+// counts as the length of the same text. Invalid bytes count one each.
+std::size_t utf16_length(std::string_view text) noexcept;
+
 // What a length limit counts: bytes, or characters (code points).
 enum class Unit { bytes, characters };
 

@@ -15,6 +15,7 @@
 #include "platform/events.hpp"
 #include "platform/plugin_commands.hpp"
 #include "sync/copy_fallback.hpp"
+#include "sync/account_link.hpp"
 #include "sync/leave_all.hpp"
 #include "sync/link_store.hpp"
 

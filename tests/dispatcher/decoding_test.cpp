@@ -70,7 +70,16 @@ TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
       {"set_last_script", R"({"path":false})", "path", kString},
       {"sync_get_draft", R"({"id":3})", "id", kString},
       {"sync_create_draft", R"({"draft":[]})", "draft", kObject},
-      {"sync_push", R"({"request":{"id":"x"}})", ""},
+      {"sync_push", R"({"request":{"id":"x"}})", "request",
+       "expected a push: id, fountainSource and baseUpdatedAt as texts, snapshotReplaced true, false or null"},
+      {"sync_push", R"({"request":{"id":"x","fountainSource":"","baseUpdatedAt":"t","snapshotReplaced":null}})", ""},
+      {"sync_push", R"({"request":{"id":"x","id":"y","fountainSource":"","baseUpdatedAt":"t"}})", "request",
+       "a member is named twice"},
+      {"sync_create_draft", R"({"draft":{"title":"t"}})", "draft", "expected a draft: title and fountainSource as texts"},
+      {"sync_link_set", R"({"path":"/a","link":{"draftId":"d","draftTitle":"t","userId":"u","baseUpdatedAt":"b","syncedHash":"h"}})",
+       "link", "expected a link: draftId, draftTitle, userId, baseUpdatedAt, syncedHash and linkedAt as texts"},
+      {"sync_link_set", R"({"path":"/a","link":{"draftId":"d","draftTitle":"t","userId":"u","baseUpdatedAt":"b","syncedHash":"h","linkedAt":"l","draftId":"e"}})",
+       "link", "a member is named twice"},
       {"sync_link_set", R"({"path":"/a"})", "link", kMissing},
       {"sync_linked_paths", R"({"paths":["a",1]})", "paths", kList},
       {"sync_paired_files", R"({"draftIds":"abc"})", "draftIds", kList},
@@ -157,7 +166,7 @@ TEST(Decoding, ExportHeadersAreTextOnlyWhenVisibleAscii) {
 TEST(Answers, FamiliesAndTheThreadEdge) {
   EXPECT_TRUE(run_json("open_file_dialog", "{}").value.is_string());
   EXPECT_EQ(run_json("account_status", "{}").value, "state not managed for field `account` on command `account_status`");
-  EXPECT_EQ(run_json("sync_list_drafts", "{}").value["kind"], "server");
+  EXPECT_EQ(run_json("sync_list_drafts", "{}").value, "state not managed for field `account` on command `sync_list_drafts`");
 
   qf::testing::FakeApp app;
   qf::StateRegistry states;

@@ -52,4 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"not_json", "{not json", false}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
+TEST(JsonParse, NamesTheObjectsThatRepeatAMember) {
+  qf::text::RepeatedMembers repeated;
+  ASSERT_TRUE(qf::text::parse_json(
+      R"({"a":1,"links":{"k":{"x":1,"x":2},"k/~":{"y":1,"y":1}},"list":[{"z":1},{"z":1,"z":2}],"a":2})", repeated));
+  EXPECT_EQ(repeated, (qf::text::RepeatedMembers{"", "/links/k", "/links/k~1~0", "/list/1"}));
+  // A repeated key replaces its earlier value: what was noted inside that value goes with it.
+  ASSERT_TRUE(qf::text::parse_json(R"({"m":{"k":{"x":1,"x":2},"k":{"x":1}}})", repeated));
+  EXPECT_EQ(repeated, (qf::text::RepeatedMembers{"/m"}));
+}
+
 }  // namespace

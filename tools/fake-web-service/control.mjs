@@ -7,7 +7,9 @@
 //   POST /__control/deny         {"userCode": "..."}
 //   POST /__control/reset
 //   GET  /__control/state        the state as JSON
+//   and the drafts area's controls (routes/drafts.mjs: seed-key, seed-draft, session, draft-edit)
 import { approve, deny } from "./routes/account.mjs";
+import { draftControls } from "./routes/drafts.mjs";
 
 export function handleControl(service, url, method, text, res) {
   const reply = (status, value) => {
@@ -44,6 +46,7 @@ export function handleControl(service, url, method, text, res) {
         service.reset();
         return reply(200, null);
       default:
+        if (Object.hasOwn(draftControls, what)) return reply(200, draftControls[what](service.state, args));
         return reply(404, { error: `no control ${what}` });
     }
   } catch (error) {

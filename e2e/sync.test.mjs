@@ -1,0 +1,248 @@
+// Draft sync end to end: the real test program's sync commands, sent from its page, against the fake web
+// service (tools/fake-web-service/) on loopback, with the account linked through the program's own
+// device link and its key in a real keyring.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { freshDataHome, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { isAlive } from "./lib/session.mjs";
+import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
+import { approve } from "../tools/fake-web-service/routes/account.mjs";
+import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
+
+const fixtures = resolve("build/test-fixtures/web-service");
+const port = Number(readFileSync(join(fixtures, "port"), "utf8"));
+const USER = { id: "user-7", email: "writer@example.com" };
+const MALFORMED = "0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9x";
+const hash = (text) => createHash("sha256").update(text, "utf8").digest("hex");
+
+let x;
+let service;
+before(async () => {
+  x = await startDisplay();
+  service = await startFakeWebService({ dir: fixtures, port });
+});
+after(async () => {
+  await service?.close();
+  await x?.stop();
+});
+
+// Starts the program over a fresh data folder with scripted dialogs; `body(p)` gets call(command, args),
+// answer(...dialog answers), the data folder and the program.
+async function withProgram(body) {
+  const dataHome = freshDataHome();
+  const answers = join(dataHome, "answers.jsonl");
+  writeFileSync(answers, "");
+  const app = await launchApp({ display: x.display, dataHome, env: { QF_TEST_DIALOGS: answers } });
+  const p = {
+    app,
+    dataHome,
+    docs: join(dataHome, "docs"),
+    // The answer as the page reads it; parsed here from its text, so that the members keep their order.
+    async call(command, args = {}) {
+      const text = await app.driver.executeAsync(
+        `const [command, args, done] = arguments;
+         fetch('/__ipc/' + command, {method: 'POST', headers: {'content-type': 'application/json'}, body: JSON.stringify(args)})
+           .then(r => r.text()).then(done, e => done(JSON.stringify({fetchFailed: String(e)})));`,
+        [command, args],
+      );
+      return JSON.parse(text);
+    },
+    answer(...lines) {
+      for (const line of lines) writeFileSync(answers, JSON.stringify(line) + "\n", { flag: "a" });
+    },
+    // Saves a new file through Save As (so the program has saved it) and answers its path.
+    async saveAs(name, contents) {
+      const path = join(p.docs, name);
+      p.answer({ answer: path, expect: "save" });
+      const saved = await p.call("save_file_as", { contents, suggestedName: name });
+      assert.ok(saved.ok, JSON.stringify(saved));
+      return path;
+    },
+  };
+  mkdirSync(p.docs);
+  try {
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    return await body(p);
+  } finally {
+    await app.close({ keepData: false });
+  }
+}
+
+// Links the program to the account through its own device link.
+async function link(p) {
+  const started = await p.call("account_connect_start");
+  assert.ok(started.ok, JSON.stringify(started));
+  approve(service.state, started.ok.userCode, USER);
+  assert.equal((await p.call("account_connect_poll")).ok?.state, "connected");
+}
+const seed = (text) => draftControls["seed-draft"](service.state, { draft: { title: "Pilot", fountain_source: text }, userId: USER.id });
+const linkRecord = (draftId, syncedHash, linkedAt = "2026-01-01T00:00:00Z") => ({
+  draftId,
+  draftTitle: "Pilot",
+  userId: USER.id,
+  baseUpdatedAt: "2026-01-01T00:00:01.000Z",
+  syncedHash,
+  linkedAt,
+});
+const draftRequests = () => service.requests.filter((r) => r.path.startsWith("/drafts"));
+
+describe("draft sync", () => {
+  it("pushes: stored, a stale push answered with the newer draft, a settled conflict stored as a replaced snapshot", async () => {
+    service.reset();
+    await withProgram(async (p) => {
+      await link(p);
+      const draft = seed("INT. HOUSE - DAY\n");
+      const got = await p.call("sync_get_draft", { id: draft.id });
+      assert.deepEqual(Object.keys(got.ok), ["id", "title", "logline", "status", "createdAt", "updatedAt", "fountainSource"]);
+
+      const stored = await p.call("sync_push", {
+        request: { id: draft.id, fountainSource: "INT. HOUSE - NIGHT\n", baseUpdatedAt: got.ok.updatedAt },
+      });
+      assert.equal(stored.ok?.state, "stored", JSON.stringify(stored));
+      assert.equal(service.state.drafts.get(draft.id).fountain_source, "INT. HOUSE - NIGHT\n");
+      assert.equal(service.requestsTo("PUT", `/drafts/${draft.id}/source`)[0].headers.authorization.startsWith("Bearer "), true);
+
+      const stale = await p.call("sync_push", {
+        request: { id: draft.id, fountainSource: "mine", baseUpdatedAt: got.ok.updatedAt, snapshotReplaced: false },
+      });
+      assert.equal(stale.ok?.state, "conflict");
+      assert.equal(stale.ok.draft.fountainSource, "INT. HOUSE - NIGHT\n");
+      assert.equal(stale.ok.draft.updatedAt, stored.ok.draft.updatedAt);
+      assert.equal(service.requestsTo("PUT", `/drafts/${draft.id}/source`)[1].json.snapshot_replaced, undefined);
+
+      const settled = await p.call("sync_push", {
+        request: { id: draft.id, fountainSource: "mine", baseUpdatedAt: stale.ok.draft.updatedAt, snapshotReplaced: true },
+      });
+      assert.equal(settled.ok?.state, "stored");
+      assert.equal(service.state.drafts.get(draft.id).snapshots, 1);
+      assert.equal(service.state.drafts.get(draft.id).fountain_source, "mine");
+    });
+  });
+
+  it("refuses without a request: malformed ids, texts over the limit", async () => {
+    service.reset();
+    await withProgram(async (p) => {
+      await link(p);
+      const before = draftRequests().length;
+      const missing = { kind: "missing", message: "That draft is no longer on QuillFrame." };
+      assert.deepEqual(await p.call("sync_get_draft", { id: MALFORMED }), { err: missing });
+      assert.deepEqual(
+        await p.call("sync_push", { request: { id: "../../me", fountainSource: "x", baseUpdatedAt: "t" } }),
+        { err: missing },
+      );
+      assert.deepEqual(await p.call("sync_session_check_in", { id: MALFORMED, wantsEdit: true, takeOver: false }), { err: missing });
+      assert.deepEqual(await p.call("sync_session_leave", { id: MALFORMED }), { err: missing });
+      const tooLarge = { kind: "tooLarge", message: "This script is too large to sync." };
+      const over = "a".repeat(900_001);
+      assert.deepEqual(
+        await p.call("sync_push", { request: { id: seed("x").id, fountainSource: over, baseUpdatedAt: "t" } }),
+        { err: tooLarge },
+      );
+      assert.deepEqual(await p.call("sync_create_draft", { draft: { title: "Big", fountainSource: over } }), { err: tooLarge });
+      assert.equal(draftRequests().length, before);
+      const log = p.app.log();
+      assert.match(log, /\[WARN\] sync: get draft failed: draft not found\n/);
+      assert.match(log, /\[WARN\] sync: push failed: too large\n/);
+    });
+  });
+
+  it("keeps links to files the program saved, approves only existing script files, and never saves a draft over unsynced changes", async () => {
+    service.reset();
+    await withProgram(async (p) => {
+      const stranger = join(p.docs, "never-opened.fountain");
+      writeFileSync(stranger, "x");
+      const refused = await p.call("sync_link_set", { path: stranger, link: linkRecord(seed("x").id, "") });
+      assert.deepEqual(refused, { err: { kind: "storage", message: "Only a script the app has opened can sync with a draft." } });
+      const linksFile = join(p.dataHome, "com.quillframe.writer", "sync-links.json");
+      assert.equal(existsSync(linksFile), false);
+
+      const script = await p.saveAs("Pilot.fountain", "FADE IN:\n");
+      const notes = await p.saveAs("notes.md", "notes");
+      const gone = await p.saveAs("gone.fountain", "gone");
+      const draftId = seed("FADE IN:\n").id;
+      for (const [path, at] of [[script, "2026-03-01"], [notes, "2026-02-01"], [gone, "2026-01-01"]])
+        assert.deepEqual(await p.call("sync_link_set", { path, link: linkRecord(draftId, hash("edited"), at) }), { ok: null });
+      assert.equal(statSync(linksFile).mode & 0o777, 0o600);
+      rmSync(gone);
+
+      const paired = await p.call("sync_paired_files", { draftIds: [draftId, "no-such-draft"] });
+      assert.deepEqual(paired.ok, {
+        [draftId]: [
+          { path: script, name: "Pilot.fountain", exists: true },
+          { path: notes, name: "notes.md", exists: true },
+        ],
+      });
+
+      // The linked script was edited since its last sync: a draft is not saved over it.
+      p.answer({ answer: script, expect: "save" });
+      const blocked = await p.call("sync_save_draft_as", { suggestedName: "a/b/Pilot.fountain", contents: "THEIRS" });
+      assert.deepEqual(blocked, {
+        err: {
+          kind: "storage",
+          message: "That file has changes that have not gone up to QuillFrame yet. Open it and sync it first, or choose another name.",
+        },
+      });
+      assert.equal(readFileSync(script, "utf8"), "FADE IN:\n");
+      assert.ok((await p.call("sync_link_get", { path: script })).ok);
+      assert.match(p.app.log(), /\[WARN\] sync: save draft to a file failed: storage\n/);
+
+      // Once the link's hash is the file's text, the draft replaces it and the link goes.
+      await p.call("sync_link_set", { path: script, link: linkRecord(draftId, hash("FADE IN:\n")) });
+      p.answer({ answer: script, expect: "save" });
+      const saved = await p.call("sync_save_draft_as", { suggestedName: "Pilot.fountain", contents: "THEIRS" });
+      assert.equal(saved.ok?.name, "Pilot.fountain", JSON.stringify(saved));
+      assert.equal(readFileSync(script, "utf8"), "THEIRS");
+      assert.deepEqual(await p.call("sync_link_get", { path: script }), { ok: null });
+    });
+  });
+
+  it("sync_paired_files makes only existing script files openable", async () => {
+    service.reset();
+    await withProgram(async (p) => {
+      const draftId = seed("x").id;
+      const script = join(p.docs, "Found.FOUNTAIN");
+      const notes = join(p.docs, "found.md");
+      writeFileSync(script, "x");
+      writeFileSync(notes, "x");
+      // Links written by an earlier run: this run has opened neither file.
+      const key = (path) => path;
+      writeFileSync(
+        join(p.dataHome, "com.quillframe.writer", "sync-links.json"),
+        JSON.stringify({ version: 1, links: { [key(script)]: linkRecord(draftId, ""), [key(notes)]: linkRecord(draftId, "") } }),
+      );
+      const refusedBefore = await p.call("open_recent_file", { path: script });
+      assert.ok("err" in refusedBefore, JSON.stringify(refusedBefore));
+      const paired = await p.call("sync_paired_files", { draftIds: [draftId] });
+      assert.equal(paired.ok[draftId].length, 2);
+      assert.equal((await p.call("open_recent_file", { path: script })).ok?.contents, "x");
+      assert.ok("err" in (await p.call("open_recent_file", { path: notes })));
+    });
+  });
+
+  it("exit with a joined session ends in about 1.5 s with status 0 when the service never answers the leave", async () => {
+    service.reset();
+    await withProgram(async (p) => {
+      await link(p);
+      const draft = seed("x");
+      const joined = await p.call("sync_session_check_in", { id: draft.id, wantsEdit: true, takeOver: false });
+      assert.equal(joined.ok?.lock?.mine, true, JSON.stringify(joined));
+      service.script("DELETE /drafts/{id}/session", { hang: true });
+      const begun = Date.now();
+      await p.app.driver
+        .execute(`fetch('/__ipc/quit', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'}); return true;`)
+        .catch(() => undefined);
+      await waitFor(() => !isAlive(p.app.pid), { timeoutMs: 10000, what: "the program to end" });
+      const took = Date.now() - begun;
+      assert.ok(took >= 1400 && took < 4000, `the program took ${took} ms to end`);
+      assert.equal(await waitFor(() => p.app.status() !== null && String(p.app.status()), { what: "the exit status" }), "0");
+      assert.equal(service.requestsTo("DELETE", `/drafts/${draft.id}/session`).length, 1);
+      assert.match(
+        p.app.log(),
+        /\]\[quillframe_writer_lib::sync\]\[INFO\] sync: leaving sessions took too long, the server will let them lapse\n/,
+      );
+    });
+  });
+});

@@ -1,0 +1,26 @@
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "files/io_error.hpp"
+
+// Names of copies: {stem}.fountain, then {stem} 2.fountain … {stem} 999.fountain, each claimed by an
+// exclusive create, so a copy never replaces a file and two copies made at once never share a name.
+namespace qf::copies {
+
+// The stem of a plain file name ending in ".fountain" (any case); or the refusal's message.
+// Refused: empty, white space at either end, a leading ".", a control character (C0, DEL, C1), "/" or "\".
+std::expected<std::string, std::string> copy_stem(std::string_view name);
+
+// Claims the first free name of the series in the folder (created 0600, empty), then writes the text
+// into it atomically; the path of the new file. A failed write removes the claimed file.
+std::expected<std::filesystem::path, files::IoError> write_new(const std::filesystem::path& folder,
+                                                                std::string_view stem, std::string_view text);
+
+inline constexpr int last_copy_number = 999;
+inline constexpr std::string_view plain_name_message = "A copy needs a plain file name.";
+inline constexpr std::string_view fountain_name_message = "A copy is saved as a .fountain file.";
+
+}  // namespace qf::copies
