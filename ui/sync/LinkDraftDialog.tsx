@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { ModalDialog } from "../dialogs/ModalDialog";
 import { dangerStyle, DraftLine, DraftListStatus, primaryStyle, useDraftList } from "./dialogParts";
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { LinkResult } from "./syncOperations";
 import type { DraftSummary } from "./syncTypes";
 

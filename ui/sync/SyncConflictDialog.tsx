@@ -1,6 +1,6 @@
 import { ModalDialog } from "../dialogs/ModalDialog";
 import { dangerStyle } from "./dialogParts";
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { SyncSnapshot } from "./syncEngine";
 import type { ResolveChoice } from "./syncOperations";
 import { instantText } from "./syncTimes";

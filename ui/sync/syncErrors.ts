@@ -1,4 +1,4 @@
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { SyncError } from "./syncTypes";
 
 /** Any rejection as a sync error record: records pass as they are, anything else is a server error. */

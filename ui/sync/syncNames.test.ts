@@ -4,7 +4,7 @@ import { createSyncCopies } from "./syncCopies";
 import { syncErrorText, toSyncError } from "./syncErrors";
 import { copyFileName, copyPlace, draftFileName, titleFromTitlePage } from "./syncNames";
 import { browserSyncClient, desktopSyncClient } from "./syncClient";
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { SyncClient } from "./syncTypes";
 import type { DesktopBridge } from "../desktop/bridge";
 

@@ -1,4 +1,4 @@
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
 import type { DraftSyncEngine } from "./syncEngine";
 import { copyFileName, copyPlace, draftFileName } from "./syncNames";

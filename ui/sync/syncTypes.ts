@@ -91,7 +91,7 @@ export interface SavedCopy {
 /** The connected account as the sync engine needs it: whose drafts these are. */
 export interface SyncAccount {
   userId: string;
-  email?: string;
+  email?: string | null;
 }
 
 export interface SyncClient {

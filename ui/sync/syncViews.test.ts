@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { EMPTY_PRESENCE } from "./editingPresence";
 import { launchDecision } from "./launchCheck";
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { SyncSnapshot, SyncStatus } from "./syncEngine";
 import { syncBadge, syncMenuEntries, type SyncActions } from "./syncViews";
 import type { FileLink, SessionOther } from "./syncTypes";

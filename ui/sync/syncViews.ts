@@ -1,5 +1,5 @@
 import { TAKE_OVER_FAILED } from "./editingPresence";
-import { SITE_HOST } from "./siteHost";
+import { SITE_HOST } from "../config/siteHost";
 import type { SyncSnapshot } from "./syncEngine";
 import { shortTime } from "./syncTimes";
 import type { SessionOther } from "./syncTypes";
@@ -34,8 +34,6 @@ export interface SyncBadge {
   onClick: () => void;
   hint: string;
 }
-
-export const ON_WEBSITE_LABEL = `On ${SITE_HOST}`;
 
 const CONNECT_FIRST = "Connect to QuillFrame first";
 
