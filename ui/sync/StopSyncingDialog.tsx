@@ -1,5 +1,5 @@
 import { ModalDialog } from "../dialogs/ModalDialog";
-import { buttonRowStyle, primaryStyle } from "./dialogParts";
+import { buttonRowStyle, closeThen, primaryStyle } from "./dialogParts";
 
 export interface StopSyncingDialogProps {
   open: boolean;
@@ -16,10 +16,7 @@ export function StopSyncingDialog({ open, onClose, fileName, onStop }: StopSynci
         <button
           type="button"
           style={primaryStyle}
-          onClick={() => {
-            onClose();
-            onStop();
-          }}
+          onClick={closeThen(onClose, onStop)}
         >
           Stop syncing
         </button>

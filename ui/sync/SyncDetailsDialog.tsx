@@ -1,5 +1,5 @@
 import { ModalDialog } from "../dialogs/ModalDialog";
-import { buttonRowStyle, primaryStyle, ReferenceLine } from "./dialogParts";
+import { buttonRowStyle, closeThen, primaryStyle, ReferenceLine } from "./dialogParts";
 import type { SyncSnapshot } from "./syncEngine";
 
 export interface SyncDetailsDialogProps {
@@ -14,10 +14,6 @@ export interface SyncDetailsDialogProps {
 export function SyncDetailsDialog({ open, onClose, snapshot, syncNow, stopSyncing }: SyncDetailsDialogProps) {
   const status = snapshot.status;
   if (status.state !== "error" && status.state !== "updateRequired") return null;
-  const then = (act: () => void) => () => {
-    onClose();
-    act();
-  };
   return (
     <ModalDialog
       open={open}
@@ -36,11 +32,11 @@ export function SyncDetailsDialog({ open, onClose, snapshot, syncNow, stopSyncin
       <p>Your script is untouched and keeps saving on this computer. Nothing on QuillFrame was changed.</p>
       <div style={buttonRowStyle}>
         {snapshot.missing ? null : (
-          <button type="button" style={primaryStyle} onClick={then(syncNow)}>
+          <button type="button" style={primaryStyle} onClick={closeThen(onClose, syncNow)}>
             Try again
           </button>
         )}
-        <button type="button" onClick={then(stopSyncing)}>
+        <button type="button" onClick={closeThen(onClose, stopSyncing)}>
           Stop syncing this file
         </button>
       </div>

@@ -1,5 +1,5 @@
 import { ModalDialog } from "../dialogs/ModalDialog";
-import { buttonRowStyle, FocusedBody, primaryStyle } from "./dialogParts";
+import { buttonRowStyle, closeThen, FocusedBody, primaryStyle } from "./dialogParts";
 import type { LaunchProblem } from "./launchCheck";
 import type { ScriptGone } from "./useLaunchSyncCheck";
 
@@ -17,10 +17,6 @@ export interface SyncProblemDialogProps {
 /** Why a reopened script could not sync, with the one action that helps. */
 export function SyncProblemDialog({ notice, fileName, onClose, tryAgain, connect, stopSyncing, checkForUpdates, hold }: SyncProblemDialogProps) {
   if (hold || !notice) return null;
-  const then = (act: () => void) => () => {
-    onClose();
-    act();
-  };
   let second: { label: string; run: () => void } | null = null;
   switch (notice.reason) {
     case "unreachable":
@@ -52,7 +48,7 @@ export function SyncProblemDialog({ notice, fileName, onClose, tryAgain, connect
           Keep writing
         </button>
         {second ? (
-          <button type="button" onClick={then(second.run)}>
+          <button type="button" onClick={closeThen(onClose, second.run)}>
             {second.label}
           </button>
         ) : null}
@@ -91,19 +87,13 @@ export function ScriptGoneDialog({ gone, onClose, openFrom, startNew, hold }: Sc
         <button
           type="button"
           style={primaryStyle}
-          onClick={() => {
-            onClose();
-            openFrom();
-          }}
+          onClick={closeThen(onClose, openFrom)}
         >
           Open from QuillFrame…
         </button>
         <button
           type="button"
-          onClick={() => {
-            onClose();
-            startNew();
-          }}
+          onClick={closeThen(onClose, startNew)}
         >
           Start a new script
         </button>

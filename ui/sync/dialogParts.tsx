@@ -13,6 +13,14 @@ export const primaryStyle: CSSProperties = {
 };
 export const buttonRowStyle: CSSProperties = { display: "flex", gap: "0.5rem", flexWrap: "wrap", marginTop: "1rem" };
 
+/** A dialog button's action: the dialog closes first, then the action runs. */
+export function closeThen(onClose: () => void, act: () => void): () => void {
+  return () => {
+    onClose();
+    act();
+  };
+}
+
 export type DraftList = { state: "loading" } | { state: "loaded"; drafts: DraftSummary[] } | { state: "failed"; message: string };
 
 function timeOf(draft: DraftSummary): number {

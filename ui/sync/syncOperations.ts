@@ -47,6 +47,18 @@ export async function listDrafts(engine: DraftSyncEngine): Promise<DraftSummary[
   }
 }
 
+/** The link of a file to a draft, as this account agrees on it now. */
+function linkTo(engine: DraftSyncEngine, draft: DraftSummary, userId: string, syncedHash: string): FileLink {
+  return {
+    draftId: draft.id,
+    draftTitle: draft.title,
+    userId,
+    baseUpdatedAt: draft.updatedAt,
+    syncedHash,
+    linkedAt: engine.now().toISOString(),
+  };
+}
+
 interface LinkPart {
   link?: FileLink;
   theirs?: Draft;
@@ -101,17 +113,7 @@ function linkFrame(
 export function linkNew(engine: DraftSyncEngine, title: string): Promise<LinkResult> {
   return linkFrame(engine, async (_path, account, saved) => {
     const draft = await engine.client.createDraft({ title, fountainSource: saved });
-    const hash = await engine.hash(saved);
-    return {
-      link: {
-        draftId: draft.id,
-        draftTitle: draft.title,
-        userId: account.userId,
-        baseUpdatedAt: draft.updatedAt,
-        syncedHash: hash,
-        linkedAt: engine.now().toISOString(),
-      },
-    };
+    return { link: linkTo(engine, draft, account.userId, await engine.hash(saved)) };
   });
 }
 
@@ -121,14 +123,7 @@ export function linkExisting(engine: DraftSyncEngine, draftId: string): Promise<
     const draft = await engine.client.getDraft(draftId);
     const [mine, theirs] = await Promise.all([engine.hash(saved), engine.hash(draft.fountainSource)]);
     if (!engine.alive(g)) return null;
-    const link = (syncedHash: string): FileLink => ({
-      draftId: draft.id,
-      draftTitle: draft.title,
-      userId: account.userId,
-      baseUpdatedAt: draft.updatedAt,
-      syncedHash,
-      linkedAt: engine.now().toISOString(),
-    });
+    const link = (syncedHash: string) => linkTo(engine, draft, account.userId, syncedHash);
     if (mine === theirs) return { link: link(mine) };
     if (saved.trim() !== "") return { link: link(""), theirs: draft };
     engine.following += 1;
@@ -170,14 +165,7 @@ export function openDraft(engine: DraftSyncEngine, draftId: string): Promise<Ope
         };
       }
       try {
-        await engine.client.setLink(result.path, {
-          draftId: draft.id,
-          draftTitle: draft.title,
-          userId: account.userId,
-          baseUpdatedAt: draft.updatedAt,
-          syncedHash: hash,
-          linkedAt: engine.now().toISOString(),
-        });
+        await engine.client.setLink(result.path, linkTo(engine, draft, account.userId, hash));
       } catch (error) {
         return {
           state: "failed",
