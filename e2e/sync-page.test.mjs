@@ -158,21 +158,30 @@ describe("draft sync between two computers", () => {
     });
   });
 
+  /** Both computers save different texts while the service does not answer; B's next sync finds the conflict. */
+  async function conflict(computers, name) {
+    const { a, b } = computers;
+    const paths = await shared(computers, name);
+    for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.script(route, { refuse: true });
+    await a.driver.execute(TYPE_AT_END, [DESK]);
+    await chooseMenu(a, "File", "Save");
+    await b.driver.execute(TYPE_AT_END, [LAPTOP]);
+    await chooseMenu(b, "File", "Save");
+    await waitBadge(a, "Can't reach QuillFrame", 20_000);
+    for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.unscript(route);
+    await chooseMenu(a, "File", "Sync now");
+    await waitBadge(a, "Synced");
+    await chooseMenu(b, "File", "Sync now");
+    return { ...paths, shown: await waitDialog(b, "desktop-sync-conflict-title", "the conflict dialog") };
+  }
+  const DESK = "\nFROM THE DESK\n";
+  const LAPTOP = "\nFROM THE LAPTOP\n";
+  const copiesOf = (prefix) => readdirSync(work).filter((name) => name.startsWith(prefix));
+
   it("a conflict made while the service is paused shows the conflict dialog; keeping the website's keeps both texts", async () => {
     await withTwoComputers(async (computers) => {
-      const { a, b } = computers;
-      const { pathB } = await shared(computers, "conflict");
-      for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.script(route, { refuse: true });
-      await a.driver.execute(TYPE_AT_END, ["\nFROM THE DESK\n"]);
-      await chooseMenu(a, "File", "Save");
-      await b.driver.execute(TYPE_AT_END, ["\nFROM THE LAPTOP\n"]);
-      await chooseMenu(b, "File", "Save");
-      await waitBadge(a, "Can't reach QuillFrame", 20_000);
-      for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.unscript(route);
-      await chooseMenu(a, "File", "Sync now");
-      await waitBadge(a, "Synced");
-      await chooseMenu(b, "File", "Sync now");
-      const shown = await waitDialog(b, "desktop-sync-conflict-title", "the conflict dialog");
+      const { b } = computers;
+      const { pathB, shown } = await conflict(computers, "theirs");
       assert.equal(shown.title, "This script changed in two places");
       for (const text of [
         "This computer:",
@@ -187,12 +196,61 @@ describe("draft sync between two computers", () => {
       }
       assert.equal(await badge(b), "Conflict");
       await press(b, "desktop-sync-conflict-title", "Keep the website's");
-      await waitFor(async () => (await editorText(b)) === SCRIPT + "\nFROM THE DESK\n", { timeoutMs: 15_000, what: "the website's text on B" });
+      await waitFor(async () => (await editorText(b)) === SCRIPT + DESK, { timeoutMs: 15_000, what: "the website's text on B" });
       await waitBadge(b, "Synced");
-      const copies = readdirSync(work).filter((name) => name.startsWith("b-conflict (this computer's copy "));
+      const copies = copiesOf("b-theirs (this computer's copy ");
       assert.equal(copies.length, 1, readdirSync(work).join(", "));
-      assert.equal(readFileSync(join(work, copies[0]), "utf8"), SCRIPT + "\nFROM THE LAPTOP\n");
-      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + "\nFROM THE DESK\n");
+      assert.equal(readFileSync(join(work, copies[0]), "utf8"), SCRIPT + LAPTOP);
+      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + DESK);
+    });
+  });
+
+  it("keeping this computer's text sends it up with the replaced text kept in the draft's history", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await conflict(computers, "mine");
+      await press(b, "desktop-sync-conflict-title", "Keep this computer's");
+      await waitBadge(b, "Synced");
+      const draft = service.state.drafts.get(draftId);
+      assert.equal(draft.fountain_source, SCRIPT + LAPTOP);
+      assert.equal(draft.snapshots, 1, "the replaced text is kept as a snapshot");
+      const push = service.requestsTo("PUT", `/drafts/${draftId}/source`).at(-1);
+      assert.equal(push.json.snapshot_replaced, true);
+      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + LAPTOP);
+    });
+  });
+
+  it("saving the website's text as a copy keeps it beside the file and sends this computer's text up", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await conflict(computers, "copy");
+      await press(b, "desktop-sync-conflict-title", "Save the website's as a copy");
+      await waitBadge(b, "Synced");
+      const copies = copiesOf("b-copy (QuillFrame copy ");
+      assert.equal(copies.length, 1, readdirSync(work).join(", "));
+      assert.equal(readFileSync(join(work, copies[0]), "utf8"), SCRIPT + DESK);
+      assert.equal(service.state.drafts.get(draftId).fountain_source, SCRIPT + LAPTOP);
+      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + LAPTOP);
+    });
+  });
+
+  it("a deleted draft stops syncing and leads to Stop syncing", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await shared(computers, "deleted");
+      service.state.drafts.delete(draftId);
+      await chooseMenu(b, "File", "Sync now");
+      await waitBadge(b, "Sync problem");
+      await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+      const details = await waitDialog(b, "desktop-sync-details-title", "the details dialog");
+      assert.equal(details.title, "Syncing stopped");
+      assert.ok(details.text.includes(`This draft was deleted on ${SITE_HOST}. Your file is untouched.`), details.text);
+      assert.deepEqual(details.buttons, ["Close", "Stop syncing this file"]);
+      await press(b, "desktop-sync-details-title", "Stop syncing this file");
+      await waitDialog(b, "desktop-sync-stop-title", "the stop-syncing question");
+      await press(b, "desktop-sync-stop-title", "Stop syncing");
+      await waitBadge(b, "Not on QuillFrame");
+      assert.equal(readFileSync(pathB, "utf8"), SCRIPT);
     });
   });
 
