@@ -8,7 +8,6 @@ import { SyncDetailsDialog } from "../sync/SyncDetailsDialog";
 import { ScriptGoneDialog, SyncProblemDialog } from "../sync/SyncLaunchDialogs";
 import { titleFromTitlePage } from "../sync/syncNames";
 import type { SyncAccount, SyncClient, SyncCopies } from "../sync/syncTypes";
-import { ON_WEBSITE_LABEL } from "../config/siteHost";
 import { syncBadge, syncMenuEntries, type SyncActions, type SyncBadge, type SyncMenuEntry } from "../sync/syncViews";
 import { useDraftSync, type DraftSyncApi } from "../sync/useDraftSync";
 import { useLaunchSyncCheck } from "../sync/useLaunchSyncCheck";
@@ -34,8 +33,6 @@ export interface WriterSync {
   badge: SyncBadge;
   /** The editor's read-only reason while another computer edits the draft. */
   readOnly: { reason: string } | undefined;
-  /** The reason shown on the website-only controls while an account is connected. */
-  onWebsiteReason: string | undefined;
   linkedPaths: ReadonlySet<string>;
   /** The sync notice banner and every sync dialog. */
   element: ReactNode;
@@ -221,8 +218,7 @@ export function useWriterSync({ client, copies, session, title, account, openAcc
     entries,
     badge,
     readOnly,
-    onWebsiteReason: connected ? ON_WEBSITE_LABEL : undefined,
-    linkedPaths: linkedPaths,
+    linkedPaths,
     element,
   };
 }
