@@ -41,12 +41,12 @@ function keyringKey(app) {
   return run.status === 0 && run.stdout !== "" ? JSON.parse(run.stdout).api_key : null;
 }
 
-/** The File menu's last row: the account entry. */
+/** The File menu's account entry: the row before the sync entries (two while the script is not linked). */
 async function accountEntry(app) {
   await waitForMenus(app);
   const rows = await menuRows(app, "File");
   await closeMenus(app);
-  return rows.at(-1).label;
+  return rows.at(-3).label;
 }
 
 /** The account dialog as the writer reads it, or null while it is closed. */

@@ -163,7 +163,7 @@ describe("the workspace in the program", () => {
       assert.equal(await focused(), "Save", "the separator is skipped");
       await press(END);
       const last = await focused();
-      assert.equal(last, "Connect to QuillFrame…", "the account entry ends the File menu");
+      assert.equal(last, "Put this script on QuillFrame…", "the sync entries end the File menu");
       await press(DOWN);
       assert.equal(await focused(), "New", "down from the last row wraps to the first");
       await press(UP);

@@ -3,7 +3,11 @@ import { AccountDialog } from "../account/AccountDialog";
 import { createAccountClient, type AccountClient } from "../account/accountClient";
 import { accountMenuLabel } from "../account/accountTexts";
 import { useAccount } from "../account/useAccount";
-import { ON_WEBSITE_LABEL } from "../config/siteHost";
+import { ON_WEBSITE_LABEL, SITE_HOST } from "../config/siteHost";
+import { SITE_BASE_URL } from "../config/siteBaseUrl";
+import { createSyncClient } from "../sync/syncClient";
+import { createSyncCopies } from "../sync/syncCopies";
+import type { SyncClient, SyncCopies } from "../sync/syncTypes";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { useImportExport } from "../formats/useImportExport";
 import { useImportPicker } from "../formats/useImportPicker";
@@ -24,26 +28,37 @@ import { recentFileLabel } from "./recentFileLabel";
 import { scriptTitle } from "./scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
+import { useWriterSync } from "./useWriterSync";
 import "./pageFrame.css";
 
 export interface AppProps {
-  /** The sync client is not built yet; the file commands, the update and the account client are the services. */
+  /** The page's services; the desktop entry passes none and each takes its default. */
   fileCommands?: FileCommands;
   updateClient?: UpdateClient;
   accountClient?: AccountClient;
+  syncClient?: SyncClient;
+  syncCopies?: SyncCopies;
 }
 
 const Banner = memo(NoticeBanner);
 const Frame = memo(WorkspaceFrame);
-const NO_LINKED_PATHS: ReadonlySet<string> = new Set();
+const CAST_NOTE = {
+  lead: "Character details and portraits are on",
+  link: { label: SITE_HOST, href: `${SITE_BASE_URL}/home` },
+};
 
 /** The page root: creates the page's services once, calls the session, window, parse and updater hooks. */
-export function App({ fileCommands, updateClient, accountClient }: AppProps = {}) {
-  const [services] = useState(() => ({
-    fileCommands: fileCommands ?? createFileCommands(),
-    updateClient: updateClient ?? createUpdateClient(),
-    accountClient: accountClient ?? createAccountClient(),
-  }));
+export function App({ fileCommands, updateClient, accountClient, syncClient, syncCopies }: AppProps = {}) {
+  const [services] = useState(() => {
+    const sync = syncClient ?? createSyncClient();
+    return {
+      fileCommands: fileCommands ?? createFileCommands(),
+      updateClient: updateClient ?? createUpdateClient(),
+      accountClient: accountClient ?? createAccountClient(),
+      syncClient: sync,
+      syncCopies: syncCopies ?? createSyncCopies(sync),
+    };
+  });
   const editorRef = useRef<ScreenplayEditorHandle | null>(null);
   const previewBodyRef = useRef<HTMLDivElement>(null);
   const importInputRef = useRef<HTMLInputElement>(null);
@@ -75,14 +90,28 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
   const openAccount = useCallback(() => setAccountOpen(true), []);
   const closeAccount = useCallback(() => setAccountOpen(false), []);
   const accountLabel = accountMenuLabel(account.status, account.unknown);
+  const sync = useWriterSync({
+    client: services.syncClient,
+    copies: services.syncCopies,
+    session,
+    title,
+    account,
+    openAccount,
+    otherDialogOpen: accountOpen || aboutOpen,
+    checkForUpdates: services.updateClient.supported ? checkNow : undefined,
+  });
+  const { link, foreign, missing } = sync.api.snapshot;
+  const castNoteShown = link !== null && !foreign && !missing;
   const app = useMemo<AppMenuModel>(
     () => ({
       onAbout: openAbout,
       onCheckForUpdates: services.updateClient.supported ? checkNow : undefined,
       onShowLog: () => void showLogFromMenu(),
       account: { label: accountLabel, onOpen: openAccount },
+      sync: sync.entries,
+      castNote: castNoteShown ? CAST_NOTE : undefined,
     }),
-    [openAbout, checkNow, services.updateClient, accountLabel, openAccount],
+    [openAbout, checkNow, services.updateClient, accountLabel, openAccount, sync.entries, castNoteShown],
   );
 
   useDesktopWindow({
@@ -96,16 +125,17 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
   });
 
   const { newFile, open, save, saveAs, openRecent, recent } = session;
+  const { linkedPaths } = sync;
   const files = useMemo<FilesMenuModel>(
     () => ({
       onNew: () => void newFile(),
       onOpen: () => void open(),
       onSave: () => void save(),
       onSaveAs: () => void saveAs(),
-      recent: recent.map((file) => ({ path: file.path, label: recentFileLabel(file, NO_LINKED_PATHS) })),
+      recent: recent.map((file) => ({ path: file.path, label: recentFileLabel(file, linkedPaths) })),
       onOpenRecent: (path: string) => void openRecent(path),
     }),
-    [newFile, open, save, saveAs, openRecent, recent],
+    [newFile, open, save, saveAs, openRecent, recent, linkedPaths],
   );
 
   // While writing, the parse follows the text in a deferred render, after the one that answers the
@@ -150,6 +180,7 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
     onImportClick: openImportPicker,
     ...exports,
     versionsCta,
+    readOnly: sync.readOnly,
     files,
     app,
   });
@@ -165,10 +196,12 @@ export function App({ fileCommands, updateClient, accountClient }: AppProps = {}
         stageLabel={session.file ? "On this computer" : "New script"}
         editDisabledReason={connected ? ON_WEBSITE_LABEL : undefined}
         autosave={autosave}
+        versions={sync.badge}
       />
       <Banner notice={updateBanner} onDismiss={updater.dismiss} />
       <Banner notice={importExport.notice} onDismiss={importExport.dismissNotice} />
       <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
+      {sync.element}
       <AccountDialog open={accountOpen} onClose={closeAccount} account={account} />
       <AboutDialog
         open={aboutOpen}

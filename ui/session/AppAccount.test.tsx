@@ -36,11 +36,14 @@ function fileMenuRows(): string[] {
     .map((row) => row.getAttribute("aria-label") ?? row.textContent ?? "");
 }
 
+/** The account entry: the File menu's row before the sync entries (two while the script is not linked). */
+const accountRow = (rows: string[]) => rows.at(-3);
+
 describe("the account in the page root", () => {
   it("signed out: the account entry invites to connect, and web features need a sign-in", async () => {
     await start(accountClient(null));
     const rows = fileMenuRows();
-    expect(rows.at(-1)).toBe("Connect to QuillFrame…");
+    expect(accountRow(rows)).toBe("Connect to QuillFrame…");
     expect(rows).toContain("Edit details…. Sign in required");
     expect(screen.getByRole("button", { name: "Edit draft details. Sign in required" })).toBeTruthy();
   });
@@ -48,7 +51,7 @@ describe("the account in the page root", () => {
   it("connected at start: the entry names the account and web features point at the web site", async () => {
     await start(accountClient(ANNA));
     const rows = fileMenuRows();
-    expect(rows.at(-1)).toBe("Connected as anna@example.com…");
+    expect(accountRow(rows)).toBe("Connected as anna@example.com…");
     expect(rows).toContain(`Edit details…. ${ON_WEBSITE_LABEL}`);
     expect(screen.getByRole("button", { name: `Edit draft details. ${ON_WEBSITE_LABEL}` })).toBeTruthy();
   });
@@ -66,6 +69,6 @@ describe("the account in the page root", () => {
     await advance(10_000);
     expect(screen.getByRole("dialog", { name: "QuillFrame account" })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
-    expect(fileMenuRows().at(-1)).toBe("Connected as anna@example.com…");
+    expect(accountRow(fileMenuRows())).toBe("Connected as anna@example.com…");
   });
 });

@@ -1,0 +1,416 @@
+import { describe, expect, it } from "vitest";
+import { ACCOUNT, linkFor, makeRig, settle, started, typeAndSave } from "./testing/fakeSync";
+
+const PATH = "/scripts/Pilot.fountain";
+const BASE = "INT. HOUSE - DAY\n";
+
+describe("push after a save", () => {
+  it("sends one push 3 s after the last of two quick saves, and nothing for a text the draft already holds", async () => {
+    const rig = await started(makeRig());
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.count("getDraft")).toBe(1);
+    expect(rig.service.count("push")).toBe(0);
+
+    typeAndSave(rig, BASE + "One.\n");
+    await rig.clock.advance(2_000);
+    typeAndSave(rig, BASE + "Two.\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("pending");
+    await rig.clock.advance(2_999);
+    expect(rig.service.count("push")).toBe(0);
+    await rig.clock.advance(1);
+    await rig.engine.idle();
+    expect(rig.service.count("push")).toBe(1);
+    const draftId = rig.service.links.get(PATH)!.draftId;
+    expect(rig.service.drafts.get(draftId)!.fountainSource).toBe(BASE + "Two.\n");
+    expect(rig.service.links.get(PATH)!.syncedHash).toBe(`hash:${BASE}Two.\n`);
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+
+    // The writer undoes the change and saves: the hash matches the link, so no request at all.
+    const before = rig.service.calls.length;
+    typeAndSave(rig, BASE);
+    typeAndSave(rig, BASE + "Two.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.service.calls.length).toBe(before);
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+  });
+
+  it("pushes again when the writer saved while a push was in flight", async () => {
+    const rig = await started(makeRig());
+    let release!: () => void;
+    rig.service.paused = new Promise((resolve) => (release = resolve));
+    typeAndSave(rig, BASE + "First.\n");
+    await rig.clock.advance(3_000);
+    typeAndSave(rig, BASE + "Second.\n");
+    rig.service.paused = null;
+    release();
+    await rig.engine.idle();
+    await settle();
+    const draft = rig.service.drafts.get(rig.service.links.get(PATH)!.draftId)!;
+    expect(draft.fountainSource).toBe(BASE + "Second.\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+  });
+
+  it("still writes the pushed file's link when another file opened while the push was in flight", async () => {
+    const rig = await started(makeRig());
+    let release!: () => void;
+    rig.service.paused = new Promise((resolve) => (release = resolve));
+    typeAndSave(rig, BASE + "Away.\n");
+    await rig.clock.advance(3_000);
+    rig.doc.path = "/scripts/Other.fountain";
+    rig.engine.setDocument("/scripts/Other.fountain", 2);
+    rig.service.paused = null;
+    release();
+    await rig.engine.idle();
+    await settle();
+    expect(rig.service.links.get(PATH)!.syncedHash).toBe(`hash:${BASE}Away.\n`);
+    expect(rig.engine.getSnapshot().status.state).toBe("unlinked");
+    expect(rig.engine.getSnapshot().notice).toBeNull();
+  });
+
+  it("adopts the draft when the service refuses a push whose text it already holds, and stops in conflict otherwise", async () => {
+    const same = await started(makeRig());
+    const id = same.service.links.get(PATH)!.draftId;
+    same.service.editRemotely(id, BASE + "Same.\n");
+    typeAndSave(same, BASE + "Same.\n");
+    await same.clock.advance(3_000);
+    await same.engine.idle();
+    expect(same.engine.getSnapshot().status.state).toBe("synced");
+    expect(same.service.links.get(PATH)!.baseUpdatedAt).toBe(same.service.drafts.get(id)!.updatedAt);
+
+    const other = await started(makeRig());
+    const otherId = other.service.links.get(PATH)!.draftId;
+    other.service.editRemotely(otherId, BASE + "Theirs.\n");
+    typeAndSave(other, BASE + "Mine.\n");
+    await other.clock.advance(3_000);
+    await other.engine.idle();
+    const status = other.engine.getSnapshot().status;
+    expect(status.state).toBe("conflict");
+    expect(status.state === "conflict" && status.theirs.fountainSource).toBe(BASE + "Theirs.\n");
+    // In conflict a save schedules nothing.
+    typeAndSave(other, BASE + "Mine again.\n");
+    await other.clock.advance(10_000);
+    expect(other.service.count("push")).toBe(1);
+  });
+});
+
+describe("the pull rules", () => {
+  type Case = {
+    name: string;
+    remote: string | null; // the draft's new text, or null when it did not move
+    editor?: string; // editor text when it differs from the saved text
+    saved?: string; // saved text when it differs from the agreed text
+    status: string;
+    text: string; // the editor afterwards
+    pulled: boolean;
+    pushes: number;
+  };
+  const cases: Case[] = [
+    { name: "nothing moved", remote: null, status: "synced", text: BASE, pulled: false, pushes: 0 },
+    { name: "only this computer saved", remote: null, saved: "MINE\n", status: "synced", text: "MINE\n", pulled: false, pushes: 1 },
+    { name: "only the draft moved", remote: "THEIRS\n", status: "synced", text: "THEIRS\n", pulled: true, pushes: 0 },
+    { name: "both hold the same new text", remote: "SAME\n", saved: "SAME\n", status: "synced", text: "SAME\n", pulled: false, pushes: 0 },
+    { name: "the editor holds the draft's text unsaved", remote: "SAME\n", editor: "SAME\n", status: "pending", text: "SAME\n", pulled: false, pushes: 0 },
+    { name: "both saved different texts", remote: "THEIRS\n", saved: "MINE\n", status: "conflict", text: "MINE\n", pulled: false, pushes: 0 },
+    { name: "an unsaved edit here", remote: "THEIRS\n", editor: "TYPING\n", status: "conflict", text: "TYPING\n", pulled: false, pushes: 0 },
+  ];
+  it.each(cases)("$name", async ({ remote, editor, saved, status, text, pulled, pushes }) => {
+    const rig = makeRig();
+    const id = rig.service.links.get(PATH)!.draftId;
+    if (remote !== null) rig.service.editRemotely(id, remote);
+    if (saved !== undefined) rig.doc.text = rig.doc.savedText = saved;
+    if (editor !== undefined) rig.doc.text = editor;
+    await started(rig);
+    const snapshot = rig.engine.getSnapshot();
+    expect(snapshot.status.state).toBe(status);
+    expect(rig.doc.text).toBe(text);
+    expect(snapshot.pulledAt !== null).toBe(pulled);
+    expect(rig.service.count("getDraft")).toBe(1);
+    expect(rig.service.count("push")).toBe(pushes);
+    if (pulled) expect(rig.doc.savedText).toBe(text);
+  });
+
+  it("clears the pulled mark when the writer types something else, and a pull's own save schedules no push", async () => {
+    const rig = makeRig();
+    rig.service.editRemotely(rig.service.links.get(PATH)!.draftId, "THEIRS\n");
+    await started(rig);
+    rig.engine.saved();
+    await rig.clock.advance(5_000);
+    expect(rig.service.count("push")).toBe(0);
+    expect(rig.engine.getSnapshot().pulledAt).not.toBeNull();
+    rig.doc.text = "THEIRS\nmore";
+    rig.engine.edited();
+    expect(rig.engine.getSnapshot().pulledAt).toBeNull();
+  });
+
+  it("pulls quietly into a clean script when the window comes to the front, no sooner than 15 s after the last ask", async () => {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.editRemotely(id, "QUIET\n");
+    rig.engine.setWindowVisible(true);
+    await rig.engine.idle();
+    expect(rig.service.count("getDraft")).toBe(1);
+    await rig.clock.advance(15_000);
+    rig.engine.windowFocused();
+    await rig.engine.idle();
+    await settle();
+    expect(rig.service.count("getDraft")).toBe(2);
+    expect(rig.doc.text).toBe("QUIET\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    // Visible: the quiet timer asks again every minute; hidden: it stops.
+    rig.service.editRemotely(id, "LATER\n");
+    await rig.clock.advance(60_000);
+    await rig.engine.idle();
+    expect(rig.doc.text).toBe("LATER\n");
+    rig.engine.setWindowVisible(false);
+    const asked = rig.service.count("getDraft");
+    await rig.clock.advance(600_000);
+    expect(rig.service.count("getDraft")).toBe(asked);
+  });
+});
+
+describe("failures", () => {
+  it("retries offline failures after 5, 15, 60 and then every 300 seconds, and starts over after an answer", async () => {
+    const rig = await started(makeRig());
+    rig.service.down = { kind: "offline", message: "x" };
+    typeAndSave(rig, BASE + "Offline.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().status.state).toBe("offline");
+    const waits: number[] = [];
+    for (let i = 0; i < 5; i += 1) {
+      if (i === 4) rig.service.down = null;
+      const [wait] = rig.clock.pending();
+      waits.push(wait);
+      await rig.clock.advance(wait - 1);
+      const before = rig.service.calls.length;
+      await rig.clock.advance(1);
+      await rig.engine.idle();
+      expect(rig.service.calls.length).toBeGreaterThan(before);
+    }
+    expect(waits).toEqual([5_000, 15_000, 60_000, 300_000, 300_000]);
+    // The fifth retry found the service (a pull first, then the push).
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    rig.service.failNext("push", { kind: "offline", message: "x" });
+    typeAndSave(rig, BASE + "Again.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.clock.pending()).toContain(5_000);
+  });
+
+  type FailureCase = { kind: string; extra?: object; status: string; stopped: boolean; retryMs: number | null; message?: string };
+  const failures: FailureCase[] = [
+    { kind: "offline", status: "offline", stopped: false, retryMs: 5_000 },
+    { kind: "notConnected", status: "notConnected", stopped: true, retryMs: null },
+    { kind: "updateRequired", extra: { minVersion: "2.0.0" }, status: "updateRequired", stopped: true, retryMs: null },
+    { kind: "missing", status: "error", stopped: true, retryMs: null, message: "This draft was deleted on" },
+    { kind: "throttled", extra: { retryAfter: 90 }, status: "error", stopped: false, retryMs: 90_000, message: "Busy. Syncing tries again in 2 minutes." },
+    { kind: "throttled", extra: { retryAfter: 0 }, status: "error", stopped: false, retryMs: 1_000, message: "Busy. Syncing tries again in 1 minute." },
+    { kind: "tooLarge", status: "error", stopped: false, retryMs: null, message: "This script is too large to sync." },
+    { kind: "server", extra: { reference: "abcdef123456" }, status: "error", stopped: false, retryMs: null, message: "Busy." },
+  ];
+  it.each(failures)("a push failing with $kind ($extra)", async ({ kind, extra, status, stopped, retryMs, message }) => {
+    const rig = await started(makeRig());
+    rig.service.failNext("push", { kind, message: "Busy.", ...extra });
+    typeAndSave(rig, BASE + "Failing.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    const snapshot = rig.engine.getSnapshot();
+    expect(snapshot.status.state).toBe(status);
+    expect(snapshot.failure?.kind).toBe(kind);
+    expect(rig.engine.stop !== null).toBe(stopped);
+    expect(rig.notConnected).toBe(kind === "notConnected" ? 1 : 0);
+    if (message) expect(snapshot.status.state === "error" && snapshot.status.message).toContain(message);
+    if (kind === "server") expect(snapshot.status.state === "error" && snapshot.status.reference).toBe("abcdef123456");
+    expect(rig.clock.pending()).toEqual(retryMs === null ? [] : [retryMs]);
+    // A stopped engine pushes nothing on the next save; Sync now clears the stop and asks first.
+    typeAndSave(rig, BASE + "Later.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    if (stopped) expect(rig.service.count("push")).toBe(1);
+    await rig.engine.syncNow();
+    if (kind !== "missing" && kind !== "notConnected" && kind !== "updateRequired") {
+      expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    }
+  });
+
+  it("a quiet pull failing with a server error changes nothing visible and tries again after the next retry step", async () => {
+    const rig = await started(makeRig());
+    rig.engine.setWindowVisible(true);
+    await rig.clock.advance(15_000);
+    rig.service.failNext("getDraft", { kind: "server", message: "Oops.", reference: null });
+    rig.engine.windowFocused();
+    await rig.engine.idle();
+    await settle();
+    const snapshot = rig.engine.getSnapshot();
+    expect(snapshot.status.state).toBe("synced");
+    expect(snapshot.notice).toBeNull();
+    expect(rig.service.count("getDraft")).toBe(2);
+    await rig.clock.advance(5_000);
+    await rig.engine.idle();
+    expect(rig.service.count("getDraft")).toBe(3);
+  });
+});
+
+describe("accounts", () => {
+  it("another account makes the link unusable (foreign), no account makes it not connected (not foreign)", async () => {
+    const rig = await started(makeRig());
+    rig.engine.setAccount({ userId: "user-2" });
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot()).toMatchObject({ status: { state: "notConnected" }, foreign: true });
+    rig.engine.setAccount(null);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot()).toMatchObject({ status: { state: "notConnected" }, foreign: false });
+    rig.engine.setAccount(ACCOUNT);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+  });
+
+  it("a link made under another account stays not connected from the start", async () => {
+    const rig = makeRig();
+    const link = rig.service.links.get(PATH)!;
+    rig.service.links.set(PATH, { ...link, userId: "someone-else" });
+    await started(rig);
+    expect(rig.engine.getSnapshot()).toMatchObject({ status: { state: "notConnected" }, foreign: true });
+    expect(rig.service.count("getDraft")).toBe(0);
+  });
+});
+
+describe("operations", () => {
+  it("puts an unlinked script on the service as a new draft", async () => {
+    const rig = await started(makeRig({ linked: false }));
+    rig.doc.text = "Title: Pilot\n\nINT. HOUSE\n";
+    expect(await rig.engine.linkNew("Pilot")).toEqual({ ok: true, conflict: false });
+    expect(rig.doc.saves).toBe(1);
+    const link = rig.service.links.get(PATH)!;
+    expect(rig.service.drafts.get(link.draftId)!.fountainSource).toBe("Title: Pilot\n\nINT. HOUSE\n");
+    expect(link.syncedHash).toBe("hash:Title: Pilot\n\nINT. HOUSE\n");
+    expect(rig.engine.getSnapshot().status).toMatchObject({ state: "synced", draftTitle: "Pilot" });
+  });
+
+  it("refuses to link an unsaved script or without an account", async () => {
+    const unsaved = await started(makeRig({ path: null, linked: false }));
+    expect(await unsaved.engine.linkNew("X")).toEqual({ ok: false, message: "Save this script to a file before putting it on QuillFrame." });
+    const rig = makeRig({ linked: false });
+    rig.engine.setDocument(PATH, 1);
+    await rig.engine.idle();
+    expect(await rig.engine.linkNew("X")).toEqual({ ok: false, message: "Connect to QuillFrame first." });
+  });
+
+  type MatchCase = { name: string; local: string; remote: string; result: object; state: string; hash: string; editor: string };
+  const matches: MatchCase[] = [
+    { name: "equal texts", local: "SAME\n", remote: "SAME\n", result: { ok: true, conflict: false }, state: "synced", hash: "hash:SAME\n", editor: "SAME\n" },
+    { name: "a blank script", local: "  \n", remote: "THEIRS\n", result: { ok: true, conflict: false }, state: "synced", hash: "hash:THEIRS\n", editor: "THEIRS\n" },
+    { name: "different texts", local: "MINE\n", remote: "THEIRS\n", result: { ok: true, conflict: true }, state: "conflict", hash: "", editor: "MINE\n" },
+  ];
+  it.each(matches)("matches $name to an existing draft", async ({ local, remote, result, state, hash, editor }) => {
+    const rig = await started(makeRig({ text: local, linked: false }));
+    const draft = rig.service.addDraft("Existing", remote);
+    expect(await rig.engine.linkExisting(draft.id)).toEqual(result);
+    expect(rig.engine.getSnapshot().status.state).toBe(state);
+    expect(rig.service.links.get(PATH)!.syncedHash).toBe(hash);
+    expect(rig.doc.text).toBe(editor);
+    expect(rig.service.count("push")).toBe(0);
+    expect(rig.engine.getSnapshot().pulledAt !== null).toBe(local.trim() === "");
+  });
+
+  async function inConflict() {
+    const rig = makeRig({ text: "MINE\n" });
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.links.set(PATH, { ...rig.service.links.get(PATH)!, syncedHash: "hash:OLD\n" });
+    rig.service.editRemotely(id, "THEIRS\n");
+    await started(rig);
+    expect(rig.engine.getSnapshot().status.state).toBe("conflict");
+    return { rig, id };
+  }
+
+  it("keepMine sends this computer's text with the replaced text kept in history", async () => {
+    const { rig, id } = await inConflict();
+    const states: string[] = [];
+    rig.engine.subscribe(() => states.push(rig.engine.getSnapshot().status.state));
+    await rig.engine.resolve("keepMine");
+    expect(states).not.toContain("syncing");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
+    expect(rig.service.calls.find((c) => c.method === "push")!.args[0]).toMatchObject({ snapshotReplaced: true });
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.engine.getSnapshot().notice?.message).toMatch(/^This computer's text is on QuillFrame\. What it replaced is kept in the draft's History on /);
+  });
+
+  it("keepTheirs saves this computer's text as a copy first, then brings the draft's text in", async () => {
+    const { rig } = await inConflict();
+    await rig.engine.resolve("keepTheirs");
+    expect(rig.service.copies).toHaveLength(1);
+    expect(rig.service.copies[0].contents).toBe("MINE\n");
+    expect(rig.service.copies[0].name).toMatch(/^Pilot \(this computer's copy \d{4}-\d\d-\d\d \d\d\.\d\d\)\.fountain$/);
+    expect(rig.doc.savedText).toBe("THEIRS\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.engine.getSnapshot().notice?.message).toBe(`This computer's text was saved as \u201c${rig.service.copies[0].name}\u201d, beside this script.`);
+  });
+
+  it("saveTheirsAsCopy keeps the website's text in a copy and sends this computer's", async () => {
+    const { rig, id } = await inConflict();
+    await rig.engine.resolve("saveTheirsAsCopy");
+    expect(rig.service.copies[0]).toMatchObject({ contents: "THEIRS\n" });
+    expect(rig.service.copies[0].name).toContain("(QuillFrame copy ");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
+    expect(rig.doc.savedText).toBe("MINE\n");
+    expect(rig.engine.getSnapshot().notice?.message).toMatch(/^The website's text was saved as \u201c/);
+  });
+
+  it("keepTheirs with a failing copy changes nothing and says why", async () => {
+    const { rig } = await inConflict();
+    rig.service.failNext("saveCopy", { kind: "storage", message: "Disk full." });
+    await rig.engine.resolve("keepTheirs");
+    expect(rig.doc.savedText).toBe("MINE\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("conflict");
+    expect(rig.engine.getSnapshot().notice).toMatchObject({
+      kind: "error",
+      message: "This computer's text could not be saved as a copy, so nothing was changed. Disk full.",
+    });
+  });
+
+  it("keepMine while the draft changed again ends in a new conflict with the newer draft", async () => {
+    const { rig, id } = await inConflict();
+    rig.service.editRemotely(id, "NEWER\n");
+    await rig.engine.resolve("keepMine");
+    const status = rig.engine.getSnapshot().status;
+    expect(status.state === "conflict" && status.theirs.fountainSource).toBe("NEWER\n");
+    expect(rig.engine.getSnapshot().notice?.message).toBe("The draft changed again on QuillFrame. Choose again.");
+  });
+
+  it("opens a draft as a new file and links it; a kept unsaved script links nothing", async () => {
+    const rig = await started(makeRig({ linked: false }));
+    const draft = rig.service.addDraft("Act: One?", "REMOTE\n");
+    const result = await rig.engine.openDraft(draft.id);
+    expect(result).toEqual({ state: "opened", path: "/scripts/Act One.fountain" });
+    expect(rig.service.links.get("/scripts/Act One.fountain")?.syncedHash).toBe("hash:REMOTE\n");
+
+    const kept = await started(makeRig({ linked: false }));
+    kept.doc.openDraftFile = async () => ({ state: "kept", path: "/scripts/X.fountain", name: "X.fountain" });
+    const other = kept.service.addDraft("X", "R\n");
+    expect(await kept.engine.openDraft(other.id)).toEqual({
+      state: "failed",
+      message:
+        "The draft was saved as \u201cX.fountain\u201d, but it was not opened because this script has unsaved changes. Open it from the File menu, then choose its draft to sync it.",
+      reference: null,
+    });
+    expect(kept.service.count("setLink")).toBe(0);
+  });
+
+  it("stops syncing, and keeps the link when the link store cannot be written", async () => {
+    const rig = await started(makeRig());
+    rig.service.failNext("removeLink", { kind: "storage", message: "Read-only folder." });
+    await rig.engine.unlink();
+    expect(rig.service.links.has(PATH)).toBe(true);
+    expect(rig.engine.getSnapshot().notice).toMatchObject({ kind: "error", message: "Read-only folder." });
+    await rig.engine.unlink();
+    expect(rig.service.links.has(PATH)).toBe(false);
+    expect(rig.engine.getSnapshot().status.state).toBe("unlinked");
+  });
+});
+
+it("link records carry the account that made them", () => {
+  const rig = makeRig();
+  const draft = rig.service.addDraft("T", "x");
+  expect(linkFor(draft, "x").userId).toBe(ACCOUNT.userId);
+});

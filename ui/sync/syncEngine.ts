@@ -1,0 +1,768 @@
+import type { DocumentView, SyncHost } from "../session/sessionTypes";
+import { contentHash } from "./contentHash";
+import { EditingPresence, type PresenceView } from "./editingPresence";
+import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
+import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
+import * as operations from "./syncOperations";
+import type { Draft, FileLink, PushOutcome, SyncAccount, SyncClient, SyncCopies, SyncError } from "./syncTypes";
+
+export type SyncStatus =
+  | { state: "unlinked" }
+  | { state: "pending"; draftTitle: string }
+  | { state: "syncing"; draftTitle: string }
+  | { state: "synced"; draftTitle: string; at: string }
+  | { state: "conflict"; draftTitle: string; theirs: Draft }
+  | { state: "offline"; draftTitle: string }
+  | { state: "notConnected"; draftTitle: string }
+  | { state: "updateRequired"; draftTitle: string; minVersion: string }
+  | { state: "error"; draftTitle: string; message: string; reference: string | null };
+
+export interface SyncNotice {
+  id: number;
+  kind: "error" | "info";
+  message: string;
+}
+
+export interface SyncSnapshot {
+  status: SyncStatus;
+  link: FileLink | null;
+  foreign: boolean;
+  missing: boolean;
+  working: boolean;
+  notice: SyncNotice | null;
+  syncedAt: string | null;
+  pulledAt: string | null;
+  others: PresenceView["others"];
+  editingElsewhere: PresenceView["editingElsewhere"];
+  takeOverFailed: boolean;
+  takingOver: boolean;
+  failure: SyncError | null;
+}
+
+export type StopReason = "notConnected" | "updateRequired" | "missing";
+type QuietReason = "focus" | "timer" | "retry" | "moved";
+
+export interface DraftSyncOptions {
+  client: SyncClient;
+  host: SyncHost;
+  copies: SyncCopies;
+  onNotConnected?: () => void;
+  hash?: (text: string) => Promise<string>;
+  now?: () => Date;
+  setTimer?: SetTimer;
+  clearTimer?: ClearTimer;
+}
+
+export const PUSH_DELAY_MS = 3_000;
+export const RETRY_STEPS_MS = [5_000, 15_000, 60_000, 300_000];
+export const QUIET_INTERVAL_MS = 60_000;
+export const QUIET_GAP_MS = 15_000;
+
+const FAILURE_STATES = new Set(["error", "offline", "notConnected", "updateRequired"]);
+const LOUD_WHEN_QUIET = new Set(["offline", "notConnected", "updateRequired", "missing"]);
+
+/**
+ * Keeps the one open script in step with the draft its file is linked to. Every step that talks to
+ * the native core or the document runs on one queue; a generation number makes a step that outlived
+ * its document or account do nothing. Components read it as an external store.
+ */
+export class DraftSyncEngine {
+  readonly client: SyncClient;
+  readonly host: SyncHost;
+  readonly copies: SyncCopies;
+  readonly onNotConnected: () => void;
+  readonly hash: (text: string) => Promise<string>;
+  readonly now: () => Date;
+  readonly setTimer: SetTimer;
+  readonly clearTimer: ClearTimer;
+
+  generation = 0;
+  path: string | null = null;
+  revision = 0;
+  account: SyncAccount | null = null;
+  link: FileLink | null = null;
+  status: SyncStatus = { state: "unlinked" };
+  stop: StopReason | null = null;
+  failure: SyncError | null = null;
+  needsPull = true;
+  working = 0;
+  notice: SyncNotice | null = null;
+  noticeCount = 0;
+  offlineStep = 0;
+  inStepText: string | null = null;
+  chain: Promise<void> = Promise.resolve();
+  autoQueued = false;
+  pushTimer: TimerHandle | null = null;
+  retryTimer: TimerHandle | null = null;
+  quietTimer: TimerHandle | null = null;
+  quietRetryTimer: TimerHandle | null = null;
+  quietQueued = false;
+  askedAt = -Infinity;
+  syncedAt: string | null = null;
+  pulledAt: string | null = null;
+  pulledText: string | null = null;
+  visible = false;
+  focused = false;
+  following = 0;
+  readonly presence: EditingPresence;
+
+  private readonly listeners = new Set<() => void>();
+  private snapshot: SyncSnapshot;
+
+  constructor(options: DraftSyncOptions) {
+    this.client = options.client;
+    this.host = options.host;
+    this.copies = options.copies;
+    this.onNotConnected = options.onNotConnected ?? (() => undefined);
+    this.hash = options.hash ?? contentHash;
+    this.now = options.now ?? (() => new Date());
+    this.setTimer = options.setTimer ?? pageSetTimer;
+    this.clearTimer = options.clearTimer ?? pageClearTimer;
+    this.presence = new EditingPresence({
+      client: this.client,
+      now: this.now,
+      setTimer: this.setTimer,
+      clearTimer: this.clearTimer,
+      visible: () => this.visible,
+      focused: () => this.focused,
+      target: () => {
+        const link = this.link;
+        return link && this.usable() && this.stop === null && this.here()
+          ? { draftId: link.draftId, generation: this.generation, baseUpdatedAt: link.baseUpdatedAt }
+          : null;
+      },
+      online: () => this.usable() && this.stop === null && (this.status.state === "synced" || this.status.state === "syncing"),
+      dirty: () => {
+        const doc = this.here();
+        return doc === null || doc.text !== doc.savedText;
+      },
+      following: () => this.following > 0,
+      unsent: () => this.hasUnsent(),
+      moved: () => this.check("moved"),
+      flush: () => this.flush(),
+      catchUp: (updatedAt) => this.catchUp(updatedAt),
+      failed: (generation, error) => this.fail(generation, error, true),
+      changed: () => this.emit(),
+    });
+    this.snapshot = this.build();
+  }
+
+  // ----- external store
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): SyncSnapshot => this.snapshot;
+
+  idle(): Promise<void> {
+    return this.chain;
+  }
+
+  private build(): SyncSnapshot {
+    const view = this.presence.getView();
+    return {
+      status: this.status,
+      link: this.link,
+      foreign: this.link !== null && this.account !== null && this.link.userId !== this.account.userId,
+      missing: this.stop === "missing",
+      working: this.working > 0,
+      notice: this.notice,
+      syncedAt: this.syncedAt,
+      pulledAt: this.pulledAt,
+      others: view.others,
+      editingElsewhere: view.editingElsewhere,
+      takeOverFailed: view.takeOverFailed,
+      takingOver: view.takingOver,
+      failure: this.failure,
+    };
+  }
+
+  emit(): void {
+    this.snapshot = this.build();
+    for (const listener of [...this.listeners]) listener();
+    this.presence.poke();
+  }
+
+  setStatus(status: SyncStatus): void {
+    this.status = status;
+    if (!FAILURE_STATES.has(status.state)) this.failure = null;
+    this.emit();
+  }
+
+  say(kind: SyncNotice["kind"], message: string): void {
+    this.noticeCount += 1;
+    this.notice = { id: this.noticeCount, kind, message };
+    this.emit();
+  }
+
+  // ----- shorthands
+
+  alive(generation: number): boolean {
+    return generation === this.generation;
+  }
+
+  usable(): boolean {
+    return this.link !== null && this.account !== null && this.link.userId === this.account.userId;
+  }
+
+  unresolved(): boolean {
+    return this.link !== null && this.link.syncedHash === "";
+  }
+
+  here(path: string | null = this.path): DocumentView | null {
+    if (path === null) return null;
+    const doc = this.host.document();
+    return doc.path === path ? doc : null;
+  }
+
+  dirty(): boolean {
+    const doc = this.here();
+    return doc !== null && doc.text !== doc.savedText;
+  }
+
+  title(): string {
+    return this.link?.draftTitle ?? "";
+  }
+
+  // ----- queue
+
+  enqueue(step: () => Promise<void>): Promise<void> {
+    const next = this.chain.then(step).catch((error) => console.error("desktop: sync step failed", error));
+    this.chain = next;
+    return next;
+  }
+
+  /** A writer operation: `working` is raised while it waits and runs. */
+  command<T>(step: () => Promise<T>, initial: T): Promise<T> {
+    this.working += 1;
+    this.emit();
+    let answer = initial;
+    return this.enqueue(async () => {
+      answer = await step();
+    }).then(() => {
+      this.working -= 1;
+      this.emit();
+      return answer;
+    });
+  }
+
+  // ----- inputs
+
+  setDocument(path: string | null, revision = 0): void {
+    if (path === this.path && revision === this.revision) return;
+    this.path = path;
+    this.revision = revision;
+    this.restart();
+  }
+
+  restart(): void {
+    this.generation += 1;
+    this.cancelTimers();
+    this.link = null;
+    this.stop = null;
+    this.failure = null;
+    this.needsPull = true;
+    this.offlineStep = 0;
+    this.notice = null;
+    this.inStepText = null;
+    this.syncedAt = null;
+    this.pulledAt = null;
+    this.pulledText = null;
+    this.setStatus({ state: "unlinked" });
+    if (this.path !== null) this.queueStart();
+  }
+
+  setAccount(account: SyncAccount | null): void {
+    const before = this.account?.userId ?? null;
+    const after = account?.userId ?? null;
+    this.account = account;
+    if (before === after) return;
+    this.generation += 1;
+    this.cancelTimers();
+    this.stop = null;
+    this.failure = null;
+    this.needsPull = true;
+    this.offlineStep = 0;
+    this.syncedAt = null;
+    this.pulledAt = null;
+    this.pulledText = null;
+    this.refreshStatus();
+    if (this.path !== null) this.queueStart();
+  }
+
+  saved(): void {
+    const doc = this.here();
+    if (this.pulledAt !== null && doc && doc.savedText !== this.pulledText) this.clearPulled(true);
+    this.presence.reevaluate();
+    if (!this.usable() || this.stop !== null || this.status.state === "conflict") return;
+    if (doc && doc.savedText !== this.inStepText && this.following === 0) {
+      if (this.status.state === "synced") this.setStatus({ state: "pending", draftTitle: this.title() });
+      this.startPushTimer();
+    }
+  }
+
+  edited(): void {
+    const doc = this.here();
+    if (this.pulledAt !== null && doc && doc.text !== this.pulledText) this.clearPulled(true);
+    this.presence.reevaluate();
+  }
+
+  setWindowVisible(visible: boolean): void {
+    if (visible === this.visible) return;
+    this.visible = visible;
+    if (!visible) {
+      this.cancel("quietTimer");
+      this.presence.poke();
+      return;
+    }
+    this.armQuiet();
+    this.check("focus");
+    this.presence.resume();
+    this.presence.poke();
+  }
+
+  windowFocused(): void {
+    this.focused = true;
+    this.check("focus");
+    this.presence.focus();
+  }
+
+  windowBlurred(): void {
+    this.focused = false;
+  }
+
+  syncNow(): Promise<void> {
+    if (!this.usable()) return Promise.resolve();
+    this.cancelTimers();
+    this.stop = null;
+    this.needsPull = true;
+    const g = this.generation;
+    return this.enqueue(() => this.run(g, true));
+  }
+
+  takeOver(): Promise<void> {
+    return this.presence.takeOver();
+  }
+
+  leave(): void {
+    this.presence.leaveNow(true);
+  }
+
+  dismissNotice(): void {
+    if (this.notice === null) return;
+    this.notice = null;
+    this.emit();
+  }
+
+  dismissPulled(): void {
+    if (this.pulledAt === null) return;
+    this.clearPulled(true);
+  }
+
+  dispose(): void {
+    this.cancelTimers();
+    this.cancel("quietTimer");
+    this.visible = false;
+    this.presence.dispose();
+  }
+
+  // ----- writer operations
+
+  listDrafts = () => operations.listDrafts(this);
+  linkNew = (title: string) => operations.linkNew(this, title);
+  linkExisting = (draftId: string) => operations.linkExisting(this, draftId);
+  openDraft = (draftId: string) => operations.openDraft(this, draftId);
+  unlink = () => operations.unlink(this);
+  resolve = (choice: operations.ResolveChoice) => operations.resolve(this, choice);
+
+  // ----- automatic sync
+
+  private queueStart(): void {
+    const g = this.generation;
+    void this.enqueue(() => this.start(g));
+  }
+
+  private async start(g: number): Promise<void> {
+    if (!this.alive(g) || this.path === null) return;
+    let link: FileLink | null;
+    try {
+      link = await this.client.getLink(this.path);
+    } catch (error) {
+      if (this.alive(g)) this.say("error", syncErrorText(toSyncError(error)));
+      return;
+    }
+    if (!this.alive(g)) return;
+    this.link = link;
+    this.refreshStatus();
+    if (this.usable()) await this.run(g, false);
+  }
+
+  refreshStatus(): void {
+    if (this.link === null) this.setStatus({ state: "unlinked" });
+    else if (!this.usable()) this.setStatus({ state: "notConnected", draftTitle: this.title() });
+    else if (this.status.state === "notConnected" || this.status.state === "unlinked") this.setStatus({ state: "pending", draftTitle: this.title() });
+    else this.emit();
+  }
+
+  queueAuto(): void {
+    if (this.autoQueued) return;
+    this.autoQueued = true;
+    const g = this.generation;
+    void this.enqueue(async () => {
+      this.autoQueued = false;
+      await this.run(g, false);
+    });
+  }
+
+  async run(g: number, manual: boolean): Promise<void> {
+    if (!this.alive(g) || !this.usable() || !this.here()) return;
+    if (!manual && (this.stop !== null || this.status.state === "conflict")) return;
+    try {
+      if (manual) {
+        this.clearPulled(true);
+        if (this.dirty()) {
+          await this.host.save();
+          if (!this.alive(g)) return;
+        }
+      }
+      if (manual || this.needsPull || this.unresolved()) await this.pull(g);
+      else await this.push(g);
+    } catch (error) {
+      this.fail(g, toSyncError(error));
+    }
+  }
+
+  async pull(g: number, quiet = false): Promise<void> {
+    const link = this.link;
+    const path = this.path;
+    if (!link || path === null) return;
+    if (!quiet) this.setStatus({ state: "syncing", draftTitle: this.title() });
+    this.askedAt = this.now().getTime();
+    const draft = await this.client.getDraft(link.draftId);
+    if (!this.alive(g)) return;
+    this.needsPull = false;
+    this.offlineStep = 0;
+    this.cancel("quietRetryTimer");
+    if (draft.updatedAt === link.baseUpdatedAt && link.syncedHash !== "") {
+      await this.push(g);
+      return;
+    }
+    const before = this.here(path);
+    if (!before) return;
+    const text = before.text;
+    const [textHash, draftHash] = await Promise.all([this.hash(text), this.hash(draft.fountainSource)]);
+    if (!this.alive(g)) return;
+    const doc = this.here(path);
+    if (!doc) return;
+    if (textHash === draftHash) {
+      if (doc.savedText !== text) {
+        this.needsPull = true;
+        this.setStatus({ state: "pending", draftTitle: this.title() });
+        return;
+      }
+      await this.adopt(g, path, draft, textHash, text);
+      if (this.alive(g)) this.markInStep(text);
+      return;
+    }
+    if (link.syncedHash === "" || textHash !== link.syncedHash || doc.savedText !== text) {
+      this.setConflict(draft);
+      return;
+    }
+    // Nothing changed here since the last agreement: the draft's text comes down.
+    this.following += 1;
+    try {
+      const result = await this.host.applyRemote(path, draft.fountainSource, text);
+      if (result === "gone" || !this.alive(g)) return;
+      if (result === "changed") {
+        this.setConflict(draft);
+      } else if (result === "unsaved") {
+        this.needsPull = true;
+        this.markPulled(draft.fountainSource);
+        this.setStatus({ state: "pending", draftTitle: this.title() });
+      } else {
+        await this.adopt(g, path, draft, draftHash, draft.fountainSource);
+        if (this.alive(g)) {
+          this.markPulled(draft.fountainSource);
+          this.markInStep(draft.fountainSource);
+        }
+      }
+    } finally {
+      this.following -= 1;
+      this.presence.reevaluate();
+    }
+  }
+
+  async push(g: number): Promise<void> {
+    const path = this.path;
+    for (;;) {
+      const link = this.link;
+      const doc = this.here(path);
+      if (!link || !doc || path === null) return;
+      const text = doc.savedText;
+      const hash = await this.hash(text);
+      if (!this.alive(g) || !this.here(path)) return;
+      if (hash === link.syncedHash) {
+        this.inStepText = text;
+        this.setSynced();
+        return;
+      }
+      this.setStatus({ state: "syncing", draftTitle: this.title() });
+      const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: link.baseUpdatedAt });
+      this.offlineStep = 0;
+      if (!(await this.settle(g, path, link, text, hash, outcome))) return;
+    }
+  }
+
+  /** Takes a push answer in; true when the caller may go on (the text is on the service). */
+  async settle(g: number, path: string, link: FileLink, text: string, hash: string, outcome: PushOutcome): Promise<boolean> {
+    if (outcome.state === "stored") {
+      this.askedAt = this.now().getTime();
+      const next: FileLink = { ...link, draftTitle: outcome.draft.title, baseUpdatedAt: outcome.draft.updatedAt, syncedHash: hash };
+      // The service holds this text now, whatever happened here meanwhile: the link must say so,
+      // or the next pull would take the file's own push for a conflict.
+      await this.client.setLink(path, next);
+      if (!this.alive(g)) return false;
+      this.link = next;
+      this.inStepText = text;
+      this.emit();
+      return true;
+    }
+    if (!this.alive(g)) return false;
+    const theirs = await this.hash(outcome.draft.fountainSource);
+    if (!this.alive(g)) return false;
+    if (theirs === hash) {
+      await this.adopt(g, path, outcome.draft, hash, text);
+      return this.alive(g);
+    }
+    this.setConflict(outcome.draft);
+    return false;
+  }
+
+  async adopt(g: number, path: string, draft: Draft | PushOutcome["draft"], hash: string, text: string): Promise<void> {
+    const link = this.link;
+    if (!link) return;
+    const next: FileLink = { ...link, draftTitle: draft.title, baseUpdatedAt: draft.updatedAt, syncedHash: hash };
+    await this.client.setLink(path, next);
+    if (!this.alive(g)) return;
+    this.link = next;
+    this.inStepText = text;
+    this.emit();
+  }
+
+  markInStep(text: string): void {
+    const doc = this.here();
+    if (!doc) return;
+    if (doc.savedText === text) {
+      this.setSynced();
+    } else {
+      this.setStatus({ state: "pending", draftTitle: this.title() });
+      this.startPushTimer();
+    }
+  }
+
+  setSynced(): void {
+    const at = this.now().toISOString();
+    this.syncedAt = at;
+    this.setStatus({ state: "synced", draftTitle: this.title(), at });
+  }
+
+  setConflict(draft: Draft): void {
+    this.pulledAt = null;
+    this.pulledText = null;
+    this.setStatus({ state: "conflict", draftTitle: this.title(), theirs: draft });
+  }
+
+  markPulled(text: string): void {
+    this.pulledAt = this.now().toISOString();
+    this.pulledText = text;
+  }
+
+  private clearPulled(publish: boolean): void {
+    this.pulledAt = null;
+    this.pulledText = null;
+    if (publish) this.emit();
+  }
+
+  // ----- failures
+
+  fail(g: number, error: SyncError, quiet = false): void {
+    if (!this.alive(g) || this.link === null) return;
+    this.needsPull = true;
+    if (quiet && !LOUD_WHEN_QUIET.has(error.kind)) {
+      let wait = this.nextRetryStep();
+      if (error.kind === "throttled") wait = Math.max(wait, this.throttledWait(error));
+      this.cancel("quietRetryTimer");
+      this.quietRetryTimer = this.setTimer(() => {
+        this.quietRetryTimer = null;
+        this.check("retry");
+      }, wait);
+      return;
+    }
+    this.failure = error;
+    const draftTitle = this.title();
+    const errorStatus = (): SyncStatus => ({ state: "error", draftTitle, message: syncErrorText(error), reference: referenceOf(error) });
+    switch (error.kind) {
+      case "offline":
+        this.setStatus({ state: "offline", draftTitle });
+        this.startRetryTimer(this.nextRetryStep());
+        break;
+      case "notConnected":
+        this.stop = "notConnected";
+        this.cancelTimers();
+        this.setStatus({ state: "notConnected", draftTitle });
+        this.onNotConnected();
+        break;
+      case "updateRequired":
+        this.stop = "updateRequired";
+        this.cancelTimers();
+        this.setStatus({ state: "updateRequired", draftTitle, minVersion: error.minVersion ?? "" });
+        break;
+      case "missing":
+        this.stop = "missing";
+        this.cancelTimers();
+        this.setStatus(errorStatus());
+        break;
+      case "throttled":
+        this.setStatus(errorStatus());
+        this.startRetryTimer(this.throttledWait(error));
+        break;
+      default:
+        this.setStatus(errorStatus());
+    }
+  }
+
+  private throttledWait(error: SyncError): number {
+    return Math.max(1, error.retryAfter ?? 0) * 1000;
+  }
+
+  private nextRetryStep(): number {
+    const wait = RETRY_STEPS_MS[Math.min(this.offlineStep, RETRY_STEPS_MS.length - 1)];
+    this.offlineStep += 1;
+    return wait;
+  }
+
+  // ----- timers
+
+  private cancel(name: "pushTimer" | "retryTimer" | "quietTimer" | "quietRetryTimer"): void {
+    const handle = this[name];
+    if (handle !== null) this.clearTimer(handle);
+    this[name] = null;
+  }
+
+  cancelTimers(): void {
+    this.cancel("pushTimer");
+    this.cancel("retryTimer");
+    this.cancel("quietRetryTimer");
+  }
+
+  startPushTimer(): void {
+    this.cancel("pushTimer");
+    this.pushTimer = this.setTimer(() => {
+      this.pushTimer = null;
+      this.queueAuto();
+    }, PUSH_DELAY_MS);
+  }
+
+  private startRetryTimer(ms: number): void {
+    this.cancel("retryTimer");
+    this.retryTimer = this.setTimer(() => {
+      this.retryTimer = null;
+      this.queueAuto();
+    }, ms);
+  }
+
+  private armQuiet(): void {
+    this.cancel("quietTimer");
+    this.quietTimer = this.setTimer(() => {
+      this.quietTimer = null;
+      if (!this.visible) return;
+      this.armQuiet();
+      this.check("timer");
+    }, QUIET_INTERVAL_MS);
+  }
+
+  // ----- quiet pulls
+
+  private quiet(reason: QuietReason): boolean {
+    return (
+      this.usable() &&
+      this.stop === null &&
+      this.here() !== null &&
+      this.working === 0 &&
+      !this.autoQueued &&
+      this.pushTimer === null &&
+      (this.status.state === "synced" || (this.status.state === "offline" && reason === "focus"))
+    );
+  }
+
+  check(reason: QuietReason): boolean {
+    if (this.quietQueued || !this.quiet(reason)) return false;
+    if (reason === "timer" && this.quietRetryTimer !== null) return false;
+    if ((reason === "focus" || reason === "timer") && this.now().getTime() - this.askedAt < QUIET_GAP_MS) return false;
+    this.quietQueued = true;
+    const g = this.generation;
+    void this.enqueue(async () => {
+      try {
+        if (!this.alive(g) || !this.quiet(reason)) return;
+        try {
+          await this.pull(g, true);
+        } catch (error) {
+          this.fail(g, toSyncError(error), true);
+        }
+        if (this.alive(g) && this.status.state === "syncing") {
+          this.setStatus({ state: "pending", draftTitle: this.title() });
+          this.startPushTimer();
+        }
+      } finally {
+        this.quietQueued = false;
+      }
+    });
+    return true;
+  }
+
+  // ----- services for the presence
+
+  async hasUnsent(): Promise<boolean> {
+    const link = this.link;
+    const doc = this.here();
+    if (!link || !doc || link.syncedHash === "" || doc.text !== doc.savedText) return true;
+    if (doc.savedText === this.inStepText) return false;
+    const text = doc.savedText;
+    const hash = await this.hash(text);
+    const again = this.here();
+    if (!again || again.savedText !== text || again.text !== text) return true;
+    return hash !== this.link?.syncedHash;
+  }
+
+  flush(): Promise<void> {
+    const g = this.generation;
+    return this.enqueue(async () => {
+      if (!this.alive(g) || !this.usable() || this.stop !== null || !this.here()) return;
+      try {
+        if (this.dirty()) {
+          await this.host.saveQuietly();
+          if (!this.alive(g)) return;
+        }
+        if (this.status.state === "conflict") return;
+        this.cancel("pushTimer");
+        await this.run(g, false);
+      } catch (error) {
+        this.fail(g, toSyncError(error));
+      }
+    });
+  }
+
+  catchUp(updatedAt: string): Promise<void> {
+    const g = this.generation;
+    return this.enqueue(async () => {
+      if (!this.alive(g) || this.link?.baseUpdatedAt === updatedAt || !this.quiet("moved")) return;
+      try {
+        await this.pull(g, true);
+      } catch (error) {
+        this.fail(g, toSyncError(error), true);
+      }
+    });
+  }
+}
