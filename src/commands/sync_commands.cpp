@@ -7,7 +7,7 @@
 #include "copies/save_copy.hpp"
 #include "files/bounded.hpp"
 #include "sync/paired_files.hpp"
-#include "sync/save_draft.hpp"
+#include "commands/save_draft.hpp"
 
 namespace qf::commands {
 namespace {
@@ -98,10 +98,10 @@ SyncResult sync_save_copy_as(const std::string& path, const std::string& suggest
 SyncResult sync_save_draft_as(const std::string& suggested_name, const std::string& contents, const AppHandle& app,
                               recent::FileAccess& access, sync::LinkStore& links) {
   constexpr std::string_view label = "save draft to a file";
-  auto picked = pick_save_path(app, sync::suggested_file_name(suggested_name), "Save draft from QuillFrame");
+  auto picked = pick_save_path(app, suggested_file_name(suggested_name), "Save draft from QuillFrame");
   if (!picked) return failed(label, sync::storage(std::move(picked.error())));
   if (!*picked) return ordered_json(nullptr);
-  return answer(label, sync::save_draft_at(access, links, **picked, contents));
+  return answer(label, save_draft_at(access, links, **picked, contents));
 }
 
 }  // namespace qf::commands

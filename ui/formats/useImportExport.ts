@@ -4,7 +4,7 @@
 import { useCallback, useRef, useState, type ChangeEvent } from "react";
 import { highlightFileSuffix, uniquePartIds } from "../layout/readingParts";
 import { SCREENPLAY_FONT_FOLDER } from "../layout/screenplayFontFolder";
-import type { Notice } from "../workspace/notices";
+import type { Notice } from "../dialogs/notices";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";

@@ -25,7 +25,7 @@ import type { AppMenuModel, FilesMenuModel, WorkspaceMode } from "../workspace/m
 import { autosaveStatus } from "./autosaveStatus";
 import { createFileCommands, type FileCommands } from "./fileCommands";
 import { recentFileLabel } from "./recentFileLabel";
-import { scriptTitle } from "./scriptTitle";
+import { scriptTitle } from "../screenplay/scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
 import { useWriterSync } from "./useWriterSync";

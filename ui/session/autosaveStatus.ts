@@ -1,4 +1,4 @@
-import type { SavedFile } from "./fileTypes";
+import type { SavedFile } from "../desktop/fileTypes";
 import type { SaveState } from "./saveState";
 
 export interface AutosaveStatus {

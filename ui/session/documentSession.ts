@@ -6,20 +6,13 @@
  */
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
-import type { SavedFile } from "./fileTypes";
+import type { SavedFile } from "../desktop/fileTypes";
 import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
 import { SessionStore, type SessionState } from "./sessionStore";
 import { SessionTimers } from "./sessionTimers";
-import type {
-  ApplyRemoteResult,
-  DocumentSessionActions,
-  DocumentView,
-  EditorRef,
-  ImportedDocument,
-  OpenDraftFileResult,
-  OpenPathResult,
-} from "./sessionTypes";
+import type { DocumentSessionActions, EditorRef, ImportedDocument } from "./sessionTypes";
+import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
 export { AUTOSAVE_DELAY_MS, LONGEST_WAIT_MS, RECOVERY_INTERVAL_MS, RECOVERY_MIN_DELAY_MS } from "./sessionTimers";
 export { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from "./fileOperations";

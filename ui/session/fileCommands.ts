@@ -1,5 +1,5 @@
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
-import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "./fileTypes";
+import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
 import { recoverQuestion } from "./recoverQuestion";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";

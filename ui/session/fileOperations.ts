@@ -1,8 +1,8 @@
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
-import type { LastScript, OpenedFile, Recovery, SavedFile } from "./fileTypes";
+import type { LastScript, OpenedFile, Recovery, SavedFile } from "../desktop/fileTypes";
 import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
-import { scriptTitle } from "./scriptTitle";
+import { scriptTitle } from "../screenplay/scriptTitle";
 import type { SessionStore } from "./sessionStore";
 import type { SessionTimers } from "./sessionTimers";
 import type { EditorRef } from "./sessionTypes";

@@ -1,4 +1,4 @@
-import type { RecentFile } from "./fileTypes";
+import type { RecentFile } from "../desktop/fileTypes";
 
 export const SYNCED_RECENT_SUFFIX = "Synced with QuillFrame";
 

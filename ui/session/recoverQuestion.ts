@@ -1,4 +1,4 @@
-import type { Recovery } from "./fileTypes";
+import type { Recovery } from "../desktop/fileTypes";
 
 /** The text of the offer to recover unsaved changes after the program ended without saving. */
 export function recoverQuestion(record: Recovery): string {

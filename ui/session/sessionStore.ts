@@ -1,5 +1,6 @@
-import type { DocumentError, LaunchNotice } from "./sessionTypes";
-import type { RecentFile, SavedFile } from "./fileTypes";
+import type { DocumentError } from "./sessionTypes";
+import type { LaunchNotice } from "../sync/syncHost";
+import type { RecentFile, SavedFile } from "../desktop/fileTypes";
 import type { SaveState } from "./saveState";
 
 export interface SessionState {

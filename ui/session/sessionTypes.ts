@@ -1,5 +1,6 @@
 /** The records and operations the document session shares with the page root and the sync engine. */
-import type { LastScript, SavedFile } from "./fileTypes";
+import type { SavedFile } from "../desktop/fileTypes";
+import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
 /** The two editor operations the session needs; the screenplay editor's handle provides them. */
 export interface SessionEditorHandle {
@@ -16,38 +17,9 @@ export interface DocumentError {
   message: string;
 }
 
-export interface DocumentView {
-  path: string | null;
-  text: string;
-  savedText: string;
-}
-
-export type ApplyRemoteResult = "applied" | "unsaved" | "changed" | "gone";
-
-export type OpenDraftFileResult =
-  | { state: "opened"; path: string }
-  | { state: "kept"; path: string; name: string }
-  | { state: "cancelled" }
-  | { state: "failed"; message: string };
-
-export type OpenPathResult = { state: "opened" } | { state: "cancelled" } | { state: "failed"; message: string };
-
-export type LaunchNotice =
-  | { kind: "reopened"; path: string; revision: number }
-  | Extract<LastScript, { kind: "missing" | "unreachable" | "unreadable" }>;
-
 export interface ImportedDocument {
   content: string;
   title: string;
-}
-
-/** What the draft sync engine needs from the document session. */
-export interface SyncHost {
-  document(): DocumentView;
-  save(): Promise<void>;
-  saveQuietly(): Promise<void>;
-  applyRemote(path: string, text: string, expected: string): Promise<ApplyRemoteResult>;
-  openDraftFile(contents: string, saveFile: () => Promise<SavedFile | null>): Promise<OpenDraftFileResult>;
 }
 
 export interface DocumentSessionActions {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { autosaveStatus } from "./autosaveStatus";
 import { recoverQuestion } from "./recoverQuestion";
-import { scriptTitle } from "./scriptTitle";
+import { scriptTitle } from "../screenplay/scriptTitle";
 import { windowTitle } from "./windowTitle";
 
 describe("scriptTitle", () => {

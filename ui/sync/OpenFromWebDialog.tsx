@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { ModalDialog } from "../dialogs/ModalDialog";
-import type { OpenPathResult } from "../session/sessionTypes";
+import type { OpenPathResult } from "./syncHost";
 import { dangerStyle, DraftLine, DraftListStatus, ReferenceLine, useDraftList } from "./dialogParts";
 import { syncErrorText, referenceOf, toSyncError } from "./syncErrors";
 import type { OpenDraftResult } from "./syncOperations";

@@ -1,4 +1,4 @@
-import type { DocumentView, SyncHost } from "../session/sessionTypes";
+import type { DocumentView, SyncHost } from "./syncHost";
 import { contentHash } from "./contentHash";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";

@@ -1,4 +1,4 @@
-import { scriptTitle } from "../session/scriptTitle";
+import { scriptTitle } from "../screenplay/scriptTitle";
 import type { SavedCopy } from "./syncTypes";
 
 const two = (n: number) => String(n).padStart(2, "0");

@@ -1,5 +1,5 @@
 /** Records the page exchanges with the native sync commands (camelCase, as the core sends them). */
-import type { SavedFile } from "../session/fileTypes";
+import type { SavedFile } from "../desktop/fileTypes";
 
 export type SyncErrorKind =
   | "notConnected"

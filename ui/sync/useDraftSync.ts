@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import type { SavedFile } from "../session/fileTypes";
-import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult } from "../session/sessionTypes";
+import type { SavedFile } from "../desktop/fileTypes";
+import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult } from "./syncHost";
 import { DraftSyncEngine, type SyncSnapshot } from "./syncEngine";
 import type { LinkResult, OpenDraftResult, ResolveChoice } from "./syncOperations";
 import { CANNOT_OPEN_DRAFTS } from "./syncOperations";

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { LaunchNotice } from "../session/sessionTypes";
+import type { LaunchNotice } from "./syncHost";
 import { launchDecision, launchSentence, type LaunchProblem } from "./launchCheck";
 import type { SyncSnapshot } from "./syncEngine";
 import type { FileLink } from "./syncTypes";

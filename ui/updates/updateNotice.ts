@@ -1,4 +1,4 @@
-import type { Notice } from "../workspace/notices";
+import type { Notice } from "../dialogs/notices";
 import type { UpdaterState, UpdateStatus } from "./updateStatus";
 
 const PRODUCT = "QuillFrame Writer";

@@ -1,4 +1,4 @@
-import type { Notice } from "./notices";
+import type { Notice } from "../dialogs/notices";
 
 export interface NoticeBannerProps {
   notice: Notice | null | undefined;

@@ -1,5 +1,5 @@
 import { createDesktopFileCommands, type FileCommands } from "../fileCommands";
-import type { LastScript } from "../fileTypes";
+import type { LastScript } from "../../desktop/fileTypes";
 import { createFakeNative, type DiskFile } from "./fakeNative";
 
 /**

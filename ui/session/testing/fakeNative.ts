@@ -1,5 +1,5 @@
 import type { CloseRequestedEvent, DesktopBridge, MessageOptions } from "../../desktop/bridge";
-import type { LastScript, OpenedFile, Recovery } from "../fileTypes";
+import type { LastScript, OpenedFile, Recovery } from "../../desktop/fileTypes";
 import type { DialogAnswer, ShownDialog } from "../scenarios/writerScenarios";
 
 /**

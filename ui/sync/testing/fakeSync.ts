@@ -1,6 +1,6 @@
 /** An in-memory web service, link store and document for the sync engine's tests, with a hand-driven clock. */
-import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, SyncHost } from "../../session/sessionTypes";
-import type { SavedFile } from "../../session/fileTypes";
+import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, SyncHost } from "../syncHost";
+import type { SavedFile } from "../../desktop/fileTypes";
 import type {
   Draft,
   FileLink,
