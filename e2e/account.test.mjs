@@ -3,9 +3,10 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { freshDataHome, launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { installRecordingBrowser } from "./lib/recordingBrowser.mjs";
 import { isAlive, sessionWrapper } from "./lib/session.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve, KEY_PREFIX } from "../tools/fake-web-service/routes/account.mjs";
@@ -49,22 +50,9 @@ after(async () => {
 });
 
 // A stand-in browser: GIO launches it for https addresses; it writes each address it is given to a file.
-function installBrowser(dataHome) {
-  const script = join(dataHome, "browser.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> ${JSON.stringify(join(dataHome, "opened.txt"))}\n`);
-  chmodSync(script, 0o755);
-  mkdirSync(join(dataHome, "applications"), { recursive: true });
-  writeFileSync(
-    join(dataHome, "applications", "qf-test-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`,
-  );
-  mkdirSync(join(dataHome, ".config"), { recursive: true });
-  writeFileSync(join(dataHome, ".config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=qf-test-browser.desktop\n");
-}
-const opened = (dataHome) => {
-  const file = join(dataHome, "opened.txt");
-  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
-};
+// The addresses each data folder's recording browser was asked to open.
+const browsers = new Map();
+const opened = (dataHome) => browsers.get(dataHome)();
 
 // The keyring's unlock prompt (a window of gcr-prompter), once it shows; its id.
 async function unlockPrompt() {
@@ -148,7 +136,7 @@ function plantSecret(dataHome, user, text) {
 // Runs `body` with a fresh data folder (a fake browser installed), removed afterwards.
 async function withData(body) {
   const dataHome = freshDataHome();
-  installBrowser(dataHome);
+  browsers.set(dataHome, installRecordingBrowser(dataHome));
   try {
     return await body(dataHome);
   } finally {
