@@ -1,8 +1,9 @@
-import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import { Fragment, memo, startTransition, useEffect, useRef, useState, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
+import { afterNextFrame, keepUnchangedPages, PAGES_PER_STEP, pagesDrawnSoFar, PREPARE_AFTER_MS } from "./readViewPages";
 import { layoutOfTokens } from "./sharedLayout";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
 import "../fonts/courierPrime.css";
@@ -23,13 +24,34 @@ const RUN_SELECTOR = ".writer-read__run";
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
 export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
-  // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout,
-  // the one the page map of the same parse was counted from.
-  const made = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
-  if (active && made.current?.tokens !== tokens) {
-    made.current = { tokens, layout: layoutOfTokens(tokens) };
+  // The same tokens reuse the same layout, the one the page map of the same parse was counted from, and
+  // pages an edit left as they were keep their sheets. While hidden the view keeps its last pages and does
+  // no work while the writer types; once the text rests it draws the new pages in the background, a few
+  // per step (keys pressed meanwhile go first), so that entering Read finds them drawn.
+  const target = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
+  const drawn = useRef<LayoutPage[]>([]);
+  const [background, setBackground] = useState<{ tokens: ScriptToken[]; count: number } | null>(null);
+  const drawing = active || background?.tokens === tokens;
+  if (drawing && target.current?.tokens !== tokens) {
+    target.current = { tokens, layout: keepUnchangedPages(drawn.current, layoutOfTokens(tokens)) };
   }
-  const layout = made.current?.layout ?? null;
+  if (drawing && target.current) {
+    drawn.current = active ? target.current.layout.pages : pagesDrawnSoFar(target.current.layout.pages, drawn.current, background!.count);
+  }
+  const pages = drawn.current;
+  const layout = target.current?.layout ?? null;
+  const complete = target.current?.tokens === tokens && pages === target.current.layout.pages;
+
+  useEffect(() => {
+    if (active || complete) return;
+    const step = (count: number) => startTransition(() => setBackground({ tokens, count }));
+    if (background?.tokens !== tokens) {
+      const rest = setTimeout(() => step(PAGES_PER_STEP), PREPARE_AFTER_MS);
+      return () => clearTimeout(rest);
+    }
+    // The next step follows the frame that styled this one's pages, so the browser's work is spread too.
+    return afterNextFrame(() => step(background.count + PAGES_PER_STEP));
+  }, [active, complete, tokens, background]);
 
   const ownBody = useRef<HTMLDivElement>(null);
   const body = bodyRef ?? ownBody;
@@ -61,10 +83,10 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
   return (
     <section className="writer-read writer-fountain-theme" data-theme={theme} aria-label="Read" aria-busy={isParsing}>
       <div className="writer-read__body" ref={body} data-jump={onRunSelect ? "" : undefined} onClick={onClick}>
-        {!layout || layout.pages.length === 0 ? (
+        {pages.length === 0 ? (
           <p className="writer-pane__empty">Start typing to read your screenplay as pages.</p>
         ) : (
-          layout.pages.map((page, i) => (
+          pages.map((page, i) => (
             <Fragment key={i}>
               {page.kind === "body" &&
                 (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
