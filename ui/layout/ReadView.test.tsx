@@ -1,8 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseScreenplay } from "./model";
 import { pickRunForLine, ReadView } from "./ReadView";
-import { PAGES_PER_STEP, PREPARE_AFTER_MS } from "./readViewPages";
 
 afterEach(cleanup);
 
@@ -68,31 +67,6 @@ describe("ReadView", () => {
     const { container, rerender } = render(<ReadView tokens={tokens} active theme="dark" highlightParts={[]} />);
     rerender(<ReadView tokens={parseScreenplay("Other text.").tokens} active={false} theme="dark" highlightParts={[]} />);
     expect(runs(container).some((r) => r.textContent === "Not tonight.")).toBe(true);
-  });
-
-  it("while hidden, draws the new pages in steps only once the text rests", () => {
-    vi.useFakeTimers();
-    try {
-      const long = (extra: string) => parseScreenplay(`${SCRIPT}\n\n${Array.from({ length: 900 }, (_, i) => `Line ${i}.`).join("\n\n")}${extra}`).tokens;
-      const first = long("");
-      const { container, rerender } = render(<ReadView tokens={first} active theme="dark" highlightParts={[]} />);
-      const sheets = () => [...container.querySelectorAll(".writer-read__sheet")];
-      const before = sheets();
-      expect(before.length).toBeGreaterThan(PAGES_PER_STEP * 2);
-      const edited = long("\n\nThe end.");
-      rerender(<ReadView tokens={edited} active={false} theme="dark" highlightParts={[]} />);
-      act(() => vi.advanceTimersByTime(PREPARE_AFTER_MS - 10));
-      expect(runs(container).some((r) => r.textContent === "The end.")).toBe(false);
-      act(() => vi.advanceTimersByTime(10));
-      // One step drew the first pages; the last page (the changed one) is not drawn yet.
-      expect(runs(container).some((r) => r.textContent === "The end.")).toBe(false);
-      // Each step is a task of its own, so that keys pressed meanwhile go between them.
-      for (let step = 0; step < 100 && !runs(container).some((r) => r.textContent === "The end."); step++) act(() => vi.advanceTimersByTime(1));
-      expect(runs(container).some((r) => r.textContent === "The end.")).toBe(true);
-      expect(sheets()[1].textContent).toBe(before[1].textContent);
-    } finally {
-      vi.useRealTimers();
-    }
   });
 
   it.each([

@@ -1,9 +1,9 @@
-import { Fragment, memo, startTransition, useEffect, useRef, useState, type MouseEvent, type RefObject } from "react";
+import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
-import { afterNextFrame, keepUnchangedPages, PAGES_PER_STEP, pagesDrawnSoFar, PREPARE_AFTER_MS } from "./readViewPages";
+import { keepUnchangedPages } from "./readViewPages";
 import { layoutOfTokens } from "./sharedLayout";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
 import "../fonts/courierPrime.css";
@@ -21,37 +21,19 @@ export interface ReadViewProps {
 }
 
 const RUN_SELECTOR = ".writer-read__run";
+const NO_PAGES: LayoutPage[] = [];
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
 export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
-  // The same tokens reuse the same layout, the one the page map of the same parse was counted from, and
-  // pages an edit left as they were keep their sheets. While hidden the view keeps its last pages and does
-  // no work while the writer types; once the text rests it draws the new pages in the background, a few
-  // per step (keys pressed meanwhile go first), so that entering Read finds them drawn.
-  const target = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
-  const drawn = useRef<LayoutPage[]>([]);
-  const [background, setBackground] = useState<{ tokens: ScriptToken[]; count: number } | null>(null);
-  const drawing = active || background?.tokens === tokens;
-  if (drawing && target.current?.tokens !== tokens) {
-    target.current = { tokens, layout: keepUnchangedPages(drawn.current, layoutOfTokens(tokens)) };
+  // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout,
+  // the one the page map of the same parse was counted from, and pages an edit left as they were keep
+  // their page objects, so only the sheets of changed pages redraw.
+  const made = useRef<{ tokens: ScriptToken[]; layout: ScreenplayLayout } | null>(null);
+  if (active && made.current?.tokens !== tokens) {
+    made.current = { tokens, layout: keepUnchangedPages(made.current?.layout.pages ?? [], layoutOfTokens(tokens)) };
   }
-  if (drawing && target.current) {
-    drawn.current = active ? target.current.layout.pages : pagesDrawnSoFar(target.current.layout.pages, drawn.current, background!.count);
-  }
-  const pages = drawn.current;
-  const layout = target.current?.layout ?? null;
-  const complete = target.current?.tokens === tokens && pages === target.current.layout.pages;
-
-  useEffect(() => {
-    if (active || complete) return;
-    const step = (count: number) => startTransition(() => setBackground({ tokens, count }));
-    if (background?.tokens !== tokens) {
-      const rest = setTimeout(() => step(PAGES_PER_STEP), PREPARE_AFTER_MS);
-      return () => clearTimeout(rest);
-    }
-    // The next step follows the frame that styled this one's pages, so the browser's work is spread too.
-    return afterNextFrame(() => step(background.count + PAGES_PER_STEP));
-  }, [active, complete, tokens, background]);
+  const layout = made.current?.layout ?? null;
+  const pages = layout?.pages ?? NO_PAGES;
 
   const ownBody = useRef<HTMLDivElement>(null);
   const body = bodyRef ?? ownBody;

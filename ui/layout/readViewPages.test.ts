@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { keepUnchangedPages, pagesDrawnSoFar } from "./readViewPages";
+import { keepUnchangedPages } from "./readViewPages";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
 
 const item = (text: string, line: number, more: Partial<LayoutItem> = {}): LayoutItem => ({ text, x: 108, y: 700, style: "regular", kind: "body", line, ...more });
@@ -26,15 +26,5 @@ describe("keepUnchangedPages", () => {
     const next = keepUnchangedPages(drawn, layoutOf(page(1, item("One.", 0)), page(2, item("Two.", 2, { parts: ["JOHN"] })), page(3, item("Three.", 4)), page(4, item("Four.", 6))));
     expect(next.pages.map((p, i) => p === drawn[i])).toEqual([true, false, true, false]);
     expect(keepUnchangedPages([], layoutOf(page(1, item("One.", 0)))).pages[0]).not.toBe(drawn[0]);
-  });
-});
-
-describe("pagesDrawnSoFar", () => {
-  const before = [page(1, item("a", 0)), page(2, item("b", 1)), page(3, item("c", 2))];
-  const next = [page(1, item("A", 0)), page(2, item("B", 1))];
-  it("draws the first pages anew, keeps the rest, and answers the new list once all are drawn", () => {
-    expect(pagesDrawnSoFar(next, before, 1)).toEqual([next[0], before[1], before[2]]);
-    expect(pagesDrawnSoFar(next, before, 2)).toBe(next);
-    expect(pagesDrawnSoFar(next, [], 8)).toBe(next);
   });
 });

@@ -33,27 +33,3 @@ function sameItem(a: LayoutItem, b: LayoutItem): boolean {
     (a.parts ?? []).join("\n") === (b.parts ?? []).join("\n")
   );
 }
-
-/** How long the text must rest before the hidden read view draws its new pages. */
-export const PREPARE_AFTER_MS = 1000;
-/** Pages drawn per step in the background, small enough that a key pressed meanwhile is not held up. */
-export const PAGES_PER_STEP = 8;
-
-/** The first `count` pages of `next`, then the pages drawn before from there on; `next` itself once all are drawn. */
-export function pagesDrawnSoFar(next: LayoutPage[], before: LayoutPage[], count: number): LayoutPage[] {
-  return count >= next.length ? next : [...next.slice(0, count), ...before.slice(count)];
-}
-
-/** Runs `work` in a task of its own after the next frame (after a short wait where frames are not run); answers the cancel. */
-export function afterNextFrame(work: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  if (typeof requestAnimationFrame !== "function") {
-    timer = setTimeout(work, 16);
-    return () => clearTimeout(timer!);
-  }
-  const frame = requestAnimationFrame(() => (timer = setTimeout(work, 0)));
-  return () => {
-    cancelAnimationFrame(frame);
-    if (timer !== null) clearTimeout(timer);
-  };
-}
