@@ -1,13 +1,14 @@
 // Draft sync on the page, end to end, with two real programs ("two computers"): two data folders, two
 // keyrings, one fake web service on loopback. A puts a script on the service and B opens it; a save on A
 // reaches B's clean editor and file quietly; a conflict shows the conflict dialog with its texts and a
-// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over.
+// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over;
+// quitting A leaves its editing session, and B's next check-in no longer shows A.
 import assert from "node:assert/strict";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
-import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import { freshDataHome, runOnDisplay, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { installRecordingBrowser } from "./lib/recordingBrowser.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
@@ -40,6 +41,7 @@ const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.r
 view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
 const editorText = (app) => app.driver.execute(EDITOR_TEXT);
 const badge = (app) => app.driver.execute(`return document.querySelector(".writer-title-bar__versions")?.textContent ?? null;`);
+const badgeHint = (app) => app.driver.execute(`return document.querySelector(".writer-title-bar__versions")?.getAttribute("title") ?? null;`);
 const readOnly = (app) => app.driver.execute(`return document.querySelector(".cm-content")?.getAttribute("contenteditable") === "false";`);
 
 /** A dialog's texts and buttons by its title id, or null while it is closed. */
@@ -87,6 +89,22 @@ async function openFile(app, dialogs, path) {
 
 const waitBadge = (app, label, timeoutMs = 15_000) =>
   waitFor(async () => ((await badge(app)) === label ? label : null), { timeoutMs, what: `the badge "${label}"` });
+
+/** Fires the page's window focus (the engine checks in at once when 2 s have passed since the last one). */
+const focusPage = (app) => app.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
+
+/** Quits a program the way the writer does: its window in front, then Ctrl+Q (the native menu's Quit). */
+async function quit(app) {
+  const ids = await waitFor(async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)]).catch(() => "")).trim(), {
+    what: "the program's window",
+  });
+  const id = ids.split("\n").at(-1);
+  await runOnDisplay(x.display, "xdotool", ["windowraise", id]);
+  await runOnDisplay(x.display, "xdotool", ["mousemove", "--window", id, "600", "400"]);
+  await runOnDisplay(x.display, "xdotool", ["windowfocus", "--sync", id]);
+  await runOnDisplay(x.display, "xdotool", ["key", "ctrl+q"]);
+  await waitFor(() => !app.running(), { timeoutMs: 15_000, what: "the program to quit" });
+}
 
 /** Two programs, each connected to the same account. */
 async function withTwoComputers(body) {
@@ -275,6 +293,54 @@ describe("draft sync between two computers", () => {
       await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
       await waitBadge(b, "Synced");
       assert.equal(await readOnly(b), false);
+    });
+  });
+
+  it("quitting A leaves its editing session and B, at its next check-in, stops showing A", async () => {
+    await withTwoComputers(async (computers) => {
+      const { a, b } = computers;
+      const { draftId } = await shared(computers, "quit");
+      // Each computer linked with a key of its own; the service names them by these labels.
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      service.state.deviceLabels.set(keyA, "Desk");
+      service.state.deviceLabels.set(keyB, "Laptop");
+      const session = () => service.state.sessions.get(draftId);
+      // A edits: it checks in wanting to edit, taking over when B happened to get the lock first.
+      await b.driver.execute(`window.dispatchEvent(new Event("blur")); return true;`);
+      await waitFor(
+        async () => {
+          await focusPage(a);
+          if ((await badge(a)) === "Being edited on Laptop") await a.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+          return session()?.holder === keyA;
+        },
+        { timeoutMs: 30_000, intervalMs: 2_500, what: "A holding the editing lock" },
+      );
+      await waitFor(
+        async () => {
+          await focusPage(b);
+          return (await badge(b)) === "Being edited on Desk";
+        },
+        { timeoutMs: 30_000, intervalMs: 2_500, what: "B showing that A edits" },
+      );
+      assert.equal(await readOnly(b), true);
+      assert.match(await badgeHint(b), /open on Desk, where it is being edited/);
+      assert.ok(session().members.has(keyB));
+
+      await quit(a);
+      assert.equal(a.status(), 0, a.output());
+      const leaves = service.requestsTo("DELETE", `/drafts/${draftId}/session`);
+      assert.ok(leaves.some((r) => r.headers.authorization === `Bearer ${keyA}`), "A left the draft's session");
+      assert.equal(session()?.members.has(keyA), false);
+
+      // B's window comes to the front; its check-in no longer names A, and the script is editable again.
+      await waitFor(
+        async () => {
+          await focusPage(b);
+          return (await badge(b)) === "Synced" && !(await readOnly(b));
+        },
+        { timeoutMs: 45_000, intervalMs: 2_500, what: "B no longer showing A" },
+      );
+      assert.doesNotMatch(await badgeHint(b), /Desk/);
     });
   });
 });
