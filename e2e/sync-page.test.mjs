@@ -14,6 +14,7 @@ import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve } from "../tools/fake-web-service/routes/account.mjs";
+import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
 
 const fixtures = resolve("build/test-fixtures/web-service");
 const port = Number(readFileSync(join(fixtures, "port"), "utf8"));
@@ -276,23 +277,20 @@ describe("draft sync between two computers", () => {
     await withTwoComputers(async (computers) => {
       const { b } = computers;
       const { draftId } = await shared(computers, "presence");
-      const draft = service.state.drafts.get(draftId);
-      // The fake service gives one lock to every computer; here it answers that the Desk holds it.
-      service.script("POST /drafts/{id}/session", {
-        body: { lock: { mine: false, label: "Desk", kind: "desktop", expires_at: "2030-01-01T00:00:00Z" }, others: [], updated_at: draft.updated_at },
-      });
+      // Another computer, the Desk, holds the draft's editing lock.
+      draftControls.session(service.state, { id: draftId, lock: { label: "Desk", kind: "desktop" } });
       await waitFor(
         async () => {
-          await b.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
+          await focusPage(b);
           return (await badge(b)) === "Being edited on Desk";
         },
         { timeoutMs: 30_000, intervalMs: 2_500, what: "editing elsewhere on B" },
       );
       assert.equal(await readOnly(b), true);
-      service.unscript("POST /drafts/{id}/session");
       await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
       await waitBadge(b, "Synced");
       assert.equal(await readOnly(b), false);
+      assert.equal(service.state.sessions.get(draftId).holder, [...service.state.keys.keys()][1], "B holds the lock");
     });
   });
 
