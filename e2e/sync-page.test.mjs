@@ -94,6 +94,16 @@ const waitBadge = (app, label, timeoutMs = 15_000) =>
 /** Fires the page's window focus (the engine checks in at once when 2 s have passed since the last one). */
 const focusPage = (app) => app.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
 
+/** Brings the page's window to the front every 2.5 s until `check` holds: each time a check-in goes out. */
+const checkInUntil = (app, check, what, timeoutMs = 30_000) =>
+  waitFor(
+    async () => {
+      await focusPage(app);
+      return check();
+    },
+    { timeoutMs, intervalMs: 2_500, what },
+  );
+
 /** Quits a program the way the writer does: its window in front, then Ctrl+Q (the native menu's Quit). */
 async function quit(app) {
   const ids = await waitFor(async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)]).catch(() => "")).trim(), {
@@ -279,13 +289,7 @@ describe("draft sync between two computers", () => {
       const { draftId } = await shared(computers, "presence");
       // Another computer, the Desk, holds the draft's editing lock.
       draftControls.session(service.state, { id: draftId, lock: { label: "Desk", kind: "desktop" } });
-      await waitFor(
-        async () => {
-          await focusPage(b);
-          return (await badge(b)) === "Being edited on Desk";
-        },
-        { timeoutMs: 30_000, intervalMs: 2_500, what: "editing elsewhere on B" },
-      );
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "editing elsewhere on B");
       assert.equal(await readOnly(b), true);
       await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
       await waitBadge(b, "Synced");
@@ -305,21 +309,15 @@ describe("draft sync between two computers", () => {
       const session = () => service.state.sessions.get(draftId);
       // A edits: it checks in wanting to edit, taking over when B happened to get the lock first.
       await b.driver.execute(`window.dispatchEvent(new Event("blur")); return true;`);
-      await waitFor(
+      await checkInUntil(
+        a,
         async () => {
-          await focusPage(a);
-          if ((await badge(a)) === "Being edited on Laptop") await a.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+          if ((await badge(a))?.startsWith("Being edited on ")) await a.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
           return session()?.holder === keyA;
         },
-        { timeoutMs: 30_000, intervalMs: 2_500, what: "A holding the editing lock" },
+        "A holding the editing lock",
       );
-      await waitFor(
-        async () => {
-          await focusPage(b);
-          return (await badge(b)) === "Being edited on Desk";
-        },
-        { timeoutMs: 30_000, intervalMs: 2_500, what: "B showing that A edits" },
-      );
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "B showing that A edits");
       assert.equal(await readOnly(b), true);
       assert.match(await badgeHint(b), /open on Desk, where it is being edited/);
       assert.ok(session().members.has(keyB));
@@ -331,13 +329,7 @@ describe("draft sync between two computers", () => {
       assert.equal(session()?.members.has(keyA), false);
 
       // B's window comes to the front; its check-in no longer names A, and the script is editable again.
-      await waitFor(
-        async () => {
-          await focusPage(b);
-          return (await badge(b)) === "Synced" && !(await readOnly(b));
-        },
-        { timeoutMs: 45_000, intervalMs: 2_500, what: "B no longer showing A" },
-      );
+      await checkInUntil(b, async () => (await badge(b)) === "Synced" && !(await readOnly(b)), "B no longer showing A", 45_000);
       assert.doesNotMatch(await badgeHint(b), /Desk/);
     });
   });

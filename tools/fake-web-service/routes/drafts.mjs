@@ -1,6 +1,6 @@
 // The drafts area of the fake web service: drafts of the signed-in user and their editing sessions.
 // State: drafts (id → {id, title, logline, status, created_at, updated_at, fountain_source, owner,
-// snapshots}), sessions (draft id → {holder, expiresAt, members: device → {kind, label, seenAt}}),
+// snapshots}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
 // deviceLabels (device → the name others see it by). A device is the key a request carries: each
 // computer links with a key of its own. Every route answers 401 to a key the service does not know; a text
 // over 900,000 UTF-16 units is refused with 413, as the real service does.
@@ -108,11 +108,12 @@ export const draftRoutes = [
       if (error) return error;
       const session = liveSession(state, draft.id);
       const now = Date.now();
-      session.members.set(bearer, { kind: "desktop", label: labelOf(state, bearer), seenAt: now });
+      labelOf(state, bearer);
+      session.members.set(bearer, { kind: "desktop", seenAt: now });
       const free = session.holder === null || session.holder === bearer;
       if (json?.wants_edit === true && (free || json?.take_over === true)) session.holder = bearer;
       if (session.holder === bearer) session.expiresAt = now + SESSION_LAPSE_MS;
-      return { body: { ...sessionAnswer(session, bearer), updated_at: draft.updated_at } };
+      return { body: { ...sessionAnswer(state, session, bearer), updated_at: draft.updated_at } };
     },
   },
   {
@@ -150,12 +151,12 @@ function liveSession(state, id) {
 }
 
 // The session as the asking device sees it: who holds the lock, and everyone else in the session.
-function sessionAnswer(session, device) {
+function sessionAnswer(state, session, device) {
   const holder = session.holder === null ? null : session.members.get(session.holder);
-  const lock = holder && { mine: session.holder === device, label: holder.label, kind: holder.kind, expires_at: iso(session.expiresAt) };
+  const lock = holder && { mine: session.holder === device, label: labelOf(state, session.holder), kind: holder.kind, expires_at: iso(session.expiresAt) };
   const others = [...session.members]
     .filter(([other]) => other !== device)
-    .map(([, { kind, label, seenAt }]) => ({ kind, label, last_seen_at: iso(seenAt) }));
+    .map(([other, { kind, seenAt }]) => ({ kind, label: labelOf(state, other), last_seen_at: iso(seenAt) }));
   return { lock, others };
 }
 
@@ -185,7 +186,8 @@ export const draftControls = {
     const session = { holder: null, expiresAt: now + SESSION_LAPSE_MS, members: new Map() };
     for (const [i, other] of [...(lock ? [lock] : []), ...others].entries()) {
       const device = `planted-${i}:${other.label}`;
-      if (!session.members.has(device)) session.members.set(device, { kind: other.kind ?? "desktop", label: other.label, seenAt: now });
+      state.deviceLabels.set(device, String(other.label));
+      if (!session.members.has(device)) session.members.set(device, { kind: other.kind ?? "desktop", seenAt: now });
       if (i === 0 && lock) session.holder = device;
     }
     state.sessions.set(id, session);
