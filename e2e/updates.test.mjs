@@ -93,6 +93,8 @@ async function withProgram(program, body, env = {}) {
   const app = await launchApp({ display: x.display, program, env });
   try {
     await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    // The page script runs before React has put the editor in the workspace.
+    await waitFor(() => app.driver.execute("return document.querySelector('.cm-content') !== null || null"), { timeoutMs: 15000, what: "the editor" });
     return await body(app);
   } finally {
     await app.close();
