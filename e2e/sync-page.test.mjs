@@ -158,19 +158,19 @@ describe("draft sync between two computers", () => {
     });
   });
 
-  /** Both computers save different texts while the service does not answer; B's next sync finds the conflict. */
+  /**
+   * Both computers change the script: B's change waits unsaved (so nothing comes down into it quietly) while
+   * A's goes up; B's save then finds the draft changed. (Pausing the service instead left it to chance which
+   * computer's retry reached it first once it answered again.)
+   */
   async function conflict(computers, name) {
     const { a, b } = computers;
     const paths = await shared(computers, name);
-    for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.script(route, { refuse: true });
+    await b.driver.execute(TYPE_AT_END, [LAPTOP]);
     await a.driver.execute(TYPE_AT_END, [DESK]);
     await chooseMenu(a, "File", "Save");
-    await b.driver.execute(TYPE_AT_END, [LAPTOP]);
+    await waitFor(() => service.state.drafts.get(paths.draftId).fountain_source === SCRIPT + DESK, { timeoutMs: 15_000, what: "A's push" });
     await chooseMenu(b, "File", "Save");
-    await waitBadge(a, "Can't reach QuillFrame", 20_000);
-    for (const route of ["PUT /drafts/{id}/source", "GET /drafts/{id}"]) service.unscript(route);
-    await chooseMenu(a, "File", "Sync now");
-    await waitBadge(a, "Synced");
     await chooseMenu(b, "File", "Sync now");
     return { ...paths, shown: await waitDialog(b, "desktop-sync-conflict-title", "the conflict dialog") };
   }
@@ -178,7 +178,7 @@ describe("draft sync between two computers", () => {
   const LAPTOP = "\nFROM THE LAPTOP\n";
   const copiesOf = (prefix) => readdirSync(work).filter((name) => name.startsWith(prefix));
 
-  it("a conflict made while the service is paused shows the conflict dialog; keeping the website's keeps both texts", async () => {
+  it("a conflict made on both computers shows the conflict dialog; keeping the website's keeps both texts", async () => {
     await withTwoComputers(async (computers) => {
       const { b } = computers;
       const { pathB, shown } = await conflict(computers, "theirs");
