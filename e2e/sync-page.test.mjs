@@ -1,18 +1,20 @@
 // Draft sync on the page, end to end, with two real programs ("two computers"): two data folders, two
 // keyrings, one fake web service on loopback. A puts a script on the service and B opens it; a save on A
 // reaches B's clean editor and file quietly; a conflict shows the conflict dialog with its texts and a
-// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over.
+// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over;
+// quitting A leaves its editing session, and B's next check-in no longer shows A.
 import assert from "node:assert/strict";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
-import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import { freshDataHome, runOnDisplay, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { installRecordingBrowser } from "./lib/recordingBrowser.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve } from "../tools/fake-web-service/routes/account.mjs";
+import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
 
 const fixtures = resolve("build/test-fixtures/web-service");
 const port = Number(readFileSync(join(fixtures, "port"), "utf8"));
@@ -40,6 +42,7 @@ const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.r
 view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
 const editorText = (app) => app.driver.execute(EDITOR_TEXT);
 const badge = (app) => app.driver.execute(`return document.querySelector(".writer-title-bar__versions")?.textContent ?? null;`);
+const badgeHint = (app) => app.driver.execute(`return document.querySelector(".writer-title-bar__versions")?.getAttribute("title") ?? null;`);
 const readOnly = (app) => app.driver.execute(`return document.querySelector(".cm-content")?.getAttribute("contenteditable") === "false";`);
 
 /** A dialog's texts and buttons by its title id, or null while it is closed. */
@@ -87,6 +90,32 @@ async function openFile(app, dialogs, path) {
 
 const waitBadge = (app, label, timeoutMs = 15_000) =>
   waitFor(async () => ((await badge(app)) === label ? label : null), { timeoutMs, what: `the badge "${label}"` });
+
+/** Fires the page's window focus (the engine checks in at once when 2 s have passed since the last one). */
+const focusPage = (app) => app.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
+
+/** Brings the page's window to the front every 2.5 s until `check` holds: each time a check-in goes out. */
+const checkInUntil = (app, check, what, timeoutMs = 30_000) =>
+  waitFor(
+    async () => {
+      await focusPage(app);
+      return check();
+    },
+    { timeoutMs, intervalMs: 2_500, what },
+  );
+
+/** Quits a program the way the writer does: its window in front, then Ctrl+Q (the native menu's Quit). */
+async function quit(app) {
+  const ids = await waitFor(async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)]).catch(() => "")).trim(), {
+    what: "the program's window",
+  });
+  const id = ids.split("\n").at(-1);
+  await runOnDisplay(x.display, "xdotool", ["windowraise", id]);
+  await runOnDisplay(x.display, "xdotool", ["mousemove", "--window", id, "600", "400"]);
+  await runOnDisplay(x.display, "xdotool", ["windowfocus", "--sync", id]);
+  await runOnDisplay(x.display, "xdotool", ["key", "ctrl+q"]);
+  await waitFor(() => !app.running(), { timeoutMs: 15_000, what: "the program to quit" });
+}
 
 /** Two programs, each connected to the same account. */
 async function withTwoComputers(body) {
@@ -258,23 +287,50 @@ describe("draft sync between two computers", () => {
     await withTwoComputers(async (computers) => {
       const { b } = computers;
       const { draftId } = await shared(computers, "presence");
-      const draft = service.state.drafts.get(draftId);
-      // The fake service gives one lock to every computer; here it answers that the Desk holds it.
-      service.script("POST /drafts/{id}/session", {
-        body: { lock: { mine: false, label: "Desk", kind: "desktop", expires_at: "2030-01-01T00:00:00Z" }, others: [], updated_at: draft.updated_at },
-      });
-      await waitFor(
-        async () => {
-          await b.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
-          return (await badge(b)) === "Being edited on Desk";
-        },
-        { timeoutMs: 30_000, intervalMs: 2_500, what: "editing elsewhere on B" },
-      );
+      // Another computer, the Desk, holds the draft's editing lock.
+      draftControls.session(service.state, { id: draftId, lock: { label: "Desk", kind: "desktop" } });
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "editing elsewhere on B");
       assert.equal(await readOnly(b), true);
-      service.unscript("POST /drafts/{id}/session");
       await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
       await waitBadge(b, "Synced");
       assert.equal(await readOnly(b), false);
+      assert.equal(service.state.sessions.get(draftId).holder, [...service.state.keys.keys()][1], "B holds the lock");
+    });
+  });
+
+  it("quitting A leaves its editing session and B, at its next check-in, stops showing A", async () => {
+    await withTwoComputers(async (computers) => {
+      const { a, b } = computers;
+      const { draftId } = await shared(computers, "quit");
+      // Each computer linked with a key of its own; the service names them by these labels.
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      service.state.deviceLabels.set(keyA, "Desk");
+      service.state.deviceLabels.set(keyB, "Laptop");
+      const session = () => service.state.sessions.get(draftId);
+      // A edits: it checks in wanting to edit, taking over when B happened to get the lock first.
+      await b.driver.execute(`window.dispatchEvent(new Event("blur")); return true;`);
+      await checkInUntil(
+        a,
+        async () => {
+          if ((await badge(a))?.startsWith("Being edited on ")) await a.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+          return session()?.holder === keyA;
+        },
+        "A holding the editing lock",
+      );
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "B showing that A edits");
+      assert.equal(await readOnly(b), true);
+      assert.match(await badgeHint(b), /open on Desk, where it is being edited/);
+      assert.ok(session().members.has(keyB));
+
+      await quit(a);
+      assert.equal(a.status(), 0, a.output());
+      const leaves = service.requestsTo("DELETE", `/drafts/${draftId}/session`);
+      assert.ok(leaves.some((r) => r.headers.authorization === `Bearer ${keyA}`), "A left the draft's session");
+      assert.equal(session()?.members.has(keyA), false);
+
+      // B's window comes to the front; its check-in no longer names A, and the script is editable again.
+      await checkInUntil(b, async () => (await badge(b)) === "Synced" && !(await readOnly(b)), "B no longer showing A", 45_000);
+      assert.doesNotMatch(await badgeHint(b), /Desk/);
     });
   });
 });
