@@ -1,6 +1,6 @@
 // The drafts area of the fake web service: drafts of the signed-in user and their editing sessions.
 // State: drafts (id → {id, title, logline, status, created_at, updated_at, fountain_source, owner,
-// snapshots}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
+// snapshots: the texts a settled conflict replaced, oldest first, as the draft's History keeps them}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
 // deviceLabels (device → the name others see it by). A device is the key a request carries: each
 // computer links with a key of its own. Every route answers 401 to a key the service does not know; a text
 // over 900,000 UTF-16 units is refused with 413, as the real service does.
@@ -79,7 +79,7 @@ export const draftRoutes = [
         updated_at: at,
         fountain_source: String(json?.fountain_source ?? ""),
         owner: user.id,
-        snapshots: 0,
+        snapshots: [],
       };
       state.drafts.set(draft.id, draft);
       return { status: 201, body: { draft: full(draft) } };
@@ -93,8 +93,8 @@ export const draftRoutes = [
       if (error) return error;
       if (tooLarge(json?.fountain_source)) return overLimit;
       if (json?.base_updated_at !== draft.updated_at) return { status: 409, body: { draft: full(draft) } };
-      // A text that settles a conflict in favour of the computer is kept as a new snapshot.
-      if (json.snapshot_replaced === true) draft.snapshots += 1;
+      // A text that settles a conflict in favour of the computer keeps the one it replaces as a snapshot.
+      if (json.snapshot_replaced === true) draft.snapshots.push(draft.fountain_source);
       draft.fountain_source = String(json.fountain_source ?? "");
       draft.updated_at = stamp(state);
       return { body: { draft: summary(draft) } };
@@ -176,7 +176,7 @@ export const draftControls = {
       updated_at: at,
       fountain_source: draft.fountain_source ?? "",
       owner: userId,
-      snapshots: 0,
+      snapshots: [],
     };
     state.drafts.set(stored.id, stored);
     return full(stored);
