@@ -144,7 +144,8 @@ export function syncComputers({ display, service, work }) {
     await runOnDisplay(display, "xdotool", ["mousemove", "--window", id, "600", "400"]);
     await runOnDisplay(display, "xdotool", ["windowfocus", "--sync", id]);
     await runOnDisplay(display, "xdotool", ["key", "ctrl+q"]);
-    await waitFor(() => !app.running(), { timeoutMs: 15_000, what: "the program to quit" });
+    // The exit status is written once the program's keyring has ended too.
+    await waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 15_000, what: "the program to quit" });
   }
 
   return { connect, withTwoComputers, shared, quit };

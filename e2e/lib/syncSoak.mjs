@@ -35,9 +35,9 @@ const TROUBLES = [
   { kind: "pull cut off", route: PULL, answer: () => ({ refuse: true }), early: true },
   // The take-over's catch-up fails each time: the writer types on the text it had, and its push conflicts.
   { kind: "pulls cut off (3)", route: PULL, answer: () => ({ refuse: true }), times: 3, early: true },
-  { kind: "draft edited on the website meanwhile", website: true },
   { kind: "check-in paused 1-3 s", route: CHECK_IN, answer: (pick) => ({ pass: true, delayMs: 1000 + Math.floor(pick() * 2000) }), early: true },
 ];
+const WEBSITE = "draft edited on the website meanwhile";
 const ANSWERS = ["Keep this computer's", "Keep the website's", "Save the website's as a copy"];
 const SYNCED = new Set(["Synced", "Updated from QuillFrame"]);
 /** In step with the draft: synced, or read-only while the other computer edits. */
@@ -121,6 +121,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     const other = computers[(round + 1) % 2];
     const trouble = pick() < 0.4 ? TROUBLES[Math.floor(pick() * TROUBLES.length)] : null;
     if (trouble) figures.troubles[trouble.kind] = (figures.troubles[trouble.kind] ?? 0) + 1;
+    // Now and then the draft also changes on the website while the writer types: a conflict to answer.
+    const website = pick() < 0.15;
+    if (website) figures.troubles[WEBSITE] = (figures.troubles[WEBSITE] ?? 0) + 1;
     const stir = () => service.script(trouble.route, trouble.answer(pick), { times: trouble.times ?? 1 });
     if (trouble?.early) stir();
 
@@ -143,11 +146,11 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     await sleep(Math.floor(pick() * 1500));
 
     // The writer types and saves; now and then a second save follows before the first has gone up.
-    if (trouble?.route && !trouble.early) stir();
+    if (trouble && !trouble.early) stir();
     const saves = pick() < 0.25 ? 2 : 1;
     for (let i = 0; i < saves; i += 1) {
       await writer.app.driver.execute(TYPE_AT_END, [`\n${writer.name} writes round ${round}${i ? " again" : ""}.\n`]);
-      if (trouble?.website && i === 0) {
+      if (website && i === 0) {
         draftControls["draft-edit"](service.state, { id: link.draftId, fountain_source: `${draft().fountain_source}\nThe website adds a line in round ${round}.\n` });
       }
       await chooseMenu(writer.app, "File", "Save");
@@ -199,10 +202,11 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
       figures.quietPullMs.push(Date.now() - pullStart);
     }
     await sleep(Math.floor(pick() * 2000));
-    if (trouble?.route) service.unscript(trouble.route);
+    if (trouble) service.unscript(trouble.route);
     scanCopies();
     figures.roundMs.push(Date.now() - roundStart);
-    log(`round ${round}: ${writer.name} wrote${trouble ? `, ${trouble.kind}` : ""}, ${Date.now() - roundStart} ms`);
+    const met = [trouble?.kind, website && WEBSITE].filter(Boolean).map((kind) => `, ${kind}`).join("");
+    log(`round ${round}: ${writer.name} wrote${met}, ${Date.now() - roundStart} ms`);
   }
 
   // The end: each window comes to the front until both hold the draft's text, in the editor and the file.
