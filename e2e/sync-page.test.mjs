@@ -1,32 +1,48 @@
 // Draft sync on the page, end to end, with two real programs ("two computers"): two data folders, two
 // keyrings, one fake web service on loopback. A puts a script on the service and B opens it; a save on A
 // reaches B's clean editor and file quietly; a conflict shows the conflict dialog with its texts and a
-// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over.
+// resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over;
+// quitting A leaves its editing session, and B's next check-in no longer shows A.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
-import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
-import { installRecordingBrowser } from "./lib/recordingBrowser.mjs";
-import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
-import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
+import { startDisplay, waitFor } from "./lib/launcher.mjs";
+import {
+  badge,
+  badgeHint,
+  blurPage,
+  checkInUntil,
+  clickBadge,
+  dialog,
+  editorText,
+  focusPage,
+  press,
+  readOnly,
+  SCRIPT,
+  syncComputers,
+  TYPE_AT_END,
+  waitBadge,
+  waitDialog,
+} from "./lib/syncComputers.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
-import { approve } from "../tools/fake-web-service/routes/account.mjs";
+import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
 
 const fixtures = resolve("build/test-fixtures/web-service");
 const port = Number(readFileSync(join(fixtures, "port"), "utf8"));
 const SITE_HOST = new URL(JSON.parse(readFileSync("config/build_defaults.json", "utf8")).siteBaseUrl).hostname;
-const WRITER = { id: "user-7", email: "anna@example.com" };
-const SCRIPT = "Title: Night Shift\n\nINT. DINER - NIGHT\n\nMARA wipes the counter.\n";
 
 let x;
 let service;
 let work;
+let rig;
 before(async () => {
   x = await startDisplay();
   service = await startFakeWebService({ dir: fixtures, port });
   work = mkdtempSync(join(tmpdir(), "qf-sync-page-"));
+  rig = syncComputers({ display: x.display, service, work });
 });
 afterEach(() => service.reset());
 after(async () => {
@@ -35,106 +51,8 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
-const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;
-view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
-const editorText = (app) => app.driver.execute(EDITOR_TEXT);
-const badge = (app) => app.driver.execute(`return document.querySelector(".writer-title-bar__versions")?.textContent ?? null;`);
-const readOnly = (app) => app.driver.execute(`return document.querySelector(".cm-content")?.getAttribute("contenteditable") === "false";`);
-
-/** A dialog's texts and buttons by its title id, or null while it is closed. */
-const dialog = (app, titleId) =>
-  app.driver.execute(
-    `const box = document.querySelector('[role="dialog"][aria-labelledby="' + arguments[0] + '"]');
-     if (!box) return null;
-     return { title: box.querySelector("#" + arguments[0]).textContent, text: box.textContent,
-       buttons: [...box.querySelectorAll("button")].map((b) => b.getAttribute("aria-label") ?? b.textContent.trim()) };`,
-    [titleId],
-  );
-const waitDialog = (app, titleId, what) => waitFor(() => dialog(app, titleId), { timeoutMs: 15_000, what });
-
-/** Clicks the first button of a dialog whose text starts with `label`. */
-async function press(app, titleId, label) {
-  const pressed = await app.driver.execute(
-    `const box = document.querySelector('[role="dialog"][aria-labelledby="' + arguments[0] + '"]');
-     const button = box && [...box.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") ?? b.textContent.trim()).startsWith(arguments[1]));
-     if (!button || button.disabled) return false;
-     button.click();
-     return true;`,
-    [titleId, label],
-  );
-  assert.ok(pressed, `the button "${label}" of ${titleId}`);
-}
-
-async function connect(app) {
-  await waitForMenus(app);
-  await chooseMenu(app, "File", "Connect to QuillFrame…");
-  await press(app, "desktop-account-title", "Connect in browser");
-  const code = await waitFor(
-    () => app.driver.execute(`return document.querySelector('[role="dialog"] [aria-label^="Code "]')?.textContent ?? null;`),
-    { timeoutMs: 15_000, what: "the link code" },
-  );
-  approve(service.state, code, WRITER);
-  await waitFor(async () => (await dialog(app, "desktop-account-title"))?.title === "QuillFrame account", { timeoutMs: 15_000, what: "connected" });
-  await press(app, "desktop-account-title", "Close");
-}
-
-async function openFile(app, dialogs, path) {
-  dialogs.answer({ answer: path, expect: "open" });
-  await chooseMenu(app, "File", "Open…");
-  await waitFor(async () => (await editorText(app)) === readFileSync(path, "utf8"), { timeoutMs: 10_000, what: `${path} in the editor` });
-}
-
-const waitBadge = (app, label, timeoutMs = 15_000) =>
-  waitFor(async () => ((await badge(app)) === label ? label : null), { timeoutMs, what: `the badge "${label}"` });
-
-/** Two programs, each connected to the same account. */
-async function withTwoComputers(body) {
-  const homes = [freshDataHome(), freshDataHome()];
-  const dialogs = homes.map((_, i) => scriptedDialogs(work, `computer-${i}-${Date.now()}`));
-  homes.forEach((home) => installRecordingBrowser(home));
-  await withApp(
-    x.display,
-    (a) =>
-      withApp(
-        x.display,
-        async (b) => {
-          await connect(a);
-          await connect(b);
-          await body({ a, b, dialogsA: dialogs[0], dialogsB: dialogs[1] });
-        },
-        { dataHome: homes[1], env: dialogs[1].env },
-      ),
-    { dataHome: homes[0], env: dialogs[0].env },
-  );
-}
-
-/** A script put on the service from A and opened on B; answers the two paths. */
-async function shared({ a, b, dialogsA, dialogsB }, name) {
-  const pathA = join(work, `a-${name}.fountain`);
-  const pathB = join(work, `b-${name}.fountain`);
-  writeFileSync(pathA, SCRIPT);
-  await openFile(a, dialogsA, pathA);
-  await chooseMenu(a, "File", "Put this script on QuillFrame…");
-  await waitDialog(a, "desktop-sync-link-title", "the link dialog");
-  await press(a, "desktop-sync-link-title", "Put on QuillFrame");
-  await waitBadge(a, "Synced");
-  const [draft] = [...service.state.drafts.values()];
-  assert.equal(draft.fountain_source, SCRIPT);
-  assert.equal(draft.title, "Night Shift");
-
-  await chooseMenu(b, "File", "Open from QuillFrame…");
-  await waitDialog(b, "desktop-sync-open-from-title", "the open-from dialog");
-  dialogsB.answer({ answer: pathB, expect: "save" });
-  await waitFor(() => b.driver.execute(`const button = document.querySelector("button[data-draft-id]"); if (!button || button.disabled) return false; button.click(); return true;`), {
-    timeoutMs: 15_000,
-    what: "the draft's button",
-  });
-  await waitFor(async () => (await editorText(b)) === SCRIPT, { timeoutMs: 15_000, what: "the draft on B" });
-  await waitBadge(b, "Synced");
-  assert.equal(readFileSync(pathB, "utf8"), SCRIPT);
-  return { pathA, pathB, draftId: draft.id };
-}
+const withTwoComputers = (body) => rig.withTwoComputers(body);
+const shared = (two, name) => rig.shared(two, name);
 
 describe("draft sync between two computers", () => {
   it("puts a script on the service from A, opens it on B, and a save on A reaches B's clean editor quietly", async () => {
@@ -149,7 +67,7 @@ describe("draft sync between two computers", () => {
       // B asks again when its window comes to the front (at most every 15 s) or within a minute.
       await waitFor(
         async () => {
-          await b.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
+          await focusPage(b);
           return (await editorText(b)) === SCRIPT + added;
         },
         { timeoutMs: 75_000, intervalMs: 2_000, what: "the quiet pull on B" },
@@ -213,7 +131,7 @@ describe("draft sync between two computers", () => {
       await waitBadge(b, "Synced");
       const draft = service.state.drafts.get(draftId);
       assert.equal(draft.fountain_source, SCRIPT + LAPTOP);
-      assert.equal(draft.snapshots, 1, "the replaced text is kept as a snapshot");
+      assert.deepEqual(draft.snapshots, [SCRIPT + DESK], "the replaced text is kept as a snapshot");
       const push = service.requestsTo("PUT", `/drafts/${draftId}/source`).at(-1);
       assert.equal(push.json.snapshot_replaced, true);
       assert.equal(readFileSync(pathB, "utf8"), SCRIPT + LAPTOP);
@@ -241,7 +159,7 @@ describe("draft sync between two computers", () => {
       service.state.drafts.delete(draftId);
       await chooseMenu(b, "File", "Sync now");
       await waitBadge(b, "Sync problem");
-      await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+      await clickBadge(b);
       const details = await waitDialog(b, "desktop-sync-details-title", "the details dialog");
       assert.equal(details.title, "Syncing stopped");
       assert.ok(details.text.includes(`This draft was deleted on ${SITE_HOST}. Your file is untouched.`), details.text);
@@ -258,23 +176,50 @@ describe("draft sync between two computers", () => {
     await withTwoComputers(async (computers) => {
       const { b } = computers;
       const { draftId } = await shared(computers, "presence");
-      const draft = service.state.drafts.get(draftId);
-      // The fake service gives one lock to every computer; here it answers that the Desk holds it.
-      service.script("POST /drafts/{id}/session", {
-        body: { lock: { mine: false, label: "Desk", kind: "desktop", expires_at: "2030-01-01T00:00:00Z" }, others: [], updated_at: draft.updated_at },
-      });
-      await waitFor(
-        async () => {
-          await b.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
-          return (await badge(b)) === "Being edited on Desk";
-        },
-        { timeoutMs: 30_000, intervalMs: 2_500, what: "editing elsewhere on B" },
-      );
+      // Another computer, the Desk, holds the draft's editing lock.
+      draftControls.session(service.state, { id: draftId, lock: { label: "Desk", kind: "desktop" } });
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "editing elsewhere on B");
       assert.equal(await readOnly(b), true);
-      service.unscript("POST /drafts/{id}/session");
-      await b.driver.execute(`document.querySelector(".writer-title-bar__versions").click(); return true;`);
+      await clickBadge(b);
       await waitBadge(b, "Synced");
       assert.equal(await readOnly(b), false);
+      assert.equal(service.state.sessions.get(draftId).holder, [...service.state.keys.keys()][1], "B holds the lock");
+    });
+  });
+
+  it("quitting A leaves its editing session and B, at its next check-in, stops showing A", async () => {
+    await withTwoComputers(async (computers) => {
+      const { a, b } = computers;
+      const { draftId } = await shared(computers, "quit");
+      // Each computer linked with a key of its own; the service names them by these labels.
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      service.state.deviceLabels.set(keyA, "Desk");
+      service.state.deviceLabels.set(keyB, "Laptop");
+      const session = () => service.state.sessions.get(draftId);
+      // A edits: it checks in wanting to edit, taking over when B happened to get the lock first.
+      await blurPage(b);
+      await checkInUntil(
+        a,
+        async () => {
+          if ((await badge(a))?.startsWith("Being edited on ")) await clickBadge(a);
+          return session()?.holder === keyA;
+        },
+        "A holding the editing lock",
+      );
+      await checkInUntil(b, async () => (await badge(b)) === "Being edited on Desk", "B showing that A edits");
+      assert.equal(await readOnly(b), true);
+      assert.match(await badgeHint(b), /open on Desk, where it is being edited/);
+      assert.ok(session().members.has(keyB));
+
+      await rig.quit(a);
+      assert.equal(a.status(), 0, a.output());
+      const leaves = service.requestsTo("DELETE", `/drafts/${draftId}/session`);
+      assert.ok(leaves.some((r) => r.headers.authorization === `Bearer ${keyA}`), "A left the draft's session");
+      assert.equal(session()?.members.has(keyA), false);
+
+      // B's window comes to the front; its check-in no longer names A, and the script is editable again.
+      await checkInUntil(b, async () => (await badge(b)) === "Synced" && !(await readOnly(b)), "B no longer showing A", 45_000);
+      assert.doesNotMatch(await badgeHint(b), /Desk/);
     });
   });
 });

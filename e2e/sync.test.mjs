@@ -117,7 +117,7 @@ describe("draft sync", () => {
         request: { id: draft.id, fountainSource: "mine", baseUpdatedAt: stale.ok.draft.updatedAt, snapshotReplaced: true },
       });
       assert.equal(settled.ok?.state, "stored");
-      assert.equal(service.state.drafts.get(draft.id).snapshots, 1);
+      assert.deepEqual(service.state.drafts.get(draft.id).snapshots, [stale.ok.draft.fountainSource]);
       assert.equal(service.state.drafts.get(draft.id).fountain_source, "mine");
     });
   });

@@ -28,6 +28,9 @@
 #   - draft sync: push and pull of a script at the sync size limit through the fake web service on
 #     loopback, time and peak memory (goal: at most 3 copies of the script at once), and one unit over
 #     (refused without a request).
+#   - the sync soak: two programs taking turns on one synced script through the fake web service for 200
+#     rounds, with random pauses and service failures: time per round, take-over, save to the draft and
+#     quiet pull, the troubles and conflicts met, and anything lost or written over (goal: nothing).
 #   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
 #     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
 #     switching Write to Read and back (goal: under 100 ms) and the open to the first styled paint (goal:
@@ -72,5 +75,7 @@ sync_service=$!
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$sync_port") 2>/dev/null && break; sleep 0.1; done
 MALLOC_MMAP_THRESHOLD_=131072 build/test/qf_bench_sync "https://127.0.0.1:$sync_port" "$runs" 2>/dev/null || true
 kill "$sync_service" 2>/dev/null; wait "$sync_service" 2>/dev/null || true
+section "sync soak"
+node tools/bench/sync-soak-bench.mjs --rounds 200
 section "workspace"
 node tools/bench/workspace-bench.mjs

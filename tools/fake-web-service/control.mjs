@@ -7,7 +7,7 @@
 //   POST /__control/deny         {"userCode": "..."}
 //   POST /__control/reset
 //   GET  /__control/state        the state as JSON
-//   and the drafts area's controls (routes/drafts.mjs: seed-key, seed-draft, session, draft-edit)
+//   and the drafts area's controls (routes/drafts.mjs: seed-key, seed-draft, session, device-label, draft-edit)
 import { approve, deny } from "./routes/account.mjs";
 import { draftControls } from "./routes/drafts.mjs";
 

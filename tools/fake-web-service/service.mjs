@@ -9,6 +9,9 @@
 //   service.script("GET /me", { cutBody: true, ... });    announces the whole body, sends half, cuts
 //   service.script("GET /me", { bodyDelayMs: 3000, ... }); sends the headers at once, the body that much later
 //   service.script("POST /link/revoke", { refuse: true }); closes the connection without an answer
+//   service.script("PUT /drafts/{id}/source", { pass: true, delayMs: 2000 }); the route answers, 2 s late
+//   service.script("PUT /drafts/{id}/source", { pass: true, refuse: true }); the route does its work, then
+//                                                   the connection closes without the answer
 //   service.script("POST /link/start", {...}, { times: 1 }); only for the next matching request
 //   service.requests        [{method, path, headers, body, json}] in arrival order (control calls excluded)
 //   service.useCertificate("stranger")    serve a certificate the test CA did not sign ("trusted" again)
@@ -187,10 +190,17 @@ export async function startFakeWebService({ dir, port, controlPort = null, minCl
         }
       }
       const scripted = scriptFor(req.method, path, route);
-      if (scripted) return answerWith(req, res, scripted);
+      if (scripted && !scripted.pass) return answerWith(req, res, scripted);
       if (!route) return void send(req, res, { status: 404, body: { error: "Not found." } });
       const bearer = /^Bearer (.+)$/.exec(req.headers.authorization ?? "")?.[1] ?? null;
-      answerWith(req, res, route.handle({ state: service.state, params, json, bearer, headers: req.headers }));
+      const handle = () => route.handle({ state: service.state, params, json, bearer, headers: req.headers });
+      if (!scripted) return answerWith(req, res, handle());
+      // A scripted pass: the route does its work when the pause is over, and its answer may be lost.
+      setTimeout(() => {
+        const answer = handle();
+        if (scripted.refuse) req.socket.destroy();
+        else send(req, res, answer);
+      }, scripted.delayMs ?? 0);
     });
   });
   await listen(server, port);

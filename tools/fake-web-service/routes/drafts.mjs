@@ -1,17 +1,28 @@
 // The drafts area of the fake web service: drafts of the signed-in user and their editing sessions.
 // State: drafts (id → {id, title, logline, status, created_at, updated_at, fountain_source, owner,
-// snapshots}), sessions (draft id → {lock, others}). Every route answers 401 to a key the service does not
-// know; a text over 900,000 UTF-16 units is refused with 413, as the real service does.
+// snapshots: the texts a settled conflict replaced, oldest first, as the draft's History keeps them}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
+// deviceLabels (device → the name others see it by). A device is the key a request carries: each
+// computer links with a key of its own. Every route answers 401 to a key the service does not know; a text
+// over 900,000 UTF-16 units is refused with 413, as the real service does.
+//
+// Editing sessions: a check-in keeps the device in the draft's session; one that wants to edit gets the
+// lock when it is free, lapsed, already its own, or when it takes over. The answer names the lock's holder
+// (mine or not) and the other devices in the session. A leave removes the device and frees its lock. A lock
+// or a member not heard from for SESSION_LAPSE_MS lapses, as the real service lets them.
 //
 // Controls (POST /__control/<name>, see control.mjs):
 //   seed-key     {"apiKey", "user": {"id", "email"}}      a key the service accepts, as a device link makes
 //   seed-draft   {"draft": {id?, title, fountain_source, logline?, status?}, "userId"?}  → the stored draft
-//   session      {"id", "lock": {mine, label, kind, expires_at} | null, "others": [...]}  another holder
+//   session      {"id", "lock": {label, kind} | null, "others": [{kind, label}]}  other computers in the
+//                session (the lock's holder among them), as if they had checked in just now
+//   device-label {"apiKey", "label"}                       the name other computers see this key's device by
 //   draft-edit   {"id", "fountain_source"}                 the draft changes on the service (newer updated_at)
 import { randomUUID } from "node:crypto";
 import { userOf } from "./account.mjs";
 
-export const draftState = () => ({ drafts: new Map(), sessions: new Map(), clock: 0 });
+export const draftState = () => ({ drafts: new Map(), sessions: new Map(), deviceLabels: new Map(), clock: 0 });
+
+export const SESSION_LAPSE_MS = 90_000;
 
 export const SIZE_LIMIT = 900_000;
 // The length a web page gives the text: UTF-16 code units.
@@ -68,7 +79,7 @@ export const draftRoutes = [
         updated_at: at,
         fountain_source: String(json?.fountain_source ?? ""),
         owner: user.id,
-        snapshots: 0,
+        snapshots: [],
       };
       state.drafts.set(draft.id, draft);
       return { status: 201, body: { draft: full(draft) } };
@@ -82,8 +93,8 @@ export const draftRoutes = [
       if (error) return error;
       if (tooLarge(json?.fountain_source)) return overLimit;
       if (json?.base_updated_at !== draft.updated_at) return { status: 409, body: { draft: full(draft) } };
-      // A text that settles a conflict in favour of the computer is kept as a new snapshot.
-      if (json.snapshot_replaced === true) draft.snapshots += 1;
+      // A text that settles a conflict in favour of the computer keeps the one it replaces as a snapshot.
+      if (json.snapshot_replaced === true) draft.snapshots.push(draft.fountain_source);
       draft.fountain_source = String(json.fountain_source ?? "");
       draft.updated_at = stamp(state);
       return { body: { draft: summary(draft) } };
@@ -95,12 +106,14 @@ export const draftRoutes = [
     handle({ state, bearer, params, json }) {
       const { draft, error } = mine(state, bearer, params.id);
       if (error) return error;
-      const session = state.sessions.get(draft.id) ?? { lock: null, others: [] };
-      if (json?.wants_edit && (!session.lock || session.lock.mine || json?.take_over)) {
-        session.lock = { mine: true, label: "This computer", kind: "desktop", expires_at: stamp(state) };
-      }
-      state.sessions.set(draft.id, session);
-      return { body: { lock: session.lock, others: session.others, updated_at: draft.updated_at } };
+      const session = liveSession(state, draft.id);
+      const now = Date.now();
+      labelOf(state, bearer);
+      session.members.set(bearer, { kind: "desktop", seenAt: now });
+      const free = session.holder === null || session.holder === bearer;
+      if (json?.wants_edit === true && (free || json?.take_over === true)) session.holder = bearer;
+      if (session.holder === bearer) session.expiresAt = now + SESSION_LAPSE_MS;
+      return { body: { ...sessionAnswer(state, session, bearer), updated_at: draft.updated_at } };
     },
   },
   {
@@ -109,11 +122,43 @@ export const draftRoutes = [
     handle({ state, bearer, params }) {
       const { draft, error } = mine(state, bearer, params.id);
       if (error) return error;
-      state.sessions.delete(draft.id);
+      const session = liveSession(state, draft.id);
+      session.members.delete(bearer);
+      if (session.holder === bearer) session.holder = null;
+      if (session.members.size === 0) state.sessions.delete(draft.id);
       return { status: 204 };
     },
   },
 ];
+
+const iso = (ms) => new Date(ms).toISOString();
+
+// The name other computers see a device by: the one a test gave it, else "Computer N" in the order the
+// service first heard of it.
+function labelOf(state, device) {
+  if (!state.deviceLabels.has(device)) state.deviceLabels.set(device, `Computer ${state.deviceLabels.size + 1}`);
+  return state.deviceLabels.get(device);
+}
+
+// The draft's session with lapsed members and a lapsed lock dropped.
+function liveSession(state, id) {
+  const session = state.sessions.get(id) ?? { holder: null, expiresAt: 0, members: new Map() };
+  state.sessions.set(id, session);
+  const now = Date.now();
+  for (const [device, member] of session.members) if (now - member.seenAt > SESSION_LAPSE_MS) session.members.delete(device);
+  if (session.holder !== null && (now > session.expiresAt || !session.members.has(session.holder))) session.holder = null;
+  return session;
+}
+
+// The session as the asking device sees it: who holds the lock, and everyone else in the session.
+function sessionAnswer(state, session, device) {
+  const holder = session.holder === null ? null : session.members.get(session.holder);
+  const lock = holder && { mine: session.holder === device, label: labelOf(state, session.holder), kind: holder.kind, expires_at: iso(session.expiresAt) };
+  const others = [...session.members]
+    .filter(([other]) => other !== device)
+    .map(([other, { kind, seenAt }]) => ({ kind, label: labelOf(state, other), last_seen_at: iso(seenAt) }));
+  return { lock, others };
+}
 
 export const draftControls = {
   "seed-key"(state, { apiKey, user = { id: "user-1", email: "writer@example.com" } }) {
@@ -131,13 +176,25 @@ export const draftControls = {
       updated_at: at,
       fountain_source: draft.fountain_source ?? "",
       owner: userId,
-      snapshots: 0,
+      snapshots: [],
     };
     state.drafts.set(stored.id, stored);
     return full(stored);
   },
   session(state, { id, lock = null, others = [] }) {
-    state.sessions.set(id, { lock, others });
+    const now = Date.now();
+    const session = { holder: null, expiresAt: now + SESSION_LAPSE_MS, members: new Map() };
+    for (const [i, other] of [...(lock ? [lock] : []), ...others].entries()) {
+      const device = `planted-${i}:${other.label}`;
+      state.deviceLabels.set(device, String(other.label));
+      if (!session.members.has(device)) session.members.set(device, { kind: other.kind ?? "desktop", seenAt: now });
+      if (i === 0 && lock) session.holder = device;
+    }
+    state.sessions.set(id, session);
+    return null;
+  },
+  "device-label"(state, { apiKey, label }) {
+    state.deviceLabels.set(apiKey, String(label));
     return null;
   },
   "draft-edit"(state, { id, fountain_source }) {

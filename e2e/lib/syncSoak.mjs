@@ -1,0 +1,271 @@
+// Two real programs take turns on one synced script through the fake web service: each round one of
+// them comes to the front, takes over editing, types and saves, while the service now and then fails,
+// pauses or loses an answer, and the writer pauses at random. A conflict is settled with one of its three
+// answers at random, as a writer would, and a "Sync problem" with File › Sync now.
+//
+// Afterwards: the last text each program saved is still somewhere (the draft, its History, a file or a
+// copy), no copy was written over, and both programs end with the draft's text after a quiet pull.
+// `soak` answers the figures of the run and the problems found; it asserts nothing itself.
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "./launcher.mjs";
+import { badge, blurPage, clickBadge, dialog, editorText, focusPage, press, readOnly, TYPE_AT_END } from "./syncComputers.mjs";
+import { chooseMenu } from "./writerMenus.mjs";
+import { draftControls } from "../../tools/fake-web-service/routes/drafts.mjs";
+
+/** A small seeded generator, so that a run can be replayed from its seed. */
+export function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+const PUSH = "PUT /drafts/{id}/source";
+const PULL = "GET /drafts/{id}";
+const CHECK_IN = "POST /drafts/{id}/session";
+/** What the service does wrong now and then; `pick` is the seeded generator. */
+const TROUBLES = [
+  { kind: "push answered busy (503)", route: PUSH, answer: () => ({ status: 503, body: { error: "The service is busy." } }) },
+  { kind: "push cut off before it was stored", route: PUSH, answer: () => ({ refuse: true }) },
+  { kind: "push stored, its answer lost", route: PUSH, answer: () => ({ pass: true, refuse: true }) },
+  { kind: "push throttled (429, 2 s)", route: PUSH, answer: () => ({ status: 429, headers: { "retry-after": "2" }, body: { error: "Slow down." } }) },
+  { kind: "push paused 1-5 s", route: PUSH, answer: (pick) => ({ pass: true, delayMs: 1000 + Math.floor(pick() * 4000) }) },
+  { kind: "pull cut off", route: PULL, answer: () => ({ refuse: true }), early: true },
+  // The take-over's catch-up fails each time: the writer types on the text it had, and its push conflicts.
+  { kind: "pulls cut off (3)", route: PULL, answer: () => ({ refuse: true }), times: 3, early: true },
+  { kind: "check-in paused 1-3 s", route: CHECK_IN, answer: (pick) => ({ pass: true, delayMs: 1000 + Math.floor(pick() * 2000) }), early: true },
+];
+const WEBSITE = "draft edited on the website meanwhile";
+const ANSWERS = ["Keep this computer's", "Keep the website's", "Save the website's as a copy"];
+const SYNCED = new Set(["Synced", "Updated from QuillFrame"]);
+/** In step with the draft: synced, or read-only while the other computer edits. */
+const settled = (label) => SYNCED.has(label) || (label?.startsWith("Being edited on ") ?? false);
+const CONFLICT_DIALOG = "desktop-sync-conflict-title";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const percentile = (values, p) => {
+  if (values.length === 0) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+};
+export const summary = (values) =>
+  values.length === 0
+    ? null
+    : { n: values.length, mean: Math.round(values.reduce((a, b) => a + b, 0) / values.length), p95: percentile(values, 95), max: Math.max(...values) };
+
+/**
+ * Polls `check` every 250 ms; brings `app`'s window to the front every 2.5 s meanwhile, so that it checks in.
+ */
+async function until(check, what, { app = null, timeoutMs = 60_000 } = {}) {
+  let focusedAt = 0;
+  return waitFor(
+    async () => {
+      if (app && Date.now() - focusedAt >= 2_500) {
+        focusedAt = Date.now();
+        await focusPage(app);
+      }
+      return check();
+    },
+    { timeoutMs, intervalMs: 250, what },
+  );
+}
+
+/**
+ * Runs `rounds` rounds on two connected programs sharing a draft (`two` from withTwoComputers, `link` from
+ * shared). `log` gets one line per round.
+ */
+export async function soak({ service, work, two, link, rounds, seed, log = () => {} }) {
+  const pick = random(seed);
+  const started = Date.now();
+  const [keyA, keyB] = [...service.state.keys.keys()];
+  service.state.deviceLabels.set(keyA, "Desk");
+  service.state.deviceLabels.set(keyB, "Laptop");
+  const computers = [
+    { name: "Desk", app: two.a, key: keyA, path: link.pathA, lastSaved: null },
+    { name: "Laptop", app: two.b, key: keyB, path: link.pathB, lastSaved: null },
+  ];
+  const draft = () => service.state.drafts.get(link.draftId);
+  const holder = () => service.state.sessions.get(link.draftId)?.holder ?? null;
+  const fileText = (path) => readFileSync(path, "utf8");
+  const figures = {
+    seed,
+    rounds,
+    roundMs: [],
+    takeOverMs: [],
+    saveToDraftMs: [],
+    quietPullMs: [],
+    troubles: {},
+    conflicts: {},
+    syncNow: 0,
+    copies: 0,
+  };
+  const problems = [];
+
+  // Copies are the files beside the two scripts that start with a script's name; each keeps its first text.
+  const copies = new Map();
+  const stems = computers.map((c) => c.path.slice(work.length + 1).replace(/\.fountain$/, " ("));
+  function scanCopies() {
+    for (const name of readdirSync(work)) {
+      if (!stems.some((stem) => name.startsWith(stem))) continue;
+      const text = fileText(join(work, name));
+      if (!copies.has(name)) copies.set(name, text);
+      else if (copies.get(name) !== text) problems.push(`the copy ${name} was written over`);
+    }
+  }
+
+  for (let round = 0; round < rounds; round += 1) {
+    const roundStart = Date.now();
+    const writer = computers[round % 2];
+    const other = computers[(round + 1) % 2];
+    const trouble = pick() < 0.4 ? TROUBLES[Math.floor(pick() * TROUBLES.length)] : null;
+    if (trouble) figures.troubles[trouble.kind] = (figures.troubles[trouble.kind] ?? 0) + 1;
+    // Now and then the draft also changes on the website while the writer types: a conflict to answer.
+    const website = pick() < 0.15;
+    if (website) figures.troubles[WEBSITE] = (figures.troubles[WEBSITE] ?? 0) + 1;
+    const stir = () => service.script(trouble.route, trouble.answer(pick), { times: trouble.times ?? 1 });
+    if (trouble?.early) stir();
+
+    // The writer's window comes to the front, the other's goes behind; the writer takes over editing.
+    await blurPage(other.app);
+    const takeOverStart = Date.now();
+    await until(
+      async () => {
+        const label = await badge(writer.app);
+        if (label?.startsWith("Being edited on ")) {
+          await clickBadge(writer.app);
+          return false;
+        }
+        return holder() === writer.key && !(await readOnly(writer.app));
+      },
+      `round ${round}: ${writer.name} taking over editing`,
+      { app: writer.app },
+    );
+    figures.takeOverMs.push(Date.now() - takeOverStart);
+    await sleep(Math.floor(pick() * 1500));
+
+    // The writer types and saves; now and then a second save follows before the first has gone up.
+    if (trouble && !trouble.early) stir();
+    const saves = pick() < 0.25 ? 2 : 1;
+    for (let i = 0; i < saves; i += 1) {
+      await writer.app.driver.execute(TYPE_AT_END, [`\n${writer.name} writes round ${round}${i ? " again" : ""}.\n`]);
+      if (website && i === 0) {
+        draftControls["draft-edit"](service.state, { id: link.draftId, fountain_source: `${draft().fountain_source}\nThe website adds a line in round ${round}.\n` });
+      }
+      await chooseMenu(writer.app, "File", "Save");
+      if (i + 1 < saves) await sleep(Math.floor(pick() * 2500));
+    }
+    const saved = await editorText(writer.app);
+    await until(() => fileText(writer.path) === saved, `round ${round}: ${writer.name}'s save`, { timeoutMs: 15_000 });
+    writer.lastSaved = saved;
+    const savedAt = Date.now();
+
+    // Until the writer is in step with the draft: a conflict is answered, a sync problem retried.
+    let reachedAt = null;
+    let syncNowAt = 0;
+    await until(
+      async () => {
+        if (reachedAt === null && draft().fountain_source === saved) reachedAt = Date.now();
+        if (await dialog(writer.app, CONFLICT_DIALOG)) {
+          const answer = ANSWERS[Math.floor(pick() * ANSWERS.length)];
+          figures.conflicts[answer] = (figures.conflicts[answer] ?? 0) + 1;
+          if (answer !== "Keep this computer's") figures.copies += 1;
+          await press(writer.app, CONFLICT_DIALOG, answer);
+          return false;
+        }
+        const label = await badge(writer.app);
+        if (label === "Conflict") {
+          await clickBadge(writer.app);
+          return false;
+        }
+        if (label === "Sync problem" && Date.now() - syncNowAt > 3_000) {
+          syncNowAt = Date.now();
+          figures.syncNow += 1;
+          await chooseMenu(writer.app, "File", "Sync now");
+          return false;
+        }
+        const text = await editorText(writer.app);
+        return SYNCED.has(label) && draft().fountain_source === text && fileText(writer.path) === text;
+      },
+      `round ${round}: ${writer.name} in step with the draft`,
+      { timeoutMs: 90_000 },
+    );
+    if (reachedAt !== null) figures.saveToDraftMs.push(reachedAt - savedAt);
+
+    // Half the time the other computer's window comes to the front before its turn and catches up quietly.
+    if (pick() < 0.5) {
+      const pullStart = Date.now();
+      await until(async () => (await editorText(other.app)) === draft().fountain_source, `round ${round}: ${other.name}'s quiet pull`, {
+        app: other.app,
+      });
+      figures.quietPullMs.push(Date.now() - pullStart);
+    }
+    await sleep(Math.floor(pick() * 2000));
+    if (trouble) service.unscript(trouble.route);
+    scanCopies();
+    figures.roundMs.push(Date.now() - roundStart);
+    const met = [trouble?.kind, website && WEBSITE].filter(Boolean).map((kind) => `, ${kind}`).join("");
+    log(`round ${round}: ${writer.name} wrote${met}, ${Date.now() - roundStart} ms`);
+  }
+
+  // The end: each window comes to the front until both hold the draft's text, in the editor and the file.
+  for (const computer of computers) await blurPage(computer.app);
+  await until(
+    async () => {
+      const text = draft().fountain_source;
+      for (const { app, path } of computers) {
+        await focusPage(app);
+        if ((await editorText(app)) !== text || fileText(path) !== text || !settled(await badge(app))) return false;
+      }
+      return true;
+    },
+    "both computers holding the draft's text",
+    { timeoutMs: 90_000 },
+  );
+  scanCopies();
+
+  const kept = [draft().fountain_source, ...draft().snapshots, ...computers.map((c) => fileText(c.path)), ...copies.values()];
+  for (const { name, lastSaved } of computers) {
+    // Later rounds write on top of a text, so it is kept when a kept text holds it whole.
+    if (lastSaved !== null && !kept.some((text) => text.includes(lastSaved))) problems.push(`${name}'s last saved text is nowhere: ${JSON.stringify(lastSaved.slice(-80))}`);
+  }
+  if (copies.size !== figures.copies) problems.push(`${copies.size} copies beside the scripts, ${figures.copies} made by the answers: ${[...copies.keys()].join(", ")}`);
+  const endTexts = computers.map((c) => fileText(c.path));
+  if (endTexts[0] !== endTexts[1]) problems.push("the two computers end with different texts");
+
+  return {
+    figures: {
+      ...figures,
+      seconds: Math.round((Date.now() - started) / 1000),
+      pushes: service.requests.filter((r) => r.method === "PUT" && r.path === `/drafts/${link.draftId}/source`).length,
+      pulls: service.requests.filter((r) => r.method === "GET" && r.path === `/drafts/${link.draftId}`).length,
+      checkIns: service.requests.filter((r) => r.method === "POST" && r.path === `/drafts/${link.draftId}/session`).length,
+      snapshots: draft().snapshots.length,
+    },
+    problems,
+  };
+}
+
+/** The figures as lines of text. */
+export function report({ figures, problems }) {
+  const ms = (values) => {
+    const s = summary(values);
+    return s ? `mean ${s.mean} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n})` : "none";
+  };
+  const counts = (table) =>
+    Object.entries(table)
+      .map(([k, v]) => `${k} ${v}`)
+      .join(", ") || "none";
+  return [
+    `rounds ${figures.rounds} (seed ${figures.seed}) in ${figures.seconds} s`,
+    `round: ${ms(figures.roundMs)}`,
+    `take over editing: ${ms(figures.takeOverMs)}`,
+    `save to the draft: ${ms(figures.saveToDraftMs)}`,
+    `quiet pull on the other computer: ${ms(figures.quietPullMs)}`,
+    `service troubles: ${counts(figures.troubles)}`,
+    `conflicts answered: ${counts(figures.conflicts)}; Sync now after a problem: ${figures.syncNow}`,
+    `requests: ${figures.pushes} pushes, ${figures.pulls} pulls, ${figures.checkIns} check-ins; copies ${figures.copies}, snapshots ${figures.snapshots}`,
+    `problems: ${problems.length === 0 ? "none" : problems.join("; ")}`,
+  ];
+}
