@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { linkExisting, linkNew, openDraft, resolve, unlink } from "./syncOperations";
 import { ACCOUNT, linkFor, makeRig, settle, started, typeAndSave } from "./testing/fakeSync";
 
 const PATH = "/scripts/Pilot.fountain";
@@ -280,7 +281,7 @@ describe("operations", () => {
   it("puts an unlinked script on the service as a new draft", async () => {
     const rig = await started(makeRig({ linked: false }));
     rig.doc.text = "Title: Pilot\n\nINT. HOUSE\n";
-    expect(await rig.engine.linkNew("Pilot")).toEqual({ ok: true, conflict: false });
+    expect(await linkNew(rig.engine, "Pilot")).toEqual({ ok: true, conflict: false });
     expect(rig.doc.saves).toBe(1);
     const link = rig.service.links.get(PATH)!;
     expect(rig.service.drafts.get(link.draftId)!.fountainSource).toBe("Title: Pilot\n\nINT. HOUSE\n");
@@ -290,11 +291,11 @@ describe("operations", () => {
 
   it("refuses to link an unsaved script or without an account", async () => {
     const unsaved = await started(makeRig({ path: null, linked: false }));
-    expect(await unsaved.engine.linkNew("X")).toEqual({ ok: false, message: "Save this script to a file before putting it on QuillFrame." });
+    expect(await linkNew(unsaved.engine, "X")).toEqual({ ok: false, message: "Save this script to a file before putting it on QuillFrame." });
     const rig = makeRig({ linked: false });
     rig.engine.setDocument(PATH, 1);
     await rig.engine.idle();
-    expect(await rig.engine.linkNew("X")).toEqual({ ok: false, message: "Connect to QuillFrame first." });
+    expect(await linkNew(rig.engine, "X")).toEqual({ ok: false, message: "Connect to QuillFrame first." });
   });
 
   type MatchCase = { name: string; local: string; remote: string; result: object; state: string; hash: string; editor: string };
@@ -306,7 +307,7 @@ describe("operations", () => {
   it.each(matches)("matches $name to an existing draft", async ({ local, remote, result, state, hash, editor }) => {
     const rig = await started(makeRig({ text: local, linked: false }));
     const draft = rig.service.addDraft("Existing", remote);
-    expect(await rig.engine.linkExisting(draft.id)).toEqual(result);
+    expect(await linkExisting(rig.engine, draft.id)).toEqual(result);
     expect(rig.engine.getSnapshot().status.state).toBe(state);
     expect(rig.service.links.get(PATH)!.syncedHash).toBe(hash);
     expect(rig.doc.text).toBe(editor);
@@ -328,7 +329,7 @@ describe("operations", () => {
     const { rig, id } = await inConflict();
     const states: string[] = [];
     rig.engine.subscribe(() => states.push(rig.engine.getSnapshot().status.state));
-    await rig.engine.resolve("keepMine");
+    await resolve(rig.engine, "keepMine");
     expect(states).not.toContain("syncing");
     expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
     expect(rig.service.calls.find((c) => c.method === "push")!.args[0]).toMatchObject({ snapshotReplaced: true });
@@ -338,7 +339,7 @@ describe("operations", () => {
 
   it("keepTheirs saves this computer's text as a copy first, then brings the draft's text in", async () => {
     const { rig } = await inConflict();
-    await rig.engine.resolve("keepTheirs");
+    await resolve(rig.engine, "keepTheirs");
     expect(rig.service.copies).toHaveLength(1);
     expect(rig.service.copies[0].contents).toBe("MINE\n");
     expect(rig.service.copies[0].name).toMatch(/^Pilot \(this computer's copy \d{4}-\d\d-\d\d \d\d\.\d\d\)\.fountain$/);
@@ -349,7 +350,7 @@ describe("operations", () => {
 
   it("saveTheirsAsCopy keeps the website's text in a copy and sends this computer's", async () => {
     const { rig, id } = await inConflict();
-    await rig.engine.resolve("saveTheirsAsCopy");
+    await resolve(rig.engine, "saveTheirsAsCopy");
     expect(rig.service.copies[0]).toMatchObject({ contents: "THEIRS\n" });
     expect(rig.service.copies[0].name).toContain("(QuillFrame copy ");
     expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
@@ -360,7 +361,7 @@ describe("operations", () => {
   it("keepTheirs with a failing copy changes nothing and says why", async () => {
     const { rig } = await inConflict();
     rig.service.failNext("saveCopy", { kind: "storage", message: "Disk full." });
-    await rig.engine.resolve("keepTheirs");
+    await resolve(rig.engine, "keepTheirs");
     expect(rig.doc.savedText).toBe("MINE\n");
     expect(rig.engine.getSnapshot().status.state).toBe("conflict");
     expect(rig.engine.getSnapshot().notice).toMatchObject({
@@ -372,7 +373,7 @@ describe("operations", () => {
   it("keepMine while the draft changed again ends in a new conflict with the newer draft", async () => {
     const { rig, id } = await inConflict();
     rig.service.editRemotely(id, "NEWER\n");
-    await rig.engine.resolve("keepMine");
+    await resolve(rig.engine, "keepMine");
     const status = rig.engine.getSnapshot().status;
     expect(status.state === "conflict" && status.theirs.fountainSource).toBe("NEWER\n");
     expect(rig.engine.getSnapshot().notice?.message).toBe("The draft changed again on QuillFrame. Choose again.");
@@ -381,14 +382,14 @@ describe("operations", () => {
   it("opens a draft as a new file and links it; a kept unsaved script links nothing", async () => {
     const rig = await started(makeRig({ linked: false }));
     const draft = rig.service.addDraft("Act: One?", "REMOTE\n");
-    const result = await rig.engine.openDraft(draft.id);
+    const result = await openDraft(rig.engine, draft.id);
     expect(result).toEqual({ state: "opened", path: "/scripts/Act One.fountain" });
     expect(rig.service.links.get("/scripts/Act One.fountain")?.syncedHash).toBe("hash:REMOTE\n");
 
     const kept = await started(makeRig({ linked: false }));
     kept.doc.openDraftFile = async () => ({ state: "kept", path: "/scripts/X.fountain", name: "X.fountain" });
     const other = kept.service.addDraft("X", "R\n");
-    expect(await kept.engine.openDraft(other.id)).toEqual({
+    expect(await openDraft(kept.engine, other.id)).toEqual({
       state: "failed",
       message:
         "The draft was saved as \u201cX.fountain\u201d, but it was not opened because this script has unsaved changes. Open it from the File menu, then choose its draft to sync it.",
@@ -400,10 +401,10 @@ describe("operations", () => {
   it("stops syncing, and keeps the link when the link store cannot be written", async () => {
     const rig = await started(makeRig());
     rig.service.failNext("removeLink", { kind: "storage", message: "Read-only folder." });
-    await rig.engine.unlink();
+    await unlink(rig.engine);
     expect(rig.service.links.has(PATH)).toBe(true);
     expect(rig.engine.getSnapshot().notice).toMatchObject({ kind: "error", message: "Read-only folder." });
-    await rig.engine.unlink();
+    await unlink(rig.engine);
     expect(rig.service.links.has(PATH)).toBe(false);
     expect(rig.engine.getSnapshot().status.state).toBe("unlinked");
   });

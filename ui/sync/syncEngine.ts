@@ -3,7 +3,6 @@ import { contentHash } from "./contentHash";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
 import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
-import * as operations from "./syncOperations";
 import type { Draft, FileLink, PushOutcome, SyncAccount, SyncClient, SyncCopies, SyncError } from "./syncTypes";
 
 export type SyncStatus =
@@ -367,15 +366,6 @@ export class DraftSyncEngine {
     this.visible = false;
     this.presence.dispose();
   }
-
-  // ----- writer operations
-
-  listDrafts = () => operations.listDrafts(this);
-  linkNew = (title: string) => operations.linkNew(this, title);
-  linkExisting = (draftId: string) => operations.linkExisting(this, draftId);
-  openDraft = (draftId: string) => operations.openDraft(this, draftId);
-  unlink = () => operations.unlink(this);
-  resolve = (choice: operations.ResolveChoice) => operations.resolve(this, choice);
 
   // ----- automatic sync
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ResolveChoice } from "./syncOperations";
+import { resolve, type ResolveChoice } from "./syncOperations";
 import { ACCOUNT, FakeWeb, linkFor, ManualClock, makeRig, settle, type Rig } from "./testing/fakeSync";
 
 /** A small seeded generator, so that a failing round can be replayed. */
@@ -67,7 +67,7 @@ describe("two computers taking turns", () => {
       await untilQuiet(rigs);
       for (const rig of rigs) {
         if (rig.engine.getSnapshot().status.state === "conflict") {
-          await rig.engine.resolve(CHOICES[Math.floor(next() * CHOICES.length)]);
+          await resolve(rig.engine, CHOICES[Math.floor(next() * CHOICES.length)]);
           await untilQuiet(rigs);
         }
       }
@@ -79,7 +79,7 @@ describe("two computers taking turns", () => {
     // The end: each asks the service until both are in step.
     for (let i = 0; i < 6; i += 1) {
       for (const rig of rigs) {
-        if (rig.engine.getSnapshot().status.state === "conflict") await rig.engine.resolve("keepTheirs");
+        if (rig.engine.getSnapshot().status.state === "conflict") await resolve(rig.engine, "keepTheirs");
         await rig.engine.syncNow();
         await untilQuiet(rigs);
       }

@@ -3,7 +3,7 @@ import type { SavedFile } from "../desktop/fileTypes";
 import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult } from "./syncHost";
 import { DraftSyncEngine, type SyncSnapshot } from "./syncEngine";
 import type { LinkResult, OpenDraftResult, ResolveChoice } from "./syncOperations";
-import { CANNOT_OPEN_DRAFTS } from "./syncOperations";
+import * as operations from "./syncOperations";
 import type { DraftSummary, SyncAccount, SyncClient, SyncCopies } from "./syncTypes";
 import type { ClearTimer, SetTimer } from "./pageTimers";
 
@@ -65,7 +65,7 @@ export function useDraftSync(params: DraftSyncParams): DraftSyncApi {
           saveQuietly: () => latest.current.saveQuietly?.() ?? Promise.resolve(),
           applyRemote: (path, text, expected) => latest.current.applyRemote(path, text, expected),
           openDraftFile: (contents, saveFile) =>
-            latest.current.openDraftFile?.(contents, saveFile) ?? Promise.resolve({ state: "failed", message: CANNOT_OPEN_DRAFTS }),
+            latest.current.openDraftFile?.(contents, saveFile) ?? Promise.resolve({ state: "failed", message: operations.CANNOT_OPEN_DRAFTS }),
         },
         onNotConnected: () => latest.current.onNotConnected?.(),
         hash: params.hash,
@@ -140,13 +140,13 @@ export function useDraftSync(params: DraftSyncParams): DraftSyncApi {
           if (engine.getSnapshot().status.state === "conflict") setDialog("conflict");
         });
       },
-      unlink: () => void engine.unlink(),
-      listDrafts: () => engine.listDrafts(),
-      linkNew: (title: string) => engine.linkNew(title).then(afterLink),
-      linkExisting: (draftId: string) => engine.linkExisting(draftId).then(afterLink),
-      resolve: (choice: ResolveChoice) => engine.resolve(choice),
+      unlink: () => void operations.unlink(engine),
+      listDrafts: () => operations.listDrafts(engine),
+      linkNew: (title: string) => operations.linkNew(engine, title).then(afterLink),
+      linkExisting: (draftId: string) => operations.linkExisting(engine, draftId).then(afterLink),
+      resolve: (choice: ResolveChoice) => operations.resolve(engine, choice),
       dismissNotice: () => engine.dismissNotice(),
-      openDraft: (draftId: string) => engine.openDraft(draftId),
+      openDraft: (draftId: string) => operations.openDraft(engine, draftId),
       dismissPulled: () => engine.dismissPulled(),
       takeOver: () => void engine.takeOver(),
     }),
