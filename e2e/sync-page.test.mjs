@@ -76,30 +76,60 @@ describe("draft sync between two computers", () => {
     });
   });
 
+  const DESK = "\nFROM THE DESK\n";
+  const LAPTOP = "\nFROM THE LAPTOP\n";
+  const copiesOf = (prefix) => readdirSync(work).filter((name) => name.startsWith(prefix));
+  const PAUSED = ["PUT /drafts/{id}/source", "GET /drafts/{id}", "POST /drafts/{id}/session"];
+
   /**
-   * Both computers change the script: B's change waits unsaved (so nothing comes down into it quietly) while
-   * A's goes up; B's save then finds the draft changed. (Pausing the service instead left it to chance which
-   * computer's retry reached it first once it answered again.)
+   * Both computers change the script while the service is paused (every draft request cut off, so neither
+   * knows of the other's editing lock): each saves, fails to reach the service, and syncs again once it
+   * answers. Whichever reaches it first stores its text; the other ("this computer" below) is left with the
+   * conflict dialog open. Answers the paths, both computers' parts and the dialog's texts.
    */
   async function conflict(computers, name) {
     const { a, b } = computers;
     const paths = await shared(computers, name);
+    for (const route of PAUSED) service.script(route, { refuse: true });
+    for (const app of [a, b]) {
+      await checkInUntil(app, async () => !(await readOnly(app)), "editable while the service is paused");
+    }
     await b.driver.execute(TYPE_AT_END, [LAPTOP]);
     await a.driver.execute(TYPE_AT_END, [DESK]);
     await chooseMenu(a, "File", "Save");
-    await waitFor(() => service.state.drafts.get(paths.draftId).fountain_source === SCRIPT + DESK, { timeoutMs: 15_000, what: "A's push" });
     await chooseMenu(b, "File", "Save");
+    for (const app of [a, b]) await waitBadge(app, "Can't reach QuillFrame");
+    for (const route of PAUSED) service.unscript(route);
+    await chooseMenu(a, "File", "Sync now");
     await chooseMenu(b, "File", "Sync now");
-    return { ...paths, shown: await waitDialog(b, "desktop-sync-conflict-title", "the conflict dialog") };
+    const parts = [
+      { app: a, path: paths.pathA, prefix: `a-${name}`, text: SCRIPT + DESK },
+      { app: b, path: paths.pathB, prefix: `b-${name}`, text: SCRIPT + LAPTOP },
+    ];
+    const mine = await waitFor(
+      async () => {
+        for (const part of parts) {
+          if (await dialog(part.app, "desktop-sync-conflict-title")) return part;
+          if ((await badge(part.app)) === "Conflict") await clickBadge(part.app);
+        }
+        return null;
+      },
+      { timeoutMs: 30_000, what: "the conflict dialog on one computer" },
+    );
+    const theirs = parts.find((part) => part !== mine);
+    assert.equal(service.state.drafts.get(paths.draftId).fountain_source, theirs.text, "the other computer's text went up");
+    return { ...paths, mine, theirs, shown: await dialog(mine.app, "desktop-sync-conflict-title") };
   }
-  const DESK = "\nFROM THE DESK\n";
-  const LAPTOP = "\nFROM THE LAPTOP\n";
-  const copiesOf = (prefix) => readdirSync(work).filter((name) => name.startsWith(prefix));
+  /** In step again: synced, or read-only while the computer that won edits. */
+  const waitInStep = (app) =>
+    waitFor(async () => ["Synced", "Updated from QuillFrame"].includes(await badge(app)) || (await badge(app))?.startsWith("Being edited on "), {
+      timeoutMs: 15_000,
+      what: "in step with the draft",
+    });
 
   it("a conflict made on both computers shows the conflict dialog; keeping the website's keeps both texts", async () => {
     await withTwoComputers(async (computers) => {
-      const { b } = computers;
-      const { pathB, shown } = await conflict(computers, "theirs");
+      const { mine, theirs, shown } = await conflict(computers, "theirs");
       assert.equal(shown.title, "This script changed in two places");
       for (const text of [
         "This computer:",
@@ -112,43 +142,41 @@ describe("draft sync between two computers", () => {
       ]) {
         assert.ok(shown.text.includes(text), `${text} in ${shown.text}`);
       }
-      assert.equal(await badge(b), "Conflict");
-      await press(b, "desktop-sync-conflict-title", "Keep the website's");
-      await waitFor(async () => (await editorText(b)) === SCRIPT + DESK, { timeoutMs: 15_000, what: "the website's text on B" });
-      await waitBadge(b, "Synced");
-      const copies = copiesOf("b-theirs (this computer's copy ");
+      assert.equal(await badge(mine.app), "Conflict");
+      await press(mine.app, "desktop-sync-conflict-title", "Keep the website's");
+      await waitFor(async () => (await editorText(mine.app)) === theirs.text, { timeoutMs: 15_000, what: "the website's text" });
+      await waitInStep(mine.app);
+      const copies = copiesOf(`${mine.prefix} (this computer's copy `);
       assert.equal(copies.length, 1, readdirSync(work).join(", "));
-      assert.equal(readFileSync(join(work, copies[0]), "utf8"), SCRIPT + LAPTOP);
-      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + DESK);
+      assert.equal(readFileSync(join(work, copies[0]), "utf8"), mine.text);
+      assert.equal(readFileSync(mine.path, "utf8"), theirs.text);
     });
   });
 
   it("keeping this computer's text sends it up with the replaced text kept in the draft's history", async () => {
     await withTwoComputers(async (computers) => {
-      const { b } = computers;
-      const { pathB, draftId } = await conflict(computers, "mine");
-      await press(b, "desktop-sync-conflict-title", "Keep this computer's");
-      await waitBadge(b, "Synced");
+      const { mine, theirs, draftId } = await conflict(computers, "mine");
+      await press(mine.app, "desktop-sync-conflict-title", "Keep this computer's");
+      await waitFor(() => service.state.drafts.get(draftId).fountain_source === mine.text, { timeoutMs: 15_000, what: "this computer's text on the service" });
+      await waitInStep(mine.app);
       const draft = service.state.drafts.get(draftId);
-      assert.equal(draft.fountain_source, SCRIPT + LAPTOP);
-      assert.deepEqual(draft.snapshots, [SCRIPT + DESK], "the replaced text is kept as a snapshot");
+      assert.deepEqual(draft.snapshots, [theirs.text], "the replaced text is kept as a snapshot");
       const push = service.requestsTo("PUT", `/drafts/${draftId}/source`).at(-1);
       assert.equal(push.json.snapshot_replaced, true);
-      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + LAPTOP);
+      assert.equal(readFileSync(mine.path, "utf8"), mine.text);
     });
   });
 
   it("saving the website's text as a copy keeps it beside the file and sends this computer's text up", async () => {
     await withTwoComputers(async (computers) => {
-      const { b } = computers;
-      const { pathB, draftId } = await conflict(computers, "copy");
-      await press(b, "desktop-sync-conflict-title", "Save the website's as a copy");
-      await waitBadge(b, "Synced");
-      const copies = copiesOf("b-copy (QuillFrame copy ");
+      const { mine, theirs, draftId } = await conflict(computers, "copy");
+      await press(mine.app, "desktop-sync-conflict-title", "Save the website's as a copy");
+      await waitFor(() => service.state.drafts.get(draftId).fountain_source === mine.text, { timeoutMs: 15_000, what: "this computer's text on the service" });
+      await waitInStep(mine.app);
+      const copies = copiesOf(`${mine.prefix} (QuillFrame copy `);
       assert.equal(copies.length, 1, readdirSync(work).join(", "));
-      assert.equal(readFileSync(join(work, copies[0]), "utf8"), SCRIPT + DESK);
-      assert.equal(service.state.drafts.get(draftId).fountain_source, SCRIPT + LAPTOP);
-      assert.equal(readFileSync(pathB, "utf8"), SCRIPT + LAPTOP);
+      assert.equal(readFileSync(join(work, copies[0]), "utf8"), theirs.text);
+      assert.equal(readFileSync(mine.path, "utf8"), mine.text);
     });
   });
 
