@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
@@ -137,11 +137,17 @@ describe("updates", () => {
         server.requests.length = 0;
         assert.ok(await clickButton(app, "Restart to update"));
         const seen = new Set();
+        // Hashing the program at every look would starve the update server, which runs in this process:
+        // the file is read only once it is no longer the one it was.
+        const before = statSync(program);
+        const wanted = sha256(newer);
         await waitFor(
           async () => {
             const text = await bannerText(app).catch(() => null);
             if (text) seen.add(text);
-            return sha256(readFileSync(program)) === sha256(newer);
+            const now = statSync(program);
+            if (now.ino === before.ino && now.mtimeMs === before.mtimeMs) return false;
+            return sha256(readFileSync(program)) === wanted;
           },
           { timeoutMs: 30000, intervalMs: 20, what: "the program file to be replaced" },
         );
