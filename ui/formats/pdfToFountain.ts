@@ -20,7 +20,7 @@ function elementFountain(element: PdfElement): string {
   switch (element.kind) {
     case "dialogue_unit":
       return [
-        cueText(element.cue),
+        element.dualRight ? `${cueText(element.cue)} ^` : cueText(element.cue),
         ...element.parts.map((p) => (p.kind === "parenthetical" ? p.text : escapeFountain(p.text))),
       ].join("\n");
     case "scene_heading":
