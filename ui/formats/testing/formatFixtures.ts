@@ -15,6 +15,8 @@ export interface DocxParagraphSpec {
   style?: string;
   align?: "center" | "right";
   indent_pt?: number;
+  right_indent_pt?: number;
+  space_before_pt?: number;
   caps?: boolean;
   /** Text written after a hard page break inside the same paragraph. */
   page_break_after?: string;
