@@ -93,3 +93,85 @@ export function parseEmphasis(text: string): EmphasisRun[] {
   close();
   return runs;
 }
+
+export interface StyledText {
+  text: string;
+  bold: boolean;
+  italic: boolean;
+  underline: boolean;
+}
+
+type Style = "bold" | "italic" | "underline";
+const MARKERS: Record<Style, string> = { bold: "**", italic: "*", underline: "_" };
+
+/** Adjacent pieces of the same style become one; empty pieces go. */
+function mergedRuns(runs: readonly StyledText[]): StyledText[] {
+  const out: StyledText[] = [];
+  for (const run of runs) {
+    if (run.text === "") continue;
+    const last = out.at(-1);
+    if (last && last.bold === run.bold && last.italic === run.italic && last.underline === run.underline) last.text += run.text;
+    else out.push({ ...run });
+  }
+  return out;
+}
+
+function escapeRunText(text: string, escapeStars: boolean, escapeUnderscores: boolean): string {
+  let out = text;
+  if (escapeStars) out = out.replace(/\*/g, "\\*");
+  if (escapeUnderscores) out = out.replace(/_/g, "\\_");
+  return out;
+}
+
+/** Markers opened when they are needed and closed innermost first, each style once per stretch. */
+function nestedMarkup(runs: readonly StyledText[], order: readonly Style[], escape: (text: string) => string): string {
+  const open: Style[] = [];
+  let out = "";
+  for (const run of runs) {
+    const wanted = (style: Style) => run[style];
+    const firstUnwanted = open.findIndex((style) => !wanted(style));
+    if (firstUnwanted >= 0) {
+      while (open.length > firstUnwanted) out += MARKERS[open.pop()!];
+    }
+    for (const style of order) {
+      if (wanted(style) && !open.includes(style)) {
+        out += MARKERS[style];
+        open.push(style);
+      }
+    }
+    out += escape(run.text);
+  }
+  while (open.length > 0) out += MARKERS[open.pop()!];
+  return out;
+}
+
+const sameRuns = (a: readonly StyledText[], b: readonly StyledText[]) =>
+  a.length === b.length &&
+  a.every((r, i) => r.text === b[i].text && r.bold === b[i].bold && r.italic === b[i].italic && r.underline === b[i].underline);
+
+/**
+ * Styled pieces of text written as Fountain emphasis that `parseEmphasis` reads back as the same pieces,
+ * so a script read from another format and written again keeps its emphasis unchanged. A sequence the
+ * markers cannot express (a bold stretch ending where an italic one begins) keeps its text unstyled.
+ */
+export function emphasisMarkup(runs: readonly StyledText[]): string {
+  // Double brackets would open a note: they are kept apart before anything else.
+  const pieces = mergedRuns(runs.map((r) => ({ ...r, text: r.text.replace(/\[\[/g, "[ [").replace(/\]\]/g, "] ]") })));
+  const styled = pieces.some((r) => r.bold || r.italic || r.underline);
+  const count = (c: string) => pieces.reduce((n, r) => n + r.text.split(c).length - 1, 0);
+  const stars = count("*");
+  const underscores = count("_");
+  const plain = escapeRunText(pieces.map((r) => r.text).join(""), stars >= 2, underscores >= 2);
+  if (!styled) return plain;
+  // Literal stars and underscores are escaped as the plain text escapes them, or, when they would then
+  // pair with a marker, all of them.
+  const escapeAsPlain = (text: string) => escapeRunText(text, stars >= 2, underscores >= 2);
+  const escapeAll = (text: string) => escapeRunText(text, stars > 0, underscores > 0);
+  for (const order of [["underline", "bold", "italic"], ["underline", "italic", "bold"]] as const) {
+    for (const esc of [escapeAsPlain, escapeAll]) {
+      const markup = nestedMarkup(pieces, order, esc);
+      if (sameRuns(mergedRuns(parseEmphasis(markup)), pieces)) return markup;
+    }
+  }
+  return plain;
+}
