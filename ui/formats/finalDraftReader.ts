@@ -76,7 +76,7 @@ function styledRun(text: string, style: string | null): StyledText {
   return { text, bold: styles.includes("Bold"), italic: styles.includes("Italic"), underline: styles.includes("Underline") };
 }
 
-const PARENTHESISED = /^\([\s\S]*\S[\s\S]*\)$/;
+const PARENTHESISED = /^\([\s\S]*\)$/;
 
 /** A speech's lines: blank lines inside it written as Fountain's two-blank line, none at its ends. */
 function speechLines(text: string): string {
@@ -144,7 +144,9 @@ export function finalDraftToFountain(xml: string): string {
             break;
           }
           // A parenthetical paragraph without its parentheses would read back as dialogue.
-          if (type === "Parenthetical" && !PARENTHESISED.test(raw)) lines = raw === "()" ? "( )" : `(${lines})`;
+          if (type === "Parenthetical" && !PARENTHESISED.test(raw)) lines = `(${lines})`;
+          // Fountain needs something between the parentheses.
+          if (type === "Parenthetical" && raw === "()") lines = "( )";
           if (speechGap) output += "  \n";
           speechGap = false;
           output += `${lines}\n`;

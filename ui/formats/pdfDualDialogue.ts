@@ -17,7 +17,7 @@ export interface DualBlock {
   end: number;
 }
 
-const looksLikeCue = (segment: PdfLineSegment) =>
+export const looksLikeCue = (segment: PdfLineSegment) =>
   !segment.text.startsWith("(") &&
   segment.text.length <= LONGEST_CUE &&
   isAllCaps(cueName(segment.text) || segment.text) &&

@@ -1,5 +1,5 @@
 // Printed lines classified by their column and capitals, and joined back into screenplay elements.
-import { dualBlockAt } from "./pdfDualDialogue";
+import { dualBlockAt, looksLikeCue } from "./pdfDualDialogue";
 import { isRightAligned } from "./pdfGeometry";
 import type { PdfElement, PdfElementCounts, PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
 import {
@@ -109,6 +109,10 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
       blankBefore,
       next: lines[index + 1],
     });
+    // Two cues on one baseline that could not be taken apart as a pair still tell the writer to check.
+    if (line.segments.length >= 2 && line.segments.every(looksLikeCue) && kind !== "scene_heading" && kind !== "transition") {
+      sideBySideLines += 1;
+    }
     const wasAfterMore = afterMore;
     afterMore = kind === "more";
     if (kind === "more") {
@@ -159,7 +163,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
         if (kind === "unknown") {
           unclassifiedLines += 1;
           if (
-            isAllCaps(line.text) && g.dialogueIndent !== null && g.characterIndent !== null &&
+            line.segments.length < 2 && isAllCaps(line.text) && g.dialogueIndent !== null && g.characterIndent !== null &&
             line.x > g.dialogueIndent + SIDE_BY_SIDE_MARGIN && line.x < g.characterIndent - SIDE_BY_SIDE_MARGIN
           ) {
             sideBySideLines += 1;

@@ -138,8 +138,19 @@ export function largestCluster(clusters: readonly Cluster[]): Cluster | null {
   return best;
 }
 
+// A column holding at least this share of the largest column's lines is text, not a margin.
+const TEXT_COLUMN_SHARE = 0.25;
+
+/**
+ * The x where the text starts: the leftmost column that holds a fair share of the lines. The largest
+ * column alone is the dialogue column in a talky script, and short capital action lines at the real
+ * left margin ("SILENCE.", a heading's second line) would then pass for marks beside the text.
+ */
 export function textColumnX(lines: readonly PdfLine[]): number {
-  return largestCluster(clusterPositions(lines.map((l) => l.x)))?.centre ?? DEFAULT_TEXT_COLUMN;
+  const clusters = clusterPositions(lines.map((l) => l.x));
+  const largest = largestCluster(clusters);
+  if (!largest) return DEFAULT_TEXT_COLUMN;
+  return clusters.find((c) => c.size >= largest.size * TEXT_COLUMN_SHARE)?.centre ?? largest.centre;
 }
 
 const normalisedBandText = (text: string) => text.replace(/\d/g, "#").replace(/\s+/g, " ").trim().toUpperCase();
