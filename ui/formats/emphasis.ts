@@ -15,35 +15,48 @@ interface MarkerAt {
   length: number;
 }
 
-function runLength(text: string, at: number): number {
-  let end = at;
-  while (end < text.length && text[end] === text[at]) end += 1;
-  return end - at;
-}
+const MARKER_BITS: Record<Marker, number> = { italic: 1, bold: 2, boldItalic: 4, underline: 8 };
 
-/** The marker that starts at `at` (an "*" or "_"), by the length of the run of that character. */
-function markerAt(text: string, at: number): MarkerAt {
-  const run = runLength(text, at);
-  if (text[at] === "_") return run === 1 ? { marker: "underline", length: 1 } : { marker: null, length: run };
-  if (run >= 3) return { marker: "boldItalic", length: 3 };
-  return { marker: run === 2 ? "bold" : "italic", length: run };
-}
+/**
+ * The reading of a text's markers, made once: the length of the run of equal characters at each
+ * position, and which markers the look-ahead from each position would meet. Both are filled from the
+ * end, so a text full of markers without partners is still read in linear time.
+ */
+class MarkerTable {
+  private readonly runs: Uint32Array;
+  private readonly later: Uint8Array;
 
-function occursLater(text: string, from: number, wanted: Marker): boolean {
-  let i = from;
-  while (i < text.length) {
-    const c = text[i];
-    if (c === "\\" && (text[i + 1] === "*" || text[i + 1] === "_")) {
-      i += 2;
-    } else if (c === "*" || c === "_") {
-      const found = markerAt(text, i);
-      if (found.marker === wanted) return true;
-      i += found.length;
-    } else {
-      i += 1;
+  constructor(private readonly text: string) {
+    const n = text.length;
+    this.runs = new Uint32Array(n + 1);
+    for (let i = n - 1; i >= 0; i--) this.runs[i] = i + 1 < n && text[i + 1] === text[i] ? this.runs[i + 1] + 1 : 1;
+    // later[i]: the markers met when the look-ahead starts at i (it steps over escapes and whole markers).
+    this.later = new Uint8Array(n + 2);
+    for (let i = n - 1; i >= 0; i--) {
+      const c = text[i];
+      if (c === "\\" && (text[i + 1] === "*" || text[i + 1] === "_")) this.later[i] = this.later[i + 2];
+      else if (c === "*" || c === "_") {
+        const found = this.markerAt(i);
+        this.later[i] = (found.marker ? MARKER_BITS[found.marker] : 0) | this.later[Math.min(n, i + found.length)];
+      } else this.later[i] = this.later[i + 1];
     }
   }
-  return false;
+
+  runLength(at: number): number {
+    return this.runs[at];
+  }
+
+  /** The marker that starts at `at` (an "*" or "_"), by the length of the run of that character. */
+  markerAt(at: number): MarkerAt {
+    const run = this.runs[at];
+    if (this.text[at] === "_") return run === 1 ? { marker: "underline", length: 1 } : { marker: null, length: run };
+    if (run >= 3) return { marker: "boldItalic", length: 3 };
+    return { marker: run === 2 ? "bold" : "italic", length: run };
+  }
+
+  occursLater(from: number, wanted: Marker): boolean {
+    return from < this.text.length && (this.later[from] & MARKER_BITS[wanted]) !== 0;
+  }
 }
 
 /** Splits text into runs of one style each; markers without a partner stay as text. */
@@ -57,6 +70,7 @@ export function parseEmphasis(text: string): EmphasisRun[] {
     if (current !== "") runs.push({ text: current, bold, italic, underline });
     current = "";
   };
+  const table = new MarkerTable(text);
   let i = 0;
   while (i < text.length) {
     const c = text[i];
@@ -70,11 +84,11 @@ export function parseEmphasis(text: string): EmphasisRun[] {
       i += 1;
       continue;
     }
-    const { marker, length } = markerAt(text, i);
+    const { marker, length } = table.markerAt(i);
     const isOn =
       marker === "bold" ? bold : marker === "italic" ? italic : marker === "underline" ? underline : bold && italic;
-    if (marker === null || !(isOn || occursLater(text, i + length, marker))) {
-      const whole = runLength(text, i);
+    if (marker === null || !(isOn || table.occursLater(i + length, marker))) {
+      const whole = table.runLength(i);
       current += text.slice(i, i + whole);
       i += whole;
       continue;
@@ -116,10 +130,18 @@ function mergedRuns(runs: readonly StyledText[]): StyledText[] {
   return out;
 }
 
+/**
+ * Literal stars and underscores escaped as asked; one that follows a literal backslash is always escaped,
+ * or the backslash would read as its escape.
+ */
 function escapeRunText(text: string, escapeStars: boolean, escapeUnderscores: boolean): string {
-  let out = text;
-  if (escapeStars) out = out.replace(/\*/g, "\\*");
-  if (escapeUnderscores) out = out.replace(/_/g, "\\_");
+  let out = "";
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    const afterBackslash = i > 0 && text[i - 1] === "\\";
+    if ((c === "*" && (escapeStars || afterBackslash)) || (c === "_" && (escapeUnderscores || afterBackslash))) out += "\\";
+    out += c;
+  }
   return out;
 }
 
