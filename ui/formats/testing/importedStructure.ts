@@ -53,6 +53,3 @@ export function importedStructure(fountain: string): ImportedStructure {
   }
   return out;
 }
-
-/** Emphasis markers as a printed page loses them. */
-export const withoutEmphasis = (text: string) => text.replace(/\\([*_])/g, "\u0000$1").replace(/[*_]+/g, "").replace(/\u0000/g, "");
