@@ -120,6 +120,15 @@ describe("PDF conversion rules", () => {
     expect(summary.elements).toMatchObject({ character: 3, dialogue: 3, parenthetical: 1 });
   });
 
+  it("keeps a new speech by the same speaker at the top of the next page apart (no (MORE), no continued mark)", () => {
+    const { fountain, summary } = pdfPagesToFountain([
+      flowingPage(1, [[left, "INT. HALL - DAY"], null, [character, "ANNA"], [dialogue, "The first speech."]]),
+      flowingPage(2, [[character, "ANNA"], [dialogue, "A second speech."], null, [character, "BOB"], [dialogue, "Two."]]),
+    ]);
+    expect(fountain).toBe("INT. HALL - DAY\n\nANNA\nThe first speech.\n\nANNA\nA second speech.\n\nBOB\nTwo.\n");
+    expect(summary.elements).toMatchObject({ character: 3, dialogue: 3 });
+  });
+
   it("reads right-aligned and centred lines as transitions and centred text", () => {
     const { fountain } = pdfPagesToFountain([
       flowingPage(1, [
