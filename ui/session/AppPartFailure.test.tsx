@@ -107,7 +107,7 @@ describe("a part of the page that fails to draw", () => {
     expect(editorText()).toContain("Mara waits.");
     expect(screen.getByRole("menubar", { name: "Writer menu" })).toBeTruthy();
     await act(() => vi.advanceTimersByTimeAsync(0));
-    expect(native.recovery?.contents).toBe(SCRIPT);
+    expect((native.recovery as { contents: string } | null)?.contents).toBe(SCRIPT);
     expect(errors.mock.calls.some((call) => String(call[0]).includes("failed to draw"))).toBe(true);
     // Typing goes on in the editor.
     await driver.typeText("More rain.\n");
