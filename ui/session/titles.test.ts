@@ -50,4 +50,10 @@ describe("recoverQuestion", () => {
       "unsaved changes to a new script (last kept",
     );
   });
+
+  it("says the time is unknown when no date can hold it", () => {
+    expect(recoverQuestion({ contents: "", path: null, name: null, baseModifiedMs: null, savedAtMs: 9e15 })).toBe(
+      "QuillFrame Writer closed with unsaved changes to a new script (last kept at an unknown time). Recover them?",
+    );
+  });
 });
