@@ -191,7 +191,9 @@ describe("framework commands", () => {
       const started = Date.now();
       const inline = await app.call("read_recovery");
       assert.ok("err" in inline || "ok" in inline);
-      assert.ok(Date.now() - started < 2000, "answered promptly");
+      // The dialog stays open until it is answered below: a call held behind it would never answer, so
+      // the bound only needs to be far above any plausible time on a loaded machine.
+      assert.ok(Date.now() - started < 15000, "answered while the dialog is open");
       assert.equal(await app.driver.execute("return window.__dialog"), "waiting");
       // Return presses the dialog's default button, the cancelling one: nothing is discarded by Enter alone.
       await runOnDisplay(x.display, "xdotool", ["mousemove", "640", "430"]);
