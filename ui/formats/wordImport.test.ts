@@ -5,7 +5,7 @@ import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, styleKind } 
 import { docxToFountain } from "./docxToFountain";
 import { DocxPartMismatchError, readDocumentXml } from "./docxZip";
 import { decodeEntities, parseDocumentXml } from "./docxXml";
-import { libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
+import { LIBREOFFICE_TEST_MS, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
 
 const W = `xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"`;
 const docxOf = (body: string, extra: Record<string, Uint8Array> = {}) =>
@@ -87,7 +87,7 @@ describe("Word import of a file LibreOffice made from our own text", () => {
     expect(fountain).toBe(
       "INT. OFFICE - DAY\n\nRain on the window.\n\nDETECTIVE RUIZ\nSit down.\n\nMARY\n(nervous)\nI didn't do it.\n\nEXT. STREET - NIGHT\n\nSirens.\n\nFADE OUT.\n",
     );
-  }, 120_000);
+  }, LIBREOFFICE_TEST_MS);
 });
 
 describe("hostile Word files", () => {

@@ -25,6 +25,10 @@ function start(prepare: (service: FakeService, draftId: string) => void = () => 
   return { files, service, draftId: draft.id };
 }
 
+// The page answers through real timers and promises: on a loaded machine that can take seconds, so every
+// wait for the page allows far more than it needs.
+const PAGE = { timeout: 30_000 };
+
 const badge = () => document.querySelector(".writer-title-bar__versions")?.textContent ?? null;
 
 function fileMenuRows(): string[] {
@@ -37,10 +41,10 @@ function fileMenuRows(): string[] {
   return rows;
 }
 
-describe("draft sync in the page root", () => {
+describe("draft sync in the page root", { timeout: 90_000 }, () => {
   it("a reopened linked script syncs at start; the title bar and the File menu show it", async () => {
     start();
-    await waitFor(() => expect(badge()).toBe("Synced"));
+    await waitFor(() => expect(badge()).toBe("Synced"), PAGE);
     const rows = fileMenuRows();
     expect(rows.slice(-3)).toEqual(["Open from QuillFrame…", "Sync now", "Stop syncing this file"]);
     expect(rows.at(-4)).toBe("Connected as anna@example.com…");
@@ -48,7 +52,7 @@ describe("draft sync in the page root", () => {
 
   it("a reopened script that changed in both places opens the conflict dialog directly", async () => {
     start((service, id) => void service.editRemotely(id, TEXT + "THEIRS\n"), TEXT + "MINE\n");
-    const dialog = await screen.findByRole("dialog", { name: "This script changed in two places" }, { timeout: 3000 });
+    const dialog = await screen.findByRole("dialog", { name: "This script changed in two places" }, PAGE);
     expect(within(dialog).getByText("Keep this computer's")).toBeTruthy();
     expect(badge()).toBe("Conflict");
     expect(screen.queryByRole("dialog", { name: "This script couldn't sync with QuillFrame" })).toBeNull();
@@ -56,10 +60,10 @@ describe("draft sync in the page root", () => {
 
   it("while another computer edits the draft the editor is read-only and the badge offers to take over", async () => {
     start((service, id) => service.lockHolder.set(id, "Laptop"));
-    await waitFor(() => expect(badge()).toBe("Being edited on Laptop"));
+    await waitFor(() => expect(badge()).toBe("Being edited on Laptop"), PAGE);
     expect(document.querySelector(".cm-content")?.getAttribute("contenteditable")).toBe("false");
     fireEvent.click(document.querySelector(".writer-title-bar__versions")!);
-    await waitFor(() => expect(badge()).toBe("Synced"));
+    await waitFor(() => expect(badge()).toBe("Synced"), PAGE);
     expect(document.querySelector(".cm-content")?.getAttribute("contenteditable")).toBe("true");
   });
 });

@@ -28,6 +28,14 @@ export function makeDocx(paragraphs: DocxParagraphSpec[]): Uint8Array {
   return new Uint8Array(readFileSync(path));
 }
 
+/**
+ * How long a LibreOffice conversion may take: a fresh profile's first start takes many seconds on a
+ * loaded two-core machine, so the bound sits far above any plausible time and only stops a hang. Tests
+ * that convert allow LIBREOFFICE_TEST_MS.
+ */
+export const LIBREOFFICE_SPAWN_MS = 600_000;
+export const LIBREOFFICE_TEST_MS = LIBREOFFICE_SPAWN_MS + 60_000;
+
 /** Converts a file with LibreOffice headless ("docx" or "pdf"), in a profile of its own. */
 export function libreOfficeConvert(name: string, contents: string | Uint8Array, to: "docx" | "pdf"): Uint8Array {
   const folder = scratchFolder("qf-lo-");
@@ -36,7 +44,7 @@ export function libreOfficeConvert(name: string, contents: string | Uint8Array, 
   execFileSync(
     "soffice",
     [`-env:UserInstallation=file://${folder}/profile`, "--headless", "--convert-to", to, "--outdir", folder, input],
-    { stdio: "ignore", timeout: 120_000 },
+    { stdio: "ignore", timeout: LIBREOFFICE_SPAWN_MS },
   );
   return new Uint8Array(readFileSync(join(folder, basename(name).replace(/\.[^.]+$/, `.${to}`))));
 }
