@@ -24,6 +24,8 @@
 namespace {
 
 constexpr const char* kKey = "qfk_bench_key";
+// The fake service's control answers (the recorded requests with their bodies) are read whole.
+constexpr std::size_t control_answer_bytes = std::size_t{1} << 30;
 
 class BenchAccount final : public qf::sync::ServiceAccount {
  public:
@@ -101,11 +103,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto ask = [&](const std::string& what, const std::string& body) {
-    auto answer = (*control)->send({"POST", origin + "/__control/" + what, {{"Content-Type", "application/json"}}, body});
+    auto answer = (*control)->send({"POST", origin + "/__control/" + what, {{"Content-Type", "application/json"}}, body, control_answer_bytes});
     return answer && answer->body ? *answer->body : std::string();
   };
   const auto requests = [&] {
-    auto answer = (*control)->send({"GET", origin + "/__control/requests", {}, std::nullopt});
+    auto answer = (*control)->send({"GET", origin + "/__control/requests", {}, std::nullopt, control_answer_bytes});
     return answer && answer->body ? std::count(answer->body->begin(), answer->body->end(), '\n') + answer->body->size() : 0;
   };
   ask("reset", "{}");
