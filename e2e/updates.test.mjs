@@ -249,7 +249,7 @@ describe("updates", () => {
           offer(NEWER, newer, { signature: signed });
           server.route("/pkg", { body: newer, trickleAfter: Math.floor(newer.length * 0.99), trickleBytesPerSecond: 2 });
         } },
-      { what: "a spoofed version (0.2.9-\u202Eexe.fdp)", expected: NOT_OURS, boundMs: 5_000,
+      { what: "a spoofed version (0.2.9-U+202E exe.fdp)", expected: NOT_OURS, boundMs: 5_000,
         set: () => server.route(MANIFEST, { body: Buffer.from(manifestText(NEWER).replace(`"version":"${NEWER}"`, `"version":"${NEWER}-\u202Eexe.fdp"`)) }) },
       { what: "the version named twice", expected: NOT_OURS, boundMs: 5_000,
         set: () => server.route(MANIFEST, { body: Buffer.from(manifestText(NEWER).replace("{", `{"version":"${OLDER}",`)) }) },
