@@ -72,6 +72,8 @@ std::size_t on_body(char* data, std::size_t, std::size_t size, void* context) {
     curl_off_t length = -1;
     curl_easy_getinfo(x->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0 && static_cast<std::uint64_t>(length) > x->max_body) return 0;
+    // A body of known length is held once, at its size (growing it piece by piece would double it).
+    if (length > 0) x->body.reserve(static_cast<std::size_t>(length));
   }
   if (size > x->max_body - x->body.size()) return 0;
   x->body.append(data, size);
