@@ -113,4 +113,32 @@ describe("draft sync with line breaks the editor reads its own way", () => {
     expect(service.links.get(PATH)?.syncedHash).toBe(oddHash);
     expect(screen.queryByRole("dialog", { name: "This script changed in two places" })).toBeNull();
   });
+
+  // The next start reads the file again: what the pull wrote must read back as the text the link agreed
+  // on, whatever the file's own line-ending style was.
+  it.each([
+    ["lone CRs into a CRLF script", TEXT.replace(/\n/g, "\r\n"), ODD],
+    ["a CRLF draft into an LF script", TEXT, ODD.replace(/\r\n|\r|\n/g, "\r\n")],
+    ["an LF draft into a CRLF script", TEXT.replace(/\n/g, "\r\n"), "Title: Pilot\n\nINT. HOUSE - NIGHT\n"],
+  ])("a pulled draft with %s is not pushed back at the next start", async (_what, fileText, theirs) => {
+    const hashOf = async (text: string) => contentHash(text);
+    const files = createFakeFileCommands();
+    files.native.putFile(PATH, fileText);
+    files.native.lastScript = PATH;
+    const service = new FakeService("Desk");
+    const draft = service.addDraft("Pilot", fileText.replace(/\r\n/g, "\n"));
+    // The link was made from the editor's text of the file (a CRLF script reads with LF breaks).
+    service.links.set(PATH, { ...linkFor(draft, "", ANNA.userId), syncedHash: await hashOf(fileText.replace(/\r\n/g, "\n")) });
+    service.editRemotely(draft.id, theirs);
+    const account = () => fakeAccountClient([], { status: vi.fn(async () => ANNA) });
+    const first = render(<App fileCommands={files.commands} updateClient={browserUpdateClient} accountClient={account()} syncClient={service} />);
+    await waitFor(() => expect(badge()).toBe("Updated from QuillFrame"));
+    expect(service.count("push")).toBe(0);
+    first.unmount();
+    render(<App fileCommands={files.commands} updateClient={browserUpdateClient} accountClient={account()} syncClient={service} />);
+    await waitFor(() => expect(["Synced", "Updated from QuillFrame"]).toContain(badge()));
+    await new Promise((r) => setTimeout(r, 300));
+    expect(service.count("push")).toBe(0);
+    expect(screen.queryByRole("dialog", { name: "This script changed in two places" })).toBeNull();
+  });
 });
