@@ -27,7 +27,7 @@ bool number_char(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'
 // A number token that reads as infinity (a huge exponent, or more digits than a double's range).
 bool overflows(std::string_view token) {
   const bool exponent = token.find_first_of("eE") != std::string_view::npos;
-  if (!exponent && token.size() <= 309) return false;
+  if (!exponent && token.size() <= 308) return false;  // fewer than 309 digits stay below 1e308
   const std::string copy(token);
   return !std::isfinite(std::strtod(copy.c_str(), nullptr));
 }

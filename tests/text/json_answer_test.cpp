@@ -26,6 +26,8 @@ TEST(AnswerText, MendsLoneSurrogatesAndOverflowingNumbersOnly) {
       {"a number too large", R"({"n":1e999,"m":2})", R"({"n":null ,"m":2})"},
       {"a negative one", R"([-1E+400])", R"([null   ])"},
       {"400 digits", "[" + std::string(400, '9') + "]", "[null" + std::string(396, ' ') + "]"},
+      {"309 nines, just past a double's range", "[" + std::string(309, '9') + "]", "[null" + std::string(305, ' ') + "]"},
+      {"308 nines stay", "[" + std::string(308, '9') + "]", "[" + std::string(308, '9') + "]"},
       {"numbers a double holds stay", R"([1e308,-0.5e-999,123456789012345678901234567890])",
        R"([1e308,-0.5e-999,123456789012345678901234567890])"},
       {"digits inside a text stay", R"(["1e999"])", R"(["1e999"])"},
