@@ -196,10 +196,9 @@ export class DocumentSessionController implements DocumentSessionActions {
       const { file, documentValue, savedValue } = this.store.current;
       if (!file || file.path !== path) return "gone";
       if (documentValue !== expected || savedValue !== expected) return "changed";
-      const cursor = Math.min(this.editor.current?.getCursor() ?? 0, text.length);
-      this.files.putAsChange(text, cursor);
+      const held = this.files.putForeign(text, this.editor.current?.getCursor() ?? 0);
       await this.files.saveStep("autosave");
-      return this.store.current.file?.path === path && this.store.current.savedValue === text ? "applied" : "unsaved";
+      return this.store.current.file?.path === path && this.store.current.savedValue === held ? "applied" : "unsaved";
     });
     return result ?? "unsaved";
   };
