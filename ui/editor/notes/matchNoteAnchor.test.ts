@@ -55,6 +55,48 @@ describe("anchorableLines", () => {
   });
 });
 
+/** Blocks of a numbered heading, action, cue and speech. */
+const numberedBlocks = (count: number) =>
+  Array.from({ length: count }, (_, i) => `INT. ROOM ${i} - DAY #${i}#\n\nShe waits ${i}.\n\nJOHN\nHello ${i}.`).join("\n\n");
+
+/** The fastest of a few runs, in milliseconds. */
+function fastest(work: () => void): number {
+  let best = Infinity;
+  for (let run = 0; run < 3; run++) {
+    const start = performance.now();
+    work();
+    best = Math.min(best, performance.now() - start);
+  }
+  return best;
+}
+
+describe("anchorableLines on numbered headings", () => {
+  test("finds every line, the numbered headings included", () => {
+    const doc = numberedBlocks(40);
+    const lines = anchorableLines(doc);
+    expect(lines).toHaveLength(120);
+    const starts = lines.map((line) => doc.slice(line.charOffset).split("\n")[0]);
+    expect(starts.slice(0, 6)).toEqual(["INT. ROOM 0 - DAY #0#", "She waits 0.", "Hello 0.", "INT. ROOM 1 - DAY #1#", "She waits 1.", "Hello 1."]);
+    expect(lines.every((line) => line.charOffset !== undefined)).toBe(true);
+    expect(lineOf(doc, { id: "n", exact: "INT. ROOM 33 - DAY" })).toBe("INT. ROOM 33 - DAY #33#");
+  });
+
+  test("a line that cannot be found leaves the lines after it findable", () => {
+    // A note over two lines is one line of text that no source line spells; an action line keeps its number.
+    const doc = "INT. A - DAY #1#\n\n[[call\nthe agent]]\n\nShe waits #2#\n\nHe runs.";
+    const starts = anchorableLines(doc).map((line) => (line.charOffset === undefined ? null : doc.slice(line.charOffset).split("\n")[0]));
+    expect(starts).toEqual(["INT. A - DAY #1#", null, "She waits #2#", "He runs."]);
+  });
+
+  test("takes time in proportion to the text: four times the blocks within five times the time", () => {
+    const small = numberedBlocks(500);
+    const large = numberedBlocks(2000);
+    anchorableLines(small);
+    const ratio = fastest(() => anchorableLines(large)) / fastest(() => anchorableLines(small));
+    expect(ratio).toBeLessThan(5);
+  });
+});
+
 describe("matchNoteAnchor", () => {
   const moved = [
     "INT. CELLAR - NIGHT",
