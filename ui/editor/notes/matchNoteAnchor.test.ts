@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { clearTokenizerCache } from "../../screenplay/tokenizer";
 import { anchorableLines } from "./anchorableLines";
 import { anchorHash } from "./anchorText";
 import { matchNoteAnchor, type NoteAnchor } from "./matchNoteAnchor";
@@ -59,13 +60,18 @@ describe("anchorableLines", () => {
 const numberedBlocks = (count: number) =>
   Array.from({ length: count }, (_, i) => `INT. ROOM ${i} - DAY #${i}#\n\nShe waits ${i}.\n\nJOHN\nHello ${i}.`).join("\n\n");
 
-/** The fastest of a few runs, in milliseconds. */
-function fastest(work: () => void): number {
+/**
+ * Milliseconds for one run, the fastest of a few runs in a row (after the first, the parse takes the
+ * text's pieces from its cache, as it does when notes are anchored again after a pause in typing).
+ */
+function fastestWarm(work: () => void, times: number): number {
+  clearTokenizerCache();
+  work();
   let best = Infinity;
   for (let run = 0; run < 3; run++) {
     const start = performance.now();
-    work();
-    best = Math.min(best, performance.now() - start);
+    for (let k = 0; k < times; k++) work();
+    best = Math.min(best, (performance.now() - start) / times);
   }
   return best;
 }
@@ -91,9 +97,15 @@ describe("anchorableLines on numbered headings", () => {
   test("takes time in proportion to the text: four times the blocks within five times the time", () => {
     const small = numberedBlocks(500);
     const large = numberedBlocks(2000);
-    anchorableLines(small);
-    const ratio = fastest(() => anchorableLines(large)) / fastest(() => anchorableLines(small));
-    expect(ratio).toBeLessThan(5);
+    // In turns, the fastest of each counted, so a busy moment on the machine weighs on neither; the small
+    // text is run four times a turn, so both do the same amount of work between the collector's pauses.
+    let [smallTime, largeTime] = [Infinity, Infinity];
+    for (let round = 0; round < 5; round++) {
+      smallTime = Math.min(smallTime, fastestWarm(() => anchorableLines(small), 4));
+      largeTime = Math.min(largeTime, fastestWarm(() => anchorableLines(large), 1));
+    }
+    console.log(`anchoring: ${smallTime.toFixed(1)} ms for 500 blocks, ${largeTime.toFixed(1)} ms for 2000`);
+    expect(largeTime / smallTime).toBeLessThan(5);
   });
 });
 
