@@ -5,6 +5,7 @@
 import { Lexer, rules } from "fountain-js";
 import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, openBoneyardStart, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
+import { noteSpans } from "./noteSpans";
 
 /** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
 export const MAX_BLANK_RUN = 32;
@@ -23,7 +24,12 @@ const SEPARATORS = /[\u2028\u2029]/g;
 const NOTE_BREAK = "\uFDD0";
 /** Stands for the value of a title key written without one, so that the title page does not end there. */
 const EMPTY_VALUE = "\uFDD1";
-const MARKS = /[\uFDD0\uFDD1]/g;
+/**
+ * Marks the "]]" put after a note line whose note does not close before an empty line: the editor shows
+ * the line as a note, so no stage prints it (the note does not continue over the empty line either).
+ */
+const NOTE_CLOSE = "\uFDD2";
+const MARKS = /[\uFDD0\uFDD1\uFDD2]/g;
 
 /** Title keys the tokenizer opens a title page with. */
 const OPENING_TITLE_KEY = /^\s*(?:title|credit|authors?|source|notes|draft ?date|date|contact|copyright|revisions?):/i;
@@ -49,7 +55,7 @@ export function restoreTokenText(text: string): string {
 
 /** Whether any token text may carry a mark of the preparation (cheap test on the prepared lines). */
 export function hasPreparationMarks(prepared: readonly string[]): boolean {
-  return prepared.some((line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE));
+  return prepared.some((line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE) || line.includes(NOTE_CLOSE));
 }
 
 const lexerStatics = Lexer as unknown as { scanIndex?: number };
@@ -149,6 +155,13 @@ function breaksInsideNotes(lines: readonly string[], from: number, to: number): 
   return joined;
 }
 
+/** A line that begins a note ("[[" first) and leaves a note open at its end. */
+function opensUnclosedNote(line: string): boolean {
+  if (!line.trimStart().startsWith("[[")) return false;
+  const spans = noteSpans(line);
+  return line.includes("[[", spans.length > 0 ? spans[spans.length - 1][1] : 0);
+}
+
 export function prepareForTokenizer(text: string): string {
   const lines = splitLines(text);
   const state = createLineState();
@@ -192,6 +205,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   for (let i = bodyStart; i < bodyEnd; i++) {
     let text = tokenizerLine(lines[i]);
     const kind = kinds[i];
+    if (kind === "note" && !joined[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
     while (joined[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
     pieces.push({ text, kind });
   }
