@@ -85,6 +85,7 @@ describe("anchorableLines on numbered headings", () => {
     expect(starts.slice(0, 6)).toEqual(["INT. ROOM 0 - DAY #0#", "She waits 0.", "Hello 0.", "INT. ROOM 1 - DAY #1#", "She waits 1.", "Hello 1."]);
     expect(lines.every((line) => line.charOffset !== undefined)).toBe(true);
     expect(lineOf(doc, { id: "n", exact: "INT. ROOM 33 - DAY" })).toBe("INT. ROOM 33 - DAY #33#");
+    expect(lineOf(doc, { id: "n", exact: "INT. ROOM 33 - DAY #33#" })).toBe("INT. ROOM 33 - DAY #33#");
   });
 
   test("a line that cannot be found leaves the lines after it findable", () => {
