@@ -11,6 +11,8 @@ describe("noteSpans", () => {
     ["each opening takes the first closing", "[[a [[b]] c]]", " c]]"],
     ["an opening never closed", "a [[b", "a [[b"],
     ["CRLF line breaks", "a [[b\r\n\r\nc]] d [[e]]", "a [[b\r\n\r\nc]] d "],
+    ["lone CR line breaks", "a [[b\r\rc]] d [[e\rf]]", "a [[b\r\rc]] d "],
+    ["one CRLF is no empty line", "a [[b\r\nc]] d", "a  d"],
   ])("%s", (_name, text, expected) => {
     expect(withoutNoteSpans(text)).toBe(expected);
   });

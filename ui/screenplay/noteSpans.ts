@@ -1,8 +1,11 @@
 // Where the inline notes of a text are: a "[[" with the first "]]" after it, as long as no empty line
 // comes between them (a note does not continue over an empty line). An unclosed "[[" is text.
 
-/** An empty line: a line break followed by nothing but blanks up to the next line break or the end. */
-const EMPTY_LINE = /\n[^\S\n]*(?:\n|$)/g;
+/**
+ * An empty line: a line break (CRLF, a lone CR or LF, as the editor reads them) followed by nothing but
+ * blanks up to the next line break or the end.
+ */
+const EMPTY_LINE = /(?:\r\n|\r(?!\n)|\n)[^\S\r\n]*(?:\r|\n|$)/g;
 
 /**
  * The [start, end) offsets of the notes of a text, brackets included, in order. Linear in the text: once
