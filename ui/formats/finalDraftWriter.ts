@@ -1,5 +1,12 @@
 // Fountain text written as a Final Draft (.fdx) document.
-import { buildScriptStructure, parseScreenplay, type DialogueUnit, type ScriptStructure, type ScriptToken } from "../screenplay";
+import {
+  buildScriptStructure,
+  parseScreenplay,
+  withoutNoteSpans,
+  type DialogueUnit,
+  type ScriptStructure,
+  type ScriptToken,
+} from "../screenplay";
 import { parseEmphasis, type EmphasisRun } from "./emphasis";
 import { escapeXml } from "./xmlText";
 
@@ -24,9 +31,9 @@ function runStyle(run: EmphasisRun, forceItalic: boolean): string {
   return styles.filter(Boolean).join("+");
 }
 
-/** Inline notes do not reach the file; emphasis becomes styled runs. */
+/** Inline notes do not reach the file (read as every other stage reads them); emphasis becomes styled runs. */
 function textRuns(text: string, forceItalic = false): string {
-  const runs = parseEmphasis(text.replace(/\[\[[\s\S]*?\]\]/g, ""));
+  const runs = parseEmphasis(withoutNoteSpans(text));
   // The blank that set a note apart from the text goes with the note.
   if (/^\s*\[\[/.test(text) && runs.length > 0) runs[0].text = runs[0].text.trimStart();
   if (/\]\]\s*$/.test(text) && runs.length > 0) runs[runs.length - 1].text = runs[runs.length - 1].text.trimEnd();
