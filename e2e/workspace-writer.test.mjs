@@ -317,6 +317,11 @@ describe("the workspace at 1920x1080", () => {
         await pressMode(app, mode);
         if (mode === "Read") await waitFor(() => app.driver.execute("return document.querySelectorAll('.writer-read__sheet').length > 0"), { what: "the pages" });
         await screenshot(app, `${mode.toLowerCase()}-${id}`);
+        if (mode === "Cast") {
+          // Tags read as the script writes them: an age keeps its small letters, a gender its capital.
+          const tags = await app.driver.execute(`return [...document.querySelectorAll(".writer-pane__cast-layer .writer-tag")].map((t) => t.innerText);`);
+          assert.deepEqual(tags, ["Male", "60s+"]);
+        }
       }
     }
     await pressMode(app, "Write");
