@@ -148,6 +148,23 @@ TEST(Menu, FileEditWindowHelpAndOnlyQuitHasAnAccelerator) {
   EXPECT_FALSE(menu.about.legal_notice);
 }
 
+TEST(Menu, StandardItemsShowTheirShortcutsAndMinimizeBindsCtrlM) {
+  using R = qf::platform::MenuRole;
+  using qf::platform::standard_shortcut;
+  EXPECT_EQ(standard_shortcut(R::minimize)->accelerator, "Ctrl+M");
+  EXPECT_TRUE(standard_shortcut(R::minimize)->bound);
+  // The editor handles the edit keys, the window manager Alt+F4: those are shown, never bound.
+  for (auto [role, text] : std::vector<std::pair<R, std::string_view>>{
+           {R::undo, "Ctrl+Z"}, {R::redo, "Ctrl+Y"}, {R::cut, "Ctrl+X"}, {R::copy, "Ctrl+C"},
+           {R::paste, "Ctrl+V"}, {R::select_all, "Ctrl+A"}, {R::close_window, "Alt+F4"}}) {
+    ASSERT_TRUE(standard_shortcut(role)) << text;
+    EXPECT_EQ(standard_shortcut(role)->accelerator, text);
+    EXPECT_FALSE(standard_shortcut(role)->bound) << text;
+  }
+  EXPECT_FALSE(standard_shortcut(R::maximize));
+  EXPECT_FALSE(standard_shortcut(R::about));
+}
+
 TEST(Menu, OnlyTheQuitItemEmitsQuitRequested) {
   std::vector<std::pair<std::string, nlohmann::json>> emitted;
   auto emit = [&](std::string_view name, const nlohmann::json& payload, std::function<void(std::string)>) {

@@ -133,11 +133,19 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   // The editor itself fills `liveEditor`; the page root's reference gets the workspace's own handle,
   // which forwards to it and answers safely while there is none.
   const liveEditor = useRef<ScreenplayEditorHandle | null>(null);
-  const [handle] = useState(() => forwardingEditorHandle(liveEditor));
-  useImperativeHandle(editorHandleRef, () => handle, [handle]);
   const ownBody = useRef<HTMLDivElement>(null);
   const editorRef = liveEditor;
   const previewBodyRef = props.previewBodyRef ?? ownBody;
+  const readBody = useRef(previewBodyRef);
+  readBody.current = previewBodyRef;
+  // A new script starts at its top in the read view too, also when it comes in while Read mode shows.
+  const [handle] = useState(() =>
+    forwardingEditorHandle(liveEditor, () => {
+      const body = readBody.current.current;
+      if (body) body.scrollTop = 0;
+    }),
+  );
+  useImperativeHandle(editorHandleRef, () => handle, [handle]);
   const hasBreakdown = breakdown !== undefined;
   const readOnlyReason = readOnly?.reason;
   const { scenes, documentValue } = props;
