@@ -14,9 +14,9 @@ let proofreader: Proofreader;
 let view: EditorView;
 let statuses: ProofreadingStatus[];
 
-function mount(doc: string, factory = async () => engine) {
+function mount(doc: string, factory = async () => engine, engineStart?: () => Promise<void>) {
   store = memoryStore();
-  proofreader = createProofreader(store, { factory });
+  proofreader = createProofreader(store, { factory, engineStart });
   statuses = [];
   proofreader.setStatusListener((status) => statuses.push(status));
   view = new EditorView({
@@ -169,6 +169,20 @@ describe("the proofreader", () => {
     proofreader.previous(view);
     expect(selected()).toBe("zorp");
     expect(proofreader.count(view)).toBe(3);
+  });
+
+  test("the engine starts only when the page lets it (after the first paint, when idle), and then checks", async () => {
+    let allow!: () => void;
+    const factory = vi.fn(async () => engine);
+    mount("teh", factory, () => new Promise((resolve) => (allow = resolve)));
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(factory).not.toHaveBeenCalled();
+    expect(diagnosticCount(view.state)).toBe(0);
+    allow();
+    await settle();
+    expect(factory).toHaveBeenCalledTimes(1);
+    expect(marks().map(([word]) => word)).toEqual(["teh"]);
   });
 
   test("disposing ends the engine's worker", async () => {

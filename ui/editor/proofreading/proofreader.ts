@@ -17,6 +17,7 @@ import type { PreferenceStore } from "../../preferences/preferences";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
+import { afterPaintWhenIdle } from "./idleTime";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";
@@ -37,6 +38,8 @@ export interface Proofreader {
 export interface ProofreaderOptions {
   factory?: EngineFactory;
   engine?: Omit<EngineSlotOptions, "factory" | "store">;
+  /** Resolves when the engine may start (default: once the page has painted and is idle). */
+  engineStart?: () => Promise<void>;
 }
 
 /** Asks the lint facility to check again. */
@@ -47,6 +50,8 @@ const LINT_OPTIONS = { language: "plaintext", dedup: true, isolateEnglish: false
 export function createProofreader(store: PreferenceStore, options: ProofreaderOptions = {}): Proofreader {
   const compartment = new Compartment();
   const engine = createEngineSlot({ factory: options.factory ?? pageEngineFactory(), store, ...options.engine });
+  const engineStart = options.engineStart ?? (() => afterPaintWhenIdle());
+  let started: Promise<void> | null = null;
   const ignored = new Set<string>();
   let enabled = false;
   let disposed = false;
@@ -95,6 +100,9 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const downloading = engine.downloading || (!engine.requested && !readModelCached(store));
     report(downloading ? { state: "downloading", count: 0 } : { state: "loading", count: marksIn(view) });
     try {
+      // The engine's worker and its 16 MB file start only after the editor's first paint, when the page is
+      // idle, so that they never compete with the start-up.
+      if (!engine.requested) await (started ??= engineStart());
       const loaded = await engine.request();
       const lints = await loaded.lint(masked, LINT_OPTIONS);
       const findings = readFindings(lints);

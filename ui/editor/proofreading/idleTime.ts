@@ -1,0 +1,31 @@
+/**
+ * Waiting for the page to be idle: the spelling engine starts, and spelling is checked beyond the lines in
+ * view, only once the page has painted and has nothing else to do, so neither delays a frame the writer
+ * waits for. Where the web view offers no idle callback, a task after the next frame stands in for it.
+ */
+
+type IdleCallback = (callback: () => void, options?: { timeout: number }) => number;
+
+/** Calls `callback` once the page is idle, at the latest after `timeoutMs`; answers a cancel. */
+export function whenIdle(callback: () => void, timeoutMs: number): () => void {
+  const idle = (globalThis as { requestIdleCallback?: IdleCallback }).requestIdleCallback;
+  if (typeof idle === "function") {
+    const id = idle(callback, { timeout: timeoutMs });
+    return () => (globalThis as { cancelIdleCallback?: (id: number) => void }).cancelIdleCallback?.(id);
+  }
+  const timer = setTimeout(callback, 0);
+  return () => clearTimeout(timer);
+}
+
+/** Resolves after the next frame has painted and the page is idle (at the latest `timeoutMs` later). */
+export function afterPaintWhenIdle(timeoutMs = 1000): Promise<void> {
+  return new Promise((resolve) => {
+    const frame = globalThis.requestAnimationFrame;
+    if (typeof frame !== "function") {
+      whenIdle(resolve, timeoutMs);
+      return;
+    }
+    // The frame callback runs before the paint; the task after it runs once the frame is on screen.
+    frame(() => setTimeout(() => whenIdle(resolve, timeoutMs), 0));
+  });
+}
