@@ -17,7 +17,7 @@ import type { PreferenceStore } from "../../preferences/preferences";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
-import { afterPaintWhenIdle } from "./idleTime";
+import { afterPaintWhenIdle } from "../../scheduling/idleTime";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";

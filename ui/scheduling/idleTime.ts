@@ -1,7 +1,8 @@
 /**
- * Waiting for the page to be idle: the spelling engine starts, and spelling is checked beyond the lines in
- * view, only once the page has painted and has nothing else to do, so neither delays a frame the writer
- * waits for. Where the web view offers no idle callback, a task after the next frame stands in for it.
+ * Waiting for the page to be idle: work the writer is not looking at (the spelling engine's start, the
+ * read view's sheets below the fold) runs once the page has painted and has nothing else to do, so it
+ * never delays a frame the writer waits for. Where the web view offers no idle callback, a task of its
+ * own stands in for it.
  */
 
 type IdleCallback = (callback: () => void, options?: { timeout: number }) => number;
