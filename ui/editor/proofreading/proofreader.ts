@@ -5,19 +5,21 @@
 import {
   type Diagnostic,
   diagnosticCount,
-  forceLinting,
+  forEachDiagnostic,
   lintGutter,
   linter,
   nextDiagnostic,
   previousDiagnostic,
+  setDiagnostics,
 } from "@codemirror/lint";
 import { Compartment, type Extension, StateEffect } from "@codemirror/state";
-import { EditorView, keymap } from "@codemirror/view";
+import { EditorView, keymap, ViewPlugin } from "@codemirror/view";
 import type { PreferenceStore } from "../../preferences/preferences";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
-import { afterPaintWhenIdle } from "../../scheduling/idleTime";
+import { afterPaintWhenIdle, whenIdle } from "../../scheduling/idleTime";
+import { batchOf, CheckedParagraphs, nextToCheck, type Paragraph, paragraphsOf } from "./paragraphChecks";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";
@@ -42,8 +44,9 @@ export interface ProofreaderOptions {
   engineStart?: () => Promise<void>;
 }
 
-/** Asks the lint facility to check again. */
+/** Asks the proofreader to check again (paragraphs already checked keep their findings). */
 const refreshProofreading = StateEffect.define<null>();
+const SLICE_IDLE_TIMEOUT_MS = 200;
 
 const LINT_OPTIONS = { language: "plaintext", dedup: true, isolateEnglish: false } as const;
 
@@ -62,9 +65,19 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   const active = () => enabled && !disposed;
   const marksIn = (view: EditorView) => diagnosticCount(view.state);
 
+  const checked = new CheckedParagraphs();
+  let passTimer: ReturnType<typeof setTimeout> | null = null;
+
+  function schedule(view: EditorView, delay: number) {
+    if (passTimer !== null) clearTimeout(passTimer);
+    passTimer = setTimeout(() => {
+      passTimer = null;
+      void checkPass(view);
+    }, delay);
+  }
+
   function rerun(view: EditorView) {
     view.dispatch({ effects: refreshProofreading.of(null) });
-    forceLinting(view);
   }
 
   const markActions = (view: EditorView) => ({
@@ -81,6 +94,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         .then(
           () => {
             if (!active()) return;
+            // The engine knows one more word: every paragraph is checked again.
+            checked.clear();
             rerun(view);
             report({ state: "feedback", count: 0, feedback: `Added “${finding.problem}” to dictionary` });
           },
@@ -92,11 +107,49 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     },
   });
 
-  async function lintRun(view: EditorView): Promise<Diagnostic[]> {
-    if (!active()) return [];
-    const runGeneration = ++generation;
-    const text = view.state.doc.toString();
-    const masked = maskForProofreading(text);
+  /** The marks of the checked paragraphs; a paragraph still waiting keeps the marks it has. */
+  function publish(view: EditorView, paragraphs: readonly Paragraph[]): number {
+    const actions = markActions(view);
+    const marks: Diagnostic[] = [];
+    const waiting: Paragraph[] = [];
+    for (const paragraph of paragraphs) {
+      const findings = checked.findingsOf(paragraph);
+      if (!findings) {
+        waiting.push(paragraph);
+        continue;
+      }
+      for (const finding of findings) {
+        if (ignored.has(findingKey(finding))) continue;
+        const mark = findingToMark(finding, actions);
+        if (mark) marks.push(mark);
+      }
+    }
+    if (waiting.length > 0) {
+      forEachDiagnostic(view.state, (mark, from, to) => {
+        if (waiting.some((paragraph) => from >= paragraph.from && from <= paragraph.to)) marks.push({ ...mark, from, to });
+      });
+    }
+    marks.sort((a, b) => a.from - b.from || a.to - b.to);
+    view.dispatch(setDiagnostics(view.state, marks));
+    return marks.length;
+  }
+
+  /**
+   * One pass over the script: the paragraphs in view that are not checked yet go to the engine first and
+   * their marks show at once, then the rest, a slice at a time when the page is idle. A pass ends when the
+   * script changes (the change schedules the next one) or proofreading stops.
+   */
+  async function checkPass(view: EditorView): Promise<void> {
+    if (!active()) return;
+    const passGeneration = ++generation;
+    const doc = view.state.doc;
+    const paragraphs = paragraphsOf(maskForProofreading(doc.toString()));
+    const stale = () => !active() || passGeneration !== generation || view.state.doc !== doc;
+    let pending = paragraphs.filter((paragraph) => !checked.has(paragraph));
+    if (pending.length === 0) {
+      report({ state: "ready", count: publish(view, paragraphs) });
+      return;
+    }
     const downloading = engine.downloading || (!engine.requested && !readModelCached(store));
     report(downloading ? { state: "downloading", count: 0 } : { state: "loading", count: marksIn(view) });
     try {
@@ -104,30 +157,47 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       // idle, so that they never compete with the start-up.
       if (!engine.requested) await (started ??= engineStart());
       const loaded = await engine.request();
-      const lints = await loaded.lint(masked, LINT_OPTIONS);
-      const findings = readFindings(lints);
-      const stale = !active() || runGeneration !== generation || view.state.doc.toString() !== text;
-      if (stale) return [];
-      const actions = markActions(view);
-      const marks: Diagnostic[] = [];
-      for (const finding of findings) {
-        if (ignored.has(findingKey(finding))) continue;
-        const mark = findingToMark(finding, actions);
-        if (mark) marks.push(mark);
+      while (pending.length > 0) {
+        if (stale()) return;
+        const batch = batchOf(nextToCheck(pending, view.visibleRanges));
+        const findings = readFindings(await loaded.lint(batch.text, LINT_OPTIONS));
+        // A batch's findings hold for its paragraphs' texts, also when the script changed meanwhile.
+        checked.store(batch, findings);
+        pending = pending.filter((paragraph) => !batch.paragraphs.includes(paragraph));
+        if (stale()) return;
+        const count = publish(view, paragraphs);
+        if (pending.length === 0) {
+          checked.keepOnly(paragraphs);
+          report({ state: "ready", count });
+          return;
+        }
+        await new Promise<void>((resolve) => whenIdle(resolve, SLICE_IDLE_TIMEOUT_MS));
       }
-      report({ state: "ready", count: marks.length });
-      return marks;
     } catch {
-      if (active() && runGeneration === generation) report({ state: "error", count: 0 });
-      return [];
+      if (active() && passGeneration === generation) report({ state: "error", count: 0 });
     }
   }
 
+  /** Schedules a pass after an edit (once typing pauses) and at once when asked to check again. */
+  const passes = ViewPlugin.define((view) => {
+    schedule(view, 0);
+    return {
+      update(update) {
+        const refresh = update.transactions.some((tr) => tr.effects.some((e) => e.is(refreshProofreading)));
+        if (refresh) schedule(update.view, 0);
+        else if (update.docChanged) schedule(update.view, LINT_DELAY_MS);
+      },
+      destroy() {
+        if (passTimer !== null) clearTimeout(passTimer);
+        passTimer = null;
+      },
+    };
+  });
+
   const whileOn: Extension = [
-    linter(lintRun, {
-      delay: LINT_DELAY_MS,
-      needsRefresh: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(refreshProofreading))),
-    }),
+    // The lint facility without a source: it holds and shows the marks the passes publish.
+    linter(null),
+    passes,
     lintGutter(),
     keymap.of([{ key: "F8", run: nextDiagnostic }]),
     EditorView.editorAttributes.of({ class: "writer-proofreading-on", style: "--writer-fit-proofreading-gutter: 1.1" }),
@@ -141,10 +211,13 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       enabled = next;
       generation++;
       const on = next && !disposed;
-      // The refresh effect schedules a run even when the compartment already held the lint facility.
+      // The refresh effect schedules a pass even when the compartment already held the passes.
       view.dispatch({ effects: on ? [compartment.reconfigure(whileOn), refreshProofreading.of(null)] : compartment.reconfigure([]) });
-      if (on) forceLinting(view);
-      else report(DISABLED_STATUS);
+      if (!on) {
+        if (passTimer !== null) clearTimeout(passTimer);
+        passTimer = null;
+        report(DISABLED_STATUS);
+      }
     },
     setStatusListener(next) {
       listener = next;
@@ -155,6 +228,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     async dispose() {
       disposed = true;
       generation++;
+      if (passTimer !== null) clearTimeout(passTimer);
+      passTimer = null;
       await engine.dispose();
     },
   };
