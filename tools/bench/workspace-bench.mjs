@@ -168,6 +168,10 @@ try {
   console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
   line("Write → Read, first entry", firstRead);
   line("Write → Read, later", laterRead);
+  {
+    const ratio = (pick) => (stats(firstRead.map(pick)).p50 / stats(laterRead.map(pick)).p50).toFixed(2);
+    console.log(`  ${"first entry / later ones".padEnd(28)} next frame ${ratio(([first]) => first)}x;  settled ${ratio(([, done]) => done)}x  (the floor: a later entry)`);
+  }
   line("Read → Write, first return", firstWrite);
   line("Read → Write, later", backToWrite);
   console.log("\nopening the 120-page script: File › Open… to the next frame with the script styled (goal: under 300 ms)");
