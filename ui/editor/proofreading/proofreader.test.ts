@@ -148,8 +148,11 @@ describe("the proofreader", () => {
     expect(statuses.at(-1)).toEqual({ state: "ready", count: 2 });
   });
 
-  test("an engine that cannot load reports the check unavailable and marks nothing", async () => {
-    mount("teh", async () => {
+  test.each([
+    ["a script", "teh"],
+    ["an empty script", ""],
+  ])("an engine that cannot load reports the check unavailable and marks nothing, with %s", async (_name, doc) => {
+    mount(doc, async () => {
       throw new Error("Proofreading model request failed: HTTP 404");
     });
     proofreader.setEnabled(true, view);

@@ -146,17 +146,15 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
     const paragraphs = paragraphsOf(maskForProofreading(doc.toString()));
     const stale = () => !active() || passGeneration !== generation || view.state.doc !== doc;
     let pending = paragraphs.filter((paragraph) => !checked.has(paragraph));
-    if (pending.length === 0) {
-      report({ state: "ready", count: publish(view, paragraphs) });
-      return;
-    }
     const downloading = engine.downloading || (!engine.requested && !readModelCached(store));
     report(downloading ? { state: "downloading", count: 0 } : { state: "loading", count: marksIn(view) });
     try {
       // The engine's worker and its 16 MB file start only after the editor's first paint, when the page is
       // idle, so that they never compete with the start-up.
       if (!engine.requested) await (started ??= engineStart());
+      // Asked also when every paragraph is checked: an engine that cannot load says so in every pass.
       const loaded = await engine.request();
+      if (pending.length === 0 && !stale()) report({ state: "ready", count: publish(view, paragraphs) });
       while (pending.length > 0) {
         if (stale()) return;
         const batch = batchOf(nextToCheck(pending, view.visibleRanges));
