@@ -46,10 +46,12 @@ export function forbiddenAtStartup(bundle, forbidden = STARTUP_FORBIDDEN) {
   return found;
 }
 
+export const STARTUP_CHUNK_GUARD = "quillframe-startup-chunk-guard";
+
 /** The Vite plugin: fails the page build when the start-up takes in a forbidden module. */
 export function startupChunkGuard() {
   return {
-    name: "quillframe-startup-chunk-guard",
+    name: STARTUP_CHUNK_GUARD,
     apply: "build",
     generateBundle(_options, bundle) {
       if (startupChunks(bundle).length === 0) this.error("start-up chunk guard: the build has no entry chunk to check");
