@@ -108,7 +108,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   });
 
   /** The marks of the checked paragraphs; a paragraph still waiting keeps the marks it has. */
-  function publish(view: EditorView, paragraphs: readonly Paragraph[]): number {
+  function marksOf(view: EditorView, paragraphs: readonly Paragraph[]): Diagnostic[] {
     const actions = markActions(view);
     const marks: Diagnostic[] = [];
     const waiting: Paragraph[] = [];
@@ -129,9 +129,14 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         if (waiting.some((paragraph) => from >= paragraph.from && from <= paragraph.to)) marks.push({ ...mark, from, to });
       });
     }
-    marks.sort((a, b) => a.from - b.from || a.to - b.to);
+    return marks.sort((a, b) => a.from - b.from || a.to - b.to);
+  }
+
+  /** Shows the marks; when the pass is over, the status with their count comes first, as the marks show. */
+  function publish(view: EditorView, paragraphs: readonly Paragraph[], done: boolean): void {
+    const marks = marksOf(view, paragraphs);
+    if (done) report({ state: "ready", count: marks.length });
     view.dispatch(setDiagnostics(view.state, marks));
-    return marks.length;
   }
 
   /**
@@ -154,7 +159,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       if (!engine.requested) await (started ??= engineStart());
       // Asked also when every paragraph is checked: an engine that cannot load says so in every pass.
       const loaded = await engine.request();
-      if (pending.length === 0 && !stale()) report({ state: "ready", count: publish(view, paragraphs) });
+      if (pending.length === 0 && !stale()) publish(view, paragraphs, true);
       while (pending.length > 0) {
         if (stale()) return;
         const batch = batchOf(nextToCheck(pending, view.visibleRanges));
@@ -163,10 +168,9 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
         checked.store(batch, findings);
         pending = pending.filter((paragraph) => !batch.paragraphs.includes(paragraph));
         if (stale()) return;
-        const count = publish(view, paragraphs);
+        publish(view, paragraphs, pending.length === 0);
         if (pending.length === 0) {
           checked.keepOnly(paragraphs);
-          report({ state: "ready", count });
           return;
         }
         await new Promise<void>((resolve) => whenIdle(resolve, SLICE_IDLE_TIMEOUT_MS));
