@@ -30,7 +30,8 @@ function stats(values) {
 const ms = (v) => `${v.toFixed(1)} ms`;
 
 const display = await startDisplay();
-const app = await launchApp({ display: display.display });
+// QF_BENCH_PROGRAM: another build of the program to measure (an earlier one, for a before and after).
+const app = await launchApp({ display: display.display, program: process.env.QF_BENCH_PROGRAM || undefined });
 const run = (expression) => app.driver.execute(`return ${expression};`);
 const runAsync = (body) => app.driver.executeAsync(body);
 const poll = (check, what, timeoutMs = 60000) => waitFor(check, { what, timeoutMs, intervalMs: 20 });

@@ -100,7 +100,8 @@ async function openedOnce(display, body) {
   writeFileSync(scriptPath, script);
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
-  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
+  // QF_BENCH_PROGRAM: another build of the program to measure (an earlier one, for a before and after).
+  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers }, program: process.env.QF_BENCH_PROGRAM || undefined });
   try {
     await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
     await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
