@@ -73,6 +73,8 @@ try {
   // was checked before.
   const lines = generateLongScript().split("\n");
   const withMisspellings = lines.map((line, i) => (i % 40 === 20 && line.length > 30 && !/^[A-Z0-9 .()'-]+$/.test(line) ? `${line} Thsi is teh wrod.` : line));
+  // A paste leaves the cursor, and so the view, at the end: its last lines hold misspellings too.
+  withMisspellings.push("", "She reads the last page agian, and teh one before it.");
   const variant = (run) => withMisspellings.map((line) => (line.endsWith(".") ? line + " ".repeat(run) : line)).join("\n");
   const script = variant(0);
   await run(pasteScript(script));
@@ -100,12 +102,13 @@ try {
   console.log(`120 pages (${lines.length} lines) pasted, engine loaded, 5 runs (each waits the 700 ms pause after the change):`);
   console.log(`  first marks in view: ${ms(stats(firstMarks).p50)} median, ${ms(Math.max(...firstMarks))} max (goal: under 1 s)`);
   console.log(`  full check (the count): ${ms(stats(fullChecks).p50)} median, ${ms(Math.max(...fullChecks))} max — ${counted}`);
-  // A misspelled word typed at the end of the first sentence in view: key to its mark, and to the count.
+  // A misspelled word typed at the end of the last sentence in view: key to its mark, and to the count.
   const retype = await runAsync(`const done = arguments[arguments.length - 1];
     const view = document.querySelector(".cm-content").cmTile.root.view;
     const before = document.querySelectorAll(".cm-content .cm-lintRange").length;
-    let line = view.state.doc.line(1);
-    for (let n = 1; n <= 60 && !/[a-z]\.$/.test(line.text.trimEnd()); n++) line = view.state.doc.line(n);
+    const last = view.state.doc.lines;
+    let line = view.state.doc.line(last);
+    for (let n = last; n > last - 60 && !/[a-z]\.$/.test(line.text.trimEnd()); n--) line = view.state.doc.line(n);
     const start = performance.now();
     view.dispatch({ changes: { from: line.to, insert: " Blorfle" } });
     let mark = null;

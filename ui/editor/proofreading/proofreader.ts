@@ -47,13 +47,15 @@ export interface ProofreaderOptions {
 /** Asks the proofreader to check again (paragraphs already checked keep their findings). */
 const refreshProofreading = StateEffect.define<null>();
 const SLICE_IDLE_TIMEOUT_MS = 200;
+/** The engine starts once the page has painted and is idle, or this long after the paint at the latest. */
+const ENGINE_START_IDLE_TIMEOUT_MS = 250;
 
 const LINT_OPTIONS = { language: "plaintext", dedup: true, isolateEnglish: false } as const;
 
 export function createProofreader(store: PreferenceStore, options: ProofreaderOptions = {}): Proofreader {
   const compartment = new Compartment();
   const engine = createEngineSlot({ factory: options.factory ?? pageEngineFactory(), store, ...options.engine });
-  const engineStart = options.engineStart ?? (() => afterPaintWhenIdle());
+  const engineStart = options.engineStart ?? (() => afterPaintWhenIdle(ENGINE_START_IDLE_TIMEOUT_MS));
   let started: Promise<void> | null = null;
   const ignored = new Set<string>();
   let enabled = false;
