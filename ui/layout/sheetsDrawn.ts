@@ -10,7 +10,7 @@ import { whenIdle } from "../scheduling/idleTime";
 /** Sheets drawn on entry, counted from the top: more than a tall window shows. */
 export const SHEETS_AT_ENTRY = 3;
 /** Sheets drawn in one idle slice. */
-export const SHEETS_PER_SLICE = 4;
+export const SHEETS_PER_SLICE = 2;
 const IDLE_TIMEOUT_MS = 500;
 /** Marks a sheet whose lines are not drawn yet. */
 export const PENDING_SHEET_ATTRIBUTE = "data-pending";

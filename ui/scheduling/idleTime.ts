@@ -7,15 +7,42 @@
 
 type IdleCallback = (callback: () => void, options?: { timeout: number }) => number;
 
-/** Calls `callback` once the page is idle, at the latest after `timeoutMs`; answers a cancel. */
+/**
+ * Calls `callback` once the page is idle, at the latest after `timeoutMs`; answers a cancel. Without an
+ * idle callback (WebKitGTK has none), the time right after the next frame's paint stands in for it: one
+ * call per frame, so work cut into small slices never holds a frame back.
+ */
 export function whenIdle(callback: () => void, timeoutMs: number): () => void {
   const idle = (globalThis as { requestIdleCallback?: IdleCallback }).requestIdleCallback;
   if (typeof idle === "function") {
     const id = idle(callback, { timeout: timeoutMs });
     return () => (globalThis as { cancelIdleCallback?: (id: number) => void }).cancelIdleCallback?.(id);
   }
-  const timer = setTimeout(callback, 0);
-  return () => clearTimeout(timer);
+  let called = false;
+  let afterPaint: ReturnType<typeof setTimeout> | undefined;
+  const once = () => {
+    if (called) return;
+    called = true;
+    clearTimeout(latest);
+    clearTimeout(afterPaint);
+    callback();
+  };
+  // A page that draws no frame (hidden) still gets its work done.
+  const latest = setTimeout(once, timeoutMs);
+  let frameId: number | undefined;
+  if (typeof globalThis.requestAnimationFrame === "function") {
+    frameId = globalThis.requestAnimationFrame(() => {
+      afterPaint = setTimeout(once, 0);
+    });
+  } else {
+    afterPaint = setTimeout(once, 0);
+  }
+  return () => {
+    called = true;
+    clearTimeout(latest);
+    clearTimeout(afterPaint);
+    if (frameId !== undefined) globalThis.cancelAnimationFrame?.(frameId);
+  };
 }
 
 /** Resolves after the next frame has painted and the page is idle (at the latest `timeoutMs` later). */
