@@ -15,10 +15,10 @@ import {
 import { Compartment, type Extension, StateEffect } from "@codemirror/state";
 import { EditorView, keymap, ViewPlugin } from "@codemirror/view";
 import type { PreferenceStore } from "../../preferences/preferences";
+import { afterPaintWhenIdle, whenIdle } from "../../scheduling/idleTime";
 import { createEngineSlot, type EngineSlotOptions } from "./engineSlot";
 import { type Finding, findingKey, findingToMark, readFindings } from "./findingMarks";
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
-import { afterPaintWhenIdle, whenIdle } from "../../scheduling/idleTime";
 import { batchOf, CheckedParagraphs, nextToCheck, type Paragraph, paragraphsOf } from "./paragraphChecks";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
