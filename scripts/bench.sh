@@ -39,6 +39,8 @@
 #     switching Write to Read and back, the first entry beside the later ones (goal: under 100 ms) and the
 #     open to the first styled paint (goal: under 300 ms).
 # Each section's heading names the machine's load average when it starts (compare ratios of one run).
+# A before and after: QF_BENCH_PROGRAM=<an earlier test build> node tools/bench/proofreading-bench.mjs (or
+# workspace-bench.mjs) measures that build; startup_memory.mjs takes the program as its first argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
