@@ -3,6 +3,8 @@ import { defineConfig, type Plugin } from "vite";
 import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
+// @ts-expect-error: a plain JavaScript module of the build tools, without type declarations.
+import { startupChunkGuard } from "./tools/page-build/startupChunkGuard.mjs";
 
 const require = createRequire(import.meta.url);
 
@@ -72,7 +74,7 @@ export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: false,
-  plugins: [courierPrime(), proofreadingEngine()],
+  plugins: [courierPrime(), proofreadingEngine(), startupChunkGuard()],
   esbuild: { jsx: "automatic" },
   define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL), __QF_UPDATE_HOST__: JSON.stringify(UPDATE_HOST) },
   // Workers start from blob URLs (the only worker source the content security policy admits), where a
@@ -88,7 +90,7 @@ export default defineConfig({
   server: { port: 1420, strictPort: true },
   test: {
     root: ".",
-    include: ["ui/**/*.test.{ts,tsx}"],
+    include: ["ui/**/*.test.{ts,tsx}", "tools/page-build/**/*.test.mjs"],
     environment: "happy-dom",
     reporters: ["default"],
   },

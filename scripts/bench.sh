@@ -3,7 +3,8 @@
 # goal is asserted here (each section names its goal).
 #   scripts/bench.sh [runs]
 #   - start-up (process start to the page's first script) and idle memory of all processes, beside a bare
-#     WebKitGTK window loading an empty page from a custom scheme, with the ratios (goal: at most 1.5x);
+#     WebKitGTK window loading an empty page from a custom scheme, with the ratios (goals: start-up at most
+#     1.2x, memory at most 1.1x);
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
 #   - opening and saving a 16 MiB script;
 #   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
@@ -17,8 +18,10 @@
 #     keystroke to next frame, median and p95, with the ratios (goals: sync work within 1.5x at 120 pages
 #     and 2x at 480 pages, next frame within 1.15x);
 #   - pagination of 120 and 480 pages and PDF export of 120 pages;
-#   - proofreading in the program's web view: the first result (goal: under 2 s), a full check of 120 pages
-#     (goal: under 1 s), and the keystroke with proofreading on against off (goal: p95 within 1.1x).
+#   - proofreading in the program's web view: the first result (goal: under 2 s); a 120-page script pasted
+#     in: the first marks in view (goal: under 1 s) and the full check, and a word typed into it (its
+#     re-check proportional to the edit); the keystroke with proofreading on against off (goal: p95 within
+#     1.1x).
 #   - writing sprints: confetti frame time at its largest preset (goal: p95 under 8 ms) and the timers left
 #     after the sprint panel closes (goal: none);
 #   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
@@ -34,8 +37,11 @@
 #     quiet pull, the troubles and conflicts met, and anything lost or written over (goal: nothing).
 #   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
 #     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
-#     switching Write to Read and back (goal: under 100 ms) and the open to the first styled paint (goal:
-#     under 300 ms).
+#     switching Write to Read and back, the first entry beside the later ones (goal: under 100 ms) and the
+#     open to the first styled paint (goal: under 300 ms).
+# Each section's heading names the machine's load average when it starts (compare ratios of one run).
+# A before and after: QF_BENCH_PROGRAM=<an earlier test build> node tools/bench/proofreading-bench.mjs (or
+# workspace-bench.mjs) measures that build; startup_memory.mjs takes the program as its first argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -43,7 +49,7 @@ scripts/install-deps.sh --test >/dev/null
 scripts/build.sh test >/dev/null
 cmake --build build/test --target qf_bare_window qf_bench_files qf_bench_update_verify -j "$(nproc)" >/dev/null
 
-section() { printf '\n== %s\n' "$1"; }
+section() { printf '\n== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 section "start-up and memory"
 node tools/bench/startup_memory.mjs build/test/quillframe-writer build/test/qf_bare_window "$runs"
 section "command channel"

@@ -2,7 +2,10 @@
 // WebKitWebDriver):
 //  - the first result: from switching spell checking on (engine not yet loaded in the page) to the first
 //    count of misspellings, and from a page load with the switch stored on (goal: under 2 s);
-//  - a full check of a 120-page script: from switching on (engine loaded) to its count (goal: under 1 s);
+//  - a 120-page script with misspellings pasted in (engine loaded): from the paste to the first marks in
+//    view (goal: under 1 s) and to the count of the whole script (the full check); then a misspelled word
+//    typed into it: from the key to its mark and to the count (goal: the re-check proportional to the
+//    edit, not to the script). Both wait the pause after typing (LINT_DELAY_MS, 700 ms) first;
 //  - keystroke to painted frame in that script with proofreading on against off, in alternating blocks of
 //    the same run (goal: p95 with it on within 1.1x of off).
 // Usage: node tools/bench/proofreading-bench.mjs [--keys N]
@@ -27,7 +30,8 @@ function stats(values) {
 const ms = (v) => `${v.toFixed(1)} ms`;
 
 const display = await startDisplay();
-const app = await launchApp({ display: display.display });
+// QF_BENCH_PROGRAM: another build of the program to measure (an earlier one, for a before and after).
+const app = await launchApp({ display: display.display, program: process.env.QF_BENCH_PROGRAM || undefined });
 const run = (expression) => app.driver.execute(`return ${expression};`);
 const runAsync = (body) => app.driver.executeAsync(body);
 const poll = (check, what, timeoutMs = 60000) => waitFor(check, { what, timeoutMs, intervalMs: 20 });
@@ -64,16 +68,57 @@ try {
     }, 2);`);
   console.log(`first result after a page load with spell checking on: ${ms(afterLoad)} from navigation start`);
 
-  // 2. Full check of 120 pages.
-  const script = generateLongScript();
+  // 2. A 120-page script with a misspelling every 40 lines: first marks in view, the full check, and the
+  // re-check after a typed word. Each run pastes the script with its own trailing blanks, so no paragraph
+  // was checked before.
+  const lines = generateLongScript().split("\n");
+  const withMisspellings = lines.map((line, i) => (i % 40 === 20 && line.length > 30 && !/^[A-Z0-9 .()'-]+$/.test(line) ? `${line} Thsi is teh wrod.` : line));
+  // A paste leaves the cursor, and so the view, at the end: its last lines hold misspellings too.
+  withMisspellings.push("", "She reads the last page agian, and teh one before it.");
+  const variant = (run) => withMisspellings.map((line) => (line.endsWith(".") ? line + " ".repeat(run) : line)).join("\n");
+  const script = variant(0);
   await run(pasteScript(script));
   await poll(async () => /misspellings?$/.test(await run(STATUS)), "the first check of the long script");
-  const checks = [];
-  for (let i = 0; i < 5; i++) {
-    await switchOff();
-    checks.push(await switchOnAndTime());
+  const firstMarks = [];
+  const fullChecks = [];
+  let counted = "";
+  for (let i = 1; i <= 5; i++) {
+    // The marks and the count of this paste: both only after its check began ("Checking spelling…").
+    const [first, full, status] = await runAsync(`const done = arguments[arguments.length - 1];
+      const start = performance.now();
+      let checking = false;
+      let firstMark = null;
+      const timer = setInterval(() => {
+        const status = document.querySelector('[data-testid="spelling-status"]')?.textContent ?? "";
+        if (!checking) checking = !/misspellings?$/.test(status);
+        if (checking && firstMark === null && document.querySelector(".cm-content .cm-lintRange")) firstMark = performance.now() - start;
+        if (checking && /misspellings?$/.test(status)) { clearInterval(timer); done([firstMark ?? performance.now() - start, performance.now() - start, status]); }
+      }, 2);
+      ${pasteScript(variant(i))};`);
+    firstMarks.push(first);
+    fullChecks.push(full);
+    counted = status;
   }
-  console.log(`full check of ${script.split("\n").length} lines (about 120 pages), 5 runs: ${stats(checks).p50.toFixed(1)} ms median, ${ms(Math.max(...checks))} max — ${await run(STATUS)}`);
+  console.log(`120 pages (${lines.length} lines) pasted, engine loaded, 5 runs (each waits the 700 ms pause after the change):`);
+  console.log(`  first marks in view: ${ms(stats(firstMarks).p50)} median, ${ms(Math.max(...firstMarks))} max (goal: under 1 s)`);
+  console.log(`  full check (the count): ${ms(stats(fullChecks).p50)} median, ${ms(Math.max(...fullChecks))} max — ${counted}`);
+  // A misspelled word typed at the end of the last sentence in view: key to its mark, and to the count.
+  const retype = await runAsync(`const done = arguments[arguments.length - 1];
+    const view = document.querySelector(".cm-content").cmTile.root.view;
+    const before = document.querySelectorAll(".cm-content .cm-lintRange").length;
+    const last = view.state.doc.lines;
+    let line = view.state.doc.line(last);
+    for (let n = last; n > last - 60 && !/[a-z]\.$/.test(line.text.trimEnd()); n--) line = view.state.doc.line(n);
+    const start = performance.now();
+    view.dispatch({ changes: { from: line.to, insert: " Blorfle" } });
+    let mark = null;
+    const timer = setInterval(() => {
+      if (mark === null && document.querySelectorAll(".cm-content .cm-lintRange").length > before) mark = performance.now() - start;
+      const status = document.querySelector('[data-testid="spelling-status"]')?.textContent ?? "";
+      if (mark !== null && /misspellings?$/.test(status)) { clearInterval(timer); done([mark, performance.now() - start]); }
+      if (performance.now() - start > 20000) { clearInterval(timer); done([mark ?? -1, -1]); }
+    }, 2);`);
+  console.log(`  a word typed into the checked script: its mark after ${ms(retype[0])}, the count after ${ms(retype[1])} (the full check above: the same wait with every paragraph)`);
 
   // 3. Keystrokes, on and off in alternating blocks. Pauses of 800 ms every 20 keys let checks run.
   await run(`(() => {

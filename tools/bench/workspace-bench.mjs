@@ -100,7 +100,8 @@ async function openedOnce(display, body) {
   writeFileSync(scriptPath, script);
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
-  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers } });
+  // QF_BENCH_PROGRAM: another build of the program to measure (an earlier one, for a before and after).
+  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers }, program: process.env.QF_BENCH_PROGRAM || undefined });
   try {
     await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
     await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
@@ -168,6 +169,10 @@ try {
   console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
   line("Write → Read, first entry", firstRead);
   line("Write → Read, later", laterRead);
+  {
+    const ratio = (pick) => (stats(firstRead.map(pick)).p50 / stats(laterRead.map(pick)).p50).toFixed(2);
+    console.log(`  ${"first entry / later ones".padEnd(28)} next frame ${ratio(([first]) => first)}x;  settled ${ratio(([, done]) => done)}x  (the floor: a later entry)`);
+  }
   line("Read → Write, first return", firstWrite);
   line("Read → Write, later", backToWrite);
   console.log("\nopening the 120-page script: File › Open… to the next frame with the script styled (goal: under 300 ms)");

@@ -1,7 +1,7 @@
 // Round trips over generated scripts: what our own PDF and Final Draft exports write, the import reads
 // back with every heading, cue and line of dialogue.
 import { describe, expect, it } from "vitest";
-import { buildScreenplayPdf } from "../layout";
+import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { parseEmphasis } from "./emphasis";
 import { finalDraftToFountain } from "./finalDraftReader";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { buildScreenplayPdf } from "../layout";
+import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { FDX_PARSE_FAILED } from "./finalDraftReader";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";

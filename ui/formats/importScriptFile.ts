@@ -1,10 +1,9 @@
-// A file the writer picked for import, checked and converted into Fountain text by its kind. The PDF
-// and Word converters are loaded on first use only.
+// A file the writer picked for import, checked and converted into Fountain text by its kind. The PDF,
+// Word and Final Draft converters are loaded on first use only.
 import { diagnosticsOf, fileTooLargeMessage, IMPORT_MESSAGES, ImportError } from "./importErrors";
 import type { PdfExtraction, PdfImportSummary, PdfPage } from "./pdfImportTypes";
 import type { PdfConversion } from "./pdfToFountain";
 import type { DocxConversion } from "./docxToFountain";
-import { finalDraftToFountain } from "./finalDraftReader";
 
 export const MAX_IMPORT_BYTES = 64 * 1024 * 1024;
 export const MAX_CONVERTED_BYTES = 16 * 1024 * 1024;
@@ -127,8 +126,11 @@ export async function importScriptFile(
       return { suggestedTitle, ...(await importPdf(bytes, loaders)) };
     case "docx":
       return { suggestedTitle, ...(await importWord(bytes, loaders)) };
-    case "fdx":
-      return { content: finalDraftToFountain(utf8Text(bytes)), suggestedTitle, summary: null, notice: null };
+    case "fdx": {
+      const text = utf8Text(bytes);
+      const { finalDraftToFountain } = await import("./finalDraftReader");
+      return { content: finalDraftToFountain(text), suggestedTitle, summary: null, notice: null };
+    }
     default:
       return { content: utf8Text(bytes), suggestedTitle, summary: null, notice: null };
   }

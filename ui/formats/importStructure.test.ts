@@ -2,7 +2,7 @@
 // that writes such files (our own PDF and Final Draft writers, python-docx, LibreOffice), and checked in
 // the imported structure: headings, cues, dialogue lines, dual pairs and title fields.
 import { describe, expect, it } from "vitest";
-import { buildScreenplayPdf } from "../layout";
+import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { docxToFountain } from "./docxToFountain";
 import { finalDraftToFountain } from "./finalDraftReader";

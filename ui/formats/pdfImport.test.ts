@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildScreenplayPdf } from "../layout";
+import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { generateScript } from "../layout/testing/generateScript";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { extractPdfPagesHere } from "./pdfExtract";

@@ -5,7 +5,6 @@ import { useCallback, useRef, useState, type ChangeEvent } from "react";
 import { highlightFileSuffix, uniquePartIds } from "../layout/readingParts";
 import { SCREENPLAY_FONT_FOLDER } from "../layout/screenplayFontFolder";
 import type { Notice } from "../dialogs/notices";
-import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";
 
@@ -138,7 +137,10 @@ export function useImportExport({ commands, importDocument, documentValue, title
   const exportFdx = useCallback(
     () =>
       exportWith("fdx", "", async () => {
-        const { xml, warning } = fountainToFinalDraft(current.current.documentValue);
+        const text = current.current.documentValue;
+        // The Final Draft writer is loaded when the writer first exports one.
+        const { fountainToFinalDraft } = await import("./finalDraftWriter");
+        const { xml, warning } = fountainToFinalDraft(text);
         return { bytes: utf8(xml), warning };
       }),
     [exportWith],

@@ -1,7 +1,10 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseScreenplay } from "./model";
-import { pickRunForLine, ReadView } from "./ReadView";
+import { pickRunForLine, ReadView, sheetOfLine } from "./ReadView";
+import { layoutOfTokens } from "./sharedLayout";
+import { SHEETS_AT_ENTRY } from "./sheetsDrawn";
+import { generateScript } from "./testing/generateScript";
 
 afterEach(cleanup);
 
@@ -77,5 +80,62 @@ describe("ReadView", () => {
     const { container } = render(<ReadView tokens={parseScreenplay(SCRIPT.split("\n").slice(2).join("\n")).tokens} active theme="dark" highlightParts={[]} />);
     // Lines shift by 2 without the title page; line 0 is the heading.
     expect(pickRunForLine(container, line - 2)?.textContent).toBe(text);
+  });
+
+  describe("a long script", () => {
+    const long = parseScreenplay(generateScript(30).text).tokens;
+    const pages = layoutOfTokens(long).pages;
+    const sheetsOf = (container: HTMLElement) => [...container.querySelectorAll<HTMLElement>(".writer-read__sheet")];
+    const drawnSheets = (container: HTMLElement) =>
+      sheetsOf(container).flatMap((sheet, i) => (sheet.querySelector(".writer-read__run") ? [i] : []));
+    afterEach(() => {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    });
+
+    it("draws the sheets in view at entry, every sheet at its place, and the rest when the page is idle", async () => {
+      vi.useFakeTimers();
+      expect(pages.length).toBeGreaterThan(SHEETS_AT_ENTRY + 8);
+      const { container } = render(<ReadView tokens={long} active theme="dark" highlightParts={[]} />);
+      expect(sheetsOf(container)).toHaveLength(pages.length);
+      expect(drawnSheets(container)).toEqual([...Array(SHEETS_AT_ENTRY).keys()]);
+      expect(sheetsOf(container)[SHEETS_AT_ENTRY].hasAttribute("data-pending")).toBe(true);
+      for (let slice = 0; slice < pages.length; slice++) await act(() => vi.advanceTimersByTimeAsync(50));
+      expect(drawnSheets(container)).toHaveLength(pages.length);
+      expect(container.querySelectorAll("[data-pending]")).toHaveLength(0);
+      // The same runs as a layout drawn whole.
+      expect(runs(container).map((r) => r.textContent)).toEqual(pages.flatMap((page) => page.items.map((item) => item.text)));
+    });
+
+    it("draws at once a sheet scrolled near the view, and the sheet a jump opens at", async () => {
+      const observed: Element[] = [];
+      let notify!: (entries: Array<{ target: Element; isIntersecting: boolean }>) => void;
+      vi.stubGlobal(
+        "IntersectionObserver",
+        class {
+          constructor(callback: typeof notify) {
+            notify = callback;
+          }
+          observe(element: Element) {
+            observed.push(element);
+          }
+          disconnect() {}
+        },
+      );
+      vi.useFakeTimers();
+      const far = pages.length - 2;
+      const line = Math.max(...pages[far].items.flatMap((item) => (item.line === undefined ? [] : [item.line])));
+      expect(sheetOfLine(pages, line)).toBe(far);
+      const { container, rerender } = render(<ReadView tokens={long} active theme="dark" highlightParts={[]} />);
+      expect(observed).toContain(sheetsOf(container)[SHEETS_AT_ENTRY + 2]);
+      act(() => notify([{ target: sheetsOf(container)[SHEETS_AT_ENTRY + 2], isIntersecting: true }]));
+      expect(drawnSheets(container)).toEqual([...Array(SHEETS_AT_ENTRY).keys(), SHEETS_AT_ENTRY + 2]);
+
+      rerender(<ReadView tokens={long} active theme="dark" highlightParts={[]} openAt={{ line, key: 1 }} />);
+      expect(drawnSheets(container)).toContain(far);
+      expect(pickRunForLine(container, line)?.closest(".writer-read__sheet")).toBe(sheetsOf(container)[far]);
+      rerender(<ReadView tokens={long} active theme="dark" highlightParts={[]} openAt={{ line, key: 1 }} />);
+      expect(drawnSheets(container)).toContain(far);
+    });
   });
 });

@@ -4,6 +4,7 @@ import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
 import { keepUnchangedPages } from "./readViewPages";
+import { PENDING_SHEET_ATTRIBUTE, useSheetsDrawn } from "./sheetsDrawn";
 import { layoutOfTokens } from "./sharedLayout";
 import type { LayoutItem, LayoutPage, ScreenplayLayout } from "./types";
 import "../fonts/courierPrime.css";
@@ -38,13 +39,17 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
   const ownBody = useRef<HTMLDivElement>(null);
   const body = bodyRef ?? ownBody;
   const handledKey = useRef<string | number | null>(null);
+  const sheets = useSheetsDrawn(pages.length, active, body);
+  // A place to open at is drawn in the same render as the scroll to it.
+  const opening = active && !isParsing && openAt && openAt.key !== handledKey.current ? sheetOfLine(pages, openAt.line) : null;
 
   useEffect(() => {
     if (!active || !layout || isParsing || !openAt || openAt.key === handledKey.current) return;
     handledKey.current = openAt.key;
+    if (opening !== null) sheets.draw(opening);
     const el = body.current;
     if (el) scrollRunIntoCentre(el, openAt.line);
-  }, [active, layout, isParsing, openAt, body]);
+  }, [active, layout, isParsing, openAt, body, opening, sheets]);
 
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
     if (!onRunSelect) return;
@@ -74,7 +79,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
                 (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
                   <span key={scene} className="writer-read__marker" data-scene-no={scene} />
                 ))}
-              <ReadSheet page={page} selection={highlightParts} />
+              <ReadSheet page={page} index={i} drawn={i === opening || sheets.isDrawn(i)} selection={highlightParts} />
             </Fragment>
           ))
         )}
@@ -96,6 +101,22 @@ export function pickRunForLine(body: ParentNode, line: number): Element | null {
   return (best ?? first)?.el ?? null;
 }
 
+/** The index of the page holding the run `pickRunForLine` picks for `line`; null when no page has one. */
+export function sheetOfLine(pages: readonly LayoutPage[], line: number): number | null {
+  let best: number | null = null;
+  let bestLine = -Infinity;
+  let first: number | null = null;
+  let firstLine = Infinity;
+  for (let index = 0; index < pages.length; index++) {
+    for (const item of pages[index].items) {
+      if (item.line === undefined || item.kind === "more") continue;
+      if (item.line <= line && item.line > bestLine) [best, bestLine] = [index, item.line];
+      if (item.line < firstLine) [first, firstLine] = [index, item.line];
+    }
+  }
+  return best ?? first;
+}
+
 function scrollRunIntoCentre(body: HTMLElement, line: number): void {
   const run = pickRunForLine(body, line);
   if (!run) return;
@@ -106,15 +127,21 @@ function scrollRunIntoCentre(body: HTMLElement, line: number): void {
 
 interface ReadSheetProps {
   page: LayoutPage;
+  index: number;
+  /** False while the sheet's lines wait to be drawn (the sheet itself already has its full size). */
+  drawn: boolean;
   selection: readonly string[];
 }
 
-const ReadSheet = memo(function ReadSheet({ page, selection }: ReadSheetProps) {
+const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection }: ReadSheetProps) {
   return (
-    <section className="writer-read__sheet" aria-label={page.kind === "title" ? "Title page" : `Page ${page.number}`}>
-      {page.items.map((item, i) => (
-        <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} />
-      ))}
+    <section
+      className="writer-read__sheet"
+      aria-label={page.kind === "title" ? "Title page" : `Page ${page.number}`}
+      data-sheet={index}
+      {...(drawn ? {} : { [PENDING_SHEET_ATTRIBUTE]: "" })}
+    >
+      {drawn && page.items.map((item, i) => <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} />)}
     </section>
   );
 });

@@ -1,4 +1,6 @@
-// Pagination engine, read view with part highlighting, and the PDF writer.
+// Pagination engine and read view with part highlighting. The PDF writer and its fonts are imported from
+// their own modules where a PDF is made (in the export worker), so that importing the layout never takes
+// pdf-lib and fontkit into the page's start-up.
 export * from "./types";
 export { PAGE_GEOMETRY, ELEMENT_COLUMNS } from "./geometry";
 export { wrapText } from "./wrapText";
@@ -16,6 +18,3 @@ export { HIGHLIGHT_COLOURS, MAX_HIGHLIGHTED_PARTS, selectionColourIndex, itemCol
 export { ReadView, type ReadViewProps } from "./ReadView";
 export { HighlightPartsBar, type HighlightPartsBarProps } from "./HighlightPartsBar";
 export { PartPicker, type PartPickerProps } from "./PartPicker";
-export { loadScreenplayFonts, SCREENPLAY_FONT_FOLDER, FONT_LOAD_FAILED, type ScreenplayFonts } from "./screenplayFonts";
-export { drawScreenplayPdf, type DrawPdfOptions } from "./drawScreenplayPdf";
-export { buildScreenplayPdf, SIMPLIFIED_FORMATTING_WARNING, type PdfExportResult } from "./buildScreenplayPdf";

@@ -2,6 +2,7 @@ import { diagnosticCount, forEachDiagnostic, type Diagnostic } from "@codemirror
 import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { SLICE_CHARACTERS } from "./paragraphChecks";
 import { createProofreader, LINT_DELAY_MS, type Proofreader } from "./proofreader";
 import { PROOFREADING_DICTIONARY_KEY, PROOFREADING_ENABLED_KEY } from "./proofreadingPreferences";
 import type { ProofreadingStatus } from "./proofreadingStatus";
@@ -14,9 +15,9 @@ let proofreader: Proofreader;
 let view: EditorView;
 let statuses: ProofreadingStatus[];
 
-function mount(doc: string, factory = async () => engine) {
+function mount(doc: string, factory = async () => engine, engineStart?: () => Promise<void>) {
   store = memoryStore();
-  proofreader = createProofreader(store, { factory });
+  proofreader = createProofreader(store, { factory, engineStart });
   statuses = [];
   proofreader.setStatusListener((status) => statuses.push(status));
   view = new EditorView({
@@ -150,7 +151,9 @@ describe("the proofreader", () => {
     let release!: () => void;
     engine.gate = new Promise((resolve) => (release = resolve));
     proofreader.setEnabled(true, view);
-    await vi.advanceTimersByTimeAsync(10);
+    // The engine starts after the next frame: the first check is under way once its text reached it.
+    await vi.advanceTimersByTimeAsync(100);
+    expect(engine.texts).toEqual(["teh"]);
     view.dispatch({ changes: { from: 3, insert: " blorf" } });
     release();
     engine.gate = Promise.resolve();
@@ -160,8 +163,11 @@ describe("the proofreader", () => {
     expect(statuses.at(-1)).toEqual({ state: "ready", count: 2 });
   });
 
-  test("an engine that cannot load reports the check unavailable and marks nothing", async () => {
-    mount("teh", async () => {
+  test.each([
+    ["a script", "teh"],
+    ["an empty script", ""],
+  ])("an engine that cannot load reports the check unavailable and marks nothing, with %s", async (_name, doc) => {
+    mount(doc, async () => {
       throw new Error("Proofreading model request failed: HTTP 404");
     });
     proofreader.setEnabled(true, view);
@@ -184,6 +190,56 @@ describe("the proofreader", () => {
     proofreader.previous(view);
     expect(selected()).toBe("zorp");
     expect(proofreader.count(view)).toBe(3);
+  });
+
+  test("the engine starts only when the page lets it (after the first paint, when idle), and then checks", async () => {
+    let allow!: () => void;
+    const factory = vi.fn(async () => engine);
+    mount("teh", factory, () => new Promise((resolve) => (allow = resolve)));
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(factory).not.toHaveBeenCalled();
+    expect(diagnosticCount(view.state)).toBe(0);
+    allow();
+    await settle();
+    expect(factory).toHaveBeenCalledTimes(1);
+    expect(marks().map(([word]) => word)).toEqual(["teh"]);
+  });
+
+  test("after an edit only the changed paragraph goes to the engine; the other marks stay", async () => {
+    mount("A teh here.\n\nMARY\nA blorf there.\n\nA zorp too.\n");
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(marks().map(([word]) => word)).toEqual(["teh", "blorf", "zorp"]);
+    const checkedBefore = engine.texts.length;
+    const at = view.state.doc.toString().indexOf("there");
+    view.dispatch({ changes: { from: at, to: at + 5, insert: "and teh" } });
+    await settle();
+    expect(engine.texts.slice(checkedBefore)).toEqual(["A blorf and teh."]);
+    expect(marks().map(([word]) => word)).toEqual(["teh", "blorf", "teh", "zorp"]);
+    expect(statuses.at(-1)).toEqual({ state: "ready", count: 4 });
+  });
+
+  test("a long script is checked in slices: marks show after the first, the count when all are checked", async () => {
+    const paragraph = (i: number) => `Line ${i} has a blorf in it and goes on for a while, as action does.`;
+    const count = Math.ceil((SLICE_CHARACTERS * 3) / paragraph(0).length);
+    mount(Array.from({ length: count }, (_, i) => paragraph(i)).join("\n\n"));
+    let release!: () => void;
+    proofreader.setEnabled(true, view);
+    await settle();
+    // Each paragraph went to the engine once, in slices.
+    expect(engine.texts.length).toBeGreaterThanOrEqual(3);
+    expect(engine.texts.join("\n\n")).toBe(view.state.doc.toString());
+    expect(diagnosticCount(view.state)).toBe(count);
+    expect(statuses.at(-1)).toEqual({ state: "ready", count });
+    // While a later slice waits, the marks of the earlier ones already show and the status still checks.
+    engine.gate = new Promise((resolve) => (release = resolve));
+    view.dispatch({ changes: { from: 0, insert: "A zorp. " } });
+    await settle();
+    expect(statuses.at(-1)).toEqual({ state: "loading", count });
+    release();
+    await settle();
+    expect(diagnosticCount(view.state)).toBe(count + 1);
   });
 
   test("disposing ends the engine's worker", async () => {

@@ -3,7 +3,8 @@
  * `HighlightPartsBar`, `selection` to `ReadView` as `highlightParts` and to the PDF export.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { listReadingParts, MAX_HIGHLIGHTED_PARTS, type ReadingPart } from "../../layout";
+import { MAX_HIGHLIGHTED_PARTS } from "../../layout/highlightColours";
+import { listReadingParts, type ReadingPart } from "../../layout/readingParts";
 import { buildScriptStructure, type ScriptToken } from "../../screenplay";
 
 export interface ReadingPartSelection {
