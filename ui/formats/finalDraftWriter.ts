@@ -24,9 +24,25 @@ function runStyle(run: EmphasisRun, forceItalic: boolean): string {
   return styles.filter(Boolean).join("+");
 }
 
+/**
+ * The text without its inline notes, each from "[[" to the next "]]"; a "[[" never closed stays. One
+ * forward pass: once no "]]" follows, nothing after can close either.
+ */
+function withoutNotes(text: string): string {
+  let out = "";
+  let at = 0;
+  for (let open = text.indexOf("[["); open >= 0; open = text.indexOf("[[", at)) {
+    const close = text.indexOf("]]", open + 2);
+    if (close < 0) break;
+    out += text.slice(at, open);
+    at = close + 2;
+  }
+  return at === 0 ? text : out + text.slice(at);
+}
+
 /** Inline notes do not reach the file; emphasis becomes styled runs. */
 function textRuns(text: string, forceItalic = false): string {
-  const runs = parseEmphasis(text.replace(/\[\[[\s\S]*?\]\]/g, ""));
+  const runs = parseEmphasis(withoutNotes(text));
   if (runs.length === 0) return "<Text></Text>";
   return runs
     .map((run) => {

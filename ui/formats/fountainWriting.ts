@@ -4,11 +4,17 @@ import {
   isAllCaps, isSceneHeadingStart, isTransitionEnd, startsWithForcingCharacter, withoutParentheses,
 } from "./screenplayPatterns";
 
+// Counting every match would make a list as long as the text.
+const occursTwice = (text: string, mark: string) => {
+  const first = text.indexOf(mark);
+  return first >= 0 && text.indexOf(mark, first + 1) >= 0;
+};
+
 /** Keeps literal asterisks, underscores and double brackets from reading as emphasis or notes. */
 export function escapeFountain(text: string): string {
   let out = text;
-  if ((out.match(/\*/g)?.length ?? 0) >= 2) out = out.replace(/\*/g, "\\*");
-  if ((out.match(/_/g)?.length ?? 0) >= 2) out = out.replace(/_/g, "\\_");
+  if (occursTwice(out, "*")) out = out.replace(/\*/g, "\\*");
+  if (occursTwice(out, "_")) out = out.replace(/_/g, "\\_");
   return out.replace(/\[\[/g, "[ [").replace(/\]\]/g, "] ]");
 }
 

@@ -4,7 +4,7 @@ import { diagnosticsOf, fileTooLargeMessage, IMPORT_MESSAGES, ImportError } from
 import type { PdfExtraction, PdfImportSummary, PdfPage } from "./pdfImportTypes";
 import type { PdfConversion } from "./pdfToFountain";
 import type { DocxConversion } from "./docxToFountain";
-import { finalDraftToFountain } from "./finalDraftReader";
+import { FdxTooLongError, finalDraftToFountain } from "./finalDraftReader";
 
 export const MAX_IMPORT_BYTES = 64 * 1024 * 1024;
 export const MAX_CONVERTED_BYTES = 16 * 1024 * 1024;
@@ -112,6 +112,16 @@ async function importWord(bytes: Uint8Array, loaders: ImportModuleLoaders): Prom
   }
 }
 
+/** A Final Draft document read only as far as its text can still be opened again. */
+function finalDraftText(xml: string): string {
+  try {
+    return finalDraftToFountain(xml, { maxLength: MAX_CONVERTED_BYTES });
+  } catch (error) {
+    if (error instanceof FdxTooLongError) throw new ImportError(IMPORT_MESSAGES.convertedTooLarge, "converted_too_large");
+    throw error;
+  }
+}
+
 export async function importScriptFile(
   file: Blob & { name: string },
   { maxBytes = MAX_IMPORT_BYTES, loaders = lazyImportModules }: { maxBytes?: number; loaders?: ImportModuleLoaders } = {},
@@ -128,7 +138,7 @@ export async function importScriptFile(
     case "docx":
       return { suggestedTitle, ...(await importWord(bytes, loaders)) };
     case "fdx":
-      return { content: finalDraftToFountain(utf8Text(bytes)), suggestedTitle, summary: null, notice: null };
+      return { content: finalDraftText(utf8Text(bytes)), suggestedTitle, summary: null, notice: null };
     default:
       return { content: utf8Text(bytes), suggestedTitle, summary: null, notice: null };
   }

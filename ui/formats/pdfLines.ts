@@ -19,6 +19,8 @@ const RIGHT_OF_COLUMN = 400;
 const DEFAULT_TEXT_COLUMN = 108;
 
 const isBlank = (text: string) => text.trim() === "";
+// Looks at the last character only: a pattern anchored at the end is tried from every position.
+const endsInSpace = (text: string) => /\s/.test(text.slice(-1));
 
 /** Median width of one character over runs of four or more characters. */
 export function characterWidth(pages: readonly PdfPage[]): number {
@@ -67,7 +69,7 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
     group.forEach((run, index) => {
       if (index > 0) {
         const gap = run.x - end;
-        if (gap >= GAP_TO_BLANKS * charWidth && !/\s$/.test(joined)) {
+        if (gap >= GAP_TO_BLANKS * charWidth && !endsInSpace(joined)) {
           joined += " ".repeat(Math.min(MOST_BLANKS, Math.max(1, Math.round(gap / charWidth))));
         }
       }
@@ -185,7 +187,7 @@ export function readLines(pages: readonly PdfPage[]): ReadLines {
   for (const page of pages) {
     if (page.runs.every((run) => isBlank(run.text))) pagesWithoutText += 1;
     const read = pageLines(page, charWidth);
-    lines.push(...read.lines);
+    for (const line of read.lines) lines.push(line);
     droppedArtifacts += read.droppedMarks;
   }
   droppedArtifacts += markArtifacts(lines, pages);

@@ -77,7 +77,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfConversion {
   const blocks: string[] = [];
   const titleBlock = titleLines ? titlePageFountain(readTitleFields(titleLines, pages[0])) : null;
   if (titleBlock) blocks.push(titleBlock);
-  blocks.push(...built.elements.map(elementFountain));
+  for (const element of built.elements) blocks.push(elementFountain(element));
   return {
     fountain: `${blocks.join("\n\n")}\n`,
     summary: {
