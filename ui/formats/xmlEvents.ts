@@ -132,7 +132,8 @@ export function readXml(source: string, handlers: XmlHandlers): void {
   const nextLessThan = nextFinder(xml, "<");
   const open: string[] = [];
   let rootSeen = false;
-  let at = xml.charCodeAt(0) === 0xfeff ? 1 : 0;
+  const start = xml.charCodeAt(0) === 0xfeff ? 1 : 0;
+  let at = start;
   while (at < xml.length) {
     const lt = nextLessThan(at);
     const textEnd = lt < 0 ? xml.length : lt;
@@ -144,7 +145,7 @@ export function readXml(source: string, handlers: XmlHandlers): void {
     if (xml.startsWith("<?", lt)) {
       const end = xml.indexOf("?>", lt + 2);
       if (end < 0) fail("a processing instruction that never ends");
-      if (nameAt(xml, lt + 2).toLowerCase() === "xml" && lt !== 0) fail("an XML declaration after the start");
+      if (nameAt(xml, lt + 2).toLowerCase() === "xml" && lt !== start) fail("an XML declaration after the start");
       at = end + 2;
     } else if (xml.startsWith("<!--", lt)) {
       const end = xml.indexOf("-->", lt + 4);
