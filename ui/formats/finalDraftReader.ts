@@ -25,11 +25,21 @@ export interface FdxCallbacks {
   documentEnd(): void;
 }
 
-/** A paragraph element as read so far: its attributes and, until it ends, its text runs. */
+/** A paragraph element as read so far: the attributes the reader uses and, until it ends, its text runs. */
 interface OpenParagraph {
   attributes: ReadonlyMap<string, string>;
   runs: { text: string; style: string | null }[];
 }
+
+const PARAGRAPH_ATTRIBUTES = ["Type", "Number", "Alignment", "StartsNewPage"];
+const openParagraph = (attributes: ReadonlyMap<string, string>): OpenParagraph => {
+  const kept = new Map<string, string>();
+  for (const name of PARAGRAPH_ATTRIBUTES) {
+    const value = attributes.get(name);
+    if (value !== undefined) kept.set(name, value);
+  }
+  return { attributes: kept, runs: [] };
+};
 
 /**
  * Walks the paragraphs of an FDX document in order, dual dialogue unfolded into its speeches. The
@@ -79,7 +89,7 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
         else if (depth === 2 && rootIsFinalDraft && name === "Content" && !contentSeen) contentSeen = inContent = true;
         else if (!inContent || run !== null) return;
         else if (depth === 3) {
-          outer = { attributes, runs: [] };
+          outer = openParagraph(attributes);
           dual = "none";
         } else if (depth === 4 && outer !== null) {
           if (name === "DualDialogue" && dual === "none") {
@@ -91,11 +101,12 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
           const isCue = attributes.get("Type") === "Character";
           if (isCue) cues += 1;
           const o: OpenParagraph = outer;
-          inner = { attributes, runs: [] };
+          inner = openParagraph(attributes);
           innerFlags = { dualRight: isCue && cues >= 2, newPage: dualIndex === 0 && o.attributes.get("StartsNewPage") === "Yes" };
           dualIndex += 1;
         } else if (depth === 6 && inner !== null && name === "Text") startRun(attributes);
       },
+      wantsText: () => run !== null,
       text(text) {
         if (run !== null) run.text += text;
       },

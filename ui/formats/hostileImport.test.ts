@@ -22,7 +22,7 @@ import { scratchFolder } from "./testing/formatFixtures";
 
 const HANG_GUARD_MS = 60_000;
 const MiB = 1024 * 1024;
-const fileOf = (name: string, bytes: Uint8Array | string) => Object.assign(new Blob([bytes]), { name });
+const fileOf = (name: string, bytes: Uint8Array | string) => Object.assign(new Blob([bytes as BlobPart]), { name });
 const pdfLoaders = {
   loadPdf: async () => ({
     extractPdfPages: (bytes: Uint8Array, onPage?: (n: number) => void) => extractPdfPagesHere(bytes, { onPage }),

@@ -131,15 +131,16 @@ export async function importScriptFile(
   if (file.size === 0) throw new ImportError(IMPORT_MESSAGES.empty_file, "empty_file");
   if (file.size > maxBytes) throw new ImportError(fileTooLargeMessage(maxBytes), "file_too_large");
   const suggestedTitle = withoutExtension(file.name);
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = async () => new Uint8Array(await file.arrayBuffer());
   switch (kind) {
     case "pdf":
-      return { suggestedTitle, ...(await importPdf(bytes, loaders)) };
+      return { suggestedTitle, ...(await importPdf(await bytes(), loaders)) };
     case "docx":
-      return { suggestedTitle, ...(await importWord(bytes, loaders)) };
+      return { suggestedTitle, ...(await importWord(await bytes(), loaders)) };
     case "fdx":
-      return { content: finalDraftText(utf8Text(bytes)), suggestedTitle, summary: null, notice: null };
+      // The bytes are let go once decoded: a large file is not held twice while it converts.
+      return { content: finalDraftText(utf8Text(await bytes())), suggestedTitle, summary: null, notice: null };
     default:
-      return { content: utf8Text(bytes), suggestedTitle, summary: null, notice: null };
+      return { content: utf8Text(await bytes()), suggestedTitle, summary: null, notice: null };
   }
 }

@@ -10,11 +10,16 @@ export class XmlSyntaxError extends Error {
 }
 
 export interface XmlHandlers {
-  /** An element opens; its attributes by name, references decoded. */
+  /**
+   * An element opens; its attributes by name, references decoded. The map is the reader's own and is
+   * refilled for the next element: keep the values, not the map.
+   */
   start(name: string, attributes: ReadonlyMap<string, string>): void;
   end(name: string): void;
   /** Character data inside the root element (references decoded, CDATA sections as they are). */
   text(text: string): void;
+  /** Whether text is wanted now; text that is not is checked but never made (it is most of a file). */
+  wantsText?(): boolean;
 }
 
 // Characters XML 1.0 does not allow anywhere in a document.
@@ -48,27 +53,26 @@ function nextFinder(text: string, needle: string): (at: number) => number {
   };
 }
 
-/** The text from `from` to `to` with its references decoded; an unknown or broken reference is an error. */
-function decoded(xml: string, from: number, to: number, nextAmp = nextFinder(xml, "&")): string {
+/**
+ * The text from `from` to `to` with its references decoded (or only checked, when `make` is false); an
+ * unknown or broken reference is an error.
+ */
+function decoded(xml: string, from: number, to: number, nextAmp = nextFinder(xml, "&"), make = true): string {
   let amp = nextAmp(from);
-  if (amp < 0 || amp >= to) return xml.slice(from, to);
+  if (amp < 0 || amp >= to) return make ? xml.slice(from, to) : "";
   let out = "";
   let at = from;
   while (amp >= 0 && amp < to) {
     REFERENCE.lastIndex = amp;
     const m = REFERENCE.exec(xml);
     if (!m || REFERENCE.lastIndex > to) fail("a broken reference");
-    out += xml.slice(at, amp);
-    if (m[3] !== undefined) out += NAMED[m[3]];
-    else {
-      const code = m[1] !== undefined ? parseInt(m[1], 16) : parseInt(m[2], 10);
-      if (!isXmlChar(code)) fail("a reference to a character XML does not allow");
-      out += String.fromCodePoint(code);
-    }
+    const code = m[3] !== undefined ? NAMED[m[3]].codePointAt(0)! : m[1] !== undefined ? parseInt(m[1], 16) : parseInt(m[2], 10);
+    if (!isXmlChar(code)) fail("a reference to a character XML does not allow");
+    if (make) out += xml.slice(at, amp) + String.fromCodePoint(code);
     at = REFERENCE.lastIndex;
     amp = nextAmp(at);
   }
-  return out + xml.slice(at, to);
+  return make ? out + xml.slice(at, to) : "";
 }
 
 function nameAt(xml: string, at: number): string {
@@ -90,9 +94,10 @@ function startTag(
   lt: number,
   handlers: XmlHandlers,
   nextLessThan: (at: number) => number,
+  attributes: Map<string, string>,
 ): { next: number; name: string; empty: boolean } {
   const name = nameAt(xml, lt + 1);
-  const attributes = new Map<string, string>();
+  attributes.clear();
   let at = lt + 1 + name.length;
   for (;;) {
     const afterSpace = spaceAfter(xml, at);
@@ -130,6 +135,7 @@ export function readXml(source: string, handlers: XmlHandlers): void {
   const xml = source.includes("\r") ? source.replace(/\r\n?/g, "\n") : source;
   const nextAmp = nextFinder(xml, "&");
   const nextLessThan = nextFinder(xml, "<");
+  const attributes = new Map<string, string>();
   const open: string[] = [];
   let rootSeen = false;
   const start = xml.charCodeAt(0) === 0xfeff ? 1 : 0;
@@ -138,8 +144,11 @@ export function readXml(source: string, handlers: XmlHandlers): void {
     const lt = nextLessThan(at);
     const textEnd = lt < 0 ? xml.length : lt;
     if (textEnd > at) {
-      if (open.length > 0) handlers.text(decoded(xml, at, textEnd, nextAmp));
-      else if (!ONLY_SPACE.test(xml.slice(at, textEnd))) fail("text outside the root element");
+      if (open.length > 0) {
+        const wanted = handlers.wantsText?.() ?? true;
+        const text = decoded(xml, at, textEnd, nextAmp, wanted);
+        if (wanted) handlers.text(text);
+      } else if (!ONLY_SPACE.test(xml.slice(at, textEnd))) fail("text outside the root element");
     }
     if (lt < 0) break;
     if (xml.startsWith("<?", lt)) {
@@ -155,7 +164,7 @@ export function readXml(source: string, handlers: XmlHandlers): void {
       if (open.length === 0) fail("a CDATA section outside the root element");
       const end = xml.indexOf("]]>", lt + 9);
       if (end < 0) fail("a CDATA section that never ends");
-      if (end > lt + 9) handlers.text(xml.slice(lt + 9, end));
+      if (end > lt + 9 && (handlers.wantsText?.() ?? true)) handlers.text(xml.slice(lt + 9, end));
       at = end + 3;
     } else if (xml.startsWith("<!", lt)) {
       // A document type declaration, and with it any entity declaration, is refused.
@@ -170,7 +179,7 @@ export function readXml(source: string, handlers: XmlHandlers): void {
     } else {
       if (open.length === 0 && rootSeen) fail("a second root element");
       rootSeen = true;
-      const tag = startTag(xml, lt, handlers, nextLessThan);
+      const tag = startTag(xml, lt, handlers, nextLessThan, attributes);
       if (tag.empty) handlers.end(tag.name);
       else open.push(tag.name);
       at = tag.next;

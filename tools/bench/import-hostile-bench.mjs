@@ -1,0 +1,59 @@
+// Import benchmark in the real program (WebKitGTK): the largest hostile files beside the imports of a
+// generated 120-page script (its own PDF and Final Draft export, and the .docx python-docx makes of it),
+// each timed from the choice of the file to its notice, with the page's web process's peak resident
+// memory above its start and what it keeps afterwards. Prints figures only. Goal: every file within the
+// 64 MiB limit ends in under 10 s with the peak under 10x the file's size.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { repo } from "../../e2e/layout-browser.mjs";
+import { startDisplay, waitFor, withApp } from "../../e2e/lib/launcher.mjs";
+import { describeFigures, HOSTILE_IMPORTS, importMeasured, makeHostileFiles, pageState, chooseFile } from "../../e2e/lib/hostileImports.mjs";
+import { scriptedDialogs } from "../../e2e/lib/scriptedDialogs.mjs";
+import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
+
+const work = mkdtempSync(join(tmpdir(), "qf-import-bench-"));
+const x = await startDisplay();
+const goal = (r) => (r.ms < 10_000 && r.peakMiB < 10 * Math.max(r.fileMiB, 1) ? "within the goal" : "OVER THE GOAL");
+try {
+  const files = makeHostileFiles(work);
+  const script = join(work, "The Long Night.fountain");
+  writeFileSync(script, execFileSync("npx", ["vite-node", "e2e/lib/generated-script.ts", "120"], { cwd: repo }));
+  const docx = JSON.parse(
+    execFileSync("npx", ["vite-node", "tools/bench/formats-docx.ts"], { cwd: repo, encoding: "utf8", maxBuffer: 64 * 1024 * 1024 })
+      .trim().split("\n").at(-1),
+  );
+  files["Long Night.docx"] = join(work, "Long Night.docx");
+  writeFileSync(files["Long Night.docx"], Uint8Array.from(docx.bytes));
+  const dialogs = scriptedDialogs(work, "bench");
+  await withApp(x.display, async (app) => {
+    await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
+    console.log("the program (WebKitGTK), time from choosing the file to its notice:");
+    for (const [name] of HOSTILE_IMPORTS) {
+      const r = await importMeasured(app, files[name]);
+      console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);
+    }
+    // From here each import replaces an imported script: the discard question is answered.
+    const imported = async (name) => {
+      dialogs.answer({ answer: true, expect: "message" });
+      const r = await importMeasured(app, files[name]);
+      console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);
+    };
+    await imported("long attribute.fdx");
+    console.log("the generated 120-page script:");
+    dialogs.answer({ answer: true, expect: "message" });
+    await chooseFile(app, script);
+    await waitFor(async () => (await pageState(app)).title === "The Long Night", { timeoutMs: 60_000, what: "the script" });
+    for (const [kind, menu] of [["pdf", "PDF"], ["fdx", "Final Draft (.fdx)"]]) {
+      files[`Long Night.${kind}`] = join(work, `Long Night.${kind}`);
+      dialogs.answer({ answer: files[`Long Night.${kind}`], expect: "save" });
+      await chooseMenu(app, "File", "Export", menu);
+      await waitFor(async () => (await pageState(app)).notice === `Exported Long Night.${kind}.`, { timeoutMs: 120_000, what: "the export" });
+    }
+    for (const name of ["Long Night.pdf", "Long Night.fdx", "Long Night.docx"]) await imported(name);
+  }, { env: dialogs.env });
+} finally {
+  await x.stop();
+  rmSync(work, { recursive: true, force: true });
+}
