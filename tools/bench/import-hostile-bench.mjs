@@ -15,7 +15,8 @@ import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
 
 const work = mkdtempSync(join(tmpdir(), "qf-import-bench-"));
 const x = await startDisplay();
-const goal = (r) => (r.ms < 10_000 && r.peakMiB < 10 * Math.max(r.fileMiB, 1) ? "within the goal" : "OVER THE GOAL");
+const goal = (r, measuredMiB = r.fileMiB) =>
+  r.ms < 10_000 && r.peakMiB < 10 * Math.max(measuredMiB, 1) ? "within the goal" : "OVER THE GOAL";
 try {
   const files = makeHostileFiles(work);
   const script = join(work, "The Long Night.fountain");
@@ -30,14 +31,15 @@ try {
   await withApp(x.display, async (app) => {
     await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
     console.log("the program (WebKitGTK), time from choosing the file to its notice:");
-    for (const [name] of HOSTILE_IMPORTS) {
+    for (const [name, , { inflatedMiB } = {}] of HOSTILE_IMPORTS) {
       const r = await importMeasured(app, files[name]);
-      console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);
+      console.log(`  ${describeFigures(name, r, inflatedMiB)}: ${goal(r, inflatedMiB)}`);
     }
     // From here each import replaces an imported script: the discard question is answered.
     const imported = async (name) => {
       dialogs.answer({ answer: true, expect: "message" });
-      const r = await importMeasured(app, files[name]);
+      const title = name.replace(/\.[^.]+$/, "");
+      const r = await importMeasured(app, files[name], { done: (s) => s.title === title });
       console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);
     };
     await imported("long attribute.fdx");

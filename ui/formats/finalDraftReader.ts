@@ -1,5 +1,5 @@
 // Final Draft (.fdx) documents read into Fountain text.
-import { readXml, XmlSyntaxError } from "./xmlEvents";
+import { readXml, XmlSyntaxError, type XmlAttributes } from "./xmlEvents";
 import { actionText, cueText, escapeFountain, sceneHeadingText, transitionText } from "./fountainWriting";
 
 export const FDX_PARSE_FAILED = "Could not parse the final draft document.";
@@ -27,19 +27,20 @@ export interface FdxCallbacks {
 
 /** A paragraph element as read so far: the attributes the reader uses and, until it ends, its text runs. */
 interface OpenParagraph {
-  attributes: ReadonlyMap<string, string>;
+  type: string | undefined;
+  number: string | undefined;
+  alignment: string | undefined;
+  startsNewPage: string | undefined;
   runs: { text: string; style: string | null }[];
 }
 
-const PARAGRAPH_ATTRIBUTES = ["Type", "Number", "Alignment", "StartsNewPage"];
-const openParagraph = (attributes: ReadonlyMap<string, string>): OpenParagraph => {
-  const kept = new Map<string, string>();
-  for (const name of PARAGRAPH_ATTRIBUTES) {
-    const value = attributes.get(name);
-    if (value !== undefined) kept.set(name, value);
-  }
-  return { attributes: kept, runs: [] };
-};
+const openParagraph = (attributes: XmlAttributes): OpenParagraph => ({
+  type: attributes.get("Type"),
+  number: attributes.get("Number"),
+  alignment: attributes.get("Alignment"),
+  startsNewPage: attributes.get("StartsNewPage"),
+  runs: [],
+});
 
 /**
  * Walks the paragraphs of an FDX document in order, dual dialogue unfolded into its speeches. The
@@ -50,12 +51,12 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
   if (/<!(?:DOCTYPE|ENTITY)/i.test(xml)) throw new Error(FDX_PARSE_FAILED);
 
   const paragraph = (element: OpenParagraph, flags: FdxParagraphFlags) => {
-    const type = element.attributes.get("Type") ?? "";
-    const number = element.attributes.get("Number");
+    const type = element.type ?? "";
+    const number = element.number;
     callbacks.paragraphStart(type, {
       ...flags,
-      center: element.attributes.get("Alignment") === "Center",
-      newPage: flags.newPage || element.attributes.get("StartsNewPage") === "Yes",
+      center: element.alignment === "Center",
+      newPage: flags.newPage || element.startsNewPage === "Yes",
       ...(number !== undefined && type === "Scene Heading" ? { number } : {}),
     });
     for (const run of element.runs) callbacks.text(run.text, run.style);
@@ -77,7 +78,7 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
   let innerFlags: FdxParagraphFlags = {};
   let run: { text: string; style: string | null; depth: number } | null = null;
 
-  const startRun = (attributes: ReadonlyMap<string, string>) => {
+  const startRun = (attributes: XmlAttributes) => {
     run = { text: "", style: attributes.get("Style") ?? null, depth };
   };
 
@@ -102,7 +103,7 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
           if (isCue) cues += 1;
           const o: OpenParagraph = outer;
           inner = openParagraph(attributes);
-          innerFlags = { dualRight: isCue && cues >= 2, newPage: dualIndex === 0 && o.attributes.get("StartsNewPage") === "Yes" };
+          innerFlags = { dualRight: isCue && cues >= 2, newPage: dualIndex === 0 && o.startsNewPage === "Yes" };
           dualIndex += 1;
         } else if (depth === 6 && inner !== null && name === "Text") startRun(attributes);
       },
