@@ -19,6 +19,7 @@ const files: Record<string, Uint8Array | string> = {
   "near the limit.docx": largeScreenplayDocx(HOSTILE_SIZES.nearLimit),
   "empty pages.pdf": emptyPagesPdf(10_000),
   "many pages.pdf": screenplayPagesPdf(3_000),
+  "at the page limit.pdf": screenplayPagesPdf(1_000),
   "unmapped glyphs.pdf": nulGlyphLetterPdf(),
   "unclosed notes.fountain": unclosedNotesFountain(100_000),
 };

@@ -1,7 +1,8 @@
 // Import benchmark in the real program (WebKitGTK): the largest hostile files beside the imports of a
 // generated 120-page script (its own PDF and Final Draft export, and the .docx python-docx makes of it),
 // each timed from the choice of the file to its notice, with the page's web process's peak resident
-// memory above its start and what it keeps afterwards. Prints figures only. Goal: every file within the
+// memory above its start and what it keeps afterwards; also a PDF of as many pages as the import takes
+// (1,000). Prints figures only. Goal: every file within the
 // 64 MiB limit ends in under 10 s with the peak under 10x the file's size.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -43,6 +44,7 @@ try {
       console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);
     };
     await imported("long attribute.fdx");
+    await imported("at the page limit.pdf");
     console.log("the generated 120-page script:");
     dialogs.answer({ answer: true, expect: "message" });
     await chooseFile(app, script);
