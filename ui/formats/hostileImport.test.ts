@@ -67,6 +67,14 @@ describe("Final Draft files that would expand or grow without end", () => {
     expect(() => finalDraftToFountain(new TextDecoder().decode(bytes), { maxLength: MAX_CONVERTED_BYTES })).toThrow(/longer than/);
   }, HANG_GUARD_MS);
 
+  it("an element of 200,000 attributes is read in one pass; one named twice among them is refused", () => {
+    const attributes = Array.from({ length: 200_000 }, (_, i) => ` a${i}="${i}"`).join("");
+    const xml = (extra: string) =>
+      `<FinalDraft><Content><Paragraph Type="Action"${attributes}${extra}><Text>Many.</Text></Paragraph></Content></FinalDraft>`;
+    expect(finalDraftToFountain(xml(""))).toBe("\nMany.\n");
+    expect(() => finalDraftToFountain(xml(` a17="again"`))).toThrow(FDX_PARSE_FAILED);
+  }, HANG_GUARD_MS);
+
   it("one 50 MB attribute is read in one pass", () => {
     const text = finalDraftToFountain(new TextDecoder().decode(longAttributeFdx(50 * MiB)));
     expect(text).toBe("\n***Long.***\n");

@@ -19,9 +19,13 @@ class AttributeList implements XmlAttributes {
   private readonly names: string[] = [];
   private readonly values: string[] = [];
   private count = 0;
+  // Names already given, kept only for an element with many attributes: looking each new one up in
+  // the list would take time growing with the square of their number.
+  private many: Set<string> | null = null;
 
   clear() {
     this.count = 0;
+    this.many = null;
   }
 
   get(name: string): string | undefined {
@@ -30,7 +34,11 @@ class AttributeList implements XmlAttributes {
   }
 
   add(name: string, value: string) {
-    if (this.get(name) !== undefined) fail("an attribute named twice");
+    if (this.count >= 16) {
+      this.many ??= new Set(this.names.slice(0, this.count));
+      if (this.many.has(name)) fail("an attribute named twice");
+      this.many.add(name);
+    } else if (this.get(name) !== undefined) fail("an attribute named twice");
     this.names[this.count] = name;
     this.values[this.count] = value;
     this.count += 1;
