@@ -2,8 +2,9 @@
 // generated 120-page script (its own PDF and Final Draft export, and the .docx python-docx makes of it),
 // each timed from the choice of the file to its notice, with the page's web process's peak resident
 // memory above its start and what it keeps afterwards; also a PDF of as many pages as the import takes
-// (1,000). Prints figures only. Goal: every file within the
-// 64 MiB limit ends in under 10 s with the peak under 10x the file's size.
+// (1,000). Prints figures only. Goal: every file within the 64 MiB limit ends in under 10 s with the
+// peak under 10x the file's size (the inflated size of a Word file's text), or under 100 MiB for small
+// files (starting the PDF worker and its library costs that much whatever the file).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,7 +18,7 @@ import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
 const work = mkdtempSync(join(tmpdir(), "qf-import-bench-"));
 const x = await startDisplay();
 const goal = (r, measuredMiB = r.fileMiB) =>
-  r.ms < 10_000 && r.peakMiB < 10 * Math.max(measuredMiB, 1) ? "within the goal" : "OVER THE GOAL";
+  r.ms < 10_000 && r.peakMiB < Math.max(10 * measuredMiB, 100) ? "within the goal" : "OVER THE GOAL";
 try {
   const files = makeHostileFiles(work);
   const script = join(work, "The Long Night.fountain");
@@ -36,9 +37,12 @@ try {
       const r = await importMeasured(app, files[name]);
       console.log(`  ${describeFigures(name, r, inflatedMiB)}: ${goal(r, inflatedMiB)}`);
     }
-    // From here each import replaces an imported script: the discard question is answered.
+    // The first import that succeeds replaces the untouched new script; each one after it replaces an
+    // imported script, and the question whether to discard it is answered.
+    let replacing = false;
     const imported = async (name) => {
-      dialogs.answer({ answer: true, expect: "message" });
+      if (replacing) dialogs.answer({ answer: true, expect: "message" });
+      replacing = true;
       const title = name.replace(/\.[^.]+$/, "");
       const r = await importMeasured(app, files[name], { done: (s) => s.title === title });
       console.log(`  ${describeFigures(name, r)}: ${goal(r)}`);

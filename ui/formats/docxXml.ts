@@ -1,18 +1,7 @@
 // Paragraphs of a Word main document part, found with patterns (no DOM): text, tabs, breaks,
 // alignment, indentation, paragraph style and page breaks.
 import type { DocxAlign, DocxParagraph } from "./docxImportTypes";
-
-/** Where `needle` next occurs at or after a position that only grows: each stretch is searched once. */
-function nextFinder(text: string, needle: string): (at: number) => number {
-  let from = Number.POSITIVE_INFINITY;
-  let found = -1;
-  return (at) => {
-    if (at >= from && (found < 0 || at <= found)) return found;
-    from = at;
-    found = text.indexOf(needle, at);
-    return found;
-  };
-}
+import { nextFinder } from "./forwardSearch";
 
 interface FoundElement {
   /** The start tag, from "<" to its ">". */

@@ -5,6 +5,8 @@
 // declaration: without one no entity can be declared, so nothing expands.
 // Every step moves forward through the text, so the work is linear in its length.
 
+import { nextFinder } from "./forwardSearch";
+
 export class XmlSyntaxError extends Error {
   override readonly name = "XmlSyntaxError";
 }
@@ -71,21 +73,6 @@ const isNameChar = (c: number) => isNameStart(c) || (c >= 0x30 && c <= 0x39) || 
 
 function fail(what: string): never {
   throw new XmlSyntaxError(what);
-}
-
-/**
- * Where `needle` next occurs at or after a position. Positions asked for only grow, so the answer found
- * for one is reused until a later position passes it: each stretch of the text is searched once.
- */
-function nextFinder(text: string, needle: string): (at: number) => number {
-  let from = Number.POSITIVE_INFINITY;
-  let found = -1;
-  return (at) => {
-    if (at >= from && (found < 0 || at <= found)) return found;
-    from = at;
-    found = text.indexOf(needle, at);
-    return found;
-  };
 }
 
 /** The text from `from` to `to` with its references decoded; an unknown or broken reference is an error. */
