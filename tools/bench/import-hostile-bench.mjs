@@ -27,8 +27,9 @@ try {
     execFileSync("npx", ["vite-node", "tools/bench/formats-docx.ts"], { cwd: repo, encoding: "utf8", maxBuffer: 64 * 1024 * 1024 })
       .trim().split("\n").at(-1),
   );
-  files["Long Night.docx"] = join(work, "Long Night.docx");
-  writeFileSync(files["Long Night.docx"], Uint8Array.from(docx.bytes));
+  // Each file of the script has a name of its own: an import is done when the title shows its name.
+  files["Night docx.docx"] = join(work, "Night docx.docx");
+  writeFileSync(files["Night docx.docx"], Uint8Array.from(docx.bytes));
   const dialogs = scriptedDialogs(work, "bench");
   await withApp(x.display, async (app) => {
     await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
@@ -54,12 +55,13 @@ try {
     await chooseFile(app, script);
     await waitFor(async () => (await pageState(app)).title === "The Long Night", { timeoutMs: 60_000, what: "the script" });
     for (const [kind, menu] of [["pdf", "PDF"], ["fdx", "Final Draft (.fdx)"]]) {
-      files[`Long Night.${kind}`] = join(work, `Long Night.${kind}`);
-      dialogs.answer({ answer: files[`Long Night.${kind}`], expect: "save" });
+      const name = `Night ${kind}.${kind}`;
+      files[name] = join(work, name);
+      dialogs.answer({ answer: files[name], expect: "save" });
       await chooseMenu(app, "File", "Export", menu);
-      await waitFor(async () => (await pageState(app)).notice === `Exported Long Night.${kind}.`, { timeoutMs: 120_000, what: "the export" });
+      await waitFor(async () => (await pageState(app)).notice === `Exported ${name}.`, { timeoutMs: 120_000, what: "the export" });
     }
-    for (const name of ["Long Night.pdf", "Long Night.fdx", "Long Night.docx"]) await imported(name);
+    for (const name of ["Night pdf.pdf", "Night fdx.fdx", "Night docx.docx"]) await imported(name);
   }, { env: dialogs.env });
 } finally {
   await x.stop();
