@@ -22,7 +22,9 @@ export const LONGEST_FORCED_CAPS_ACTION = 60;
 
 /** Action that would read as a heading, a cue or a forced element gets "!". */
 export function actionText(text: string, escaped = escapeFountain(text)): string {
-  const firstLine = text.split("\n")[0];
+  // Cut at the first line end: splitting would make a list of every line only to keep the first.
+  const lineEnd = text.indexOf("\n");
+  const firstLine = lineEnd < 0 ? text : text.slice(0, lineEnd);
   const force =
     startsWithForcingCharacter(text) ||
     (isAllCaps(firstLine) && firstLine.length <= LONGEST_FORCED_CAPS_ACTION) ||
