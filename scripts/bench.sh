@@ -26,7 +26,11 @@
 #     after the sprint panel closes (goal: none);
 #   - import and export: PDF import of 120 pages beside PDF.js extraction alone (goal: at most 1.3x), Word
 #     import of a 120-page .docx (goal: under 1 s), Final Draft export and import of 120 pages (goal: under
-#     100 ms each), and the longest pause of the page while a 120-page PDF is read or made;
+#     100 ms each), and the longest pause of the page while a 120-page PDF is read or made; in the real
+#     program, the largest hostile files (entity bombs, 50 MB Final Draft files, a 47 MB Word file of
+#     unclosed tags, a 60 MB Word file, 10,000 empty and 3,000 text PDF pages) beside the 120-page PDF,
+#     Final Draft and Word imports: time to the notice and the web process's peak memory (goal: under
+#     10 s and under 10x the file's size);
 #   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x);
 #   - draft sync: push and pull of a script at the sync size limit through the fake web service on
 #     loopback, time and peak memory (goal: at most 3 copies of the script at once), and one unit over
@@ -72,6 +76,7 @@ section "writing sprints"
 node tools/bench/sprint-bench.mjs
 section "import and export"
 node tools/bench/formats-bench.mjs
+node tools/bench/import-hostile-bench.mjs
 section "update verification"
 build/test/qf_bench_update_verify
 section "draft sync"

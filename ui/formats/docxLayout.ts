@@ -46,7 +46,7 @@ export function normaliseParagraph(p: DocxParagraph): NormalisedParagraph {
   const raw = p.text.split("\n");
   const leadingTabs = /^\t*/.exec(raw[0])![0].length;
   const lines = raw
-    .map((line) => line.replace(/^\t+/, "").replace(/\t/g, "  ").replace(/\s+$/, "").replace(/\s+/g, " ").trim())
+    .map((line) => line.replace(/^\t+/, "").replace(/\t/g, "  ").trimEnd().replace(/\s+/g, " ").trim())
     .filter((line) => line !== "");
   return {
     lines,

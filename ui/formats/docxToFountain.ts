@@ -23,7 +23,7 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
     }
     if (gap) out.push("");
     gap = false;
-    out.push(...p.lines);
+    for (const line of p.lines) out.push(line);
   }
   return `${out.join("\n")}\n`;
 }

@@ -1,17 +1,75 @@
 // Paragraphs of a Word main document part, found with patterns (no DOM): text, tabs, breaks,
 // alignment, indentation, paragraph style and page breaks.
 import type { DocxAlign, DocxParagraph } from "./docxImportTypes";
+import { nextFinder } from "./forwardSearch";
 
-const PARAGRAPH = /<w:p(?=[\s>/])[^>]*?(?:\/>|>([\s\S]*?)<\/w:p>)/g;
-const PROPERTIES = /<w:pPr(?:\s[^>]*)?(?:\/>|>([\s\S]*?)<\/w:pPr>)/;
-const RUN = /<w:r(?=[\s>/])[^>]*?(?:\/>|>([\s\S]*?)<\/w:r>)/g;
-const RUN_PARTS = /<w:t(?=[\s>/])[^>]*?(?:\/>|>([\s\S]*?)<\/w:t>)|<w:tab(?=[\s>/])[^>]*>|<w:br(?=[\s>/])([^>]*)>|<w:cr(?=[\s>/])[^>]*>/g;
+interface FoundElement {
+  /** The start tag, from "<" to its ">". */
+  tag: string;
+  /** What stands between the start tag and the end tag; null for an empty-element tag. */
+  body: string | null;
+  /** Where the element starts and where the text after it begins. */
+  start: number;
+  end: number;
+}
+
+const opensTag = (xml: string, at: number, length: number) => {
+  const after = xml.charCodeAt(at + length);
+  return after === 0x3e || after === 0x2f || after === 0x20 || after === 0x09 || after === 0x0a || after === 0x0d;
+};
+
+/**
+ * The elements named `name` in document order, each up to the first end tag of that name after its
+ * start tag (a start tag that is never closed is skipped). One pass: every search moves forward, so an
+ * unclosed tag repeated a million times costs no more than reading the text once.
+ */
+function* elementsIn(xml: string, name: string): Generator<FoundElement> {
+  const open = `<${name}`;
+  const close = `</${name}>`;
+  const nextOpen = nextFinder(xml, open);
+  const nextClose = nextFinder(xml, close);
+  const nextGt = nextFinder(xml, ">");
+  let at = 0;
+  for (;;) {
+    const start = nextOpen(at);
+    if (start < 0) return;
+    if (!opensTag(xml, start, open.length)) {
+      at = start + 1;
+      continue;
+    }
+    const gt = nextGt(start + open.length);
+    if (gt < 0) return;
+    const tag = xml.slice(start, gt + 1);
+    if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
+      yield { tag, body: null, start, end: gt + 1 };
+      at = gt + 1;
+      continue;
+    }
+    const end = nextClose(gt + 1);
+    if (end < 0) {
+      at = start + 1;
+      continue;
+    }
+    yield { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
+    at = end + close.length;
+  }
+}
+
+const firstElement = (xml: string, name: string): FoundElement | null => elementsIn(xml, name).next().value ?? null;
 
 const attribute = (tag: string, name: string): string | null => {
   const m = new RegExp(`\\s${name}="([^"]*)"`).exec(tag);
   return m ? m[1] : null;
 };
-const element = (xml: string, name: string): string | null => new RegExp(`<${name}(?=[\\s/>])[^>]*>`).exec(xml)?.[0] ?? null;
+const element = (xml: string, name: string): string | null => {
+  const start = xml.indexOf(`<${name}`);
+  for (let at = start; at >= 0; at = xml.indexOf(`<${name}`, at + 1)) {
+    if (!opensTag(xml, at, name.length + 1)) continue;
+    const gt = xml.indexOf(">", at);
+    return gt < 0 ? null : xml.slice(at, gt + 1);
+  }
+  return null;
+};
 
 /** An on/off property: present and not switched off by w:val "0", "false" or "off". */
 function switchedOn(xml: string, name: string): boolean {
@@ -72,12 +130,52 @@ function alignment(value: string | null): DocxAlign | null {
   }
 }
 
+type RunPart = { kind: "text"; text: string } | { kind: "tab" } | { kind: "break"; tag: string } | { kind: "line" };
+
+const RUN_PART_TAGS: [string, RunPart["kind"] | "t"][] = [["<w:tab", "tab"], ["<w:br", "break"], ["<w:cr", "line"], ["<w:t", "t"]];
+
+/** Text, tabs and breaks of a run in order, in one forward pass like the paragraphs. */
+function* runParts(content: string): Generator<RunPart> {
+  const nextLt = nextFinder(content, "<");
+  const nextGt = nextFinder(content, ">");
+  const nextTextEnd = nextFinder(content, "</w:t>");
+  let at = 0;
+  for (;;) {
+    const lt = nextLt(at);
+    if (lt < 0) return;
+    const match = RUN_PART_TAGS.find(([open]) => content.startsWith(open, lt) && opensTag(content, lt, open.length));
+    if (!match) {
+      at = lt + 1;
+      continue;
+    }
+    const [open, kind] = match;
+    const gt = nextGt(lt + open.length);
+    if (gt < 0) return;
+    const tag = content.slice(lt, gt + 1);
+    if (kind !== "t") {
+      yield kind === "break" ? { kind, tag } : kind === "tab" ? { kind } : { kind: "line" };
+      at = gt + 1;
+    } else if (gt > lt + open.length && content.charCodeAt(gt - 1) === 0x2f) {
+      yield { kind: "text", text: "" };
+      at = gt + 1;
+    } else {
+      const end = nextTextEnd(gt + 1);
+      if (end < 0) {
+        at = lt + 1;
+        continue;
+      }
+      yield { kind: "text", text: content.slice(gt + 1, end) };
+      at = end + "</w:t>".length;
+    }
+  }
+}
+
 export function parseDocumentXml(xml: string): DocxParagraph[] {
   const paragraphs: DocxParagraph[] = [];
-  for (const p of xml.matchAll(PARAGRAPH)) {
-    const body = p[1] ?? "";
-    const propertiesMatch = PROPERTIES.exec(body);
-    const properties = propertiesMatch?.[1] ?? "";
+  for (const p of elementsIn(xml, "w:p")) {
+    const body = p.body ?? "";
+    const propertiesMatch = firstElement(body, "w:pPr");
+    const properties = propertiesMatch?.body ?? "";
     const jc = element(properties, "w:jc");
     const ind = element(properties, "w:ind");
     const style = element(properties, "w:pStyle");
@@ -89,20 +187,19 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
       styleId: style === null ? null : attribute(style, "w:val"),
       ...paragraphSpacing(element(properties, "w:spacing")),
     };
-    const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.index) + body.slice(propertiesMatch.index + propertiesMatch[0].length) : body;
+    const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.start) + body.slice(propertiesMatch.end) : body;
     const segments: string[] = [""];
-    for (const run of runsXml.matchAll(RUN)) {
-      const content = run[1] ?? "";
+    for (const run of elementsIn(runsXml, "w:r")) {
+      const content = run.body ?? "";
       const rPrEnd = content.indexOf("</w:rPr>");
       const caps = rPrEnd >= 0 && switchedOn(content.slice(0, rPrEnd), "w:caps");
-      for (const part of content.matchAll(RUN_PARTS)) {
-        const tag = part[0];
-        if (tag.startsWith("<w:t") && !tag.startsWith("<w:tab")) {
-          const text = decodeEntities(part[1] ?? "");
+      for (const part of runParts(content)) {
+        if (part.kind === "text") {
+          const text = decodeEntities(part.text);
           segments[segments.length - 1] += caps ? text.toUpperCase() : text;
-        } else if (tag.startsWith("<w:tab")) {
+        } else if (part.kind === "tab") {
           segments[segments.length - 1] += "\t";
-        } else if (tag.startsWith("<w:br") && attribute(tag, "w:type") === "page") {
+        } else if (part.kind === "break" && attribute(part.tag, "w:type") === "page") {
           segments.push("");
         } else {
           segments[segments.length - 1] += "\n";

@@ -1,6 +1,7 @@
 // Final Draft (.fdx) documents read into Fountain text.
 import { emphasisMarkup, type StyledText } from "./emphasis";
 import { actionText, cueText, sceneHeadingText, transitionText } from "./fountainWriting";
+import { readXml, XmlSyntaxError, type XmlAttributes } from "./xmlEvents";
 
 export const FDX_PARSE_FAILED = "Could not parse the final draft document.";
 export const FDX_ROOT_NOT_FINAL_DRAFT = "Not FinalDraft document. Root is not FinalDraft.";
@@ -25,55 +26,127 @@ export interface FdxCallbacks {
   documentEnd(): void;
 }
 
-const childElements = (parent: Element, name?: string) =>
-  Array.from(parent.children).filter((child) => name === undefined || child.tagName === name);
+/** A paragraph element as read so far: the attributes the reader uses and, until it ends, its text runs. */
+interface OpenParagraph {
+  type: string | undefined;
+  number: string | undefined;
+  alignment: string | undefined;
+  startsNewPage: string | undefined;
+  runs: { text: string; style: string | null }[];
+}
 
-/** Walks the paragraphs of an FDX document in order, dual dialogue unfolded into its speeches. */
+const openParagraph = (attributes: XmlAttributes): OpenParagraph => ({
+  type: attributes.get("Type"),
+  number: attributes.get("Number"),
+  alignment: attributes.get("Alignment"),
+  startsNewPage: attributes.get("StartsNewPage"),
+  runs: [],
+});
+
+/**
+ * Walks the paragraphs of an FDX document in order, dual dialogue unfolded into its speeches. The
+ * document is read in one pass without building it: a callback may throw to stop reading early. A
+ * document type or entity declaration is refused before anything is read.
+ */
 export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
-  const doc = new DOMParser().parseFromString(xml, "application/xml");
-  if (doc.getElementsByTagName("parsererror").length > 0 || !doc.documentElement) throw new Error(FDX_PARSE_FAILED);
-  const root = doc.documentElement;
-  if (root.tagName !== "FinalDraft") throw new Error(FDX_ROOT_NOT_FINAL_DRAFT);
-  // Files from other programs may put a title page or settings before the content.
-  const content = childElements(root, "Content")[0];
-  if (!content) throw new Error(FDX_NO_CONTENT);
+  if (/<!(?:DOCTYPE|ENTITY)/i.test(xml)) throw new Error(FDX_PARSE_FAILED);
 
-  const paragraph = (element: Element, flags: FdxParagraphFlags) => {
-    const type = element.getAttribute("Type") ?? "";
-    const number = element.getAttribute("Number");
+  const paragraph = (element: OpenParagraph, flags: FdxParagraphFlags) => {
+    const type = element.type ?? "";
+    const number = element.number;
     callbacks.paragraphStart(type, {
       ...flags,
-      center: element.getAttribute("Alignment") === "Center",
-      newPage: flags.newPage || element.getAttribute("StartsNewPage") === "Yes",
-      ...(number !== null && type === "Scene Heading" ? { number } : {}),
+      center: element.alignment === "Center",
+      newPage: flags.newPage || element.startsNewPage === "Yes",
+      ...(number !== undefined && type === "Scene Heading" ? { number } : {}),
     });
-    for (const run of childElements(element, "Text")) callbacks.text(run.textContent ?? "", run.getAttribute("Style"));
+    for (const run of element.runs) callbacks.text(run.text, run.style);
     callbacks.paragraphEnd();
   };
 
-  for (const element of childElements(content)) {
-    const dual = childElements(element, "DualDialogue")[0];
-    if (!dual) {
-      paragraph(element, {});
-      continue;
-    }
-    let cues = 0;
-    childElements(dual, "Paragraph").forEach((inner, index) => {
-      if (inner.getAttribute("Type") === "Character") cues += 1;
-      paragraph(inner, {
-        dualRight: inner.getAttribute("Type") === "Character" && cues >= 2,
-        newPage: index === 0 && element.getAttribute("StartsNewPage") === "Yes",
-      });
+  // Depths: 1 the root, 2 its children (Content among them), 3 a paragraph, 4 its Text runs or its
+  // DualDialogue, 5 the paragraphs of a DualDialogue, 6 their Text runs.
+  let depth = 0;
+  let rootIsFinalDraft = false;
+  let contentSeen = false;
+  let inContent = false;
+  let outer: OpenParagraph | null = null;
+  // Once a paragraph's first DualDialogue opens, its speeches are read instead of its own runs.
+  let dual: "none" | "reading" | "done" = "none";
+  let dualIndex = 0;
+  let cues = 0;
+  let inner: OpenParagraph | null = null;
+  let innerFlags: FdxParagraphFlags = {};
+  let run: { text: string; style: string | null; depth: number } | null = null;
+
+  const startRun = (attributes: XmlAttributes) => {
+    run = { text: "", style: attributes.get("Style") ?? null, depth };
+  };
+
+  try {
+    readXml(xml, {
+      start(name, attributes) {
+        depth += 1;
+        if (depth === 1) rootIsFinalDraft = name === "FinalDraft";
+        else if (depth === 2 && rootIsFinalDraft && name === "Content" && !contentSeen) contentSeen = inContent = true;
+        else if (!inContent || run !== null) return;
+        else if (depth === 3) {
+          outer = openParagraph(attributes);
+          dual = "none";
+        } else if (depth === 4 && outer !== null) {
+          if (name === "DualDialogue" && dual === "none") {
+            dual = "reading";
+            dualIndex = 0;
+            cues = 0;
+          } else if (name === "Text" && dual === "none") startRun(attributes);
+        } else if (depth === 5 && dual === "reading" && name === "Paragraph" && outer !== null) {
+          const isCue = attributes.get("Type") === "Character";
+          if (isCue) cues += 1;
+          const o: OpenParagraph = outer;
+          inner = openParagraph(attributes);
+          innerFlags = { dualRight: isCue && cues >= 2, newPage: dualIndex === 0 && o.startsNewPage === "Yes" };
+          dualIndex += 1;
+        } else if (depth === 6 && inner !== null && name === "Text") startRun(attributes);
+      },
+      wantsText: () => run !== null,
+      text(text) {
+        if (run !== null) run.text += text;
+      },
+      end() {
+        const r: { text: string; style: string | null; depth: number } | null = run;
+        if (r !== null && r.depth === depth) {
+          (inner ?? outer)!.runs.push({ text: r.text, style: r.style });
+          run = null;
+        } else if (inContent && depth === 5 && inner !== null) {
+          paragraph(inner, innerFlags);
+          inner = null;
+        } else if (inContent && depth === 4 && dual === "reading") {
+          dual = "done";
+        } else if (inContent && depth === 3 && outer !== null) {
+          if (dual === "none") paragraph(outer, {});
+          outer = null;
+        } else if (inContent && depth === 2) {
+          inContent = false;
+        }
+        depth -= 1;
+      },
     });
+  } catch (error) {
+    if (error instanceof XmlSyntaxError) throw new Error(FDX_PARSE_FAILED);
+    throw error;
   }
+  if (!rootIsFinalDraft) throw new Error(FDX_ROOT_NOT_FINAL_DRAFT);
+  if (!contentSeen) throw new Error(FDX_NO_CONTENT);
   callbacks.documentEnd();
 }
 
 const isConvertedType = (type: string): type is FdxParagraphType => (FDX_PARAGRAPH_TYPES as readonly string[]).includes(type);
 
+// Tested in place rather than split, so a style of millions of "+" makes no list.
+const hasStyle = (style: string | null, name: string) => style !== null && new RegExp(`(?:^|\\+)${name}(?:\\+|$)`).test(style);
+
 function styledRun(text: string, style: string | null): StyledText {
-  const styles = (style ?? "").split("+");
-  return { text, bold: styles.includes("Bold"), italic: styles.includes("Italic"), underline: styles.includes("Underline") };
+  return { text, bold: hasStyle(style, "Bold"), italic: hasStyle(style, "Italic"), underline: hasStyle(style, "Underline") };
 }
 
 const PARENTHESISED = /^\([\s\S]*\)$/;
@@ -86,17 +159,53 @@ function speechLines(text: string): string {
   return lines.map((line) => (line.trim() === "" ? "  " : line)).join("\n");
 }
 
-/** The Fountain text of an FDX document; fails with one of the three reader messages. */
-export function finalDraftToFountain(xml: string): string {
+/** The converted text would pass the length asked for: reading stopped there. */
+export class FdxTooLongError extends Error {
+  override readonly name = "FdxTooLongError";
+  constructor(readonly maxLength: number) {
+    super(`The converted text is longer than ${maxLength} characters.`);
+  }
+}
+
+/** The callbacks, stopping the reading as soon as the text made so far is longer than `maxLength`. */
+function stoppingAt(callbacks: FdxCallbacks, madeLength: () => number, maxLength: number): FdxCallbacks {
+  const check = () => {
+    if (madeLength() > maxLength) throw new FdxTooLongError(maxLength);
+  };
+  return {
+    paragraphStart(type, flags) {
+      callbacks.paragraphStart(type, flags);
+      check();
+    },
+    text(run, style) {
+      callbacks.text(run, style);
+      check();
+    },
+    paragraphEnd() {
+      callbacks.paragraphEnd();
+      check();
+    },
+    documentEnd: () => callbacks.documentEnd(),
+  };
+}
+
+/**
+ * The Fountain text of an FDX document; fails with one of the three reader messages, or with
+ * FdxTooLongError as soon as the text made is longer than `maxLength` (UTF-16 code units: a text longer
+ * than that is at least as many bytes in UTF-8).
+ */
+export function finalDraftToFountain(xml: string, { maxLength = Number.POSITIVE_INFINITY } = {}): string {
   let output = "";
   let type: FdxParagraphType | null = null;
   let previous: FdxParagraphType | null = null;
   let runs: StyledText[] = [];
+  // The length of the paragraph's runs so far, so that one huge paragraph stops the reading early too.
+  let pendingLength = 0;
   let flags: FdxParagraphFlags = {};
   // An empty line of a speech is written only when more of the speech follows it.
   let speechGap = false;
 
-  readFinalDraft(xml, {
+  const converter: FdxCallbacks = {
     paragraphStart(rawType, paragraphFlags) {
       // Paragraph types we do not convert (General, Cast List, …) are kept as action.
       const next: FdxParagraphType = isConvertedType(rawType) ? rawType : "Action";
@@ -108,12 +217,14 @@ export function finalDraftToFountain(xml: string): string {
     text(run, style) {
       if (type === "Action" && run === "") runs.push(styledRun("\n", null));
       else runs.push(styledRun(run, style));
+      pendingLength += Math.max(run.length, 1);
     },
     paragraphEnd() {
       // Runs are escaped and their styles written as emphasis that reads back as the same runs.
       const t = emphasisMarkup(runs);
       const raw = runs.map((run) => run.text).join("").trim();
       runs = [];
+      pendingLength = 0;
       if (type !== "Dialogue" && type !== "Parenthetical") speechGap = false;
       switch (type) {
         case "Scene Heading":
@@ -167,6 +278,7 @@ export function finalDraftToFountain(xml: string): string {
       }
     },
     documentEnd() {},
-  });
+  };
+  readFinalDraft(xml, stoppingAt(converter, () => output.length + pendingLength, maxLength));
   return output;
 }

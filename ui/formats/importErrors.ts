@@ -2,7 +2,8 @@
 
 export type ImportErrorCode =
   | "invalid_file_type" | "empty_file" | "file_too_large" | "loader_failed" | "parse_failed" | "invalid_encoding"
-  | "image_only" | "no_screenplay_structure" | "not_a_docx" | "document_too_large" | "empty_document";
+  | "image_only" | "no_screenplay_structure" | "not_a_docx" | "document_too_large" | "empty_document"
+  | "converted_too_large" | "too_many_pages";
 
 export interface ImportDiagnostics {
   error_name: string;

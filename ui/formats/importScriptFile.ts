@@ -111,6 +111,18 @@ async function importWord(bytes: Uint8Array, loaders: ImportModuleLoaders): Prom
   }
 }
 
+/** A Final Draft document read only as far as its text can still be opened again. */
+async function finalDraftText(xml: string): Promise<string> {
+  // The converter loads on first use: it stays out of the page's start-up.
+  const { FdxTooLongError, finalDraftToFountain } = await import("./finalDraftReader");
+  try {
+    return finalDraftToFountain(xml, { maxLength: MAX_CONVERTED_BYTES });
+  } catch (error) {
+    if (error instanceof FdxTooLongError) throw new ImportError(IMPORT_MESSAGES.convertedTooLarge, "converted_too_large");
+    throw error;
+  }
+}
+
 export async function importScriptFile(
   file: Blob & { name: string },
   { maxBytes = MAX_IMPORT_BYTES, loaders = lazyImportModules }: { maxBytes?: number; loaders?: ImportModuleLoaders } = {},
@@ -120,18 +132,16 @@ export async function importScriptFile(
   if (file.size === 0) throw new ImportError(IMPORT_MESSAGES.empty_file, "empty_file");
   if (file.size > maxBytes) throw new ImportError(fileTooLargeMessage(maxBytes), "file_too_large");
   const suggestedTitle = withoutExtension(file.name);
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = async () => new Uint8Array(await file.arrayBuffer());
   switch (kind) {
     case "pdf":
-      return { suggestedTitle, ...(await importPdf(bytes, loaders)) };
+      return { suggestedTitle, ...(await importPdf(await bytes(), loaders)) };
     case "docx":
-      return { suggestedTitle, ...(await importWord(bytes, loaders)) };
-    case "fdx": {
-      const text = utf8Text(bytes);
-      const { finalDraftToFountain } = await import("./finalDraftReader");
-      return { content: finalDraftToFountain(text), suggestedTitle, summary: null, notice: null };
-    }
+      return { suggestedTitle, ...(await importWord(await bytes(), loaders)) };
+    case "fdx":
+      // The bytes are let go once decoded: a large file is not held twice while it converts.
+      return { content: await finalDraftText(utf8Text(await bytes())), suggestedTitle, summary: null, notice: null };
     default:
-      return { content: utf8Text(bytes), suggestedTitle, summary: null, notice: null };
+      return { content: utf8Text(await bytes()), suggestedTitle, summary: null, notice: null };
   }
 }

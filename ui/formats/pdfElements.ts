@@ -56,7 +56,16 @@ export interface BuiltElements {
   droppedMoreLines: number;
 }
 
-const openParenthetical = (text: string) => (text.match(/\(/g)?.length ?? 0) > (text.match(/\)/g)?.length ?? 0);
+/** Opening parentheses minus closing ones. */
+function parenthesisBalance(text: string): number {
+  let balance = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x28) balance += 1;
+    else if (c === 0x29) balance -= 1;
+  }
+  return balance;
+}
 
 export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage[], g: PdfGeometry): BuiltElements {
   const widths = new Map(pages.map((p) => [p.number, p.width]));
@@ -69,6 +78,8 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
   let droppedMoreLines = 0;
   let lastCue = "";
   let afterMore = false;
+  // Kept as lines join the last parenthetical, so a long one is not counted again at every line.
+  let openParentheses = 0;
 
   const directlyBelow = (line: PdfLine, previous: PdfLine | undefined) =>
     previous !== undefined && previous.page === line.page && line.gapAbove !== null &&
@@ -128,8 +139,9 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
       return;
     }
     const lastPart = unit?.parts.at(-1);
-    if (unit && lastPart?.kind === "parenthetical" && follows && openParenthetical(lastPart.text)) {
+    if (unit && lastPart?.kind === "parenthetical" && follows && openParentheses > 0) {
       lastPart.text += ` ${line.text}`;
+      openParentheses += parenthesisBalance(line.text);
       return;
     }
     switch (kind) {
@@ -140,8 +152,10 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
         return;
       case "parenthetical":
         counts.parenthetical += 1;
-        if (unit) unit.parts.push({ kind: "parenthetical", text: line.text });
-        else {
+        if (unit) {
+          unit.parts.push({ kind: "parenthetical", text: line.text });
+          openParentheses = parenthesisBalance(line.text);
+        } else {
           elements.push({ kind: "action", text: line.text });
           counts.action += 1;
         }

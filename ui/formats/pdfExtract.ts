@@ -5,7 +5,7 @@
 // core-js adds them only where they are missing.
 import "core-js/actual/iterator";
 import { getDocumentProxy } from "unpdf";
-import type { PdfExtraction, PdfPage, PdfTextRun } from "./pdfImportTypes";
+import { PDF_IMAGE_ONLY, PDF_TOO_MANY_PAGES, PdfImportError, type PdfExtraction, type PdfPage, type PdfTextRun } from "./pdfImportTypes";
 
 export const PDFJS_OPTIONS = { isEvalSupported: false, enableXfa: false, disableFontFace: true, useSystemFonts: false } as const;
 
@@ -16,16 +16,30 @@ interface TextItemLike {
   fontName?: string;
 }
 
+// Control characters (U+0000 among them, which PDF.js gives for glyphs without a text mapping) are no
+// text a writer typed; tabs and line ends are white space and stay.
+const CONTROL = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/g;
+
 export function textRuns(items: readonly unknown[]): PdfTextRun[] {
   const runs: PdfTextRun[] = [];
   for (const raw of items) {
     const item = raw as TextItemLike;
-    if (typeof item.str !== "string" || item.str.trim() === "") continue;
+    if (typeof item.str !== "string") continue;
+    const text = item.str.replace(CONTROL, "");
+    if (text.trim() === "") continue;
     if (!Array.isArray(item.transform) || item.transform.length < 6) continue;
-    runs.push({ x: item.transform[4], y: item.transform[5], width: item.width ?? 0, text: item.str, fontName: item.fontName ?? "" });
+    runs.push({ x: item.transform[4], y: item.transform[5], width: item.width ?? 0, text, fontName: item.fontName ?? "" });
   }
   return runs;
 }
+
+/**
+ * Pages read before deciding: when none of them has text the document is taken for a scan, without
+ * reading thousands more empty pages; a document longer than the page limit is refused after them.
+ */
+export const IMAGE_ONLY_SAMPLE_PAGES = 20;
+/** Far longer than any script, and read in seconds. */
+export const MAX_PDF_PAGES = 1000;
 
 export interface ExtractOptions {
   /** Called after each page; awaiting it lets the page's own work run between pages. */
@@ -48,13 +62,20 @@ export async function extractPdfPagesHere(bytes: Uint8Array, options: ExtractOpt
       producer = null;
     }
     const pages: PdfPage[] = [];
+    let anyText = false;
     for (let number = 1; number <= pdf.numPages; number++) {
       const page = await pdf.getPage(number);
       const viewport = page.getViewport({ scale: 1 });
       const content = await page.getTextContent();
-      pages.push({ number, width: viewport.width, height: viewport.height, runs: textRuns(content.items) });
+      const runs = textRuns(content.items);
+      anyText ||= runs.length > 0;
+      pages.push({ number, width: viewport.width, height: viewport.height, runs });
       page.cleanup();
       options.onPage?.(pages.length);
+      if (number === IMAGE_ONLY_SAMPLE_PAGES && !anyText) throw new PdfImportError(PDF_IMAGE_ONLY, "image_only");
+      if (number === Math.min(IMAGE_ONLY_SAMPLE_PAGES, pdf.numPages) && pdf.numPages > MAX_PDF_PAGES) {
+        throw new PdfImportError(PDF_TOO_MANY_PAGES, "too_many_pages");
+      }
       await options.betweenPages?.();
     }
     return { pages, producer };

@@ -63,8 +63,9 @@ export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPa
   const qualifying = (clusters: Cluster[]) => clusters.filter((c) => c.size >= leastSize);
   const all = clusterPositions(lines.map((l) => l.x));
   const leftMargin = (qualifying(all)[0] ?? all[0])?.centre ?? textColumn;
-  const pageWidth = Math.max(0, ...pages.map((p) => p.width));
-  const rightEdge = Math.max(pageWidth - RIGHT_MARGIN, ...lines.map((l) => l.right));
+  // Folded one by one: a spread would pass every line as an argument and overflow the stack.
+  const pageWidth = pages.reduce((widest, p) => Math.max(widest, p.width), 0);
+  const rightEdge = lines.reduce((edge, l) => Math.max(edge, l.right), pageWidth - RIGHT_MARGIN);
   const edges = { leftMargin, rightEdge };
   // Only a line in capitals can be a right-aligned transition; a line of speech that happens to reach the
   // right margin (a Word dialogue paragraph wrapped at its right indent) still belongs to its column.

@@ -73,10 +73,12 @@ export type PdfElement =
   | { kind: "dialogue_unit"; cue: string; parts: PdfSpeechPart[]; dualRight?: boolean }
   | { kind: "scene_heading" | "action" | "transition" | "centered"; text: string };
 
-export type PdfImportErrorCode = "image_only" | "no_screenplay_structure";
+export type PdfImportErrorCode = "image_only" | "no_screenplay_structure" | "too_many_pages";
 
 export const PDF_IMAGE_ONLY =
   "This PDF has no selectable text, so it looks like a scan or an image. Scanned scripts cannot be imported yet.";
+export const PDF_TOO_MANY_PAGES =
+  "That PDF has more than 1,000 pages, far more than one script. Split it into parts and import them one at a time.";
 export const PDF_NO_SCREENPLAY_TEXT = "No screenplay text was found in this PDF.";
 export const PDF_NOT_A_SCREENPLAY =
   "This PDF does not look like a screenplay: no scene headings or character cues were found.";

@@ -21,6 +21,8 @@ const RIGHT_OF_COLUMN = 400;
 const DEFAULT_TEXT_COLUMN = 108;
 
 const isBlank = (text: string) => text.trim() === "";
+// Looks at the last character only: a pattern anchored at the end is tried from every position.
+const endsInSpace = (text: string) => /\s/.test(text.slice(-1));
 
 /** Median width of one character over runs of four or more characters. */
 export function characterWidth(pages: readonly PdfPage[]): number {
@@ -69,7 +71,7 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
     const pieces: { x: number; right: number; text: string }[] = [];
     group.forEach((run, index) => {
       const blanks = (gap: number, before: string) =>
-        gap >= GAP_TO_BLANKS * charWidth && !/\s$/.test(before)
+        gap >= GAP_TO_BLANKS * charWidth && !endsInSpace(before)
           ? " ".repeat(Math.min(MOST_BLANKS, Math.max(1, Math.round(gap / charWidth))))
           : "";
       if (index > 0) joined += blanks(run.x - end, joined);
@@ -215,7 +217,7 @@ export function readLines(pages: readonly PdfPage[]): ReadLines {
   for (const page of pages) {
     if (page.runs.every((run) => isBlank(run.text))) pagesWithoutText += 1;
     const read = pageLines(page, charWidth);
-    lines.push(...read.lines);
+    for (const line of read.lines) lines.push(line);
     droppedArtifacts += read.droppedMarks;
   }
   droppedArtifacts += markArtifacts(lines, pages);

@@ -86,7 +86,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: PdfConver
   const blocks: string[] = [];
   const titleBlock = titleLines ? titlePageFountain(readTitleFields(titleLines, pages[0])) : null;
   if (titleBlock) blocks.push(titleBlock);
-  blocks.push(...built.elements.map(elementFountain));
+  for (const element of built.elements) blocks.push(elementFountain(element));
   return {
     fountain: `${blocks.join("\n\n")}\n`,
     summary: {

@@ -180,7 +180,7 @@ export function layoutScreenplay(structure: ScriptStructure, options: LayoutOpti
 
   const pages = [];
   if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
-  pages.push(...p.pages);
+  for (const page of p.pages) pages.push(page);
   return { pages, pageCount: p.pageCount, scenePages };
 }
 

@@ -37,7 +37,7 @@ export function wrapText(text: string, width: number): string[] {
       if (wordLength > width) {
         if (current !== "") out.push(current);
         const { pieces, rest } = cut(word, width);
-        out.push(...pieces);
+        for (const piece of pieces) out.push(piece);
         current = "";
         currentLength = 0;
         word = rest;

@@ -111,7 +111,9 @@ export interface OtherNames {
 
 export function otherNamesOf(names: readonly string[]): OtherNames {
   const set = new Set(names.filter((name) => name !== ""));
-  return { has: (name) => set.has(name), longest: Math.max(0, ...[...set].map((name) => name.length)) };
+  let longest = 0;
+  for (const name of set) longest = Math.max(longest, name.length);
+  return { has: (name) => set.has(name), longest };
 }
 
 /** Whether the text begins with one of the names (as written, case included), followed by a word end. */

@@ -192,7 +192,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   const title = titlePageLines(lines, first);
   if (title) {
     const length = titlePageLength(title);
-    out.push(...title.slice(0, length));
+    for (let i = 0; i < length; i++) out.push(title[i]);
     bodyStart = first + length;
   }
 

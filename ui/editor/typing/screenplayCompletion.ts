@@ -67,7 +67,7 @@ function applyOption(view: EditorView, option: ScreenplayCompletion, lineFrom: n
 function screenplayCompletionSource(context: CodeMirrorCompletionContext): CompletionResult | null {
   const { lineFrom, options } = completionsAt(context.state);
   if (options.length === 0) return null;
-  const from = lineFrom + Math.min(...options.map((o) => o.from));
+  const from = lineFrom + options.reduce((least, o) => Math.min(least, o.from), Number.POSITIVE_INFINITY);
   return {
     from,
     filter: false,

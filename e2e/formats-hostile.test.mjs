@@ -1,0 +1,87 @@
+// Hostile files imported in the real program (WebKitGTK: its XML parser, its JavaScript engine, its
+// workers): each ends in its notice, the script stays as it was, and the page's web process gives its
+// memory back. The files are made at test time (e2e/lib/hostile-files.ts). The time bound is a hang
+// guard far above the goal (the benchmark prints the times and memory beside the goals).
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import {
+  describeFigures, dismissNotice, HOSTILE_IMPORTS, importMeasured, makeHostileFiles, pageState, chooseFile,
+} from "./lib/hostileImports.mjs";
+import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
+
+const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
+const HANG_GUARD_MS = 180_000;
+
+let x;
+let work;
+let files;
+before(async () => {
+  x = await startDisplay();
+  work = mkdtempSync(join(tmpdir(), "qf-formats-hostile-"));
+  files = makeHostileFiles(work);
+});
+after(async () => {
+  await x?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+describe("hostile files in the program", () => {
+  it("each ends in its notice, leaves the script as it was, and the web process's memory comes back", async () => {
+    const dialogs = scriptedDialogs(work, "hostile");
+    await withApp(x.display, async (app) => {
+      await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
+      const before = await pageState(app);
+      const text = await app.driver.execute(EDITOR_TEXT);
+      for (const [name, notice, { inflatedMiB, memoryUnbounded = false } = {}] of HOSTILE_IMPORTS) {
+        // Nothing of the file is held once its notice shows (the document tree of the 50 MB file kept
+        // 1.6 GB): the engine frees the rest when it collects, at a time of its own choosing.
+        const measuredMiB = inflatedMiB ?? statSync(files[name]).size / (1024 * 1024);
+        const keepMiB = memoryUnbounded ? Number.POSITIVE_INFINITY : Math.max(64, 5 * measuredMiB);
+        const r = await importMeasured(app, files[name], { timeoutMs: HANG_GUARD_MS, keepMiB });
+        console.log(`# ${describeFigures(name, r, measuredMiB)}`);
+        assert.deepEqual({ notice: r.notice, kind: r.kind, title: r.title }, { notice, kind: "alert", title: before.title }, name);
+        assert.equal(await app.driver.execute(EDITOR_TEXT), text, name);
+        // The entity files are under a kilobyte: nothing of them may grow (they reached 1.6 GB).
+        const bound = memoryUnbounded ? Number.POSITIVE_INFINITY : Math.max(64, 10 * measuredMiB);
+        assert.ok(r.peakMiB < bound, `${name}: peak ${r.peakMiB} MiB above the start, bound ${bound} MiB`);
+        assert.ok(r.keptMiB < keepMiB, `${name}: ${r.keptMiB} MiB kept 30 s after its notice`);
+      }
+
+      // A 50 MB attribute imports (the style it names is read in one pass).
+      const attribute = await importMeasured(app, files["long attribute.fdx"], {
+        timeoutMs: HANG_GUARD_MS, done: (s) => s.title === "long attribute",
+      });
+      console.log(`# ${describeFigures("long attribute.fdx", attribute)}`);
+      assert.deepEqual({ title: attribute.title, notice: attribute.notice }, { title: "long attribute", notice: null });
+      assert.equal(await app.driver.execute(EDITOR_TEXT), "\n***Long.***\n");
+      assert.ok(attribute.peakMiB < 10 * attribute.fileMiB, describeFigures("long attribute.fdx", attribute));
+
+      // Glyphs without a text mapping: the letter's plain text comes without NUL characters. (Each
+      // import from now on first asks to discard the unsaved imported script.)
+      dialogs.answer({ answer: true, expect: "message" }, { answer: true, expect: "message" });
+      await dismissNotice(app);
+      await chooseFile(app, files["unmapped glyphs.pdf"]);
+      const letter = await waitFor(async () => ((s) => (s.notice ? s : null))(await pageState(app)), { what: "the letter's notice" });
+      assert.deepEqual(letter.notice, "This PDF does not look like a screenplay: no scene headings or character cues were found.");
+      await app.driver.execute(`[...document.querySelectorAll(".qf-notice button")].find((b) => b.textContent === "Import as plain text").click(); return true;`);
+      await waitFor(async () => (await pageState(app)).title === "unmapped glyphs", { what: "the plain text" });
+      assert.equal(await app.driver.execute(EDITOR_TEXT), "Dear Sam,\n\nThank you for the letter.\n\nYours, Ann\n");
+
+      // Final Draft export of 100,000 notes that never close.
+      dialogs.answer({ answer: true, expect: "message" });
+      await chooseFile(app, files["unclosed notes.fountain"]);
+      await waitFor(async () => (await pageState(app)).title === "unclosed notes", { what: "the notes script" });
+      const fdx = join(work, "notes.fdx");
+      dialogs.answer({ answer: fdx, expect: "save" });
+      const at = Date.now();
+      await chooseMenu(app, "File", "Export", "Final Draft (.fdx)");
+      await waitFor(async () => (await pageState(app)).notice === "Exported notes.fdx.", { timeoutMs: HANG_GUARD_MS, what: "the export" });
+      console.log(`# Final Draft export of 100,000 unclosed notes (400 KB): ${((Date.now() - at) / 1000).toFixed(1)} s`);
+    }, { env: dialogs.env });
+  });
+});

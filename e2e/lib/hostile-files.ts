@@ -1,0 +1,31 @@
+// Writes the hostile import files into a folder and prints their paths as one JSON line:
+//   npx vite-node e2e/lib/hostile-files.ts FOLDER
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  emptyPagesPdf, entityBombFdx, HOSTILE_SIZES, longAttributeFdx, longDialogueFdx, largeScreenplayDocx, nulGlyphLetterPdf,
+  screenplayPagesPdf, unclosedNotesFountain, unclosedParagraphsDocx,
+} from "../../ui/formats/testing/hostileFiles";
+
+const folder = process.argv[2];
+if (!folder) throw new Error("usage: hostile-files.ts FOLDER");
+const files: Record<string, Uint8Array | string> = {
+  "entity bomb.fdx": entityBombFdx(9),
+  "entity text.fdx": entityBombFdx(4),
+  "long dialogue.fdx": longDialogueFdx(HOSTILE_SIZES.fdx),
+  "long attribute.fdx": longAttributeFdx(HOSTILE_SIZES.fdx),
+  // 1,600,000 paragraph tags never closed: 47 MB of XML.
+  "unclosed paragraphs.docx": unclosedParagraphsDocx(1_600_000),
+  "near the limit.docx": largeScreenplayDocx(HOSTILE_SIZES.nearLimit),
+  "empty pages.pdf": emptyPagesPdf(10_000),
+  "many pages.pdf": screenplayPagesPdf(3_000),
+  "at the page limit.pdf": screenplayPagesPdf(1_000),
+  "unmapped glyphs.pdf": nulGlyphLetterPdf(),
+  "unclosed notes.fountain": unclosedNotesFountain(100_000),
+};
+const paths: Record<string, string> = {};
+for (const [name, contents] of Object.entries(files)) {
+  paths[name] = join(folder, name);
+  writeFileSync(paths[name], contents);
+}
+console.log(JSON.stringify(paths));
