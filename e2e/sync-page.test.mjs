@@ -28,7 +28,7 @@ import {
   waitBadge,
   waitDialog,
 } from "./lib/syncComputers.mjs";
-import { chooseMenu, closeMenus, menuRows } from "./lib/writerMenus.mjs";
+import { chooseMenu, closeMenus, menuRows, waitForMenus } from "./lib/writerMenus.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
 
@@ -416,6 +416,18 @@ describe("draft sync under crashes and broken folders", () => {
           texts.add(readFileSync(path, "utf8"));
           checkWhole(`a-${name}`, texts, `${answer}, after the restart`);
         }
+        // Answered once more without a kill, the choice completes: its copy is there, whole.
+        const app = computers.apps[0];
+        if ((await badge(app)) === "Conflict") {
+          await waitFor(async () => (await dialog(app, "desktop-sync-conflict-title")) || ((await clickBadge(app)) && null), { timeoutMs: 15_000, what: "the conflict dialog" });
+          await press(app, "desktop-sync-conflict-title", answer);
+          answers += 1;
+        }
+        await waitFor(async () => ["Synced", "Updated from QuillFrame"].includes(await badge(app)), { timeoutMs: 30_000, what: "in step" });
+        const files = checkWhole(`a-${name}`, texts, `${answer}, at the end`);
+        const copies = files.filter((f) => copy && f.includes(copy));
+        if (copy) assert.ok(copies.length >= 1 && copies.length <= answers, files.join(", "));
+        else assert.deepEqual(files, [`a-${name}.fountain`]);
       });
     });
   }
@@ -430,6 +442,7 @@ describe("draft sync under crashes and broken folders", () => {
       await openFile(computers.apps[0], computers.dialogs[0], base);
       for (const [d, delay] of [0, 40, 300, 1_000].entries()) {
         const app = computers.apps[0];
+        await waitForMenus(app);
         await waitFor(
           async () => {
             const open = (await menuRows(app, "File")).find((row) => row.label === "Open from QuillFrame…");
@@ -465,6 +478,8 @@ describe("draft sync under crashes and broken folders", () => {
           what: "the temporary files of dead programs removed at start",
         });
       }
+      // The last kill came a second after the click: by then the draft's file was there, whole.
+      assert.equal(readFileSync(join(work, "opened-3.fountain"), "utf8"), draftText);
     });
   });
 });

@@ -119,6 +119,8 @@ export function syncComputers({ display, service, work }) {
         apps[i] = null;
         await old.close({ keepData: true });
         await before(old.pid);
+        // The new program reads its scripted answers from the start: only answers given from now on count.
+        writeFileSync(dialogs[i].env.QF_TEST_DIALOGS, "");
         apps[i] = await start(homes[i], dialogs[i].env);
         return apps[i];
       },
