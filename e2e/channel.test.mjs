@@ -117,11 +117,15 @@ describe("framework commands", () => {
         "x-export-kind": "pd\u00e9",
       });
       assert.ok("err" in headerAnswer || "ok" in headerAnswer, JSON.stringify(headerAnswer));
-      // a body over the limit
-      const huge = await app.driver.executeAsync(`const done = arguments[0];
-        fetch('/__ipc/write_recovery', {method: 'POST', headers: {'content-type': 'application/json'},
-          body: new Uint8Array(65 * 1024 * 1024)}).then(r => r.json()).then(done, e => done(String(e)));`);
-      assert.deepEqual(huge, { err: "The data sent with write_recovery is too large." });
+      // bodies over the limits: JSON beyond the arguments of the largest script escaped (97 MiB), raw
+      // bytes beyond 64 MiB
+      for (const [command, type, mib] of [["write_recovery", "application/json", 98], ["save_export", "application/octet-stream", 65]]) {
+        const huge = await app.driver.executeAsync(`const [command, type, mib, done] = arguments;
+          fetch('/__ipc/' + command, {method: 'POST', headers: {'content-type': type, 'x-export-kind': 'pdf'},
+            body: new Uint8Array(mib * 1024 * 1024)}).then(r => r.json()).then(done, e => done(String(e)));`,
+          [command, type, mib]);
+        assert.deepEqual(huge, { err: `The data sent with ${command} is too large.` });
+      }
       assert.deepEqual(await app.call("plugin:app|version"), { ok: "0.2.6" });
     });
   });
@@ -187,7 +191,9 @@ describe("framework commands", () => {
       const started = Date.now();
       const inline = await app.call("read_recovery");
       assert.ok("err" in inline || "ok" in inline);
-      assert.ok(Date.now() - started < 2000, "answered promptly");
+      // The dialog stays open until it is answered below: a call held behind it would never answer, so
+      // the bound only needs to be far above any plausible time on a loaded machine.
+      assert.ok(Date.now() - started < 15000, "answered while the dialog is open");
       assert.equal(await app.driver.execute("return window.__dialog"), "waiting");
       // Return presses the dialog's default button, the cancelling one: nothing is discarded by Enter alone.
       await runOnDisplay(x.display, "xdotool", ["mousemove", "640", "430"]);

@@ -208,6 +208,8 @@ describe("open and save", () => {
           title: null,
           filters: [{ name: "Fountain screenplay", extensions: ["fountain"] }],
           suggestedName: "Pilot",
+          // A fresh start has no recent script: the dialog starts in the toolkit's own folder.
+          folder: null,
           answer: join(dir, "pilot"),
         },
         { ...question, answer: false },
@@ -260,6 +262,8 @@ describe("export", () => {
         title: null,
         filters: [{ name: "PDF", extensions: ["pdf"] }],
         suggestedName: proposed,
+        // The open script's folder.
+        folder: dir,
         answer: join(dir, "out"),
       });
 

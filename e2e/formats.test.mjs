@@ -160,6 +160,53 @@ describe("import and export in the program", () => {
     }, { env: dialogs.env });
   });
 
+  it("reads Final Draft and Word files with their speeches as written, in WebKit's own XML parser", async () => {
+    const fdx = join(work, "Brick.fdx");
+    const para = (type, text, attributes = "") => `<Paragraph Type="${type}"${attributes}>${text}</Paragraph>`;
+    writeFileSync(fdx, [
+      `<?xml version="1.0" encoding="UTF-8" standalone="no" ?>`,
+      `<FinalDraft DocumentType="Script" Template="No" Version="5"><Content>`,
+      para("Scene Heading", "<Text>INT. ROOF - NIGHT</Text>"),
+      para("Action", "<Text>BRICK BRADDOCK\n&amp; DICK STEEL IN</Text>", ` Alignment="Center"`),
+      para("Character", "<Text>STEEL</Text>"),
+      para("Parenthetical", "<Text>quietly</Text>"),
+      para("Dialogue", `<Text Style="Italic">She needs a special </Text><Text Style="Bold+Italic">special</Text><Text Style="Italic"> man.</Text>`),
+      para("Dialogue", "<Text></Text>"),
+      para("Dialogue", "<Text>Go.</Text>"),
+      `<Paragraph><DualDialogue>${para("Character", "<Text>BRICK</Text>")}${para("Dialogue", "<Text>Left.</Text>")}${para("Character", "<Text>STEEL</Text>")}${para("Dialogue", "<Text>Right.</Text>")}</DualDialogue></Paragraph>`,
+      `</Content></FinalDraft>`,
+    ].join("\n"));
+    const docx = join(work, "River.docx");
+    execFileSync("/usr/bin/python3", [join(root, "ui/formats/testing/make_docx.py")], {
+      input: JSON.stringify({
+        path: docx,
+        paragraphs: [
+          ["EXT. RIVER - DAY", 0], ["A RIVER.", 12], ["Water runs under the bridge.", 12], ["BOB", 12], ["Look at it.", 0],
+          ["THE BEAST.", 12], ["It rises from the water.", 12],
+        ].map(([text, space]) => ({ text, space_before_pt: space })),
+      }),
+    });
+    const dialogs = scriptedDialogs("speeches");
+    await withApp(x.display, async (app) => {
+      await waitForPage(app);
+      await chooseFile(app, fdx);
+      await waitForNotice(app, (s) => s.title === "Brick", "the Final Draft import");
+      assert.equal(
+        await app.driver.execute(EDITOR_TEXT),
+        "\nINT. ROOF - NIGHT\n\n\n> BRICK BRADDOCK <\n> & DICK STEEL IN <\n\nSTEEL\n(quietly)\n" +
+          "*She needs a special **special** man.*\n  \nGo.\n\nBRICK\nLeft.\n\nSTEEL ^\nRight.\n",
+      );
+      dialogs.answer({ answer: true, expect: "message" });
+      await chooseFile(app, docx);
+      const state = await waitForNotice(app, (s) => s.title === "River" && s.notice !== null, "the Word import");
+      assert.equal(state.notice, "Imported 1 page: 1 scene, 1 character cue, 1 line of dialogue.");
+      assert.equal(
+        await app.driver.execute(EDITOR_TEXT),
+        "EXT. RIVER - DAY\n\n!A RIVER.\n\nWater runs under the bridge.\n\nBOB\nLook at it.\n\n!THE BEAST.\n\nIt rises from the water.\n",
+      );
+    }, { env: dialogs.env });
+  });
+
   it("reads a 120-page script back from its own PDF in a worker, the page staying responsive", async () => {
     const scriptPath = join(work, "The Long Night.fountain");
     writeFileSync(scriptPath, execFileSync("npx", ["vite-node", "e2e/lib/generated-script.ts", "120"], { cwd: root }));
@@ -192,6 +239,9 @@ describe("import and export in the program", () => {
       const back = await app.driver.execute(EDITOR_TEXT);
       const headings = (t) => t.split("\n").filter((l) => /^(INT|EXT)\. /.test(l));
       assert.deepEqual(headings(back), headings(script));
+      // Every cue comes back, the second speaker of each side-by-side pair marked as such.
+      const cues = (t) => t.split("\n").filter((l, i, all) => i > 0 && all[i - 1] === "" && /^[A-Z][A-Z .]+( \^)?$/.test(l) && !/^(INT|EXT)\. |^CUT TO:|^FADE/.test(l));
+      assert.deepEqual(cues(back), cues(script));
       assert.doesNotMatch(back, /\(MORE\)|CONT'D/);
       // One worker made the PDF, another read it; both answered.
       assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 2, results: 2 });

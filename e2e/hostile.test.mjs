@@ -106,13 +106,71 @@ describe("malformed calls", () => {
       const refused = { err: "The script is too large for a recovery copy; the previous copy is kept." };
       for (const [what, contents] of [
         ["a script over the 16 MiB read limit", "A".repeat(17 * MiB)],
-        // 3 MiB of control characters are 18 MiB once escaped as JSON
-        ["a script whose escaped form is over the limit", "\u0001".repeat(3 * MiB)],
+        ["control characters over the 16 MiB read limit", "\u0001".repeat(16 * MiB + 1)],
       ]) {
         assert.deepEqual(await app.call("write_recovery", record(contents)), refused, what);
         const back = await app.call("read_recovery");
         assert.equal(back.ok?.contents, "FADE IN:\n", what);
       }
+      await assertStillUp(app);
+    });
+  });
+
+  it("the largest legal recovery copy is written and read back whole", async () => {
+    await withApp(async (app) => {
+      await app.driver.setTimeouts({ script: 600000 });
+      // A script at the 16 MiB limit whose every byte takes the most room in JSON ("\u0001": six bytes),
+      // and one of quotes and backslashes (two bytes each): the page sends the escaped form, the copy
+      // keeps it, and reading it back gives the text whole. Compared in the page, so that 96 MiB of JSON
+      // need not travel through WebDriver.
+      for (const [what, unit] of [["control characters", "\u0001"], ["quotes and backslashes", '"\\']]) {
+        const answer = await app.driver.executeAsync(
+          `const [unit, MiB, done] = arguments;
+           const call = (command, body) => fetch('/__ipc/' + command, {method: 'POST',
+             headers: {'content-type': 'application/json'}, body}).then((r) => r.json());
+           const contents = unit.repeat(16 * MiB / unit.length);
+           (async () => {
+             const written = await call('write_recovery', JSON.stringify({contents, path: '/w/big.fountain',
+               name: 'big.fountain', baseModifiedMs: 1, savedAtMs: 2}));
+             const back = await call('read_recovery', '{}');
+             return {written, same: back.ok?.contents === contents, name: back.ok?.name ?? null};
+           })().then(done, (e) => done({failed: String(e)}));`,
+          [unit, MiB],
+        );
+        assert.deepEqual(answer, { written: { ok: null }, same: true, name: "big.fountain" }, what);
+      }
+      await assertStillUp(app);
+    });
+  });
+
+  it("calls take effect in the order the page sent them, however large the earlier body", async () => {
+    await withApp(async (app) => {
+      await app.driver.setTimeouts({ script: 600000 });
+      // Each round sends a large call and, at once, a small one after it, then reads the copy back:
+      // the small call must win every time (a clear after a write leaves no copy; a small write after
+      // a large one leaves the small text).
+      const rounds = await app.driver.executeAsync(
+        `const [done] = arguments;
+         const call = (command, body) => fetch('/__ipc/' + command, {method: 'POST',
+           headers: {'content-type': 'application/json'}, body}).then((r) => r.json());
+         const record = (contents) => JSON.stringify({contents, path: null, name: null, savedAtMs: Date.now()});
+         (async () => {
+           const out = [];
+           for (let round = 0; round < 12; round++) {
+             const large = record('x'.repeat(round % 2 ? 8000000 : 1000000) + round);
+             const small = round % 3 === 2 ? ['write_recovery', record('small ' + round)] : ['clear_recovery', '{}'];
+             const answers = await Promise.all([call('write_recovery', large), call(...small)]);
+             const back = await call('read_recovery', '{}');
+             out.push({answers, left: back.ok === null ? null : back.ok.contents.slice(0, 16)});
+           }
+           return out;
+         })().then(done, (e) => done({failed: String(e)}));`,
+      );
+      assert.ok(Array.isArray(rounds), JSON.stringify(rounds));
+      rounds.forEach(({ answers, left }, round) => {
+        assert.deepEqual(answers, [{ ok: null }, { ok: null }], `round ${round}`);
+        assert.equal(left, round % 3 === 2 ? `small ${round}` : null, `round ${round}`);
+      });
       await assertStillUp(app);
     });
   });

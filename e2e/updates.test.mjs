@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
+import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
 import { makeKeyPair, manifest, platformName, programWithVersion, sign } from "../tools/fake-update-server/packages.mjs";
 
@@ -219,6 +220,69 @@ describe("updates", () => {
       server.clear();
       offer(CURRENT, newer);
       await checkAndWait(app, UP_TO_DATE);
+    });
+  });
+
+  // Each row: what the server does, the banner it ends in, the time it took, the program's peak memory
+  // above its start (the manifest is read into memory, at most 1 MiB; the package goes to disk), the
+  // process still running, no file left beside the program, and a second check that then works.
+  it("a hostile update server costs bounded time and memory, and the next check works", async () => {
+    const program = installCopy();
+    const folder = join(program, "..");
+    const MANIFEST_LIMIT_KiB = 1024;
+    const ALLOCATOR_SLACK_KiB = 8 * 1024; // a worker thread's first use of its own malloc arena
+    const signed = sign(work, join(fixtures, "update.key"), newer, comment(NEWER));
+    const manifestText = (version) =>
+      JSON.stringify(manifest({ version, url: `${server.origin}/pkg`, signature: sign(work, join(fixtures, "update.key"), newer, comment(version)) }));
+    const NOT_OURS = "Could not check for updates: The update manifest is not in the expected form.";
+    const READY = `QuillFrame Writer ${NEWER} is ready to install.`;
+    const rows = [
+      // A manifest that trickles 2 bytes a second after its first member: the whole request ends at 20 s.
+      { what: "a manifest trickled at 2 B/s", expected: UNREACHABLE, boundMs: 20_000,
+        set: () => {
+          const text = manifestText(NEWER);
+          server.route(MANIFEST, { body: Buffer.from(text), trickleAfter: text.indexOf(",") + 1, trickleBytesPerSecond: 2 });
+        } },
+      // A package that sends 99% and then trickles: below the minimum rate over the window, it ends.
+      { what: "a package trickled at 2 B/s after 99%", expected: UNREACHABLE, boundMs: 15_000, download: true,
+        set: () => {
+          offer(NEWER, newer, { signature: signed });
+          server.route("/pkg", { body: newer, trickleAfter: Math.floor(newer.length * 0.99), trickleBytesPerSecond: 2 });
+        } },
+      { what: "a spoofed version (0.2.9-U+202E exe.fdp)", expected: NOT_OURS, boundMs: 5_000,
+        set: () => server.route(MANIFEST, { body: Buffer.from(manifestText(NEWER).replace(`"version":"${NEWER}"`, `"version":"${NEWER}-\u202Eexe.fdp"`)) }) },
+      { what: "the version named twice", expected: NOT_OURS, boundMs: 5_000,
+        set: () => server.route(MANIFEST, { body: Buffer.from(manifestText(NEWER).replace("{", `{"version":"${OLDER}",`)) }) },
+      { what: "a 2 MiB manifest", expected: "Could not check for updates: The update server offered more data than an update may have.", boundMs: 5_000,
+        set: () => server.route(MANIFEST, { body: Buffer.from(manifestText(NEWER).replace("{", `{"padding":"${"x".repeat(2 * 1024 * 1024)}",`)) }) },
+    ];
+    await withProgram(program, async (app) => {
+      for (const row of rows) {
+        server.clear();
+        row.set();
+        const startKiB = statusKiB(app.pid, "VmRSS");
+        resetPeakMemory(app.pid);
+        const started = Date.now();
+        assert.ok(await clickHelp(app, "Check for Updates…"), row.what);
+        if (row.download) {
+          await waitBanner(app, READY);
+          assert.ok(await clickButton(app, "Restart to update"));
+        }
+        let last;
+        await waitFor(async () => (last = await bannerText(app)) === row.expected, { timeoutMs: row.boundMs + 15_000, what: `${row.what}: "${row.expected}" (last: "${last}")` });
+        const ms = Date.now() - started;
+        const peakKiB = Math.max(0, statusKiB(app.pid, "VmHWM") - startKiB);
+        const running = app.running() && app.status() === null;
+        console.log(`${row.what.padEnd(40)} ${String(ms).padStart(6)} ms  peak +${String(peakKiB).padStart(6)} KiB  running: ${running}  → ${last}`);
+        assert.ok(running, `${row.what}: the program is still running`);
+        assert.ok(ms < row.boundMs + 10_000, `${row.what} took ${ms} ms`);
+        assert.ok(peakKiB <= 3 * MANIFEST_LIMIT_KiB + ALLOCATOR_SLACK_KiB, `${row.what}: peak +${peakKiB} KiB`);
+        assert.deepEqual(readdirSync(folder), ["quillframe-writer"], `${row.what}: no file left beside the program`);
+        // Nothing stays busy: the next check runs and finds the sound offer.
+        server.clear();
+        offer(NEWER, newer, { signature: signed });
+        await checkAndWait(app, READY);
+      }
     });
   });
 

@@ -254,7 +254,11 @@ describe("the workspace in the program", () => {
         await app.driver.execute(`console.warn("writer: a line for the log"); return true;`);
         await waitFor(() => existsSync(join(app.dataHome, "com.quillframe.writer/logs/quillframe-writer.log")), { what: "the log file" });
         await chooseMenu(app, "Help", "Show Log…");
-        await waitFor(() => existsSync(record), { timeoutMs: 10000, what: "the file manager's call" });
+        // The record exists as soon as the stand-in opens it: wait for its line, not only for the file.
+        await waitFor(() => existsSync(record) && readFileSync(record, "utf8").endsWith("\n"), {
+          timeoutMs: 30000,
+          what: "the file manager's call",
+        });
         const calls = readFileSync(record, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
         assert.equal(calls.length, 1);
         assert.equal(calls[0].method, "ShowItems");
@@ -263,6 +267,99 @@ describe("the workspace in the program", () => {
         fake.kill("SIGTERM");
         await new Promise((done) => (fake.exitCode !== null ? done() : fake.on("exit", done)));
       }
+    });
+  });
+});
+
+describe("a page that keeps working", () => {
+  it("a script dated beyond what a date can hold opens, and reopens at the next start, with no time shown", async () => {
+    // tmpfs keeps a modification time that a JavaScript date cannot hold (year 287,000).
+    const dir = mkdtempSync(join("/dev/shm", "qf-far-"));
+    const path = join(dir, "Far Future.fountain");
+    writeFileSync(path, SCRIPT);
+    execFileSync("touch", ["-d", "@9000000000000", path]);
+    const dataHome = freshDataHome();
+    const dialogs = scriptedDialogs("far-future");
+    const usable = async (app) => {
+      await waitFor(async () => (await titleBar(app))?.title === "Far Future", { timeoutMs: 30000, what: "the far-future script" });
+      assert.deepEqual(await titleBar(app).then((t) => [t.autosave, t.state]), ["Script autosave ready", "saved"]);
+      assert.equal(await app.driver.execute(EDITOR_TEXT), SCRIPT);
+      assert.deepEqual(await menuRows(app, "File").then((rows) => rows.some((r) => r.label === "Save")), true);
+      await closeMenus(app);
+    };
+    try {
+      await withApp(x.display, async (app) => {
+        await waitForMenus(app);
+        await openScript(app, dialogs, path, "Far Future");
+        await usable(app);
+      }, { dataHome, env: dialogs.env, closeOptions: { keepData: true } });
+      // Reopened as the last script at the next start: the page is there, not blank.
+      await withApp(x.display, async (app) => {
+        await waitForMenus(app);
+        await usable(app);
+        await app.driver.execute(TYPE_AT_END, ["More rain.\n"]);
+        assert.equal((await titleBar(app)).autosave, "Changes not saved yet");
+        assert.equal(await app.driver.execute(EDITOR_TEXT), `${SCRIPT}More rain.\n`);
+      }, { dataHome, env: dialogs.env });
+    } finally {
+      rmSync(dataHome, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it("a side list that fails to draw leaves the editor and its text, copies the text, logs and offers a way back", async () => {
+    const SCENES = `const nav = document.querySelector(".writer-scene-list"); return nav ? nav.querySelectorAll("li").length : 0;`;
+    const TOGGLE = `document.querySelector('button[aria-label="Toggle scene list"]').click(); return true;`;
+    // Every map over the scene list's entries throws while the flag is up: the scene list's drawing
+    // fails the way a fault in its own code would.
+    const BREAK = `const original = Array.prototype.map;
+      window.__qfBreakScenes = true;
+      Array.prototype.map = function (...args) {
+        const first = this.length > 0 ? this[0] : null;
+        if (window.__qfBreakScenes && first && typeof first === "object" && "sceneNo" in first && "heading" in first) {
+          throw new Error("the scene list broke (test)");
+        }
+        return original.apply(this, args);
+      };
+      return true;`;
+    await withApp(x.display, async (app) => {
+      await waitForMenus(app);
+      await app.driver.execute(TYPE_AT_END, [SCRIPT]);
+      // The toggle shows once the parse has found the scenes; the list is open on a wide window.
+      await waitFor(() => app.driver.execute(`return document.querySelector('button[aria-label="Toggle scene list"]') !== null`), {
+        timeoutMs: 30000,
+        what: "the scene list's toggle",
+      });
+      if ((await app.driver.execute(SCENES)) === 0) await app.driver.execute(TOGGLE);
+      await waitFor(async () => (await app.driver.execute(SCENES)) === 3, { timeoutMs: 30000, what: "the scene list" });
+      await app.driver.execute(TOGGLE); // closed, then opened again with the fault in place
+      await app.driver.execute(BREAK);
+      await app.driver.execute(TOGGLE);
+      const notice = await waitFor(
+        () => app.driver.execute(`return document.querySelector('[data-testid="part-failed"]')?.textContent ?? null`),
+        { timeoutMs: 30000, what: "the notice" },
+      );
+      assert.match(notice, /^The scene list could not be shown because of an error\. Your script is safe in the editor\./);
+      assert.equal(await app.driver.execute(EDITOR_TEXT), SCRIPT);
+      await app.driver.execute(TYPE_AT_END, ["More.\n"]);
+      assert.equal(await app.driver.execute(EDITOR_TEXT), `${SCRIPT}More.\n`);
+      // The unsaved text is in the recovery copy, and the error in the log.
+      const copy = join(app.dataHome, "com.quillframe.writer/recovery.json");
+      await waitFor(() => existsSync(copy) && JSON.parse(readFileSync(copy, "utf8")).contents.startsWith(SCRIPT), {
+        timeoutMs: 30000,
+        what: "the recovery copy",
+      });
+      const log = join(app.dataHome, "com.quillframe.writer/logs/quillframe-writer.log");
+      await waitFor(() => existsSync(log) && readFileSync(log, "utf8").includes("The scene list failed to draw"), {
+        timeoutMs: 30000,
+        what: "the error in the log",
+      });
+      // The way back: with the fault gone, "Try again" draws the list afresh.
+      await app.driver.execute(`window.__qfBreakScenes = false;
+        [...document.querySelectorAll('[data-testid="part-failed"] button')].find((b) => b.textContent === "Try again").click();
+        return true;`);
+      await waitFor(async () => (await app.driver.execute(SCENES)) === 3, { timeoutMs: 30000, what: "the scene list again" });
+      assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="part-failed"]')`), null);
     });
   });
 });

@@ -27,7 +27,8 @@
 #   - verifying a 100 MB update package beside sha256sum of the same bytes (goal: at most 1.5x);
 #   - draft sync: push and pull of a script at the sync size limit through the fake web service on
 #     loopback, time and peak memory (goal: at most 3 copies of the script at once), and one unit over
-#     (refused without a request).
+#     (refused without a request); then the largest answer each route of the service accepts, its time
+#     and peak memory against the route's body limit.
 #   - the sync soak: two programs taking turns on one synced script through the fake web service for 200
 #     rounds, with random pauses, service failures and kill -9 of either program in some rounds: rounds,
 #     kills and conflicts, time per round, take-over, save to the draft and quiet pull, the troubles met,

@@ -1,5 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { PartGuard } from "./dialogs/PartGuard";
 import { App } from "./session/App";
 import { routeExternalLinks } from "./session/externalLinks";
 import { forwardConsoleToLog } from "./workspace/diagnostics";
@@ -17,6 +18,8 @@ const root = document.getElementById("root");
 if (!root) throw new Error("desktop: #root is missing from index.html");
 createRoot(root).render(
   <StrictMode>
-    <App />
+    <PartGuard part="The window">
+      <App />
+    </PartGuard>
   </StrictMode>,
 );

@@ -32,9 +32,10 @@ export function freePort() {
   });
 }
 
-// An X server of our own; its display number is chosen by the server itself.
-export async function startDisplay() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+// An X server of our own; its display number is chosen by the server itself. `size` is the screen's
+// "WIDTHxHEIGHT" (1920x1080 unless given).
+export async function startDisplay({ size = "1920x1080" } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const display = await new Promise((resolveDisplay, reject) => {

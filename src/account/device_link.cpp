@@ -10,6 +10,34 @@ namespace {
 
 constexpr std::string_view alphabet = "BCDFGHJKLMNPQRSTVWXZ";
 
+// Bounds on what a link answer may hand the keychain. A key goes into a request header on every call
+// and is printable ASCII; the service's keys are a few dozen characters, so this bound is generous.
+// The user record is shown in the account dialog and sent to the page on every status call.
+constexpr std::size_t max_key_bytes = 512;
+constexpr std::size_t max_user_id_bytes = 256;
+constexpr std::size_t max_email_bytes = 320;  // an address's local part and domain at their longest
+
+bool printable_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x21 || c > 0x7e) return false;
+  return true;
+}
+
+// Text for the writer to see: bounded, with no control character (C0, DEL, C1 in UTF-8).
+bool plain_text(std::string_view text, std::size_t max_bytes) {
+  if (text.size() > max_bytes) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+  }
+  return true;
+}
+
+bool usable_key(std::string_view key) {
+  return key.size() >= 4 && key.size() <= max_key_bytes && printable_ascii(key) && key.starts_with(key_prefix());
+}
+
 bool is_user_code(std::string_view code) {
   auto letters = [](std::string_view part) {
     for (char c : part)
@@ -39,11 +67,12 @@ std::optional<AccountUser> user_of(const nlohmann::json& body) {
   auto user = body.find("user");
   if (user == body.end() || !user->is_object()) return std::nullopt;
   auto id = text_member(*user, "id");
-  if (!id) return std::nullopt;
+  if (!id || !plain_text(*id, max_user_id_bytes)) return std::nullopt;
   AccountUser result{*id, std::nullopt};
   if (auto email = user->find("email"); email != user->end() && !email->is_null()) {
     if (!email->is_string()) return std::nullopt;
     result.email = email->get<std::string>();
+    if (!plain_text(*result.email, max_email_bytes)) return std::nullopt;
   }
   return result;
 }
@@ -160,7 +189,7 @@ std::expected<PollOutcome, AccountError> Account::poll() {
   const nlohmann::json& answer = reply->body;
   if (!answer.is_object()) return std::unexpected(malformed());
   auto api_key = text_member(answer, "api_key");
-  if (!api_key || api_key->size() < 4 || !api_key->starts_with(key_prefix())) return std::unexpected(malformed());
+  if (!api_key || !usable_key(*api_key)) return std::unexpected(malformed());
   auto user = user_of(answer);
   if (!user) return std::unexpected(malformed());
   StoredKey key{std::move(*api_key), std::move(*user), false};

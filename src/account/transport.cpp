@@ -2,10 +2,11 @@
 
 #include <charconv>
 
+#include "account/answer_limits.hpp"
 #include "build_settings.hpp"
 #include "config/app_identity.hpp"
 #include "platform/https_client.hpp"
-#include "text/json_parse.hpp"
+#include "text/json_answer.hpp"
 
 namespace qf::account {
 namespace {
@@ -53,13 +54,13 @@ std::optional<std::string> parse_min_client(std::string_view raw) {
   return std::string(trim(raw));
 }
 
-Reply reply_of(const platform::HttpsResponse& response) {
+Reply reply_of(platform::HttpsResponse response) {
   Reply reply;
   reply.status = static_cast<std::uint16_t>(response.status);
   if (auto raw = response.first_header("retry-after")) reply.retry_after = parse_retry_after(*raw);
   if (auto raw = response.first_header("x-quillframe-min-client")) reply.min_client = parse_min_client(*raw);
   if (response.body && !response.body->empty()) {
-    if (auto parsed = text::parse_json(*response.body)) reply.body = std::move(*parsed);
+    if (auto parsed = text::parse_answer(*response.body)) reply.body = std::move(*parsed);
   }
   return reply;
 }
@@ -85,6 +86,7 @@ Sent HttpTransport::send(std::string_view method, std::string_view path, std::op
   platform::HttpsRequest request;
   request.method = std::string(method);
   request.url = base_url_ + "/api/v1" + std::string(path);
+  request.max_body = answer_limit(method, path);
   if (key) {
     // A key with a line break or another control byte would write headers of its own: never sent.
     for (unsigned char c : *key)
@@ -100,7 +102,7 @@ Sent HttpTransport::send(std::string_view method, std::string_view path, std::op
   auto response = client_->send(request);
   if (!response)
     return std::unexpected(AccountError::of(ErrorKind::offline, std::string(offline_prefix) + one_line(response.error())));
-  return reply_of(*response);
+  return reply_of(std::move(*response));
 }
 
 Sent HttpTransport::get(std::string_view path, std::string_view key) const { return send("GET", path, key, nullptr); }

@@ -23,7 +23,7 @@ namespace qf::account {
 
 struct Reply {
   std::uint16_t status = 0;
-  nlohmann::json body;  // null when empty, not read to its end, or not JSON
+  nlohmann::json body;  // null when empty, not read to its end (or longer than its route allows), or not readable JSON
   std::optional<std::uint64_t> retry_after;
   std::optional<std::string> min_client;
 };
@@ -71,9 +71,10 @@ std::string user_agent();
 std::string_view key_prefix();
 
 // Reading an answer: "retry-after" as whole seconds, "x-quillframe-min-client" as trimmed text; both
-// absent when the raw value holds a byte outside tab and 0x20-0x7E.
+// absent when the raw value holds a byte outside tab and 0x20-0x7E. The body reads by the rules for a
+// server's answer (text/json_answer.hpp): a member named twice leaves it null.
 std::optional<std::uint64_t> parse_retry_after(std::string_view raw);
 std::optional<std::string> parse_min_client(std::string_view raw);
-Reply reply_of(const platform::HttpsResponse& response);
+Reply reply_of(platform::HttpsResponse response);
 
 }  // namespace qf::account

@@ -44,7 +44,7 @@ CommandResult save_file(const std::string& path, const std::string& contents,
 
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
                            recent::FileAccess& access) {
-  auto picked = pick_save_path(app, suggested_name, std::nullopt);
+  auto picked = pick_save_path(app, suggested_name, std::nullopt, save_dialog_folder(access));
   if (!picked) return std::unexpected(picked.error());
   if (!*picked) return CommandValue(nullptr);
   return save_path(access, **picked, contents);

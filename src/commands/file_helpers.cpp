@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "files/bounded.hpp"
 #include "files/describe.hpp"
 #include "files/file_times.hpp"
 #include "files/read_script.hpp"
@@ -111,11 +112,13 @@ bool confirm_replace(const AppHandle& app, const std::filesystem::path& final_pa
 }
 
 std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
-    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title) {
+    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title,
+    const std::optional<std::filesystem::path>& folder) {
   platform::SaveDialogRequest request;
   request.title = title;
   request.filters = {{"Fountain screenplay", {"fountain"}}};
   request.suggested_name = suggested_name;
+  request.folder = folder;
   const auto chosen_location = app.dialogs.save_file(request);
   if (!chosen_location) return std::optional<std::filesystem::path>{};
   auto chosen = local_path(*chosen_location);
@@ -125,6 +128,23 @@ std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
   if (needs_replace_confirmation(*chosen, final_path) && !confirm_replace(app, final_path))
     return std::optional<std::filesystem::path>{};
   return std::optional<std::filesystem::path>(final_path);
+}
+
+std::optional<std::filesystem::path> save_dialog_folder(const recent::FileAccess& access) {
+  const auto recent = access.recent();
+  if (recent.empty()) return std::nullopt;
+  std::filesystem::path folder = recent.front().parent_path();
+  if (folder.empty() || !folder.is_absolute()) return std::nullopt;
+  // A drive that stopped answering must not hold up the dialog: the folder is looked at on a thread
+  // of its own, for a bounded time.
+  const auto is_folder = files::bounded(
+      [folder] {
+        std::error_code error;
+        return std::filesystem::is_directory(folder, error);
+      },
+      save_folder_check_bound);
+  if (!is_folder || !*is_folder) return std::nullopt;
+  return folder;
 }
 
 }  // namespace qf::commands

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -48,10 +49,18 @@ std::expected<std::filesystem::path, std::string> local_path(const platform::Cho
 bool confirm_replace(const AppHandle& app, const std::filesystem::path& final_path);
 
 // The save dialog for a script: one "Fountain screenplay" filter, the suggested name, the title
-// when given; ".fountain" added to a name without extension, and "Replace file?" asked when that
-// changed name already exists. None when cancelled (the dialog or the question).
+// when given, starting in `folder` when given; ".fountain" added to a name without extension, and
+// "Replace file?" asked when that changed name already exists. None when cancelled (the dialog or
+// the question).
 std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
-    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title);
+    const AppHandle& app, const std::string& suggested_name, const std::optional<std::string>& title,
+    const std::optional<std::filesystem::path>& folder = std::nullopt);
+
+// Where a save dialog starts: the folder of the newest recent script (the script open now, or the
+// last one opened or saved), when it is a folder that answers within the bound; else none.
+std::optional<std::filesystem::path> save_dialog_folder(const recent::FileAccess& access);
+
+inline constexpr std::chrono::milliseconds save_folder_check_bound{1000};
 
 inline constexpr std::string_view not_local_file_message = "The chosen location is not a file on this computer.";
 

@@ -21,6 +21,7 @@ CommandResult save_export(const AppHandle& app, ExportBytes body, const std::opt
   platform::SaveDialogRequest dialog;
   dialog.filters = {{std::string(info.filter_name), {std::string(info.extension)}}};
   dialog.suggested_name = plain_file_name(request->name);
+  dialog.folder = save_dialog_folder(access);
   const auto location = app.dialogs.save_file(dialog);
   if (!location) return CommandValue(nullptr);
   auto chosen = local_path(*location);

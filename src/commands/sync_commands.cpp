@@ -91,6 +91,7 @@ SyncResult sync_save_copy_as(const std::string& path, const std::string& suggest
   request.title = "Save a copy";
   request.filters = {{"Fountain screenplay", {"fountain"}}};
   request.suggested_name = suggested_name;
+  request.folder = save_dialog_folder(access);
   const auto chosen = app.dialogs.save_file(request);
   if (!chosen) return ordered_json(nullptr);
   const auto local = local_path(*chosen);
@@ -103,7 +104,8 @@ SyncResult sync_save_copy_as(const std::string& path, const std::string& suggest
 SyncResult sync_save_draft_as(const std::string& suggested_name, const std::string& contents, const AppHandle& app,
                               recent::FileAccess& access, sync::LinkStore& links) {
   constexpr std::string_view label = "save draft to a file";
-  auto picked = pick_save_path(app, suggested_file_name(suggested_name), "Save draft from QuillFrame");
+  auto picked = pick_save_path(app, suggested_file_name(suggested_name), "Save draft from QuillFrame",
+                               save_dialog_folder(access));
   if (!picked) return failed(label, sync::storage(std::move(picked.error())));
   if (!*picked) return ordered_json(nullptr);
   return answer(label, save_draft_at(access, links, **picked, contents));

@@ -40,7 +40,8 @@ class AssetProvider {
 
 class Window;
 
-// The largest body a hooked request may carry; reading stops as soon as a body passes it.
+// The largest raw body (an export's bytes) a hooked request may carry; reading stops as soon as a body
+// passes it. JSON arguments have a limit of their own (command_channel.hpp).
 inline constexpr std::size_t max_request_body = 64u * 1024 * 1024;
 
 // A hooked request's body, not yet read. A body may be large: it is read once, chunk by chunk, on a thread

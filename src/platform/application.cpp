@@ -1,4 +1,5 @@
 #include "platform/application.hpp"
+#include "platform/window_size.hpp"
 
 #include <algorithm>
 
@@ -118,6 +119,22 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
   return std::unique_ptr<Application>(new Application(std::move(impl)));
 }
 
+namespace {
+
+// The work area of the monitor the window opens on (the primary one, else the first); none without one.
+WindowSize monitor_work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {};
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.width, area.height};
+}
+
+}  // namespace
+
 Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHooks& hooks,
                                          bool controlled_by_automation) {
   auto native = std::make_unique<Window::Native>();
@@ -127,7 +144,9 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
   native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* toplevel = GTK_WINDOW(native->window);
   gtk_window_set_title(toplevel, spec.title.c_str());
-  gtk_window_set_default_size(toplevel, spec.width, spec.height);
+  const WindowSize size = fit_to_work_area({spec.width, spec.height}, {spec.min_width, spec.min_height},
+                                          monitor_work_area());
+  gtk_window_set_default_size(toplevel, size.width, size.height);
   if (spec.min_width > 0 || spec.min_height > 0) {
     GdkGeometry limits{};
     limits.min_width = spec.min_width;

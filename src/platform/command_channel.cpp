@@ -95,21 +95,34 @@ void CommandChannel::handle(SchemeRequest request, Responder responder) {
 
   auto type = header_view.header("content-type");
   const bool raw = type && is_raw_content_type(*type);
-  const std::size_t limit = starts_with(*name, "plugin:") ? max_plugin_args : max_body_bytes;
+  const std::size_t limit = starts_with(*name, "plugin:") ? max_plugin_args
+                            : raw                          ? max_raw_body_bytes
+                                                           : max_json_body_bytes;
+  // The ticket is taken now, on arrival; the call is routed in ticket order once its body is read.
+  auto ticket = std::make_unique<PendingTicket>(this, order_.take());
   auto read = [this, name = *name, raw, limit, body = std::move(request.body), headers = std::move(request.headers),
-               respond = std::move(respond)]() mutable {
+               respond = std::move(respond), ticket = std::move(ticket)]() mutable {
     auto payload = read_payload(body.get(), raw, std::move(headers), limit);
     body.reset();  // the web view's stream goes back to the main thread
-    post_to_main_thread([this, name = std::move(name), payload = std::move(payload), respond = std::move(respond)]() mutable {
+    const std::uint64_t number = ticket->release();
+    post_to_main_thread([this, number, name = std::move(name), payload = std::move(payload),
+                         respond = std::move(respond)]() mutable {
       if (!payload) {
-        return respond(Reply::error_of("The data sent with " + name +
-                                       (payload.error() == BodyFault::too_large ? " is too large." : " could not be read.")));
+        respond(Reply::error_of("The data sent with " + name +
+                                (payload.error() == BodyFault::too_large ? " is too large." : " could not be read.")));
+        return order_.ready(number, std::nullopt);
       }
-      route(Call{std::move(name), std::move(*payload), std::move(respond)});
+      order_.ready(number, Call{std::move(name), std::move(*payload), std::move(respond)});
     });
   };
-  // Should no reader take it, the dropped task's responder answers the call with an error.
+  // Should no reader take it, the dropped task's responder answers the call with an error and its ticket
+  // lets the later calls go on.
   readers_.post(std::move(read));
+}
+
+CommandChannel::PendingTicket::~PendingTicket() {
+  if (!channel_) return;
+  post_to_main_thread([channel = channel_, number = number_] { channel->order_.ready(number, std::nullopt); });
 }
 
 void CommandChannel::route(Call call) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/app_scheme.hpp"
+#include "platform/arrival_order.hpp"
 #include "platform/command_call.hpp"
 #include "platform/worker_runtime.hpp"
 
@@ -13,7 +14,8 @@
 // with the JSON of the arguments as the body, or, for the export, the raw bytes
 // ("Content-Type: application/octet-stream") with the "x-export-kind" and "x-export-name" headers.
 // Bodies are read off the main thread (JSON into memory, raw bytes into a temporary file), stopping as
-// soon as one passes the limit; the call is then routed on the main thread.
+// soon as one passes the limit; the calls are then routed on the main thread in the order they arrived,
+// so they take effect in the order the page sent them however large their bodies.
 // Every answer is HTTP 200 with a JSON body of one of two shapes:
 //   {"ok": value}    the call succeeded
 //   {"err": error}   a plain string (file and shell commands, the channel's own refusals), or an error
@@ -25,8 +27,13 @@ namespace qf::platform {
 inline constexpr std::string_view channel_path = "/__ipc/";
 inline constexpr std::string_view main_window_label = "main";
 
-// Bodies larger than this (framework calls: max_plugin_args) are refused before any command sees them.
-inline constexpr std::size_t max_body_bytes = max_request_body;
+// Bodies larger than these (framework calls: max_plugin_args) are refused before any command sees them.
+// Raw bytes (an export) up to the request limit. JSON arguments up to those of the largest call the page
+// makes: the text of a script at the script size limit (16 MiB) with every byte escaped to at most six
+// ("\u0001" for a control character), and room for the other arguments, so that a recovery copy or a
+// save of any script that opens still reaches its command.
+inline constexpr std::size_t max_raw_body_bytes = max_request_body;
+inline constexpr std::size_t max_json_body_bytes = 6u * 16 * 1024 * 1024 + 1024 * 1024;
 
 class PluginCommands;
 
@@ -65,6 +72,24 @@ class CommandChannel {
   CommandSink& commands_;
   PluginCommands& plugins_;
   const Window* main_window_ = nullptr;
+  ArrivalOrder order_{[this](Call call) { route(std::move(call)); }};
+  // A request's place in the arrival order while its body is read; one dropped unused (the reader never
+  // ran) gives its place up, so the calls behind it are not held for good.
+  class PendingTicket {
+   public:
+    PendingTicket(CommandChannel* channel, std::uint64_t number) : channel_(channel), number_(number) {}
+    PendingTicket(const PendingTicket&) = delete;
+    PendingTicket& operator=(const PendingTicket&) = delete;
+    ~PendingTicket();
+    std::uint64_t release() noexcept {
+      channel_ = nullptr;
+      return number_;
+    }
+
+   private:
+    CommandChannel* channel_;
+    std::uint64_t number_;
+  };
   // Reads request bodies; a few threads of their own, so that a body is never held up behind commands.
   WorkerPool readers_{4, std::chrono::seconds(10)};
 };

@@ -22,6 +22,7 @@ struct SaveDialogRequest {
   std::optional<std::string> title;
   std::vector<FileFilter> filters;
   std::string suggested_name;  // proposed file name (no folder)
+  std::optional<std::filesystem::path> folder;  // where the dialog starts; the toolkit's choice when none
 };
 
 // What a save or open dialog chose. A location that is not a local file (e.g. a remote URI) has no path.

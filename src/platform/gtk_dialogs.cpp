@@ -102,6 +102,7 @@ std::optional<ChosenLocation> GtkDialogs::save_file(const SaveDialogRequest& req
         GtkWidget* d = file_chooser(parent_window(parent), request.title, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
         add_filters(GTK_FILE_CHOOSER(d), request.filters);
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
+        if (request.folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), request.folder->c_str());
         if (!request.suggested_name.empty())
           gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), request.suggested_name.c_str());
         return d;

@@ -30,6 +30,9 @@ struct Exchange {
   HttpsResponse response;
   long line_status = 0;       // the status of the answer whose header lines are being read
   bool headers_done = false;  // a final (non-1xx) answer's header block has ended
+  std::size_t max_body = 0;
+  CURL* handle = nullptr;
+  bool body_started = false;
   std::string body;
 };
 
@@ -60,8 +63,20 @@ std::size_t on_header(char* data, std::size_t, std::size_t size, void* context) 
   return size;
 }
 
+// Reading stops as soon as the body passes the request's limit: a short count ends the transfer.
 std::size_t on_body(char* data, std::size_t, std::size_t size, void* context) {
-  static_cast<Exchange*>(context)->body.append(data, size);
+  auto* x = static_cast<Exchange*>(context);
+  if (!x->body_started) {
+    // An announced length past the limit ends the transfer before any of the body is kept.
+    x->body_started = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(x->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0 && static_cast<std::uint64_t>(length) > x->max_body) return 0;
+    // A body of known length is held once, at its size (growing it piece by piece would double it).
+    if (length > 0) x->body.reserve(static_cast<std::size_t>(length));
+  }
+  if (size > x->max_body - x->body.size()) return 0;
+  x->body.append(data, size);
   return size;
 }
 
@@ -107,6 +122,8 @@ std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& 
   if (!easy || !multi) return std::unexpected(std::string("the request could not be made"));
   CURL* h = easy.get();
   Exchange exchange;
+  exchange.max_body = request.max_body;
+  exchange.handle = h;
   char error[CURL_ERROR_SIZE] = {};
   CurlList headers;
   for (const auto& [name, value] : request.headers) headers.add(name + ": " + value);

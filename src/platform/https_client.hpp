@@ -26,13 +26,17 @@ struct HttpsRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;  // sent as given; none sends no body
+  // The longest answer body read: a longer one (announced or sent) ends the transfer, and the answer
+  // comes back without a body, as one that could not be read to its end.
+  std::size_t max_body = 64 * 1024;
 };
 
 struct HttpsResponse {
   long status = 0;
   // The final answer's header lines in order, name and value as received (value untrimmed).
   std::vector<std::pair<std::string, std::string>> headers;
-  // The body when it was read to its end; none when the transfer failed or timed out after the headers.
+  // The body when it was read to its end; none when the transfer failed, timed out after the headers or
+  // was longer than the request allowed.
   std::optional<std::string> body;
 
   // The raw value of the first header with this name (case-insensitive), if any.

@@ -50,7 +50,7 @@ std::size_t on_write(char* data, std::size_t, std::size_t size, void* context) {
 std::string failure_text(CURLcode code, const char* detail) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-      return "The update server timed out: it stopped answering.";
+      return "The update server timed out: it stopped answering or sent too slowly.";
     case CURLE_UNSUPPORTED_PROTOCOL:
       return "The update server redirected to an address that is not https; the update was refused.";
     case CURLE_TOO_MANY_REDIRECTS:
@@ -102,7 +102,9 @@ std::expected<long, std::string> https_get(std::string_view url, const HttpsGetO
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_bytes_per_second));
+  if (options.total_timeout.count() > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
   curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);

@@ -9,16 +9,21 @@
 
 // One HTTPS GET through libcurl, for the updater: https only, redirects too (a redirect to any other
 // scheme ends the request); certificates always checked; no cookies, no credentials, no headers but the
-// User-Agent. A connect time-out (TLS handshake included) and a stall time-out (no byte for that long)
-// end a silent server's request with a text that says it timed out.
+// User-Agent. A connect time-out (TLS handshake included), a minimum rate (fewer bytes a second than
+// that, over the whole window, is a stall) and an optional bound on the whole request end a silent or
+// trickling server's request with a text that says it timed out.
 namespace qf::platform {
 
 struct HttpsGetOptions {
   std::string user_agent;
   std::chrono::milliseconds connect_timeout{15000};
-  std::chrono::seconds stall_timeout{30};
+  std::chrono::seconds stall_timeout{30};  // the window over which the rate is measured
+  std::uint64_t min_bytes_per_second = 1;
   std::uint64_t max_bytes = 0;  // a longer body ends the request with an error
   std::string ca_file;          // test builds only: the CA bundle that replaces the system's
+  // The whole request, from connecting to the body's end; zero for none (a download that keeps its
+  // minimum rate may take as long as it needs).
+  std::chrono::milliseconds total_timeout{0};
 };
 
 struct HttpsBody {

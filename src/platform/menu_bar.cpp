@@ -37,21 +37,6 @@ const char* standard_label(MenuRole role) {
   }
 }
 
-// The shortcut shown beside a standard item. Display only: the page's editor (or the window manager,
-// for Alt+F4) handles these keys, the menu never binds them.
-std::pair<guint, GdkModifierType> shown_shortcut(MenuRole role) {
-  switch (role) {
-    case MenuRole::close_window: return {GDK_KEY_F4, GDK_MOD1_MASK};
-    case MenuRole::undo: return {GDK_KEY_z, GDK_CONTROL_MASK};
-    case MenuRole::redo: return {GDK_KEY_y, GDK_CONTROL_MASK};
-    case MenuRole::cut: return {GDK_KEY_x, GDK_CONTROL_MASK};
-    case MenuRole::copy: return {GDK_KEY_c, GDK_CONTROL_MASK};
-    case MenuRole::paste: return {GDK_KEY_v, GDK_CONTROL_MASK};
-    case MenuRole::select_all: return {GDK_KEY_a, GDK_CONTROL_MASK};
-    default: return {0, GdkModifierType(0)};
-  }
-}
-
 void show_about(MenuContext& c) {
   GtkWidget* dialog = gtk_about_dialog_new();
   GtkAboutDialog* about = GTK_ABOUT_DIALOG(dialog);
@@ -151,8 +136,15 @@ GtkWidget* build_menu_bar(const MenuModel& model, GtkWindow* window, WebKitWebVi
         GdkModifierType mods{};
         if (item.accelerator && parse_accelerator(*item.accelerator, key, mods))
           gtk_widget_add_accelerator(entry, "activate", accelerators, key, mods, GTK_ACCEL_VISIBLE);
-      } else if (auto [key, mods] = shown_shortcut(item.role); key != 0) {
-        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(entry))), key, mods);
+      } else if (const auto shortcut = standard_shortcut(item.role)) {
+        guint key = 0;
+        GdkModifierType mods{};
+        if (parse_accelerator(std::string(shortcut->accelerator), key, mods)) {
+          if (shortcut->bound)
+            gtk_widget_add_accelerator(entry, "activate", accelerators, key, mods, GTK_ACCEL_VISIBLE);
+          else
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(entry))), key, mods);
+        }
       }
       auto* action = new ItemAction{context, item.role, item.id};
       g_signal_connect_data(entry, "activate",

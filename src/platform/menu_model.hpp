@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The application menu as data: submenus of items, each either a standard item of a role (its label
@@ -34,5 +35,27 @@ struct MenuModel {
   std::vector<Submenu> submenus;
   AboutInfo about;
 };
+
+// The shortcut of a standard item, in the accelerator form of custom items. Most are shown only: the
+// page's editor (or the window manager, for Alt+F4) handles their keys. Minimize is the toolkit's own
+// action, so its key is bound to the item.
+struct StandardShortcut {
+  std::string_view accelerator;
+  bool bound = false;
+};
+
+constexpr std::optional<StandardShortcut> standard_shortcut(MenuRole role) {
+  switch (role) {
+    case MenuRole::close_window: return StandardShortcut{"Alt+F4"};
+    case MenuRole::undo: return StandardShortcut{"Ctrl+Z"};
+    case MenuRole::redo: return StandardShortcut{"Ctrl+Y"};
+    case MenuRole::cut: return StandardShortcut{"Ctrl+X"};
+    case MenuRole::copy: return StandardShortcut{"Ctrl+C"};
+    case MenuRole::paste: return StandardShortcut{"Ctrl+V"};
+    case MenuRole::select_all: return StandardShortcut{"Ctrl+A"};
+    case MenuRole::minimize: return StandardShortcut{"Ctrl+M", true};
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace qf::platform

@@ -97,6 +97,7 @@ std::optional<ChosenLocation> ScriptedDialogs::save_file(const SaveDialogRequest
   auto answer = next("save");
   append(transcript_, {{"dialog", "save"}, {"title", request.title ? json(*request.title) : json(nullptr)},
                        {"filters", filters_json(request.filters)}, {"suggestedName", request.suggested_name},
+                       {"folder", request.folder ? json(request.folder->string()) : json(nullptr)},
                        {"answer", answer.value}});
   return location(answer.value, answer.uri);
 }

@@ -26,7 +26,8 @@
 //                                           waits, as it does for a writer)
 // No line left: cancelled. The transcript line of a dialog:
 //   {"dialog":"open","title":..,"filters":[{"name":..,"extensions":[..]}],"answer":..}
-//   {"dialog":"save","title":..,"filters":[..],"suggestedName":..,"answer":..}
+//   {"dialog":"save","title":..,"filters":[..],"suggestedName":..,"folder":..,"answer":..}
+//                               ("folder": where the dialog starts, or null for the toolkit's own)
 //   {"dialog":"message","title":..,"text":..,"warning":true,"okLabel":..,"cancelLabel":..,"answer":..}
 namespace qf::platform {
 

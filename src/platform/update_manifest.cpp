@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/json_answer.hpp"
+
 namespace qf::platform {
 namespace {
 
@@ -39,8 +41,27 @@ std::optional<unsigned long long> number(std::string_view text) {
   return value;
 }
 
+// A pre-release or build identifier: letters, digits and "-" only, never empty.
+bool identifier(std::string_view id) {
+  if (id.empty()) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return false;
+  return true;
+}
+
+bool all_digits(std::string_view id) {
+  for (char c : id)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The semantic-version grammar, whole: nothing but its own characters ever reaches a banner.
 std::optional<Version> parse_version(std::string_view text) {
-  text = text.substr(0, text.find('+'));
+  if (auto plus = text.find('+'); plus != std::string_view::npos) {
+    for (auto id : split(text.substr(plus + 1), '.'))
+      if (!identifier(id)) return std::nullopt;
+    text = text.substr(0, plus);
+  }
   Version v;
   auto dash = text.find('-');
   for (auto part : split(text.substr(0, dash), '.')) {
@@ -51,8 +72,10 @@ std::optional<Version> parse_version(std::string_view text) {
   if (v.core.size() != 3) return std::nullopt;
   if (dash != std::string_view::npos) {
     v.pre = split(text.substr(dash + 1), '.');
-    for (auto id : v.pre)
-      if (id.empty()) return std::nullopt;
+    for (auto id : v.pre) {
+      if (!identifier(id)) return std::nullopt;
+      if (all_digits(id) && !number(id)) return std::nullopt;  // a numeric identifier has no leading zero
+    }
   }
   return v;
 }
@@ -81,8 +104,10 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
 
 std::expected<UpdateOffer, std::string> parse_update_manifest(std::string_view text, std::string_view platform) {
   const std::string not_ours = "The update manifest is not in the expected form.";
-  json manifest = json::parse(text, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return std::unexpected(not_ours);
+  std::string copy(text);
+  auto parsed = text::parse_answer(copy);
+  if (!parsed || !parsed->is_object()) return std::unexpected(not_ours);
+  const json& manifest = *parsed;
   UpdateOffer offer;
   auto version = text_member(manifest, "version");
   if (!version || !parse_version(*version)) return std::unexpected(not_ours);

@@ -58,8 +58,12 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check() {
   drop_staged();
   offered_.reset();
   std::string text;
-  HttpsGetOptions options{settings_.user_agent, settings_.connect_timeout, settings_.stall_timeout,
-                          max_manifest_bytes, settings_.ca_file};
+  HttpsGetOptions options{.user_agent = settings_.user_agent,
+                          .connect_timeout = settings_.connect_timeout,
+                          .stall_timeout = settings_.stall_timeout,
+                          .max_bytes = max_manifest_bytes,
+                          .ca_file = settings_.ca_file,
+                          .total_timeout = settings_.manifest_timeout};
   auto status = https_get(settings_.manifest_url, options,
                           {.on_start = {}, .on_data = [&text](const char* data, std::size_t size) {
                              text.append(data, size);
@@ -133,8 +137,12 @@ std::expected<void, std::string> Updater::download_locked(std::uint64_t id, cons
   // the rename over another user's file).
   if (::access(program_path_.c_str(), W_OK) != 0) return std::unexpected(cannot_replace(program_path_, errno));
 
-  HttpsGetOptions options{settings_.user_agent, settings_.connect_timeout, settings_.stall_timeout,
-                          settings_.max_package_bytes, settings_.ca_file};
+  HttpsGetOptions options{.user_agent = settings_.user_agent,
+                          .connect_timeout = settings_.connect_timeout,
+                          .stall_timeout = settings_.stall_timeout,
+                          .min_bytes_per_second = settings_.package_min_bytes_per_second,
+                          .max_bytes = settings_.max_package_bytes,
+                          .ca_file = settings_.ca_file};
   auto status = https_get(offer.url, options,
                           {.on_start = [&events](std::optional<std::uint64_t> length) {
                              if (events.started) events.started(length);

@@ -27,7 +27,13 @@ struct UpdaterSettings {
   std::string user_agent;          // what the requests say about the program (version, system, CPU)
   std::string ca_file;             // test builds only
   std::chrono::milliseconds connect_timeout{15000};
+  // A manifest is small: its request as a whole ends within this, however the server paces it.
+  std::chrono::milliseconds manifest_timeout{20000};
+  // A package may be large and the line slow, so its download has no overall bound; instead it must
+  // average at least this many bytes a second over each stall window (a modem's pace passes, a
+  // trickle of a few bytes a second ends "timed out" and its file is removed).
   std::chrono::seconds stall_timeout{30};
+  std::uint64_t package_min_bytes_per_second = 1024;
   std::uint64_t max_package_bytes = 1ull << 30;
 };
 

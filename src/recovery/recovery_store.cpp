@@ -10,6 +10,7 @@
 #include "files/unique_fd.hpp"
 #include "files/write_atomic.hpp"
 #include "text/json_parse.hpp"
+#include "text/utf8.hpp"
 
 namespace qf::recovery {
 namespace {
@@ -59,11 +60,14 @@ std::optional<Recovery> parse(std::string_view text) {
 }
 
 std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record) {
-  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  // A copy that reading would refuse must not replace the last good one: refused here, before any file
-  // is touched. (JSON escaping can make the copy much larger than the script.)
-  if (bytes.size() > files::script_size_limit)
+  const auto too_large = [] {
     return std::unexpected(files::IoError::program(files::ErrorKind::FileTooLarge, std::string(too_large_message)));
+  };
+  // A copy that reading would refuse must not replace the last good one: refused here, before any file
+  // is touched. (JSON escaping makes the copy up to six times larger than the script; reading allows it.)
+  if (record.contents.size() > files::script_size_limit) return too_large();
+  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (bytes.size() > file_size_limit) return too_large();
   // Reserve the file readable by the user alone before any text goes in: the atomic write then
   // keeps that mode through every rewrite. A failure here shows again in the write below.
   struct stat st{};
@@ -74,8 +78,8 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, const Reco
 }
 
 std::optional<Recovery> read(const RecoveryStore& store) {
-  auto text = files::read_text(store.file);
-  if (!text) return std::nullopt;
+  auto text = files::read_bounded(store.file, file_size_limit);
+  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   return parse(*text);
 }
 

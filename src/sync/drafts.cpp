@@ -22,7 +22,14 @@ SyncResult list_drafts(ServiceAccount& account, std::string_view version) {
   if (reply->status != 200) return std::unexpected(refused(label, *reply, false));
   auto list = read_field(label, *reply, "drafts", [](nlohmann::json& v) { return read_draft_list(v); });
   if (!list) return std::unexpected(std::move(list.error()));
-  return ordered_json(*list);
+  reply->body = nullptr;
+  // One summary at a time, each let go once it is in the page's form: the list is never held twice.
+  ordered_json out = ordered_json::array();
+  for (auto& summary : *list) {
+    out.push_back(ordered_json(summary));
+    summary = DraftSummary{};
+  }
+  return out;
 }
 
 SyncResult get_draft(ServiceAccount& account, std::string_view version, const std::string& id) {

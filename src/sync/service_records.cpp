@@ -35,13 +35,15 @@ std::optional<Draft> read_draft(json& value) {
   return Draft{std::move(*summary), std::move(it->get_ref<std::string&>())};
 }
 
-std::optional<std::vector<DraftSummary>> read_draft_list(const json& value) {
+std::optional<std::vector<DraftSummary>> read_draft_list(json& value) {
   if (!value.is_array()) return std::nullopt;
   std::vector<DraftSummary> list;
-  for (const auto& item : value) {
+  list.reserve(value.size());
+  for (auto& item : value) {
     auto d = read_draft_summary(item);
     if (!d) return std::nullopt;
     list.push_back(std::move(*d));
+    item = nullptr;  // the answer's copy goes as soon as it has been read
   }
   return list;
 }

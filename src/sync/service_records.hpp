@@ -38,7 +38,7 @@ struct SessionState {
 
 std::optional<DraftSummary> read_draft_summary(const nlohmann::json& value);
 std::optional<Draft> read_draft(nlohmann::json& value);  // the text is moved out, never copied
-std::optional<std::vector<DraftSummary>> read_draft_list(const nlohmann::json& value);
+std::optional<std::vector<DraftSummary>> read_draft_list(nlohmann::json& value);  // each item is let go once read
 std::optional<SessionState> read_session_state(const nlohmann::json& value);
 
 // {"id", "title", "logline" (null when absent), "status", "createdAt", "updatedAt"}

@@ -131,6 +131,21 @@ TEST(DeviceLink, PollOutcomes) {
       {"key shorter than the prefix", reply(200, {{"api_key", std::string(key_prefix()).substr(0, 3)}, {"user", {{"id", "u1"}}}}),
        J(malformed()).dump(), true},
       {"user without id", reply(200, {{"api_key", prefixed}, {"user", {{"email", "a@b"}}}}), J(malformed()).dump(), true},
+      // A key goes into a header of every later call and the user record to the page: bounded, no
+      // control characters, the key printable ASCII.
+      {"key with a line break", reply(200, {{"api_key", prefixed + "\r\nX-Evil: 1"}, {"user", {{"id", "u1"}}}}),
+       J(malformed()).dump(), true},
+      {"key with a blank", reply(200, {{"api_key", prefixed + " x"}, {"user", {{"id", "u1"}}}}), J(malformed()).dump(), true},
+      {"key with a letter beyond ASCII", reply(200, {{"api_key", prefixed + "\xc3\xa9"}, {"user", {{"id", "u1"}}}}),
+       J(malformed()).dump(), true},
+      {"a 4 MB key", reply(200, {{"api_key", prefixed + std::string(4 << 20, 'k')}, {"user", {{"id", "u1"}}}}),
+       J(malformed()).dump(), true},
+      {"a 10 MB e-mail", reply(200, {{"api_key", prefixed}, {"user", {{"id", "u1"}, {"email", std::string(10 << 20, 'e') + "@x"}}}}),
+       J(malformed()).dump(), true},
+      {"an e-mail with a line break", reply(200, {{"api_key", prefixed}, {"user", {{"id", "u1"}, {"email", "a@b\nc"}}}}),
+       J(malformed()).dump(), true},
+      {"a 1 MB user id", reply(200, {{"api_key", prefixed}, {"user", {{"id", std::string(1 << 20, 'u')}}}}),
+       J(malformed()).dump(), true},
       {"offline", std::unexpected(AccountError::of(ErrorKind::offline, "Could not reach QuillFrame: down")),
        R"({"kind":"offline","message":"Could not reach QuillFrame: down"})", true},
   };

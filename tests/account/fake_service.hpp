@@ -22,6 +22,9 @@ extern char** environ;
 
 namespace qf::test {
 
+// The controls' answers (the recorded requests with their bodies) may be long: read them whole.
+inline constexpr std::size_t control_answer_bytes = std::size_t{1} << 30;
+
 class FakeWebService {
  public:
   FakeWebService() {
@@ -64,7 +67,8 @@ class FakeWebService {
   const std::string& origin() const { return origin_; }
 
   nlohmann::json control(const std::string& what, const nlohmann::json& args = nlohmann::json::object()) {
-    platform::HttpsRequest r{"POST", control_origin_ + "/__control/" + what, {{"Content-Type", "application/json"}}, args.dump()};
+    platform::HttpsRequest r{"POST", control_origin_ + "/__control/" + what, {{"Content-Type", "application/json"}}, args.dump(),
+                             control_answer_bytes};
     auto answer = client_->send(r);
     if (!answer || !answer->body) return nullptr;
     return nlohmann::json::parse(*answer->body, nullptr, false);
@@ -76,7 +80,7 @@ class FakeWebService {
   }
   void reset() { control("reset"); }
   nlohmann::json requests() {
-    platform::HttpsRequest r{"GET", control_origin_ + "/__control/requests", {}, std::nullopt};
+    platform::HttpsRequest r{"GET", control_origin_ + "/__control/requests", {}, std::nullopt, control_answer_bytes};
     auto answer = client_->send(r);
     if (!answer || !answer->body) return nlohmann::json::array();
     return nlohmann::json::parse(*answer->body, nullptr, false);

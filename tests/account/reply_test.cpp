@@ -76,6 +76,12 @@ TEST(ReplyOf, KeepsStatusReadsBodyAndFirstHeaders) {
        response(426, {{"X-QuillFrame-Min-Client", "  "}}, ""), 426, nullptr, std::nullopt, ""},
       {"3xx comes back as a reply", response(302, {{"location", "https://elsewhere/"}}, ""), 302, nullptr,
        std::nullopt, std::nullopt},
+      {"a member named twice makes the body unreadable",
+       response(409, {}, R"({"draft":{"id":"1","fountain_source":"a","fountain_source":"b"}})"), 409, nullptr,
+       std::nullopt, std::nullopt},
+      {"a lone surrogate reads as U+FFFD and a huge number in any member as null",
+       response(200, {}, R"({"t":"\udc00","n":-1e999})"), 200, {{"t", "\xef\xbf\xbd"}, {"n", nullptr}}, std::nullopt,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     Reply r = reply_of(c.in);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 
+#include "account/answer_limits.hpp"
 #include "account/transport.hpp"
 #include "fake_service.hpp"
 
@@ -130,3 +131,62 @@ TEST_F(TransportTest, TimeOutAfterTheHeadersKeepsTheReplyAndBeforeThemIsNoAnswer
 }
 
 }  // namespace
+
+TEST(AnswerLimits, EachRouteHasTheLimitOfItsLargestAnswer) {
+  struct Case {
+    const char* method;
+    const char* path;
+    std::size_t limit;
+  };
+  const std::size_t draft = draft_answer_bytes();
+  const Case cases[] = {
+      {"GET", "/drafts", draft_list_bytes},
+      {"POST", "/drafts", draft},
+      {"GET", "/drafts/0b7c8a52-3f1e-4c55-9d7e-2a9e5b7c1d00", draft},
+      {"PUT", "/drafts/0b7c8a52-3f1e-4c55-9d7e-2a9e5b7c1d00/source", draft},
+      {"POST", "/drafts/0b7c8a52-3f1e-4c55-9d7e-2a9e5b7c1d00/session", session_answer_bytes},
+      {"DELETE", "/drafts/0b7c8a52-3f1e-4c55-9d7e-2a9e5b7c1d00/session", session_answer_bytes},
+      {"POST", "/link/start", small_answer_bytes},
+      {"POST", "/link/poll", small_answer_bytes},
+      {"POST", "/link/revoke", small_answer_bytes},
+      {"GET", "/me", small_answer_bytes},
+      {"GET", "/drafts/x/elsewhere", small_answer_bytes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer_limit(c.method, c.path), c.limit) << c.method << " " << c.path;
+  // A draft at the sync size limit fits even with every unit escaped.
+  EXPECT_GE(draft, 900'000u * 6u);
+}
+
+// A body longer than its route allows is not read on, announced or not: the answer keeps its status and
+// headers and has no body, as one that could not be read to its end. The largest legal body still reads.
+TEST_F(TransportTest, ABodyPastItsRoutesLimitIsNotReadAndTheLargestLegalOneIs) {
+  const std::string id = "0b7c8a52-3f1e-4c55-9d7e-2a9e5b7c1d00";
+  const nlohmann::json text_of = {{"head", R"({"draft":{"fountain_source":")"}, {"fill", "x"}, {"tail", R"("}})"}};
+  auto answer = [&](std::size_t bytes, bool announce) {
+    auto stream = text_of;
+    stream["bytes"] = bytes;
+    stream["announce"] = announce;
+    return nlohmann::json{{"status", 200}, {"headers", {{"retry-after", "3"}}}, {"stream", stream}};
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    nlohmann::json answer;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the largest draft", "/drafts/" + id, answer(draft_answer_bytes(), true), true},
+      {"one byte more, announced", "/drafts/" + id, answer(draft_answer_bytes() + 1, true), false},
+      {"one byte more, not announced", "/drafts/" + id, answer(draft_answer_bytes() + 1, false), false},
+      {"2 GiB of list, not announced", "/drafts", answer(std::size_t{2} << 30, false), false},
+      {"a status answer of a draft's size", "/me", answer(small_answer_bytes + 1, false), false},
+  };
+  for (const auto& c : cases) {
+    service_->script("GET " + c.path, c.answer, 1);
+    auto reply = transport_->get(c.path, "k");
+    ASSERT_TRUE(reply) << c.name << ": " << reply.error().message;
+    EXPECT_EQ(reply->status, 200) << c.name;
+    EXPECT_EQ(reply->retry_after, 3u) << c.name;
+    EXPECT_EQ(reply->body.is_object(), c.read) << c.name;
+  }
+}

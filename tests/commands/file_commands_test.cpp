@@ -184,6 +184,32 @@ const SaveAsCase save_as_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, SaveAsNames, testing::ValuesIn(save_as_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(FileCommands, SaveAsStartsInTheFolderOfTheScriptOpenedOrSavedLast) {
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_file_as("words", "new", app.handle, access).value(), nullptr);
+  EXPECT_FALSE(app.dialogs.save_requests.back().folder) << "no script yet: the toolkit's own folder";
+
+  std::filesystem::create_directories(doc("act one"));
+  write_file(doc("act one/pilot.fountain"), "x");
+  open_via_dialog(doc("act one/pilot.fountain"));
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_file_as("words", "pilot", app.handle, access).value(), nullptr);
+  EXPECT_EQ(app.dialogs.save_requests.back().folder, doc("act one"));
+
+  std::filesystem::create_directories(doc("drafts"));
+  app.dialogs.answer_save(doc("drafts/pilot v2"));
+  ASSERT_TRUE(save_file_as("words", "pilot", app.handle, access));
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_file_as("words", "pilot", app.handle, access).value(), nullptr);
+  EXPECT_EQ(app.dialogs.save_requests.back().folder, doc("drafts"));
+
+  // A folder that is gone is no place to start.
+  std::filesystem::remove_all(doc("drafts"));
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_file_as("words", "pilot", app.handle, access).value(), nullptr);
+  EXPECT_FALSE(app.dialogs.save_requests.back().folder);
+}
+
 TEST_F(FileCommands, SaveAsAsksReplaceFileOnlyForTheNameItChanged) {
   write_file(doc("pilot.fountain"), "old");
   // Cancel: nothing written, nothing approved.

@@ -6,6 +6,8 @@
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
 #include "files/read_script.hpp"
+#include "platform/command_channel.hpp"
+#include "recovery/recovery_store.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -90,16 +92,41 @@ TEST_F(RecoveryCommands, ACopyReadingWouldRefuseIsNotWrittenAndTheOldCopyStays) 
   ASSERT_TRUE(write_recovery("FADE IN:", std::nullopt, std::nullopt, std::nullopt, 1u, store));
   const std::string before = read_file(store.file);
   const std::size_t limit = qf::files::script_size_limit;
-  // Over the limit as it is, or only once escaped as JSON (each control character takes six bytes).
-  for (const std::string& contents : {std::string(limit, 'A'), std::string(limit / 6 + 1, '\x01')}) {
+  // A text larger than any script that opens is refused, escaped or not.
+  for (const std::string& contents : {std::string(limit + 1, 'A'), std::string(limit + 1, '\x01')}) {
     EXPECT_EQ(write_recovery(contents, std::nullopt, std::nullopt, std::nullopt, 2u, store).error(),
               "The script is too large for a recovery copy; the previous copy is kept.");
     EXPECT_EQ(read_file(store.file), before);
   }
-  // The largest copy that is written is read back.
-  const std::string largest(limit - 100, 'B');
-  ASSERT_TRUE(write_recovery(largest, std::nullopt, std::nullopt, std::nullopt, 3u, store));
-  EXPECT_EQ(read_recovery(store).value()["contents"], largest);
+  // A record whose other fields make it larger than reading accepts is refused too.
+  const std::string long_path(qf::recovery::record_room_bytes / 6 + 1, '\x02');
+  EXPECT_FALSE(write_recovery(std::string(limit, '\x01'), long_path, long_path, std::nullopt, 2u, store));
+  EXPECT_EQ(read_file(store.file), before);
+}
+
+// The largest legal copy: a script at the size limit whose every byte escapes to the most JSON bytes
+// ("\u0001"), with a long path and name, is written and read back whole.
+TEST_F(RecoveryCommands, TheLargestLegalCopyIsWrittenAndReadBack) {
+  const std::size_t limit = qf::files::script_size_limit;
+  const std::string path = "/" + std::string(4095, '\x1f');
+  struct Case {
+    const char* what;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"control characters", std::string(limit, '\x01')},
+      {"quotes and backslashes", std::string(limit / 2, '"') + std::string(limit / 2, '\\')},
+      {"plain text", std::string(limit, 'B')},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_recovery(c.contents, path, path, 1u << 30, 3u, store)) << c.what;
+    EXPECT_LE(std::filesystem::file_size(store.file), qf::recovery::file_size_limit) << c.what;
+    const auto back = read_recovery(store).value();
+    EXPECT_TRUE(back["contents"] == c.contents) << c.what;
+    EXPECT_EQ(back["path"], path) << c.what;
+  }
+  // The channel lets the arguments of that copy through to the command.
+  EXPECT_GE(qf::platform::max_json_body_bytes, qf::recovery::file_size_limit);
 }
 
 class LastScript : public qf::test::CommandTest {

@@ -38,6 +38,15 @@ TEST_F(SaveExport, WritesTheBodyByteForByteUnderTheChosenNameAndAnswersItsName) 
   EXPECT_FALSE(std::filesystem::exists(data / "recent-files.json"));
 }
 
+TEST_F(SaveExport, StartsInTheFolderOfTheOpenScript) {
+  std::filesystem::create_directories(doc("pilot"));
+  write_file(doc("pilot/Pilot.fountain"), "x");
+  open_via_dialog(doc("pilot/Pilot.fountain"));
+  app.dialogs.save_answers.push_back(std::nullopt);
+  EXPECT_EQ(save_export(app.handle, raw("%PDF", "pdf", "Pilot"), access).value(), nullptr);
+  EXPECT_EQ(app.dialogs.save_requests.at(0).folder, doc("pilot"));
+}
+
 TEST_F(SaveExport, WritesABodyKeptOnDiskWhole) {
   std::string pdf(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 7);

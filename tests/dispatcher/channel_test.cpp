@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "lib/menu.hpp"
 #include "files/path_probe.hpp"
 #include "lib/setup_hook.hpp"
+#include "platform/arrival_order.hpp"
 #include "platform/command_channel.hpp"
 #include "text/percent.hpp"
 #include "platform/events.hpp"
@@ -146,6 +148,23 @@ TEST(Menu, FileEditWindowHelpAndOnlyQuitHasAnAccelerator) {
   EXPECT_FALSE(menu.about.legal_notice);
 }
 
+TEST(Menu, StandardItemsShowTheirShortcutsAndMinimizeBindsCtrlM) {
+  using R = qf::platform::MenuRole;
+  using qf::platform::standard_shortcut;
+  EXPECT_EQ(standard_shortcut(R::minimize)->accelerator, "Ctrl+M");
+  EXPECT_TRUE(standard_shortcut(R::minimize)->bound);
+  // The editor handles the edit keys, the window manager Alt+F4: those are shown, never bound.
+  for (auto [role, text] : std::vector<std::pair<R, std::string_view>>{
+           {R::undo, "Ctrl+Z"}, {R::redo, "Ctrl+Y"}, {R::cut, "Ctrl+X"}, {R::copy, "Ctrl+C"},
+           {R::paste, "Ctrl+V"}, {R::select_all, "Ctrl+A"}, {R::close_window, "Alt+F4"}}) {
+    ASSERT_TRUE(standard_shortcut(role)) << text;
+    EXPECT_EQ(standard_shortcut(role)->accelerator, text);
+    EXPECT_FALSE(standard_shortcut(role)->bound) << text;
+  }
+  EXPECT_FALSE(standard_shortcut(R::maximize));
+  EXPECT_FALSE(standard_shortcut(R::about));
+}
+
 TEST(Menu, OnlyTheQuitItemEmitsQuitRequested) {
   std::vector<std::pair<std::string, nlohmann::json>> emitted;
   auto emit = [&](std::string_view name, const nlohmann::json& payload, std::function<void(std::string)>) {
@@ -248,6 +267,58 @@ TEST(Account, DeviceNameFromTheHostnameFile) {
   std::string accents;
   for (int i = 0; i < 120; ++i) accents += "\xc3\xa9";
   EXPECT_EQ(device_name_from(accents)->size(), 200u);  // 100 characters, not 100 bytes
+}
+
+}  // namespace
+
+namespace {
+
+// Calls are handed on in the order their requests arrived, whatever order their bodies finish in; one
+// that ended without a call (its body could not be read) holds up nothing.
+TEST(ArrivalOrder, CallsAreRoutedInArrivalOrderWhateverOrderTheirBodiesFinish) {
+  struct Case {
+    std::vector<int> finish;   // tickets in the order their bodies were read
+    std::vector<int> refused;  // tickets that end without a call
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3}, {}},
+      {{3, 2, 1, 0}, {}},
+      {{1, 0, 3, 2}, {}},
+      {{2, 0, 3, 1}, {1}},
+      {{3, 1, 2, 0}, {0, 2}},
+      {{4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> routed;
+    qf::platform::ArrivalOrder order([&](qf::platform::Call call) { routed.push_back(call.command); });
+    for (std::size_t i = 0; i < c.finish.size(); ++i) EXPECT_EQ(order.take(), i);
+    for (int ticket : c.finish) {
+      const bool refused = std::ranges::find(c.refused, ticket) != c.refused.end();
+      if (refused) {
+        order.ready(ticket, std::nullopt);
+      } else {
+        order.ready(ticket, qf::platform::Call{"c" + std::to_string(ticket), qf::platform::JsonText{}, {}});
+      }
+    }
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.finish.size(); ++i)
+      if (std::ranges::find(c.refused, static_cast<int>(i)) == c.refused.end()) expected.push_back("c" + std::to_string(i));
+    EXPECT_EQ(routed, expected) << ::testing::PrintToString(c.finish);
+    EXPECT_EQ(order.held(), 0u);
+  }
+}
+
+// A call whose body is read before an earlier one's waits for it, and goes as soon as it is due.
+TEST(ArrivalOrder, ALaterSmallCallWaitsForTheEarlierLargeOne) {
+  std::vector<std::string> routed;
+  qf::platform::ArrivalOrder order([&](qf::platform::Call call) { routed.push_back(call.command); });
+  const auto large = order.take();
+  const auto small = order.take();
+  order.ready(small, qf::platform::Call{"clear_recovery", qf::platform::JsonText{}, {}});
+  EXPECT_TRUE(routed.empty());
+  EXPECT_EQ(order.held(), 1u);
+  order.ready(large, qf::platform::Call{"write_recovery", qf::platform::JsonText{}, {}});
+  EXPECT_EQ(routed, (std::vector<std::string>{"write_recovery", "clear_recovery"}));
 }
 
 }  // namespace

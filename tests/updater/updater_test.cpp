@@ -139,6 +139,12 @@ TEST(UpdateVersions, OnlyStrictlyNewerCounts) {
       {"0.3.0-beta.2", "0.3.0-beta.10", -1}, {"0.3.0-1", "0.3.0-beta", -1}, {"0.3.0+build.5", "0.3.0", 0},
       {"0.3", "0.2.6", std::nullopt}, {"v0.3.0", "0.2.6", std::nullopt}, {"0.03.0", "0.2.6", std::nullopt},
       {"", "0.2.6", std::nullopt},
+      // Only the semantic-version grammar: identifiers of letters, digits and "-", none empty.
+      {"0.2.9-rc-1.x", "0.2.6", 1}, {"0.2.9+build-7.a", "0.2.6", 1},
+      {"0.2.9-\u202Eexe.fdp", "0.2.6", std::nullopt}, {"0.2.9-\xe2\x80\xae" "exe.fdp", "0.2.6", std::nullopt},
+      {"0.2.9-a b", "0.2.6", std::nullopt}, {"0.2.9-a_b", "0.2.6", std::nullopt}, {"0.2.9-a..b", "0.2.6", std::nullopt},
+      {"0.2.9-", "0.2.6", std::nullopt}, {"0.2.9-01", "0.2.6", std::nullopt}, {"0.2.9+", "0.2.6", std::nullopt},
+      {"0.2.9+a/b", "0.2.6", std::nullopt}, {"0.2.9+a+b", "0.2.6", std::nullopt}, {"0.2.9\n", "0.2.6", std::nullopt},
   };
   for (const auto& c : cases) {
     auto order = compare_versions(c.a, c.b);
@@ -177,10 +183,21 @@ TEST(UpdateManifest, ReadsOurPlatformsEntry) {
   EXPECT_EQ(offer->date, "2026-12-01T09:00:00Z");
   EXPECT_EQ(offer->url, "https://u.example/p");
 
+  // Members this program ignores never fail the manifest, however odd their numbers.
+  auto odd = parse_update_manifest(
+      R"({"version":"0.2.9","size":1e999,"notes":"a\ud800b","platforms":{"linux-x86_64":{"url":"https://u.example/p","signature":"sig"}}})",
+      "linux-x86_64");
+  ASSERT_TRUE(odd.has_value()) << odd.error();
+  EXPECT_EQ(odd->notes, "a\xef\xbf\xbd" "b");
+
   EXPECT_EQ(parse_update_manifest(R"({"version":"0.2.9","platforms":{}})", "linux-x86_64").error(),
             "The update manifest offers no package for linux-x86_64.");
   for (const char* text : {"", "[]", R"({"version":"next","platforms":{}})",
-                           R"({"version":"0.2.9","platforms":{"linux-x86_64":{"url":"https://u"}}})"})
+                           R"({"version":"0.2.9","platforms":{"linux-x86_64":{"url":"https://u"}}})",
+                           // A spoofed version never reaches the banner; a member named twice is no answer.
+                           R"({"version":"0.2.9-\u202Eexe.fdp","platforms":{"linux-x86_64":{"url":"https://u","signature":"s"}}})",
+                           R"({"version":"0.2.7","version":"0.2.9","platforms":{"linux-x86_64":{"url":"https://u","signature":"s"}}})",
+                           R"({"version":"0.2.9","platforms":{"linux-x86_64":{"url":"https://u","url":"https://v","signature":"s"}}})"})
     EXPECT_EQ(parse_update_manifest(text, "linux-x86_64").error(), "The update manifest is not in the expected form.")
         << text;
 }

@@ -4,6 +4,8 @@
 //   server.route("/writer/latest.json", { json: {...} });       200 with that JSON
 //   server.route("/pkg", { body: buffer, chunkSize, chunkDelayMs }); 200 with the bytes, sent in paced chunks
 //   server.route("/pkg", { body: buffer, cutAfter: 1000 });     announces the whole length, sends 1000 bytes, cuts
+//   server.route("/pkg", { body: buffer, trickleAfter: 1000, trickleBytesPerSecond: 2 });
+//                                                               sends 1000 bytes at once, then 2 bytes a second
 //   server.route("/x", { hang: true });                         accepts the request and never answers
 //   server.route("/x", { redirect: "http://..." });             302 to that address
 //   server.route("/x", { status: 500 });                        that status with a short text
@@ -45,6 +47,22 @@ export async function startFakeUpdateServer({ dir, port }) {
       });
       if (route.cutAfter !== undefined) {
         res.write(body.subarray(0, route.cutAfter), () => setTimeout(() => res.socket?.destroy(), 50));
+        return;
+      }
+      if (route.trickleAfter !== undefined) {
+        hanging.add(res.socket);
+        res.write(body.subarray(0, route.trickleAfter));
+        let at = route.trickleAfter;
+        const timer = setInterval(() => {
+          if (at >= body.length || res.destroyed) {
+            clearInterval(timer);
+            if (!res.destroyed) res.end();
+            return;
+          }
+          res.write(body.subarray(at, at + 1));
+          at += 1;
+        }, 1000 / (route.trickleBytesPerSecond ?? 2));
+        res.on("close", () => clearInterval(timer));
         return;
       }
       const size = route.chunkSize ?? body.length;

@@ -12,6 +12,10 @@
 //   service.script("PUT /drafts/{id}/source", { pass: true, delayMs: 2000 }); the route answers, 2 s late
 //   service.script("PUT /drafts/{id}/source", { pass: true, refuse: true }); the route does its work, then
 //                                                   the connection closes without the answer
+//   service.script("GET /drafts", { stream: { head: '{"drafts":[', fill: " ", bytes: 2 ** 31, tail: "]}", announce: false } });
+//                                                   a body of that many bytes made at the pace the reader takes
+//                                                   it (head, fill repeated, tail), announced with its length
+//                                                   or not (chunked); it ends when the reader leaves
 //   service.script("POST /link/start", {...}, { times: 1 }); only for the next matching request
 //   service.requests        [{method, path, headers, body, json}] in arrival order (control calls excluded)
 //   service.useCertificate("stranger")    serve a certificate the test CA did not sign ("trusted" again)
@@ -123,6 +127,24 @@ export async function startFakeWebService({ dir, port, controlPort = null, minCl
     return null;
   }
 
+  // Writes `bytes` bytes (head, the fill repeated, tail) as fast as the reader takes them, and stops
+  // when it goes away.
+  function stream(res, { head = "", fill = " ", bytes, tail = "" }) {
+    const chunk = Buffer.from(fill.repeat(Math.ceil((64 * 1024) / fill.length)));
+    let left = bytes - Buffer.byteLength(head) - Buffer.byteLength(tail);
+    res.on("close", () => (left = -1));
+    const more = () => {
+      while (left > 0) {
+        const piece = left >= chunk.length ? chunk : chunk.subarray(0, left);
+        left -= piece.length;
+        if (!res.write(piece)) return void res.once("drain", more);
+      }
+      if (left === 0) res.end(tail);
+    };
+    res.write(head);
+    more();
+  }
+
   function send(req, res, answer) {
     const headers = { ...(service.minClient !== null ? { "x-quillframe-min-client": service.minClient } : {}) };
     let body = answer.body;
@@ -134,8 +156,14 @@ export async function startFakeWebService({ dir, port, controlPort = null, minCl
       text = body;
     }
     Object.assign(headers, answer.headers ?? {});
-    const bytes = Buffer.from(text);
     const status = answer.status ?? 200;
+    if (answer.stream) {
+      headers["content-type"] = "application/json";
+      if (answer.stream.announce !== false) headers["content-length"] = String(answer.stream.bytes);
+      res.writeHead(status, headers);
+      return void stream(res, answer.stream);
+    }
+    const bytes = Buffer.from(text);
     if (answer.cutBody) {
       headers["content-length"] = String(bytes.length);
       res.writeHead(status, headers);

@@ -1,4 +1,6 @@
 import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import "./modalDialog.css";
 
 export interface ModalDialogProps {
   open: boolean;
@@ -106,7 +108,10 @@ export function ModalDialog({
   }, [open]);
 
   if (!open) return null;
-  return (
+  // Rendered at the end of the document body: a dialog opened from inside a layer of the workspace
+  // would otherwise share that layer's stacking level, and the side list beside it would stay above
+  // the backdrop, bright and clickable.
+  return createPortal(
     <div
       className="qf-modal-backdrop"
       style={backdropStyle}
@@ -130,11 +135,12 @@ export function ModalDialog({
           {children}
         </div>
         {footer ? (
-          <footer className="qf-modal-footer" style={{ display: "flex", alignItems: "center", gap: "1rem", padding: "0.75rem 1.25rem", borderTop: "1px solid var(--qf-border, #3f3f46)" }}>
+          <footer className="qf-modal-footer" style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: "0.5rem 1rem", padding: "0.75rem 1.25rem", borderTop: "1px solid var(--qf-border, #3f3f46)" }}>
             {footer}
           </footer>
         ) : null}
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

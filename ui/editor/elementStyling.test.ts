@@ -21,12 +21,15 @@ const TRICKY = [
   "IN",
   "",
   "THE END",
+  "",
+  "JOHN\tDOE",
+  "",
 ].join("\n");
 
 const FIXTURES = { "night shift": nightShift, "generated script": generateScript(2), tricky: TRICKY };
 
 // Pieces that change classification: cues, blanks, boneyard marks, headings, forced marks.
-const PIECES = ["\n", "\n\n", "JOHN", "(beat)", "/*", "*/", "/* x */", "INT. HOUSE - DAY", "@", "^", "~", ">", ".", "a", "Hi.", " ", "I"];
+const PIECES = ["\n", "\n\n", "\t", "JOHN", "(beat)", "/*", "*/", "/* x */", "INT. HOUSE - DAY", "@", "^", "~", ">", ".", "a", "Hi.", " ", "I"];
 
 /** A small seeded generator (mulberry32), so a failure replays. */
 function random(seed: number) {
@@ -102,5 +105,16 @@ describe("incremental element styling", () => {
     expect(lineKinds(state)[2]).toBe("character");
     state = state.update({ changes: { from: doc.length, insert: " Still." }, selection: { anchor: 0 } }).state;
     expect(lineKinds(state)).toEqual(["action", "empty", "action", "empty", "action"]);
+  });
+
+  it("follows the cursor onto and off a lone cue holding a tab", () => {
+    const doc = "Rain.\n\nJOHN\tDOE\n\nShe waits.";
+    let state = EditorState.create({ doc, extensions: [lineKindsField] });
+    expect(lineKinds(state)[2]).toBe("action");
+    state = state.update({ selection: { anchor: doc.indexOf("DOE") } }).state;
+    expect(lineKinds(state)).toEqual(wholeDocument(state));
+    expect(lineKinds(state)[2]).toBe("character");
+    state = state.update({ selection: { anchor: 0 } }).state;
+    expect(lineKinds(state)[2]).toBe("action");
   });
 });

@@ -91,10 +91,25 @@ const sceneGutter = gutter({
   initialSpacer: () => new SceneNumberMarker("999"),
 });
 
+/**
+ * The page's text width in the editor's own font: 60 characters as the editor lays them out (its measured
+ * character width, not the font's nominal "ch", which rounding can leave narrower than the text) and half
+ * a character to spare, so that an action line of 60 characters stays on one line and one of 61 wraps,
+ * as on the printed page.
+ */
+export function pageWidthOf(characterWidth: number): string {
+  return `${((PAGE_COLUMNS + 0.5) * characterWidth).toFixed(2)}px`;
+}
+
+const measuredPageWidth = EditorView.editorAttributes.of((view) => ({
+  style: `--screenplay-page-width: ${pageWidthOf(view.defaultCharacterWidth)}`,
+}));
+
 export function screenplayLayoutExtension(enabled: boolean): Extension {
   if (!enabled) return [];
   return [
     EditorView.editorAttributes.of({ class: "cm-screenplay-layout", style: layoutStyle }),
+    measuredPageWidth,
     titlePageField,
     sceneGutter,
   ];

@@ -13,6 +13,7 @@ export {
   couldStartCue,
   createLineState,
   isLoneCueLine,
+  noteSpans,
   locationKeyOf,
   parseSceneHeading,
   parseScreenplay,

@@ -29,6 +29,9 @@ export interface DocxParagraph {
   /** Points, negative for a hanging indent. */
   firstLine: number;
   styleId: string | null;
+  /** Paragraph spacing above and below, in points (0 when the paragraph sets none itself). */
+  spaceBefore: number;
+  spaceAfter: number;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
 }

@@ -38,6 +38,8 @@ export interface NormalisedParagraph {
   style: ElementStyle | null;
   pageBreakBefore: boolean;
   pageBreakAfter: boolean;
+  spaceBefore: number;
+  spaceAfter: number;
 }
 
 export function normaliseParagraph(p: DocxParagraph): NormalisedParagraph {
@@ -53,7 +55,34 @@ export function normaliseParagraph(p: DocxParagraph): NormalisedParagraph {
     style: styleKind(p.styleId),
     pageBreakBefore: p.pageBreakBefore,
     pageBreakAfter: p.pageBreakAfter,
+    spaceBefore: p.spaceBefore,
+    spaceAfter: p.spaceAfter,
   };
+}
+
+// Spacing at least this much above the document's closest spacing reads as a blank line.
+const SPACED_APART = 6;
+
+/**
+ * Paragraphs set apart from the text above them by paragraph spacing ("space before" of the paragraph
+ * and "space after" of the one above), the way other writers set them apart with a blank paragraph.
+ * Spacing every paragraph alike separates nothing.
+ */
+export function spacedApart(paragraphs: readonly NormalisedParagraph[]): boolean[] {
+  const above: (number | null)[] = [];
+  let afterPrevious: number | null = null;
+  let least = Number.POSITIVE_INFINITY;
+  for (const p of paragraphs) {
+    if (p.lines.length === 0) {
+      above.push(null);
+      continue;
+    }
+    const space = afterPrevious === null ? null : afterPrevious + p.spaceBefore;
+    if (space !== null && space < least) least = space;
+    above.push(space);
+    afterPrevious = p.spaceAfter;
+  }
+  return above.map((space) => space !== null && space >= least + SPACED_APART);
 }
 
 export function indentationIsMeaningful(paragraphs: readonly NormalisedParagraph[]): boolean {
@@ -69,9 +98,10 @@ export function indentationIsMeaningful(paragraphs: readonly NormalisedParagraph
   return used.length >= 2 && used[1] - used[0] >= LEVEL_DISTANCE;
 }
 
-export function blanksSeparateBlocks(paragraphs: readonly NormalisedParagraph[]): boolean {
+export function blanksSeparateBlocks(paragraphs: readonly NormalisedParagraph[], spaced: readonly boolean[] = []): boolean {
   const filled = paragraphs.filter((p) => p.lines.length > 0).length;
-  return filled > 0 && paragraphs.length - filled >= filled / 10;
+  const gaps = paragraphs.length - filled + spaced.filter(Boolean).length;
+  return filled > 0 && gaps >= filled / 10;
 }
 
 const DOCX_TRANSITION = /(?:TO:|^FADE (?:IN|OUT)[.:]?|^CUT TO BLACK\.|^FADE TO BLACK\.)$/;
@@ -80,7 +110,12 @@ function looksLikeTransition(p: NormalisedParagraph): boolean {
   return p.lines.length === 1 && isAllCaps(p.lines[0]) && (DOCX_TRANSITION.test(p.lines[0]) || p.align === "right");
 }
 
-function looksLikeCue(paragraphs: readonly NormalisedParagraph[], index: number, blankSeparated: boolean): boolean {
+function looksLikeCue(
+  paragraphs: readonly NormalisedParagraph[],
+  index: number,
+  blankSeparated: boolean,
+  spaced: readonly boolean[],
+): boolean {
   const p = paragraphs[index];
   if (p.lines.length !== 1 || p.lines[0].length > LONGEST_CUE) return false;
   const line = p.lines[0];
@@ -90,6 +125,8 @@ function looksLikeCue(paragraphs: readonly NormalisedParagraph[], index: number,
   let next: NormalisedParagraph | undefined;
   for (let j = index + 1; j < paragraphs.length; j++) {
     if (paragraphs[j].lines.length > 0) {
+      // A speech stands directly below its cue; a capital line set apart from the next is action.
+      if (blankSeparated && spaced[j]) return false;
       next = paragraphs[j];
       break;
     }
@@ -114,7 +151,8 @@ const STYLE_PLACEMENT: Record<ElementStyle, Placement> = {
 
 export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Placement[] {
   const meaningful = indentationIsMeaningful(paragraphs);
-  const blankSeparated = blanksSeparateBlocks(paragraphs);
+  const spaced = spacedApart(paragraphs);
+  const blankSeparated = blanksSeparateBlocks(paragraphs, spaced);
   const placements: Placement[] = [];
   // The last index that still belongs to the current speech; -1 when there is none.
   let speechEnd = -1;
@@ -124,11 +162,12 @@ export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Pla
       if (blankSeparated) speechEnd = -1;
       return place({ kind: "left", x: SYNTHETIC.left });
     }
+    if (blankSeparated && spaced[index]) speechEnd = -1;
     if (p.style) {
       speechEnd = -1;
       return place(STYLE_PLACEMENT[p.style]);
     }
-    const cue = looksLikeCue(paragraphs, index, blankSeparated);
+    const cue = looksLikeCue(paragraphs, index, blankSeparated, spaced);
     if (index <= speechEnd && p.indent === 0) {
       const first = p.lines[0];
       if (isSceneHeadingStart(first) || looksLikeTransition(p)) speechEnd = -1;

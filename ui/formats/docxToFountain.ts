@@ -2,7 +2,7 @@
 import { DocxImportError, type DocxParagraph } from "./docxImportTypes";
 import { readDocumentXml } from "./docxZip";
 import { parseDocumentXml } from "./docxXml";
-import { layoutSyntheticPages, normaliseParagraph, placeParagraphs } from "./docxLayout";
+import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
 
@@ -33,7 +33,7 @@ export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): 
   if (normalised.every((p) => p.lines.length === 0)) throw new DocxImportError("empty_document");
   const pages = layoutSyntheticPages(normalised, placeParagraphs(normalised));
   try {
-    const { fountain, summary } = pdfPagesToFountain(pages);
+    const { fountain, summary } = pdfPagesToFountain(pages, { lineHeight: SYNTHETIC.lineHeight });
     return { fountain, summary, mode: "layout" };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === "no_screenplay_structure") {

@@ -44,6 +44,16 @@ export function decodeEntities(text: string): string {
     .replace(/&amp;/g, "&");
 }
 
+/** Space above and below a paragraph in points: twentieths of a point, or hundredths of a line. */
+function paragraphSpacing(tag: string | null): { spaceBefore: number; spaceAfter: number } {
+  const side = (points: string, lines: string) => {
+    const inLines = tag === null ? null : attribute(tag, lines);
+    const n = inLines === null ? NaN : Number(inLines);
+    return Number.isFinite(n) ? Math.max(0, (n / 100) * 12) : Math.max(0, twips(tag, points));
+  };
+  return { spaceBefore: side("w:before", "w:beforeLines"), spaceAfter: side("w:after", "w:afterLines") };
+}
+
 function alignment(value: string | null): DocxAlign | null {
   switch (value) {
     case "center":
@@ -77,6 +87,7 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
       indentLeft: twips(ind, left),
       firstLine: twips(ind, "w:firstLine") - twips(ind, "w:hanging"),
       styleId: style === null ? null : attribute(style, "w:val"),
+      ...paragraphSpacing(element(properties, "w:spacing")),
     };
     const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.index) + body.slice(propertiesMatch.index + propertiesMatch[0].length) : body;
     const segments: string[] = [""];

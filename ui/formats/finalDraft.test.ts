@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { buildScriptStructure, parseScreenplay } from "../screenplay";
-import { parseEmphasis } from "./emphasis";
+import { emphasisMarkup, parseEmphasis } from "./emphasis";
 import { FDX_NO_CONTENT, FDX_PARSE_FAILED, FDX_ROOT_NOT_FINAL_DRAFT, finalDraftToFountain } from "./finalDraftReader";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 
@@ -168,4 +168,41 @@ describe("parseEmphasis", () => {
   ])("%s", (text, runs) => {
     expect(styled(text)).toEqual(runs);
   });
+});
+
+describe("emphasisMarkup", () => {
+  const run = (text: string, style = "") => ({
+    text, bold: style.includes("B"), italic: style.includes("I"), underline: style.includes("U"),
+  });
+  it.each([
+    ["bold inside italic", [run("She needs a special ", "I"), run("special", "BI"), run(" man.", "I")], "*She needs a special **special** man.*"],
+    ["runs of one style merged", [run("La la ", "I"), run("la", "I")], "*La la la*"],
+    ["both styles opened and closed together", [run("all", "BIU"), run(" plain")], "_***all***_ plain"],
+    ["a lone star kept as typed", [run("a "), run("b", "B"), run(" * c")], "a **b** * c"],
+    ["literal stars escaped when they would pair", [run("2*3*4 "), run("x", "I")], "2\\*3\\*4 *x*"],
+    ["a literal backslash before an underscore", [run("a\\_b")], "a\\\\_b"],
+    ["double brackets kept from opening a note", [run("a [[b]] c")], "a [ [b] ] c"],
+  ])("%s", (_, runs, markup) => {
+    expect(emphasisMarkup(runs)).toBe(markup);
+  });
+
+  it("reads back as the same runs, and writing those again changes nothing (seeded texts)", () => {
+    let seed = 5;
+    const rnd = () => (seed = (seed * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+    const pieces = ["*", "_", "\\", "a", " ", "**", "***", "__"];
+    for (let k = 0; k < 5000; k++) {
+      let text = "";
+      for (let i = Math.floor(rnd() * 14); i > 0; i--) text += pieces[Math.floor(rnd() * pieces.length)];
+      const markup = emphasisMarkup(parseEmphasis(text));
+      expect(parseEmphasis(markup).map((r) => r.text).join("")).toBe(parseEmphasis(text).map((r) => r.text).join(""));
+      expect(emphasisMarkup(parseEmphasis(markup))).toBe(markup);
+    }
+  });
+
+  it("reads a long run of markers in one pass", () => {
+    // Measuring the run of stars again at every marker would take minutes here: 100,000 bold-italic
+    // markers, each toggling, leave no text.
+    expect(parseEmphasis("*".repeat(300_000))).toEqual([]);
+    expect(parseEmphasis(`${"*".repeat(300_001)}a`)).toEqual([{ text: "*a", bold: false, italic: false, underline: false }]);
+  }, 60_000);
 });

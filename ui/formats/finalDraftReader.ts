@@ -1,5 +1,6 @@
 // Final Draft (.fdx) documents read into Fountain text.
-import { actionText, cueText, escapeFountain, sceneHeadingText, transitionText } from "./fountainWriting";
+import { emphasisMarkup, type StyledText } from "./emphasis";
+import { actionText, cueText, sceneHeadingText, transitionText } from "./fountainWriting";
 
 export const FDX_PARSE_FAILED = "Could not parse the final draft document.";
 export const FDX_ROOT_NOT_FINAL_DRAFT = "Not FinalDraft document. Root is not FinalDraft.";
@@ -70,13 +71,19 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
 
 const isConvertedType = (type: string): type is FdxParagraphType => (FDX_PARAGRAPH_TYPES as readonly string[]).includes(type);
 
-function wrapRun(text: string, style: string | null): string {
+function styledRun(text: string, style: string | null): StyledText {
   const styles = (style ?? "").split("+");
-  let out = escapeFountain(text);
-  if (styles.includes("Bold")) out = `**${out}**`;
-  if (styles.includes("Italic")) out = `*${out}*`;
-  if (styles.includes("Underline")) out = `_${out}_`;
-  return out;
+  return { text, bold: styles.includes("Bold"), italic: styles.includes("Italic"), underline: styles.includes("Underline") };
+}
+
+const PARENTHESISED = /^\([\s\S]*\)$/;
+
+/** A speech's lines: blank lines inside it written as Fountain's two-blank line, none at its ends. */
+function speechLines(text: string): string {
+  const lines = text.split("\n");
+  while (lines.length > 0 && lines[0].trim() === "") lines.shift();
+  while (lines.length > 0 && lines[lines.length - 1].trim() === "") lines.pop();
+  return lines.map((line) => (line.trim() === "" ? "  " : line)).join("\n");
 }
 
 /** The Fountain text of an FDX document; fails with one of the three reader messages. */
@@ -84,8 +91,10 @@ export function finalDraftToFountain(xml: string): string {
   let output = "";
   let type: FdxParagraphType | null = null;
   let previous: FdxParagraphType | null = null;
-  let text = "";
+  let runs: StyledText[] = [];
   let flags: FdxParagraphFlags = {};
+  // An empty line of a speech is written only when more of the speech follows it.
+  let speechGap = false;
 
   readFinalDraft(xml, {
     paragraphStart(rawType, paragraphFlags) {
@@ -97,19 +106,28 @@ export function finalDraftToFountain(xml: string): string {
       if (flags.newPage) output += "\n===\n";
     },
     text(run, style) {
-      if (type === "Action" && run === "") text += "\n";
-      else text += wrapRun(run, style);
+      if (type === "Action" && run === "") runs.push(styledRun("\n", null));
+      else runs.push(styledRun(run, style));
     },
     paragraphEnd() {
-      const t = text;
-      text = "";
+      // Runs are escaped and their styles written as emphasis that reads back as the same runs.
+      const t = emphasisMarkup(runs);
+      const raw = runs.map((run) => run.text).join("").trim();
+      runs = [];
+      if (type !== "Dialogue" && type !== "Parenthetical") speechGap = false;
       switch (type) {
         case "Scene Heading":
           output += flags.number ? `\n${sceneHeadingText(t)} #${flags.number}#\n\n` : `\n${sceneHeadingText(t)}\n\n`;
           break;
         case "Action":
-          // Runs are escaped as they arrive, so only the forcing is added here.
-          output += flags.center ? `\n> ${t} <\n` : `\n${actionText(t, t)}\n`;
+          if (flags.center) {
+            // Fountain centres line by line: every line of a centred paragraph carries its own marks.
+            const lines = t.split("\n").filter((line) => line.trim() !== "");
+            if (lines.length > 0) output += `\n${lines.map((line) => `> ${line.trim()} <`).join("\n")}\n`;
+          } else if (!(flags.newPage && t.trim() === "")) {
+            // An empty paragraph that only starts a page is the page break written above.
+            output += `\n${actionText(t, t)}\n`;
+          }
           break;
         case "Character": {
           // A cue needs a blank line above it; headings and transitions already end with one, a page
@@ -119,9 +137,21 @@ export function finalDraftToFountain(xml: string): string {
           break;
         }
         case "Parenthetical":
-        case "Dialogue":
-          output += `${t}\n`;
+        case "Dialogue": {
+          let lines = speechLines(t);
+          if (lines === "") {
+            speechGap = true;
+            break;
+          }
+          // A parenthetical paragraph without its parentheses would read back as dialogue.
+          if (type === "Parenthetical" && !PARENTHESISED.test(raw)) lines = `(${lines})`;
+          // Fountain needs something between the parentheses.
+          if (type === "Parenthetical" && raw === "()") lines = "( )";
+          if (speechGap) output += "  \n";
+          speechGap = false;
+          output += `${lines}\n`;
           break;
+        }
         case "Transition":
           output += `\n${transitionText(t)}\n\n`;
           break;

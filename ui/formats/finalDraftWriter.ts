@@ -1,5 +1,12 @@
 // Fountain text written as a Final Draft (.fdx) document.
-import { buildScriptStructure, parseScreenplay, type DialogueUnit, type ScriptStructure, type ScriptToken } from "../screenplay";
+import {
+  buildScriptStructure,
+  parseScreenplay,
+  withoutNoteSpans,
+  type DialogueUnit,
+  type ScriptStructure,
+  type ScriptToken,
+} from "../screenplay";
 import { parseEmphasis, type EmphasisRun } from "./emphasis";
 import { escapeXml } from "./xmlText";
 
@@ -24,11 +31,15 @@ function runStyle(run: EmphasisRun, forceItalic: boolean): string {
   return styles.filter(Boolean).join("+");
 }
 
-/** Inline notes do not reach the file; emphasis becomes styled runs. */
+/** Inline notes do not reach the file (read as every other stage reads them); emphasis becomes styled runs. */
 function textRuns(text: string, forceItalic = false): string {
-  const runs = parseEmphasis(text.replace(/\[\[[\s\S]*?\]\]/g, ""));
-  if (runs.length === 0) return "<Text></Text>";
+  const runs = parseEmphasis(withoutNoteSpans(text));
+  // The blank that set a note apart from the text goes with the note.
+  if (/^\s*\[\[/.test(text) && runs.length > 0) runs[0].text = runs[0].text.trimStart();
+  if (/\]\]\s*$/.test(text) && runs.length > 0) runs[runs.length - 1].text = runs[runs.length - 1].text.trimEnd();
+  if (runs.every((run) => run.text === "")) return "<Text></Text>";
   return runs
+    .filter((run) => run.text !== "")
     .map((run) => {
       const style = runStyle(run, forceItalic);
       return `<Text${style ? ` Style="${style}"` : ""}>${escapeXml(run.text)}</Text>`;
@@ -82,10 +93,19 @@ class ParagraphWriter {
   private pageBreakPending = false;
 
   breakPage() {
+    // A page break right after another one (or at the end) starts its page with an empty paragraph.
+    if (this.pageBreakPending) this.add({ type: "Action", text: "" });
     this.pageBreakPending = true;
   }
 
-  line(p: Paragraph, indent = "    "): string {
+  finish() {
+    if (this.pageBreakPending) this.add({ type: "Action", text: "" });
+  }
+
+  line(p: Paragraph, indent = "    "): string | null {
+    const runs = textRuns(p.text, p.italic);
+    // A paragraph that held only notes is not written at all.
+    if (runs === "<Text></Text>" && p.text.trim() !== "") return null;
     const attributes = [`Type="${escapeXml(p.type)}"`];
     if (p.number) attributes.push(`Number="${escapeXml(p.number)}"`);
     if (p.center) attributes.push(`Alignment="Center"`);
@@ -93,18 +113,18 @@ class ParagraphWriter {
       attributes.push(`StartsNewPage="Yes"`);
       this.pageBreakPending = false;
     }
-    return `${indent}<Paragraph ${attributes.join(" ")}>${textRuns(p.text, p.italic)}</Paragraph>`;
+    return `${indent}<Paragraph ${attributes.join(" ")}>${runs}</Paragraph>`;
   }
 
   add(p: Paragraph) {
-    this.lines.push(this.line(p));
+    const line = this.line(p);
+    if (line !== null) this.lines.push(line);
   }
 
   addDual(paragraphs: Paragraph[]) {
-    if (paragraphs.length === 0) return;
-    this.lines.push("    <Paragraph>", "      <DualDialogue>");
-    for (const p of paragraphs) this.lines.push(this.line(p, "        "));
-    this.lines.push("      </DualDialogue>", "    </Paragraph>");
+    const inner = paragraphs.map((p) => this.line(p, "        ")).filter((line): line is string => line !== null);
+    if (inner.length === 0) return;
+    this.lines.push("    <Paragraph>", "      <DualDialogue>", ...inner, "      </DualDialogue>", "    </Paragraph>");
   }
 }
 
@@ -139,6 +159,7 @@ export function fountainToFinalDraft(script: string): FinalDraftExport {
       if (p) writer.add(p);
     }
   }
+  writer.finish();
   const xml = [
     `<?xml version="1.0" encoding="UTF-8" standalone="no" ?>`,
     `<FinalDraft DocumentType="Script" Template="No" Version="5">`,

@@ -5,7 +5,7 @@ import { FDX_PARSE_FAILED } from "./finalDraftReader";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
 import { importScriptFile, lazyImportModules, MAX_IMPORT_BYTES } from "./importScriptFile";
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY } from "./pdfImportTypes";
-import { imageOnlyPdf, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
+import { imageOnlyPdf, LIBREOFFICE_TEST_MS, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
 
 const file = (contents: BlobPart | Uint8Array, name: string) => new File([contents as BlobPart], name);
 
@@ -83,7 +83,7 @@ describe("importScriptFile conversions", () => {
     expect([error.code, error.message]).toEqual(["no_screenplay_structure", PDF_NOT_A_SCREENPLAY]);
     expect(error.plainText).toBe(letter);
     expect(error.details).toMatchObject({ error_name: "PdfImportError", pages: 1, producer: expect.stringContaining("Writer") });
-  }, 120_000);
+  }, LIBREOFFICE_TEST_MS);
 
   it("refuses an image-only PDF as a scan", async () => {
     const error = await failure(importScriptFile(file(imageOnlyPdf(), "scan.pdf")));

@@ -1,4 +1,5 @@
 // Printed lines classified by their column and capitals, and joined back into screenplay elements.
+import { dualBlockAt, looksLikeCue } from "./pdfDualDialogue";
 import { isRightAligned } from "./pdfGeometry";
 import type { PdfElement, PdfElementCounts, PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
 import {
@@ -69,30 +70,62 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
   let lastCue = "";
   let afterMore = false;
 
+  const directlyBelow = (line: PdfLine, previous: PdfLine | undefined) =>
+    previous !== undefined && previous.page === line.page && line.gapAbove !== null &&
+    Math.round(line.gapAbove / g.lineHeight) - 1 < 1;
+  let skipTo = -1;
   lines.forEach((line, index) => {
+    if (index <= skipTo) return;
     const previous = index > 0 ? lines[index - 1] : undefined;
     const newPage = previous === undefined || previous.page !== line.page;
-    const blankBefore =
-      newPage || line.gapAbove === null || Math.round(line.gapAbove / g.lineHeight) - 1 >= 1;
+    const blankBefore = !directlyBelow(line, previous);
     const follows = !blankBefore;
     const current = elements.at(-1);
     const unit = current?.kind === "dialogue_unit" ? current : null;
-    const kind = classify(line, g, widths.get(line.page) ?? 612, {
+    const pageWidth = widths.get(line.page) ?? 612;
+    const dual = line.segments.length === 2 ? dualBlockAt(lines, index, g.leftMargin, pageWidth, directlyBelow) : null;
+    if (dual) {
+      skipTo = dual.end;
+      afterMore = false;
+      elements.push(
+        { kind: "dialogue_unit", cue: dual.left.cue, parts: dual.left.parts },
+        { kind: "dialogue_unit", cue: dual.right.cue, parts: dual.right.parts, dualRight: true },
+      );
+      counts.character += 2;
+      for (const part of [...dual.left.parts, ...dual.right.parts]) counts[part.kind] += 1;
+      lastCue = cueName(dual.right.cue);
+      return;
+    }
+    // A scene heading too long for one line goes on, in capitals, on the line directly below it.
+    if (
+      current?.kind === "scene_heading" && follows && Math.abs(line.x - g.leftMargin) <= HEADING_TO_MARGIN &&
+      line.text === line.text.toUpperCase() && !isSceneHeadingStart(line.text) && !isMoreLine(line.text)
+    ) {
+      current.text += ` ${line.text}`;
+      return;
+    }
+    const kind = classify(line, g, pageWidth, {
       inDialogue: unit !== null,
       blankBefore,
       next: lines[index + 1],
     });
+    // Two cues on one baseline that could not be taken apart as a pair still tell the writer to check.
+    if (line.segments.length >= 2 && line.segments.every(looksLikeCue) && kind !== "scene_heading" && kind !== "transition") {
+      sideBySideLines += 1;
+    }
     const wasAfterMore = afterMore;
     afterMore = kind === "more";
     if (kind === "more") {
       droppedMoreLines += 1;
       return;
     }
+    // The speech goes on after the page turn only when the page says so ((MORE) below it, or the cue
+    // marked as continued): a new speech by the same speaker at the top of a page is its own speech.
     if (
-      kind === "character" && unit !== null && (newPage || wasAfterMore || hasContinuedSuffix(line.text)) &&
+      kind === "character" && unit !== null && (wasAfterMore || hasContinuedSuffix(line.text)) &&
       cueName(line.text) === lastCue
     ) {
-      return; // the speech goes on after the page turn
+      return;
     }
     const lastPart = unit?.parts.at(-1);
     if (unit && lastPart?.kind === "parenthetical" && follows && openParenthetical(lastPart.text)) {
@@ -130,7 +163,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
         if (kind === "unknown") {
           unclassifiedLines += 1;
           if (
-            isAllCaps(line.text) && g.dialogueIndent !== null && g.characterIndent !== null &&
+            line.segments.length < 2 && isAllCaps(line.text) && g.dialogueIndent !== null && g.characterIndent !== null &&
             line.x > g.dialogueIndent + SIDE_BY_SIDE_MARGIN && line.x < g.characterIndent - SIDE_BY_SIDE_MARGIN
           ) {
             sideBySideLines += 1;

@@ -2,31 +2,16 @@ import { describe, expect, it } from "vitest";
 import { buildScreenplayPdf } from "../layout";
 import { generateScript } from "../layout/testing/generateScript";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
-import { buildScriptStructure, parseScreenplay, type DialogueUnit } from "../screenplay";
 import { extractPdfPagesHere } from "./pdfExtract";
 import { PDF_IMAGE_ONLY, PDF_NO_SCREENPLAY_TEXT, PDF_NOT_A_SCREENPLAY, type PdfImportSummary } from "./pdfImportTypes";
 import { formatPdfImportSummary, pdfPagesToFountain, pdfPagesToPlainText } from "./pdfToFountain";
+import { importedStructure } from "./testing/importedStructure";
 import { COLUMNS, centred, flowingPage, syntheticPage } from "./testing/syntheticPages";
 
 const { left, dialogue, parenthetical, character } = COLUMNS;
 
-function speeches(text: string) {
-  const units: DialogueUnit[] = [];
-  const headings: string[] = [];
-  for (const block of buildScriptStructure(parseScreenplay(text).tokens).blocks) {
-    if (block.kind === "dialogue") units.push(block.unit);
-    if (block.kind === "element" && block.token.type === "scene_heading") headings.push(block.token.text ?? "");
-  }
-  const said = units.map((u) => ({
-    cue: u.characterName,
-    words: u.parts.filter((p) => p.type === "dialogue").map((p) => p.text?.replace(/\s+/g, " ")).join(" "),
-    parentheticals: u.parts.filter((p) => p.type === "parenthetical").map((p) => p.text),
-  }));
-  return { headings, said };
-}
-
 describe("PDF import of our own 120-page PDF", () => {
-  it("gives back every scene heading and every speech, with speeches split by (MORE) joined again", async () => {
+  it("gives back every scene heading and every speech, side-by-side pairs too, with speeches split by (MORE) joined again", async () => {
     const script = generateScript(120);
     const pdf = await buildScreenplayPdf(script.text, "The Long Night", readScreenplayFonts());
     expect(pdf.pageCount).toBeGreaterThanOrEqual(120);
@@ -34,36 +19,17 @@ describe("PDF import of our own 120-page PDF", () => {
     expect(producer).toBe("QuillFrame Writer");
     const { fountain, summary } = pdfPagesToFountain(pages);
 
-    const before = speeches(script.text);
-    const after = speeches(fountain);
+    const before = importedStructure(script.text);
+    const after = importedStructure(fountain);
     expect(after.headings).toEqual(script.headings);
-    // Tolerance: dual dialogue is not converted (its side-by-side lines come back as action and are
-    // counted in the warning), so the speeches compared are the single ones; and a new speech by the
-    // same speaker at the top of the next page reads as the continued speech, so speeches by one speaker
-    // in a row are compared joined. All words must come back, in order, under the right cue.
-    expect(joinedRuns(after.said)).toEqual(joinedRuns(before.said));
-    expect(before.said.length - after.said.length).toBeLessThanOrEqual(before.said.length * 0.02);
+    expect(after.speeches).toEqual(before.speeches);
+    expect(after.speeches.filter((s) => s.dual).length).toBeGreaterThan(0);
     expect(pdftotextHasMore(fountain)).toBe(false);
     expect(summary.titlePageDetected).toBe(true);
     expect(fountain.startsWith("Title: The Long Night\nCredit: written by\nAuthor: Sam Writer\nDraft date: 1 May 2026\n\n")).toBe(true);
-    expect(formatPdfImportSummary(summary)).toMatch(
-      /^Imported 12\d pages: 60 scenes, \d+ character cues, \d+ lines of dialogue\. \d+ lines did not match a known screenplay element and were imported as action\.$/,
-    );
+    expect(formatPdfImportSummary(summary)).toMatch(/^Imported 12\d pages: 60 scenes, \d+ character cues, \d+ lines of dialogue\.$/);
   }, 60_000);
 });
-
-type Said = ReturnType<typeof speeches>["said"];
-function joinedRuns(said: Said): Said {
-  const out: Said = [];
-  for (const s of said) {
-    const last = out.at(-1);
-    if (last && last.cue === s.cue) {
-      last.words += ` ${s.words}`;
-      last.parentheticals.push(...s.parentheticals);
-    } else out.push({ ...s, parentheticals: [...s.parentheticals] });
-  }
-  return out;
-}
 
 const pdftotextHasMore = (text: string) => /\(MORE\)|CONT'D/.test(text);
 
@@ -152,6 +118,15 @@ describe("PDF conversion rules", () => {
       "INT. HALL - DAY\n\nANNA\n(softly, to herself)\nThe first half goes here and on and on and the rest here.\n\nShe leaves.\n\nBOB\nWait.\n\nANNA\nNo.\n",
     );
     expect(summary.elements).toMatchObject({ character: 3, dialogue: 3, parenthetical: 1 });
+  });
+
+  it("keeps a new speech by the same speaker at the top of the next page apart (no (MORE), no continued mark)", () => {
+    const { fountain, summary } = pdfPagesToFountain([
+      flowingPage(1, [[left, "INT. HALL - DAY"], null, [character, "ANNA"], [dialogue, "The first speech."]]),
+      flowingPage(2, [[character, "ANNA"], [dialogue, "A second speech."], null, [character, "BOB"], [dialogue, "Two."]]),
+    ]);
+    expect(fountain).toBe("INT. HALL - DAY\n\nANNA\nThe first speech.\n\nANNA\nA second speech.\n\nBOB\nTwo.\n");
+    expect(summary.elements).toMatchObject({ character: 3, dialogue: 3 });
   });
 
   it("reads right-aligned and centred lines as transitions and centred text", () => {

@@ -27,6 +27,17 @@ export interface PdfLine {
   /** The previous line's y minus this y on the same page; null for a page's first line. */
   gapAbove: number | null;
   isArtifact: boolean;
+  /**
+   * The line's pieces that stand apart by a wide gap (the two speakers of a side-by-side pair, a title
+   * page's contact and draft date on one baseline); one piece for an ordinary line.
+   */
+  segments: PdfLineSegment[];
+}
+
+export interface PdfLineSegment {
+  x: number;
+  right: number;
+  text: string;
 }
 
 export interface PdfGeometry {
@@ -59,7 +70,7 @@ export interface PdfSpeechPart {
 }
 
 export type PdfElement =
-  | { kind: "dialogue_unit"; cue: string; parts: PdfSpeechPart[] }
+  | { kind: "dialogue_unit"; cue: string; parts: PdfSpeechPart[]; dualRight?: boolean }
   | { kind: "scene_heading" | "action" | "transition" | "centered"; text: string };
 
 export type PdfImportErrorCode = "image_only" | "no_screenplay_structure";

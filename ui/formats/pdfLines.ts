@@ -1,5 +1,5 @@
 // Printed lines rebuilt from a PDF's text runs, and the page furniture among them marked.
-import type { PdfLine, PdfPage } from "./pdfImportTypes";
+import type { PdfLine, PdfLineSegment, PdfPage } from "./pdfImportTypes";
 import {
   isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
 } from "./screenplayPatterns";
@@ -9,6 +9,8 @@ export const CLUSTER_DISTANCE = 4;
 export const DEFAULT_CHARACTER_WIDTH = 7.2;
 export const DEFAULT_LINE_HEIGHT = 12;
 const GAP_TO_BLANKS = 0.55;
+// Pieces of one baseline further apart than this many characters are kept as separate segments.
+const SEGMENT_GAP = 4;
 const MOST_BLANKS = 8;
 const HEADER_BAND = 66;
 const FOOTER_BAND = 54;
@@ -64,13 +66,18 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
     group.sort((a, b) => a.x - b.x);
     let joined = "";
     let end = 0;
+    const pieces: { x: number; right: number; text: string }[] = [];
     group.forEach((run, index) => {
-      if (index > 0) {
-        const gap = run.x - end;
-        if (gap >= GAP_TO_BLANKS * charWidth && !/\s$/.test(joined)) {
-          joined += " ".repeat(Math.min(MOST_BLANKS, Math.max(1, Math.round(gap / charWidth))));
-        }
-      }
+      const blanks = (gap: number, before: string) =>
+        gap >= GAP_TO_BLANKS * charWidth && !/\s$/.test(before)
+          ? " ".repeat(Math.min(MOST_BLANKS, Math.max(1, Math.round(gap / charWidth))))
+          : "";
+      if (index > 0) joined += blanks(run.x - end, joined);
+      const piece = pieces.at(-1);
+      if (piece && run.x - piece.right < SEGMENT_GAP * charWidth) {
+        piece.text += blanks(run.x - piece.right, piece.text) + run.text;
+        piece.right = run.x + run.width;
+      } else pieces.push({ x: run.x, right: run.x + run.width, text: run.text });
       joined += run.text;
       end = run.x + run.width;
     });
@@ -86,9 +93,21 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
       text: joined.trim(),
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
+      segments: segmentsOf(pieces, charWidth),
     });
   }
   return { lines, droppedMarks };
+}
+
+function segmentsOf(pieces: readonly { x: number; right: number; text: string }[], charWidth: number): PdfLineSegment[] {
+  const out: PdfLineSegment[] = [];
+  for (const piece of pieces) {
+    const text = piece.text.trim();
+    if (text === "") continue;
+    const leading = piece.text.length - piece.text.trimStart().length;
+    out.push({ x: piece.x + leading * charWidth, right: piece.right, text });
+  }
+  return out;
 }
 
 export interface Cluster {
@@ -119,8 +138,19 @@ export function largestCluster(clusters: readonly Cluster[]): Cluster | null {
   return best;
 }
 
+// A column holding at least this share of the largest column's lines is text, not a margin.
+const TEXT_COLUMN_SHARE = 0.25;
+
+/**
+ * The x where the text starts: the leftmost column that holds a fair share of the lines. The largest
+ * column alone is the dialogue column in a talky script, and short capital action lines at the real
+ * left margin ("SILENCE.", a heading's second line) would then pass for marks beside the text.
+ */
 export function textColumnX(lines: readonly PdfLine[]): number {
-  return largestCluster(clusterPositions(lines.map((l) => l.x)))?.centre ?? DEFAULT_TEXT_COLUMN;
+  const clusters = clusterPositions(lines.map((l) => l.x));
+  const largest = largestCluster(clusters);
+  if (!largest) return DEFAULT_TEXT_COLUMN;
+  return clusters.find((c) => c.size >= largest.size * TEXT_COLUMN_SHARE)?.centre ?? largest.centre;
 }
 
 const normalisedBandText = (text: string) => text.replace(/\d/g, "#").replace(/\s+/g, " ").trim().toUpperCase();

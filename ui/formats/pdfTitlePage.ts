@@ -26,8 +26,11 @@ export function titlePageLines(lines: readonly PdfLine[], first: PdfPage | undef
 
 export function readTitleFields(lines: readonly PdfLine[], page: PdfPage): PdfTitleFields {
   const fields: PdfTitleFields = { title: null, credit: null, author: null, draftDate: null, contact: [] };
-  const lower = lines.filter((l) => l.y < page.height * LOWER_BLOCK);
-  const upper = lines.filter((l) => l.y >= page.height * LOWER_BLOCK);
+  // Pieces of one baseline that stand far apart are separate fields: the contact's last line at the
+  // left foot and the draft date at the right foot often share a baseline.
+  const rows = lines.flatMap((l) => (l.segments.length > 1 ? l.segments.map(({ text }) => ({ y: l.y, text })) : [l]));
+  const lower = rows.filter((l) => l.y < page.height * LOWER_BLOCK);
+  const upper = rows.filter((l) => l.y >= page.height * LOWER_BLOCK);
   let authorNext = false;
   for (const { text } of upper) {
     if (isCreditLine(text)) {

@@ -20,7 +20,7 @@ function elementFountain(element: PdfElement): string {
   switch (element.kind) {
     case "dialogue_unit":
       return [
-        cueText(element.cue),
+        element.dualRight ? `${cueText(element.cue)} ^` : cueText(element.cue),
         ...element.parts.map((p) => (p.kind === "parenthetical" ? p.text : escapeFountain(p.text))),
       ].join("\n");
     case "scene_heading":
@@ -34,7 +34,15 @@ function elementFountain(element: PdfElement): string {
   }
 }
 
-export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfConversion {
+export interface PdfConversionOptions {
+  /**
+   * The pages' line height when the caller laid them out itself (Word import): a short document of
+   * one-line paragraphs would otherwise measure its paragraph gap as the line height.
+   */
+  lineHeight?: number;
+}
+
+export function pdfPagesToFountain(pages: readonly PdfPage[], options: PdfConversionOptions = {}): PdfConversion {
   const read = readLines(pages);
   if (pages.length === 0 || read.pagesWithoutText === pages.length || read.lines.length === 0) {
     throw new PdfImportError(PDF_IMAGE_ONLY, "image_only");
@@ -44,7 +52,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[]): PdfConversion {
   const script = titleLines ? live.filter((l) => l.page !== pages[0].number) : live;
   if (script.length === 0) throw new PdfImportError(PDF_NO_SCREENPLAY_TEXT, "no_screenplay_structure");
 
-  const geometry = measureGeometry(script, pages, textColumnX(read.lines));
+  const measured = measureGeometry(script, pages, textColumnX(read.lines));
+  const geometry = options.lineHeight === undefined ? measured : { ...measured, lineHeight: options.lineHeight };
   const built = buildElements(script, pages, geometry);
   if (built.counts.scene_heading === 0 && built.counts.character === 0) {
     throw new PdfImportError(PDF_NOT_A_SCREENPLAY, "no_screenplay_structure");

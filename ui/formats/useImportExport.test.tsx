@@ -5,7 +5,7 @@ import { FONT_LOAD_FAILED } from "../layout/screenplayFonts";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { IMPORT_MESSAGES } from "./importErrors";
 import { MAX_CONVERTED_BYTES } from "./importScriptFile";
-import { useImportExport, type ImportedDocument, type ImportExportOptions } from "./useImportExport";
+import { PDF_PROGRESS, useImportExport, type ImportedDocument, type ImportExportOptions } from "./useImportExport";
 import { useImportPicker } from "./useImportPicker";
 
 afterEach(() => {
@@ -109,6 +109,38 @@ describe("useImportExport exports", () => {
     expect([kind, name]).toEqual(["pdf", "Pilot - ANNA, BOB.pdf"]);
     expect(new TextDecoder().decode(bytes.subarray(0, 5))).toBe("%PDF-");
     expect(hook.result.current.notice?.message).toMatch(/^Exported Pilot - ANNA, BOB\.pdf\. .*\u2603/);
+  }, 30_000);
+
+  it("shows that a PDF is being made, and a cancelled save dialog still leaves the notice before it", async () => {
+    const fonts = readScreenplayFonts();
+    const files: Record<string, Uint8Array> = {
+      "CourierPrime-Regular.ttf": fonts.regular, "CourierPrime-Bold.ttf": fonts.bold,
+      "CourierPrime-Italic.ttf": fonts.italic, "CourierPrime-BoldItalic.ttf": fonts.boldItalic,
+    };
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    vi.stubGlobal("fetch", async (url: string) => {
+      await held;
+      return new Response(files[String(url).split("/").pop()!] as BodyInit);
+    });
+    // Fonts loaded once stay for the page session: this test loads them from an address of its own.
+    const base = document.createElement("base");
+    base.href = "http://fonts-slow.test/";
+    document.head.append(base);
+    const { hook, saveExport } = setup();
+    await act(() => hook.result.current.exportFountain());
+    const before = hook.result.current.notice;
+    saveExport.mockResolvedValueOnce(null);
+    let done: Promise<void> = Promise.resolve();
+    act(() => {
+      done = hook.result.current.exportPdf();
+    });
+    await waitFor(() => expect(hook.result.current.notice).toEqual({ kind: "info", message: PDF_PROGRESS }));
+    release();
+    await act(() => done);
+    base.remove();
+    expect(saveExport).toHaveBeenCalledTimes(2);
+    expect(hook.result.current.notice).toEqual(before);
   }, 30_000);
 
   it("leaves the previous notice when the writer cancels, and shows failures", async () => {

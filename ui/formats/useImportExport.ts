@@ -41,6 +41,8 @@ export interface ImportExportState {
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+/** Shown while the PDF is being made, which takes some seconds for a long script. */
+export const PDF_PROGRESS = "Making the PDF…";
 const tooLargeNotice: Notice = { kind: "error", message: IMPORT_MESSAGES.convertedTooLarge };
 const fitsReopening = (text: string) => utf8(text).length <= MAX_CONVERTED_BYTES;
 
@@ -93,11 +95,24 @@ export function useImportExport({ commands, importDocument, documentValue, title
     [importPlainText],
   );
 
-  const exportWith = useCallback(async (kind: ExportKind, suffix: string, make: () => Promise<{ bytes: Uint8Array; warning: string | null }>) => {
+  const exportWith = useCallback(async (kind: ExportKind, suffix: string, make: () => Promise<{ bytes: Uint8Array; warning: string | null }>, progress?: string) => {
     const { commands: exportCommands, title: scriptTitle } = current.current;
     const name = kind === "fountain" ? `${scriptTitle} copy.fountain` : `${scriptTitle}${suffix}.${kind}`;
     try {
-      const { bytes, warning } = await make();
+      // A long make shows that it is under way; the notice before it comes back once the bytes are
+      // ready, so a cancelled save dialog leaves it as it was.
+      let before: Notice | null = null;
+      const working: Notice | null = progress ? { kind: "info", message: progress } : null;
+      if (working) {
+        setNotice((previous) => {
+          before = previous;
+          return working;
+        });
+      }
+      const made = await make().finally(() => {
+        if (working) setNotice((shown) => (shown === working ? before : shown));
+      });
+      const { bytes, warning } = made;
       const written = await exportCommands.saveExport(bytes, kind, name);
       if (written === null) return;
       setNotice({ kind: "info", message: `Exported ${written}.${warning ? ` ${warning}` : ""}` });
@@ -115,7 +130,7 @@ export function useImportExport({ commands, importDocument, documentValue, title
         const { makeScreenplayPdf } = await import("./pdfExportInWorker");
         const fontFolder = new URL(SCREENPLAY_FONT_FOLDER, document.baseURI).href;
         return makeScreenplayPdf({ text, title: scriptTitle, fontFolder, highlightParts: parts });
-      });
+      }, PDF_PROGRESS);
     },
     [exportWith],
   );

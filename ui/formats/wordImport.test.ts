@@ -5,7 +5,7 @@ import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, styleKind } 
 import { docxToFountain } from "./docxToFountain";
 import { DocxPartMismatchError, readDocumentXml } from "./docxZip";
 import { decodeEntities, parseDocumentXml } from "./docxXml";
-import { libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
+import { LIBREOFFICE_TEST_MS, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
 
 const W = `xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"`;
 const docxOf = (body: string, extra: Record<string, Uint8Array> = {}) =>
@@ -87,7 +87,7 @@ describe("Word import of a file LibreOffice made from our own text", () => {
     expect(fountain).toBe(
       "INT. OFFICE - DAY\n\nRain on the window.\n\nDETECTIVE RUIZ\nSit down.\n\nMARY\n(nervous)\nI didn't do it.\n\nEXT. STREET - NIGHT\n\nSirens.\n\nFADE OUT.\n",
     );
-  }, 120_000);
+  }, LIBREOFFICE_TEST_MS);
 });
 
 describe("hostile Word files", () => {
@@ -156,8 +156,8 @@ describe("paragraph scan", () => {
   it("reads alignment, indentation, style, page breaks, tabs and line breaks", () => {
     const xml = `<w:document ${W}><w:body><w:p><w:pPr><w:pStyle w:val="Dialog1"/><w:jc w:val="end"/><w:ind w:start="720" w:hanging="360"/><w:pageBreakBefore w:val="off"/></w:pPr><w:r><w:rPr><w:caps w:val="false"/></w:rPr><w:tab/><w:t>a</w:t><w:br/><w:t>b</w:t><w:cr/></w:r></w:p><w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p></w:body></w:document>`;
     expect(parseDocumentXml(xml)).toEqual([
-      { text: "\ta\nb\n", align: "right", indentLeft: 36, firstLine: -18, styleId: "Dialog1", pageBreakBefore: false, pageBreakAfter: false },
-      { text: "", align: null, indentLeft: 0, firstLine: 0, styleId: null, pageBreakBefore: true, pageBreakAfter: false },
+      { text: "\ta\nb\n", align: "right", indentLeft: 36, firstLine: -18, styleId: "Dialog1", spaceBefore: 0, spaceAfter: 0, pageBreakBefore: false, pageBreakAfter: false },
+      { text: "", align: null, indentLeft: 0, firstLine: 0, styleId: null, spaceBefore: 0, spaceAfter: 0, pageBreakBefore: true, pageBreakAfter: false },
     ]);
   });
 

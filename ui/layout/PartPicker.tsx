@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { HIGHLIGHT_COLOURS, MAX_HIGHLIGHTED_PARTS, selectionColourIndex } from "./highlightColours";
 import type { ReadingPart } from "./readingParts";
+import "./partPicker.css";
 
 export interface PartPickerProps {
   parts: ReadingPart[];
@@ -28,6 +29,7 @@ export function PartPicker({ parts, selection, onToggle, maxParts = MAX_HIGHLIGH
     <div className="writer-read__picker">
       <input
         ref={search}
+        className="writer-read__picker-search"
         type="search"
         aria-label="Search parts"
         placeholder="Search parts"
@@ -35,9 +37,9 @@ export function PartPicker({ parts, selection, onToggle, maxParts = MAX_HIGHLIGH
         value={query}
         onChange={(e) => setQuery(e.target.value)}
       />
-      {full && <p role="status">{`That's the most parts at once (${maxParts}). Clear one to add another.`}</p>}
+      {full && <p role="status" className="writer-read__picker-note">{`That's the most parts at once (${maxParts}). Clear one to add another.`}</p>}
       {shown.length === 0 ? (
-        <p>{`No part matches “${query}”.`}</p>
+        <p className="writer-read__picker-note">{`No part matches “${query}”.`}</p>
       ) : (
         <ul className="writer-read__picker-list">
           {shown.map((part) => {
@@ -45,9 +47,9 @@ export function PartPicker({ parts, selection, onToggle, maxParts = MAX_HIGHLIGH
             const ticked = colour >= 0;
             return (
               <li key={part.id}>
-                <label>
+                <label className="writer-read__picker-row">
                   <input type="checkbox" checked={ticked} disabled={full && !ticked} onChange={() => onToggle(part.id)} />
-                  <span>{part.label}</span>
+                  <span className="writer-read__picker-label">{part.label}</span>
                   {ticked && <PartSwatch colour={colour} />}
                   <span className="writer-read__picker-count">{part.lineCount}</span>
                 </label>

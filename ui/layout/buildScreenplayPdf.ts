@@ -1,3 +1,4 @@
+import { cleanText } from "./cleanText";
 import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
 import { parseScreenplay } from "./model";
 import { unprintableWarning } from "./printableText";
@@ -18,6 +19,12 @@ export interface PdfExportResult {
 export const SIMPLIFIED_FORMATTING_WARNING =
   "The script could not be fully parsed, so the PDF uses simplified formatting.";
 
+/** A title-page value as the title page prints it (no notes, no emphasis markers), on one line. */
+function printedValue(value: string | null | undefined): string {
+  if (!value) return "";
+  return cleanText(value).replace(/\s+/g, " ").trim();
+}
+
 export async function buildScreenplayPdf(
   text: string,
   fallbackTitle: string | null | undefined,
@@ -27,9 +34,9 @@ export async function buildScreenplayPdf(
   const parsed = parseScreenplay(text);
   const structure = structureOfTokens(parsed.tokens);
   const layout = layoutOfTokens(parsed.tokens);
-  const baseTitle = structure.titlePage?.title || fallbackTitle || "Screenplay";
+  const baseTitle = printedValue(structure.titlePage?.title) || fallbackTitle || "Screenplay";
   const parts = uniquePartIds(options.highlightParts);
-  const authors = structure.titlePage?.authors ?? [];
+  const authors = (structure.titlePage?.authors ?? []).map(printedValue).filter((a) => a !== "");
   const drawn = await drawScreenplayPdfReporting(layout, {
     fonts,
     title: baseTitle + highlightTitleSuffix(parts),

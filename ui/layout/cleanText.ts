@@ -1,3 +1,4 @@
+import { noteSpans } from "./model";
 /** One line of an element's text after clean-up, with its distance in lines from the token's first line. */
 export interface CleanLine {
   text: string;
@@ -5,7 +6,7 @@ export interface CleanLine {
 }
 
 /**
- * Removes inline notes ("[[…]]", possibly over several lines) and paired emphasis markers (pairs may span
+ * Removes inline notes ("[[…]]", possibly over several lines, never over an empty one) and paired emphasis markers (pairs may span
  * the lines of the element). Lines keep their offset from the first line, so a note that spanned lines
  * still moves the lines after it down in the source. A line that held nothing but notes is dropped: a note
  * takes no room on the page.
@@ -21,10 +22,7 @@ function plainLines(text: string): CleanLine[] {
   return text.split(/\r?\n/).map((line, offset) => ({ text: line, offset }));
 }
 
-/**
- * The lines without their notes. A "[[" pairs with the first "]]" after it; once no "]]" follows, no later
- * "[[" can pair either, so the text is walked once.
- */
+/** The lines without their notes (which never continue over an empty line). */
 function withoutNotes(text: string): CleanLine[] {
   const out: CleanLine[] = [];
   let current = "";
@@ -38,25 +36,22 @@ function withoutNotes(text: string): CleanLine[] {
     hadNote = false;
   };
   let at = 0;
-  let closable = true;
-  while (at < text.length) {
-    const open = closable ? text.indexOf("[[", at) : -1;
-    const close = open >= 0 ? text.indexOf("]]", open + 2) : -1;
-    if (close < 0) closable = false;
-    const stop = close >= 0 ? open : text.length;
+  const spans = noteSpans(text);
+  for (let s = 0; s <= spans.length; s++) {
+    const [open, close] = s < spans.length ? spans[s] : [text.length, text.length];
     // The plain text up to the next note (or the end), line by line.
-    for (let nl = text.indexOf("\n", at); nl >= 0 && nl < stop; nl = text.indexOf("\n", at)) {
+    for (let nl = text.indexOf("\n", at); nl >= 0 && nl < open; nl = text.indexOf("\n", at)) {
       current += text.slice(at, nl);
       endLine();
       sourceLine++;
       offset = sourceLine;
       at = nl + 1;
     }
-    current += text.slice(at, stop);
-    if (close < 0) break;
+    current += text.slice(at, open);
+    if (s === spans.length) break;
     for (let nl = text.indexOf("\n", open); nl >= 0 && nl < close; nl = text.indexOf("\n", nl + 1)) sourceLine++;
     hadNote = true;
-    at = close + 2;
+    at = close;
   }
   endLine();
   return out;

@@ -3,4 +3,4 @@
  * towards ui/screenplay.
  */
 export type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken, TitlePageFields } from "../screenplay";
-export { buildScriptStructure, canonicalCueName, classifyCue, countCharacterCues, parseScreenplay } from "../screenplay";
+export { buildScriptStructure, canonicalCueName, classifyCue, countCharacterCues, noteSpans, parseScreenplay } from "../screenplay";

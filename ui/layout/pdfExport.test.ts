@@ -109,6 +109,15 @@ describe("PDF document", { timeout: 30_000 }, () => {
     expect([info.Title, info.Subject]).toEqual([title, subject]);
   });
 
+  it.each([
+    ["emphasis", "Title: **Big Fish**\nAuthor: _Jo_ *Writer*", "Big Fish", "Jo Writer"],
+    ["a note and a title over lines", "Title:\n    _The_ Long [[working title]]\n    Night\nAuthor: Sam", "The Long Night", "Sam"],
+    ["a title of nothing but a note", "Title: [[to come]]\nAuthor: Sam", "Draft", "Sam"],
+  ])("writes the title and author as the title page prints them: %s", async (_name, text, title, author) => {
+    const info = pdfInfo(writeTempPdf((await buildScreenplayPdf(`${text}\n\nShe waits.`, "Draft", fonts)).bytes));
+    expect([info.Title, info.Author]).toEqual([title, author]);
+  });
+
   it("falls back to the title Screenplay", async () => {
     const info = pdfInfo(writeTempPdf((await buildScreenplayPdf("Hi.", "", fonts)).bytes));
     expect(info.Title).toBe("Screenplay");

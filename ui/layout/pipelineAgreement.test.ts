@@ -102,18 +102,33 @@ const fill = (size: number, piece: (i: number) => string) => {
   return text;
 };
 
-// Each of these took seconds (or grew without bound) and now takes a few milliseconds; the bounds are
-// many times what they cost, so a busy machine does not fail them.
+/**
+ * How many times longer `work` takes than `reference` (ordinary work of the same size), both timed in
+ * this process so that a loaded or slow machine slows both alike. The reference is the slower of two
+ * runs and counts as at least a few milliseconds, so that timer noise on tiny work cannot decide.
+ */
+function slowdown(work: () => void, reference: () => void): number {
+  const base = Math.max(25, timed(reference), timed(reference));
+  return timed(work) / base;
+}
+
+// Each of these took seconds (or grew without bound) and now costs about what ordinary text of the same
+// size costs; the guard is a ratio against that text, far above what the fixed code shows.
 describe("no text freezes the page", { timeout: 120_000 }, () => {
-  it.each<[string, () => void, number]>([
-    ["a title value ending in a lone CR", () => analyse(`Title: ${"w".repeat(30)}\r`), 1000],
-    ["a title value ending in a line separator", () => analyse(`Title: ${"w".repeat(30)}\u2028`), 1000],
-    ["a title value ending in a paragraph separator", () => analyse(`Title: ${"w".repeat(30)}\u2029\nAuthor: x`), 1000],
-    ["one line of unpaired emphasis markers", () => analyse(`INT. A - DAY\n\n${"*a ".repeat(22_000)}`), 1500],
-    ["one line of unclosed notes", () => analyse(`INT. A - DAY\n\n${"[[a ".repeat(64_000)}`), 1500],
-    ["a script whose lines end in a lone CR", () => analyse(fill(256 * KB, (i) => `INT. ROOM ${i} - DAY\r\rShe waits.\r\rMARY\rHello.\r\r`)), 4000],
-  ])("%s", (_name, work, bound) => {
-    expect(timed(work)).toBeLessThan(bound);
+  const rooms = (end: string) => fill(256 * KB, (i) => `INT. ROOM ${i} - DAY${end}${end}She waits.${end}${end}MARY${end}Hello.${end}${end}`);
+  it.each<[string, () => void, () => void]>([
+    ["a title value ending in a lone CR", () => analyse(`Title: ${"w".repeat(30)}\r`), () => analyse(`Title: ${"w".repeat(30)}\n`)],
+    ["a title value ending in a line separator", () => analyse(`Title: ${"w".repeat(30)}\u2028`), () => analyse(`Title: ${"w".repeat(30)}\n`)],
+    [
+      "a title value ending in a paragraph separator",
+      () => analyse(`Title: ${"w".repeat(30)}\u2029\nAuthor: x`),
+      () => analyse(`Title: ${"w".repeat(30)}\n\nAuthor: x`),
+    ],
+    ["one line of unpaired emphasis markers", () => analyse(`INT. A - DAY\n\n${"*a ".repeat(22_000)}`), () => analyse(`INT. A - DAY\n\n${"xa ".repeat(22_000)}`)],
+    ["one line of unclosed notes", () => analyse(`INT. A - DAY\n\n${"[[a ".repeat(64_000)}`), () => analyse(`INT. A - DAY\n\n${"xxa ".repeat(64_000)}`)],
+    ["a script whose lines end in a lone CR", () => analyse(rooms("\r")), () => analyse(rooms("\n"))],
+  ])("%s", (_name, work, reference) => {
+    expect(slowdown(work, reference)).toBeLessThan(20);
   });
 
   it("reads a title value ending in a separator as the editor shows it", () => {
@@ -135,17 +150,21 @@ describe("no text freezes the page", { timeout: 120_000 }, () => {
     }));
     const scanned = Array.from({ length: count / 2 }, (_, i) => ({ line: i * 8 + 3, heading: `INT. ROOM ${i}` }));
     let scenes: ReturnType<typeof buildSceneList> = [];
-    expect(timed(() => (scenes = buildSceneList(tokens, scanned)))).toBeLessThan(1000);
+    // A quarter of the list as the reference: linear time takes about 4 times as long, quadratic 16.
+    const quarter = () => buildSceneList(tokens.slice(0, count / 4), scanned.slice(0, count / 8));
+    expect(slowdown(() => (scenes = buildSceneList(tokens, scanned)), quarter)).toBeLessThan(10);
     expect(scenes.slice(0, 2).map((s) => s.lineNumber)).toEqual([1, 5]);
   });
 
   it("analyses a script with hundreds of speaking names in linear time", () => {
     const text = fill(0, () => "") + Array.from({ length: 700 }, (_, i) => `PERSON ${i} (40s) waits.\n\nPERSON ${i}\nHello.\n\n`).join("");
     const parsed = parseScreenplay(text);
+    // A quarter of the names as the reference: linear time takes about 4 times as long, quadratic 16.
+    const few = parseScreenplay(Array.from({ length: 175 }, (_, i) => `PERSON ${i} (40s) waits.\n\nPERSON ${i}\nHello.\n\n`).join(""));
     let breakdown: ReturnType<typeof buildBreakdown> | null = null;
-    expect(timed(() => (breakdown = buildBreakdown(parsed.tokens, {})))).toBeLessThan(1500);
+    expect(slowdown(() => (breakdown = buildBreakdown(parsed.tokens, {})), () => buildBreakdown(few.tokens, {}))).toBeLessThan(10);
     expect(breakdown!.characters).toHaveLength(700);
     expect(breakdown!.characters.find((c) => c.name === "PERSON 42")).toMatchObject({ intro: "40s", age: "40s" });
-    expect(timed(() => layoutOfTokens([...parsed.tokens]))).toBeLessThan(1500);
+    expect(slowdown(() => layoutOfTokens([...parsed.tokens]), () => layoutOfTokens([...few.tokens]))).toBeLessThan(10);
   });
 });

@@ -106,6 +106,8 @@ describe("splitDualMarker and keyword prefixes", () => {
     ["JOHN", undefined, true],
     ["JOHN", "Hello.", false],
     ["John", "", false],
+    ["JOHN\tDOE", "", true],
+    ["\tJOHN\t", "\t", true],
   ])("isLoneCueLine(%j, %j) is %s", (line, next, expected) => {
     expect(isLoneCueLine(line, next)).toBe(expected);
   });
@@ -135,6 +137,7 @@ describe("classifyDocument", () => {
     ["cue at the very end", ["", "JOHN"], null, ["empty", "action"]],
     ["forced heading after action", ["He sits.", ".HOUSE"], null, ["action", "action"]],
     ["cue at the very end, cursor on it", ["", "JOHN"], 1, ["empty", "character"]],
+    ["a tab inside the lone cue under the cursor", ["", "JOHN\tDOE", ""], 1, ["empty", "character", "empty"]],
   ];
 
   it.each(cases)("%s", (_name, lines, cursor, expected) => {

@@ -81,8 +81,9 @@ export function looksLikeCue(text: string): boolean {
   return name.length > 0 && CUE_CHARACTERS_PATTERN.test(name) && name === name.toUpperCase();
 }
 
+/** A line `classifyDocument` reads as a cue only while the cursor is near it (tabs are blanks, as there). */
 export function isLoneCueLine(line: string, nextLine?: string | null): boolean {
-  return looksLikeCue(line.trim()) && (nextLine == null || nextLine.trim() === "");
+  return looksLikeCue(prepareLine(line).trim()) && (nextLine == null || nextLine.trim() === "");
 }
 
 export function couldStartCue(lineText: string, previousLineBlank: boolean): boolean {

@@ -16,3 +16,4 @@ export * from "./characters";
 export { estimateAge, ageBucket } from "./age";
 export { ACTION_VERBS, escapeRegExp } from "./introductions";
 export * from "./profiles";
+export { noteSpans, withoutNoteSpans } from "./noteSpans";

@@ -14,15 +14,23 @@ afterEach(() => {
 describe("prepareForTokenizer", () => {
   const cases: Array<[string, string[], string[]]> = [
     ["blank line after a heading followed by action", ["INT. KITCHEN - NIGHT", "She enters."], ["INT. KITCHEN - NIGHT", "", "She enters."]],
-    ["nothing between a heading and a parenthetical", ["INT. KITCHEN - NIGHT", "(beat)"], ["INT. KITCHEN - NIGHT", "(beat)"]],
-    ["nothing between a heading and a cue", ["INT. KITCHEN - NIGHT", "JOHN"], ["INT. KITCHEN - NIGHT", "JOHN"]],
+    ["blank line between a heading and a parenthetical", ["INT. KITCHEN - NIGHT", "(beat)"], ["INT. KITCHEN - NIGHT", "", "(beat)"]],
+    ["blank line between a heading and a cue", ["INT. KITCHEN - NIGHT", "JOHN", "Hi."], ["INT. KITCHEN - NIGHT", "", "JOHN", "Hi."]],
+    ["blank line between two headings", ["INT. A - DAY", "EXT. B - NIGHT"], ["INT. A - DAY", "", "EXT. B - NIGHT"]],
+    ["blank line after a forced heading", [".CAFE", "She waits."], [".CAFE", "", "She waits."]],
+    ["blank line before a heading under action", ["Light runs.", "INT. HOUSE - DAY"], ["Light runs.", "", "INT. HOUSE - DAY"]],
+    ["nothing before a forced heading under action, which is action", ["Light runs.", ".HOUSE"], ["Light runs.", ".HOUSE"]],
+    ["nothing before a line in capitals with nothing below", ["Light runs.", "BANG", "", "Dark."], ["Light runs.", "BANG", "", "Dark."]],
+    ["blank line before a cue under a shout", ["BANG!", "JOHN", "Hi."], ["BANG!", "", "JOHN", "Hi."]],
+    ["blank lines around a transition", ["She runs.", "CUT TO:", "Dark."], ["She runs.", "", "CUT TO:", "", "Dark."]],
+    ["nothing before a heading inside a speech", ["JOHN", "Hi.", "INT. HOUSE - DAY", "Bye."], ["JOHN", "Hi.", "INT. HOUSE - DAY", "Bye."]],
     ["blank line before a cue under action", ["Mary waves.", "JOHN", "Hi."], ["Mary waves.", "", "JOHN", "Hi."]],
     ["nothing before shouted dialogue", ["JOHN", "(quietly)", "NO WAY!"], ["JOHN", "(quietly)", "NO WAY!"]],
     ["nothing before sung lines", ["She hums.", "~LA LA"], ["She hums.", "~LA LA"]],
     [
       "nothing inside a title page with indented values",
-      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN"],
-      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "", "JOHN"],
+      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN", "Hi."],
+      ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "", "JOHN", "Hi."],
     ],
     [
       "the heading after a title page still gets its blank line",
@@ -82,15 +90,14 @@ describe("parseScreenplay", () => {
     expect(scenes).toEqual([{ sceneNo: 1, heading: "kitchen", anchor: "scene-1", lineNumber: 3 }]);
   });
 
-  it("keeps the own line of a heading the classifier does not see", () => {
-    // ".HOUSE" under action reads as a cue line by line, but the tokenizer gets a blank line before it.
+  it("reads a forced heading under action as the editor does: action", () => {
     const text = "INT. ATTIC - DAY\n\nHe runs.\n.HOUSE\n\nINT. CELLAR - NIGHT\n\nDark.";
-    const { scenes } = parseScreenplay(text);
+    const { scenes, tokens } = parseScreenplay(text);
     expect(scenes.map((s) => [s.heading, s.lineNumber])).toEqual([
       ["INT. ATTIC - DAY", 1],
-      ["HOUSE", 4],
       ["INT. CELLAR - NIGHT", 6],
     ]);
+    expect(tokens.find((t) => t.source_line === 2)).toMatchObject({ type: "action", text: "He runs.\n.HOUSE" });
   });
 
   it("does not fail on a cue whose first line is sung", () => {

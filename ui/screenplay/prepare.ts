@@ -3,15 +3,13 @@
 // tokenizer would misread (or backtrack on without end) rewritten so that it reads what the editor shows.
 
 import { Lexer, rules } from "fountain-js";
-import { SCENE_HEADING_PATTERN, classifyLine, createLineState, openBoneyardStart, type LineKind } from "./classifier";
+import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, openBoneyardStart, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
+import { noteSpans } from "./noteSpans";
 
 /** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
 export const MAX_BLANK_RUN = 32;
 const LONG_BLANK_RUN = new RegExp(`[^\\S\\r\\n]{${MAX_BLANK_RUN + 1},}`, "g");
-const PARENTHETICAL_LINE = /^\s*\(.*\)\s*$/;
-const LOWER_CASE = /[a-z]/;
-const LYRICS_START = /^\s*~/;
 /**
  * Line and paragraph separators: the editor keeps them inside a line, but the tokenizer's "." stops at
  * them, and its title-page expression then backtracks exponentially. Inside a line they are blanks.
@@ -26,7 +24,12 @@ const SEPARATORS = /[\u2028\u2029]/g;
 const NOTE_BREAK = "\uFDD0";
 /** Stands for the value of a title key written without one, so that the title page does not end there. */
 const EMPTY_VALUE = "\uFDD1";
-const MARKS = /[\uFDD0\uFDD1]/g;
+/**
+ * Marks the "]]" put after a note line whose note does not close before an empty line: the editor shows
+ * the line as a note, so no stage prints it (the note does not continue over the empty line either).
+ */
+const NOTE_CLOSE = "\uFDD2";
+const MARKS = /[\uFDD0\uFDD1\uFDD2]/g;
 
 /** Title keys the tokenizer opens a title page with. */
 const OPENING_TITLE_KEY = /^\s*(?:title|credit|authors?|source|notes|draft ?date|date|contact|copyright|revisions?):/i;
@@ -52,7 +55,7 @@ export function restoreTokenText(text: string): string {
 
 /** Whether any token text may carry a mark of the preparation (cheap test on the prepared lines). */
 export function hasPreparationMarks(prepared: readonly string[]): boolean {
-  return prepared.some((line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE));
+  return prepared.some((line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE) || line.includes(NOTE_CLOSE));
 }
 
 const lexerStatics = Lexer as unknown as { scanIndex?: number };
@@ -152,6 +155,13 @@ function breaksInsideNotes(lines: readonly string[], from: number, to: number): 
   return joined;
 }
 
+/** A line that begins a note ("[[" first) and leaves a note open at its end. */
+function opensUnclosedNote(line: string): boolean {
+  if (!line.trimStart().startsWith("[[")) return false;
+  const spans = noteSpans(line);
+  return line.includes("[[", spans.length > 0 ? spans[spans.length - 1][1] : 0);
+}
+
 export function prepareForTokenizer(text: string): string {
   const lines = splitLines(text);
   const state = createLineState();
@@ -159,11 +169,6 @@ export function prepareForTokenizer(text: string): string {
     lines,
     lines.map((line) => classifyLine(line, state)),
   ).join("\n");
-}
-
-/** A line in capitals: it has a cased letter and no lower-case one. */
-function isUpperCase(line: string): boolean {
-  return !LOWER_CASE.test(line) && line === line.toUpperCase() && line !== line.toLowerCase();
 }
 
 interface Piece {
@@ -200,35 +205,68 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   for (let i = bodyStart; i < bodyEnd; i++) {
     let text = tokenizerLine(lines[i]);
     const kind = kinds[i];
+    if (kind === "note" && !joined[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
     while (joined[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
     pieces.push({ text, kind });
   }
 
   const blank = (p: Piece | undefined) => p === undefined || isBlankLine(p.text);
-  // Sections and synopses (page breaks among them) stand alone for the tokenizer, as the editor shows them.
-  const standsAlone = (p: Piece) => p.kind === "section" || p.kind === "synopsis";
-  const lineBefore: Piece | undefined =
-    bodyStart > 0 ? { text: tokenizerLine(lines[bodyStart - 1]), kind: kinds[bodyStart - 1] } : undefined;
+  // Where a blank line goes in front of a piece: the editor sees a new element begin there.
+  const apart = pieces.map(
+    (piece, i) => i > 0 && !blank(pieces[i - 1]) && !blank(piece) && piece.kind !== "dialogue" && startsElement(piece, pieces[i - 1], pieces[i + 1]),
+  );
   for (let i = 0; i < pieces.length; i++) {
+    if (apart[i]) out.push("");
     const piece = pieces[i];
-    const previous = i > 0 ? pieces[i - 1] : lineBefore;
-    const next = pieces[i + 1];
-    const isHeading = SCENE_HEADING_PATTERN.test(piece.text);
-    if (
-      !blank(previous) &&
-      !blank(piece) &&
-      (standsAlone(piece) ||
-        standsAlone(previous!) ||
-        (piece.kind !== "dialogue" &&
-          !isHeading &&
-          LOWER_CASE.test(previous!.text) &&
-          isUpperCase(piece.text) &&
-          !LYRICS_START.test(piece.text)))
-    ) {
-      out.push("");
+    // Only the first piece of a block is read on its own by the tokenizer; the rest belong to the block.
+    const opensBlock = !blank(piece) && (i === 0 || apart[i] || blank(pieces[i - 1]));
+    if (!opensBlock) {
+      out.push(piece.text);
+      continue;
     }
-    out.push(piece.text);
-    if (isHeading && !blank(next) && !PARENTHETICAL_LINE.test(next!.text) && LOWER_CASE.test(next!.text)) out.push("");
+    const next = pieces[i + 1];
+    const below = blank(next) || apart[i + 1] ? null : next!.text;
+    out.push(asTheEditorReadsIt(piece, below));
   }
   return out;
+}
+
+// A heading or a transition ends with its line in the editor, whatever follows.
+const endsAtOnce = (p: Piece) => p.kind === "scene-heading" || p.kind === "transition";
+// Sections and synopses (page breaks among them) stand alone for the tokenizer, as the editor shows them.
+const standsAlone = (p: Piece) => p.kind === "section" || p.kind === "synopsis";
+
+/**
+ * Whether the editor sees a new element begin at this piece, under a piece with content: a heading, a
+ * transition, a cue with its speech under it (a line in capitals with nothing below is action there), a
+ * section or synopsis, or anything under a heading, a transition, a section or a synopsis.
+ */
+function startsElement(piece: Piece, previous: Piece, next: Piece | undefined): boolean {
+  if (standsAlone(piece) || standsAlone(previous) || endsAtOnce(piece) || endsAtOnce(previous)) return true;
+  return piece.kind === "character" && next !== undefined && !isBlankLine(next.text);
+}
+
+/**
+ * The first line of a block (`below`: the block's second line, null for a block of one line), forced to
+ * what the editor shows where the tokenizer would read it otherwise: a line on its own that the editor
+ * shows as action but the tokenizer would take for a heading or a transition (".HOUSE" under a heading,
+ * set apart by a blank line) is forced to action with "!"; a cue the editor shows that the tokenizer would
+ * not take for one (".HOUSE" over a speech) is forced with "@". The tokenizer takes both marks off again.
+ * A joint cue such as "JOHN & MARY" stays the tokenizer's cue: the cast credits both names with it.
+ */
+function asTheEditorReadsIt(piece: Piece, below: string | null): string {
+  const text = piece.text;
+  const left = text.trimStart();
+  const blockText = below === null ? text : `${text}\n${below}`;
+  const editorCue = piece.kind === "character" && (below !== null || FORCED_CHARACTER_PATTERN.test(left));
+  if (editorCue) {
+    if (below === null || left.startsWith("@") || rules.dialogue.test(blockText)) return text;
+    return `${text.slice(0, text.length - left.length)}@${left}`;
+  }
+  if (piece.kind !== "action" && piece.kind !== "character") return text;
+  if (left.startsWith("!")) return text;
+  if (below !== null) return text;
+  // The tokenizer's order: a heading, then centred text, then a transition.
+  const misread = rules.scene_heading.test(text) || (!rules.centered.test(text) && rules.transition.test(text));
+  return misread ? `${text.slice(0, text.length - left.length)}!${left}` : text;
 }

@@ -65,6 +65,51 @@ describe("chunked tokenizing", () => {
     }
   });
 
+  it("gives the whole-text result on generated scripts with title keys, boneyards, notes and blank lines", () => {
+    // Title keys are the trap: a chunk that opens with one (once a boneyard before it is stripped) must not
+    // read it as a title page, which only the text's start can open.
+    const keys = ["Title", "Credit", "Author", "Authors", "Source", "Notes", "Draft date", "Date", "Contact", "Copyright", "Revision"];
+    const next = seeded(2026);
+    const pick = <T,>(list: readonly T[]) => list[next(list.length)];
+    const titleKey = () => `${pick(keys)}: ${pick(["June 4. Time: 23:10.", "x", "", "Big *Fish*"])}`;
+    const makers: Array<() => string[]> = [
+      () => [""],
+      () => ["", ""],
+      () => [pick(["  ", " ", "\t", "   "])],
+      () => [titleKey()],
+      () => [titleKey(), "    indented value"],
+      () => ["/* He hesitates. */", titleKey()],
+      () => [pick(["/* cut", "/*"]), pick(["", "gone", "INT. X - DAY"]), pick(["*/", "still cut */"]), titleKey()],
+      () => ["a /* b */ c", titleKey()],
+      () => ["[[call the agent", pick(["", "about"]), "about the fee]]"],
+      () => [`She waits. [[${pick(["note", "a\nb"])}]]`],
+      () => [pick(["INT. POLICE LAB - NIGHT", ".CAFE", "EXT. B - DAY #4#"])],
+      () => [pick(["JOHN", "MARY ^", "@bob"]), pick(["Hello.", "(beat)", "~la la"])],
+      () => [pick(["The detective labels the evidence bag.", "He seals it.", "CUT TO:", "> END <", "# Act", "= syn", "==="])],
+    ];
+    for (let round = 0; round < 3000; round++) {
+      const lines: string[] = [];
+      for (let n = 1 + next(25); n > 0; n--) lines.push(...pick(makers)());
+      const text = lines.join("\n");
+      for (const prepared of [text, prepareForTokenizer(text)]) {
+        if (round % 2 === 0) clearTokenizerCache();
+        expect(tokenizeChunked(prepared), JSON.stringify(prepared)).toEqual(tokenizeWhole(prepared));
+      }
+    }
+  });
+
+  it.each([
+    ["a title key after a stripped boneyard", "INT. POLICE LAB - NIGHT\n\nThe detective labels the evidence bag.\n\n/* He hesitates. */\nDate: June 4. Time: 23:10.\n\nHe seals it."],
+    ["a vanishing key after a stripped boneyard", "She waits.\n\n/* cut\n*/\nNotes: call the agent\n\nHe runs."],
+  ])("keeps %s in the script body", (_name, text) => {
+    clearTokenizerCache();
+    const { tokens } = parseScreenplay(text);
+    expect(tokens.some((t) => t.is_title)).toBe(false);
+    expect(buildScriptStructure(tokens).titlePage).toBeNull();
+    const line = text.split("\n").find((l) => /^(Date|Notes):/.test(l));
+    expect(tokens.filter((t) => t.type === "action").map((t) => t.text)).toContain(line);
+  });
+
   it("cuts a long script with a boneyard beside every blank line into many chunks", () => {
     const text = Array.from({ length: 300 }, (_, i) => `She waits ${i}.\n\n/* cut ${i}\n\nstill cut */`).join("\n\n");
     expect(chunkOffsets(text).length).toBeGreaterThan(290);

@@ -1,8 +1,9 @@
 // Runs fountain-js over prepared text. The library's whole-document pass grows far worse than linearly
 // with the script's length, so the text is cut into chunks at every place where the library's own result
-// cannot change (between blank-line-separated pieces, with care for boneyards and title keys), each chunk
-// is parsed on its own (last to first, threading the state the library carries between pieces) and
-// unchanged chunks are taken from a cache. The result equals one parse of the whole text.
+// cannot change (between blank-line-separated pieces, with care for boneyards), each chunk is parsed on
+// its own (last to first, threading the state the library carries between pieces) and unchanged chunks
+// are taken from a cache. Only the first chunk may open with a title page, as only the whole text's start
+// can. The result equals one parse of the whole text.
 
 import { Lexer, rules } from "fountain-js";
 import { copyToken } from "./tokenCopy";
@@ -48,22 +49,25 @@ export function cleanTokenizerMessage(message: string): string {
 /**
  * The library's lexer over a text. `stripped` is true for a text whose boneyards are already taken out:
  * stripping again could join what is left around a boneyard ("/" and "* b *\/") into a new one.
+ * `opening` is true for the text's first chunk, the only place where a title page can begin: a later
+ * chunk that opens with a title key (once a boneyard before it is stripped, say) is script body.
  */
-function runLibrary(text: string, state: LexerState, stripped = false): ChunkResult {
+function runLibrary(text: string, state: LexerState, opening: boolean, stripped = false): ChunkResult {
   lexerStatics.lastLineWasDualDialogue = state.dual;
   rules.blank_lines.lastIndex = state.blankIndex;
   // The library's parse renders HTML for every token besides; only its lexer's tokens are wanted here,
   // and they are exactly the tokens its parse returns.
-  const [titlePage, body] = stripped ? tokenizeStripped(text) : Lexer.tokenize(text);
+  const [titlePage, body] = opening && !stripped ? Lexer.tokenize(text) : tokenizeStripped(text, opening, stripped);
   const tokens: ScriptToken[] = titlePage.length > 0 ? [...titlePage, ...body] : body;
   return { tokens, after: { dual: !!lexerStatics.lastLineWasDualDialogue, blankIndex: rules.blank_lines.lastIndex } };
 }
 
-/** What the library's `tokenize` does after taking out boneyards and reading line breaks. */
-function tokenizeStripped(source: string): [ScriptToken[], ScriptToken[]] {
+/** What the library's `tokenize` does, with or without its title page and its stripping of boneyards. */
+function tokenizeStripped(text: string, opening: boolean, stripped: boolean): [ScriptToken[], ScriptToken[]] {
+  const source = stripped ? text : text.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, "\n");
   lexerStatics.scanIndex = 0;
-  const titlePage = Lexer.tokenizeTitlePage(source) as ScriptToken[];
-  const body = Lexer.tokenizeScript(source.substring(lexerStatics.scanIndex ?? 0)) as ScriptToken[];
+  const titlePage = opening ? (Lexer.tokenizeTitlePage(source) as ScriptToken[]) : [];
+  const body = Lexer.tokenizeScript(source.substring(opening ? (lexerStatics.scanIndex ?? 0) : 0)) as ScriptToken[];
   return [titlePage, body];
 }
 
@@ -71,11 +75,11 @@ function tokenizeStripped(source: string): [ScriptToken[], ScriptToken[]] {
  * The library fails on a cue whose first spoken line is a lyrics line (it looks for the previous part of
  * the speech). Puts a guard line under each such cue, the way the library itself would see the pieces.
  */
-function guardSungFirstLines(text: string): string {
+function guardSungFirstLines(text: string, opening: boolean): string {
   const source = text.replace(rules.boneyard, Lexer.boneyardStripper).replace(/\r\n|\r/g, "\n");
   lexerStatics.scanIndex = 0;
-  Lexer.tokenizeTitlePage(source);
-  const start = lexerStatics.scanIndex ?? 0;
+  if (opening) Lexer.tokenizeTitlePage(source);
+  const start = opening ? (lexerStatics.scanIndex ?? 0) : 0;
   const body = source.slice(start);
   const separator = new RegExp(rules.blank_lines.source, "g");
   let out = source.slice(0, start);
@@ -118,21 +122,24 @@ function dropGuards(tokens: readonly ScriptToken[]): ScriptToken[] {
   return out;
 }
 
-/** Parses one piece of prepared text from the given carried state. Throws what the library throws. */
-function tokenizeChunk(text: string, state: LexerState): ChunkResult {
+/**
+ * Parses one piece of prepared text from the given carried state (`opening`: the piece begins the text).
+ * Throws what the library throws.
+ */
+function tokenizeChunk(text: string, state: LexerState, opening: boolean): ChunkResult {
   try {
-    return runLibrary(text, state);
+    return runLibrary(text, state, opening);
   } catch (error) {
-    const guarded = guardSungFirstLines(text);
+    const guarded = guardSungFirstLines(text, opening);
     if (guarded === text) throw error;
-    const result = runLibrary(guarded, state, true);
+    const result = runLibrary(guarded, state, opening, true);
     return { tokens: dropGuards(result.tokens), after: result.after };
   }
 }
 
 /** One library parse over the whole prepared text, with the library's carried state reset first. */
 export function tokenizeWhole(prepared: string): ScriptToken[] {
-  return tokenizeChunk(prepared, FRESH_STATE).tokens.map(copyToken);
+  return tokenizeChunk(prepared, FRESH_STATE, true).tokens.map(copyToken);
 }
 
 /** Positions of the prepared text as line index and column. */
@@ -167,18 +174,12 @@ function boneyardRanges(lines: readonly string[]): Array<[Position, Position]> {
   return ranges;
 }
 
-/** The library's title-page test at a line; its look-ahead reaches one line further at most. */
-function readsAsTitleKey(lines: readonly string[], line: number): boolean {
-  if (!lines[line].includes(":")) return false;
-  const head = line + 1 < lines.length ? `${lines[line]}\n${lines[line + 1]}` : lines[line];
-  return rules.title_page.test(head);
-}
-
 /**
  * Lines of the prepared text before which it may be cut without changing the library's result: a line
  * with content that follows one or more empty lines after another line with content, with no boneyard
- * spanning those empty lines, neither line holding a carriage return, and not readable as a title-page key. The library then
- * splits exactly there, and no rule of its own looks across.
+ * spanning those empty lines, and neither line holding a carriage return. The library then splits exactly
+ * there, and no rule of its own looks across (a title page, which only the text's start may open, is left to
+ * the first chunk).
  */
 export function chunkStarts(lines: readonly string[]): number[] {
   const boneyards = boneyardRanges(lines);
@@ -205,7 +206,7 @@ export function chunkStarts(lines: readonly string[]): number[] {
       // stripped the same way within its own chunk.
       while (nextBoneyard < boneyards.length && boneyards[nextBoneyard][1].line < i) nextBoneyard++;
       const spans = nextBoneyard < boneyards.length && boneyards[nextBoneyard][0].line <= contentLine;
-      if (!spans && !readsAsTitleKey(lines, i)) starts.push(i);
+      if (!spans) starts.push(i);
     }
     contentLine = i;
   }
@@ -241,12 +242,13 @@ export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
     const last = bounds[c + 1] === lines.length;
     // Each chunk keeps the line break that ends its last line; only the text's own end has none.
     const chunk = lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
-    const stateKey = `${state.dual ? 1 : 0}:${state.blankIndex}`;
+    const opening = c === 0;
+    const stateKey = `${opening ? "t" : "b"}:${state.dual ? 1 : 0}:${state.blankIndex}`;
     let usedByState = used.get(stateKey);
     if (!usedByState) used.set(stateKey, (usedByState = new Map()));
     let result = usedByState.get(chunk);
     if (!result) {
-      result = chunkCache.get(stateKey)?.get(chunk) ?? tokenizeChunk(chunk, state);
+      result = chunkCache.get(stateKey)?.get(chunk) ?? tokenizeChunk(chunk, state, opening);
       usedByState.set(chunk, result);
       usedSize++;
     }

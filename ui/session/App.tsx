@@ -8,6 +8,7 @@ import { SITE_BASE_URL } from "../config/siteBaseUrl";
 import { createSyncClient } from "../sync/syncClient";
 import { createSyncCopies } from "../sync/syncCopies";
 import type { SyncClient, SyncCopies } from "../sync/syncTypes";
+import { PartFailureContext, PartGuard } from "../dialogs/PartGuard";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { useImportExport } from "../formats/useImportExport";
 import { useImportPicker } from "../formats/useImportPicker";
@@ -189,31 +190,48 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
   const { lastError } = session;
   const errorNotice = useMemo(() => (lastError ? { kind: "error" as const, message: lastError.message } : null), [lastError]);
 
+  // A part of the page that fails to draw is replaced by its notice; the writer's unsaved text is
+  // copied for recovery at once.
+  const { keepTextSafe } = session;
+  const onPartFailure = useCallback(() => void keepTextSafe(), [keepTextSafe]);
+
   return (
-    <div className="flex h-full flex-col">
-      <WriterTitleBar
-        title={title}
-        stageLabel={session.file ? "On this computer" : "New script"}
-        editDisabledReason={connected ? ON_WEBSITE_LABEL : undefined}
-        autosave={autosave}
-        versions={sync.badge}
-      />
-      <Banner notice={updateBanner} onDismiss={updater.dismiss} />
-      <Banner notice={importExport.notice} onDismiss={importExport.dismissNotice} />
-      <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
-      {sync.element}
-      <AccountDialog open={accountOpen} onClose={closeAccount} account={account} />
-      <AboutDialog
-        open={aboutOpen}
-        onClose={closeAbout}
-        client={services.updateClient}
-        autoCheck={updater.autoCheck}
-        onAutoCheckChange={updater.setAutoCheck}
-        onCheckNow={checkNow}
-      />
-      <div className="min-h-0 flex-1 overflow-hidden">
-        <Frame writerPaneProps={paneProps} importInputRef={importInputRef} onImportInputChange={importExport.onImportInputChange} />
+    <PartFailureContext.Provider value={onPartFailure}>
+      <div className="flex h-full flex-col">
+        <PartGuard part="The title bar">
+          <WriterTitleBar
+            title={title}
+            stageLabel={session.file ? "On this computer" : "New script"}
+            editDisabledReason={connected ? ON_WEBSITE_LABEL : undefined}
+            autosave={autosave}
+            versions={sync.badge}
+          />
+        </PartGuard>
+        <PartGuard part="A notice">
+          <Banner notice={updateBanner} onDismiss={updater.dismiss} />
+          <Banner notice={importExport.notice} onDismiss={importExport.dismissNotice} />
+          <Banner key={lastError?.id ?? "none"} notice={errorNotice} onDismiss={session.dismissError} />
+        </PartGuard>
+        <PartGuard part="Syncing">{sync.element}</PartGuard>
+        <PartGuard part="The account dialog" onClose={closeAccount}>
+          <AccountDialog open={accountOpen} onClose={closeAccount} account={account} />
+        </PartGuard>
+        <PartGuard part="The About dialog" onClose={closeAbout}>
+          <AboutDialog
+            open={aboutOpen}
+            onClose={closeAbout}
+            client={services.updateClient}
+            autoCheck={updater.autoCheck}
+            onAutoCheckChange={updater.setAutoCheck}
+            onCheckNow={checkNow}
+          />
+        </PartGuard>
+        <div className="min-h-0 flex-1 overflow-hidden">
+          <PartGuard part="The workspace">
+            <Frame writerPaneProps={paneProps} importInputRef={importInputRef} onImportInputChange={importExport.onImportInputChange} />
+          </PartGuard>
+        </div>
       </div>
-    </div>
+    </PartFailureContext.Provider>
   );
 }

@@ -4,6 +4,7 @@ import {
   DISCARD_QUESTION,
   DocumentSessionController,
   LONGEST_WAIT_MS,
+  RECOVERY_COPY_FAILED,
   type SessionEditorHandle,
 } from "./documentSession";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
@@ -368,14 +369,44 @@ describe("recovery copies", () => {
     expect(fake.recovery).toBeNull();
   });
 
-  it("a failed copy is logged as a warning and changes nothing else", async () => {
+  it("a failed copy is logged and the writer is told once, until a copy is written again", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const { fake, state, type } = await boot();
-    fake.failNext("writeRecovery", "No space left on device (os error 28)");
+    const tooLarge = "The script is too large for a recovery copy; the previous copy is kept.";
+    fake.failNext("writeRecovery", tooLarge);
     type("F");
     await vi.advanceTimersByTimeAsync(1_000);
-    expect(warn).toHaveBeenCalledWith("desktop: recovery copy failed", "No space left on device (os error 28)");
-    expect(state().lastError).toBeNull();
+    expect(warn).toHaveBeenCalledWith("desktop: recovery copy failed", tooLarge);
+    expect(state().lastError?.message).toBe(`${RECOVERY_COPY_FAILED} ${tooLarge}`);
+    expect(state().isDirty).toBe(true);
+    const told = state().lastError?.id;
+
+    // The same failure again while the writer types on: logged, not shown a second time.
+    fake.failNext("writeRecovery", tooLarge);
+    type("FA");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(warn).toHaveBeenCalledTimes(2);
+    expect(state().lastError?.id).toBe(told);
+
+    // A good copy, then a new failure: told again.
+    type("FAD");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(fake.recovery?.contents).toBe("FAD");
+    fake.failNext("writeRecovery", "No space left on device (os error 28)");
+    type("FADE");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(state().lastError?.message).toBe(`${RECOVERY_COPY_FAILED} No space left on device (os error 28)`);
+    expect(state().lastError?.id).not.toBe(told);
+  });
+
+  it("keepTextSafe copies unsaved changes at once, and nothing when all is saved", async () => {
+    const { fake, session, type } = await boot();
+    await session.keepTextSafe();
+    expect(fake.callsOf("writeRecovery")).toHaveLength(0);
+    type("FADE IN:");
+    await session.keepTextSafe();
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1);
+    expect(fake.recovery?.contents).toBe("FADE IN:");
   });
 });
 

@@ -19,6 +19,9 @@ export { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from "./fileOperations";
 export type { SessionState } from "./sessionStore";
 export type * from "./sessionTypes";
 
+/** Leads the notice shown when a recovery copy could not be written; the reason follows. */
+export const RECOVERY_COPY_FAILED = "Your unsaved changes could not be copied for recovery.";
+
 function rejectionMessage(error: unknown): string {
   if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string") {
     return (error as { message: string }).message;
@@ -56,6 +59,7 @@ export class DocumentSessionController implements DocumentSessionActions {
       queue: this.queue,
       autosave: () => this.files.saveStep("autosave"),
       onDisk: (text) => this.files.onDisk(text),
+      onCopyFailed: (reason) => this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`),
     });
     this.files = new FileOperations({
       store: this.store,
@@ -98,6 +102,9 @@ export class DocumentSessionController implements DocumentSessionActions {
   handleDocumentChange = (text: string, cursor?: number): void => {
     this.store.update(typeof cursor === "number" ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
   };
+
+  /** Keeps the writer's unsaved changes in a recovery copy now (a part of the page failed to draw). */
+  keepTextSafe = (): Promise<void> => this.timers.copyNow();
 
   dismissError = (): void => {
     this.store.update({ lastError: null });
@@ -189,10 +196,9 @@ export class DocumentSessionController implements DocumentSessionActions {
       const { file, documentValue, savedValue } = this.store.current;
       if (!file || file.path !== path) return "gone";
       if (documentValue !== expected || savedValue !== expected) return "changed";
-      const cursor = Math.min(this.editor.current?.getCursor() ?? 0, text.length);
-      this.files.putAsChange(text, cursor);
+      const held = this.files.putForeign(text, this.editor.current?.getCursor() ?? 0);
       await this.files.saveStep("autosave");
-      return this.store.current.file?.path === path && this.store.current.savedValue === text ? "applied" : "unsaved";
+      return this.store.current.file?.path === path && this.store.current.savedValue === held ? "applied" : "unsaved";
     });
     return result ?? "unsaved";
   };

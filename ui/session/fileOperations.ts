@@ -79,6 +79,18 @@ export class FileOperations {
     });
   }
 
+  /**
+   * Puts a text that comes from elsewhere (a draft's text from the service) as an unsaved change, in its
+   * own line-ending style: the next save writes its bytes exactly, and reading that file back gives the
+   * text the editor holds now. Answers that text (the editor's form of `text`).
+   */
+  putForeign(text: string, cursor: number): string {
+    this.lineEnding = detectLineEnding(text);
+    const own = withoutLineEnding(text, this.lineEnding);
+    this.putAsChange(own, Math.min(cursor, own.length));
+    return own;
+  }
+
   /** Puts a text into the editor as an unsaved change over whatever was loaded. */
   putAsChange(text: string, cursor: number): void {
     this.putIntoEditor(text, cursor);

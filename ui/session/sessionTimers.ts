@@ -25,6 +25,8 @@ export interface TimerDeps {
   autosave(): Promise<void>;
   /** The text as it is written for the native side. */
   onDisk(text: string): string;
+  /** A recovery copy could not be written (called once until a copy is written again). */
+  onCopyFailed(reason: unknown): void;
 }
 
 /**
@@ -39,6 +41,8 @@ export class SessionTimers {
   private copyMayExist = false;
   private lastCopyAt: number | null = null;
   private lastScriptRecorded = false;
+  /** The last recovery copy failed: the writer has been told, and is told again only after a good one. */
+  private copyFailing = false;
   /** When the first change that no save has taken yet was made (null: none). */
   private unsavedSince: number | null = null;
   /** When the first change that no recovery copy has taken yet was made (null: none). */
@@ -140,15 +144,27 @@ export class SessionTimers {
     const sinceLast = this.lastCopyAt === null ? Infinity : Date.now() - this.lastCopyAt;
     const delay = Math.max(RECOVERY_MIN_DELAY_MS, RECOVERY_INTERVAL_MS - sinceLast);
     this.uncopiedSince ??= Date.now();
-    this.recoveryTimer = setTimeout(() => this.writeRecoveryCopy(), this.boundedDelay(delay, this.uncopiedSince));
+    this.recoveryTimer = setTimeout(() => void this.writeRecoveryCopy(), this.boundedDelay(delay, this.uncopiedSince));
   }
 
-  private writeRecoveryCopy(): void {
+  /**
+   * Copies unsaved changes at once (the page ran into a drawing error): resolves once the copy is
+   * written or has failed; with nothing unsaved there is nothing to copy.
+   */
+  copyNow(): Promise<void> {
+    const s = this.deps.store.current;
+    if (!s.ready || !s.isDirty) return Promise.resolve();
+    clearTimeout(this.recoveryTimer);
+    this.copyMayExist = true;
+    return this.writeRecoveryCopy();
+  }
+
+  private writeRecoveryCopy(): Promise<void> {
     const now = Date.now();
     this.lastCopyAt = now;
     this.uncopiedSince = null;
     const { documentValue, file } = this.deps.store.current;
-    this.deps.commands
+    return this.deps.commands
       .writeRecovery({
         contents: this.deps.onDisk(documentValue),
         path: file?.path ?? null,
@@ -156,7 +172,17 @@ export class SessionTimers {
         baseModifiedMs: file?.modifiedMs ?? null,
         savedAtMs: now,
       })
-      .catch((error) => console.warn("desktop: recovery copy failed", error));
+      .then(
+        () => {
+          this.copyFailing = false;
+        },
+        (error: unknown) => {
+          console.warn("desktop: recovery copy failed", error);
+          if (this.copyFailing) return;
+          this.copyFailing = true;
+          this.deps.onCopyFailed(error);
+        },
+      );
   }
 
   private recordLastScript(): void {

@@ -25,6 +25,8 @@ export interface ImportedDocument {
 export interface DocumentSessionActions {
   handleDocumentChange(text: string, cursor?: number): void;
   dismissError(): void;
+  /** Keeps unsaved changes in a recovery copy at once (a part of the page failed to draw). */
+  keepTextSafe(): Promise<void>;
   newFile(): Promise<void>;
   open(): Promise<void>;
   openRecent(path: string): Promise<void>;

@@ -34,6 +34,9 @@ describe("autosaveStatus", () => {
     ["file, clean, saved now", file, false, { kind: "saved", at: "T" }, { status: "saved", lastSavedAt: "T", resourceLabel: "Script" }],
     ["file, clean, never saved in this run", file, false, { kind: "idle" }, { status: "saved", lastSavedAt: "2026-01-02T00:00:00.000Z", resourceLabel: "Script" }],
     ["no file", null, false, { kind: "idle" }, { status: "unsaved", resourceLabel: "Script" }],
+    // Beyond what a date can hold (a file dated 9,000,000,000,000 s after 1970): saved, with no time.
+    ["file dated beyond any date", { ...file, modifiedMs: 9e15 }, false, { kind: "idle" }, { status: "saved", resourceLabel: "Script" }],
+    ["file dated at the last date", { ...file, modifiedMs: 8.64e15 }, false, { kind: "idle" }, { status: "saved", lastSavedAt: "+275760-09-13T00:00:00.000Z", resourceLabel: "Script" }],
   ] as const)("%s", (_label, f, dirty, state, expected) => expect(autosaveStatus(f, dirty, state)).toEqual(expected));
 });
 
@@ -45,6 +48,12 @@ describe("recoverQuestion", () => {
     );
     expect(recoverQuestion({ contents: "", path: null, name: null, baseModifiedMs: null, savedAtMs: 5 })).toContain(
       "unsaved changes to a new script (last kept",
+    );
+  });
+
+  it("says the time is unknown when no date can hold it", () => {
+    expect(recoverQuestion({ contents: "", path: null, name: null, baseModifiedMs: null, savedAtMs: 9e15 })).toBe(
+      "QuillFrame Writer closed with unsaved changes to a new script (last kept at an unknown time). Recover them?",
     );
   });
 });

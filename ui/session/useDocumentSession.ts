@@ -29,6 +29,7 @@ export function useDocumentSession(commands: FileCommands, editor: EditorRef): D
       launch: state.launch,
       handleDocumentChange: controller.handleDocumentChange,
       dismissError: controller.dismissError,
+      keepTextSafe: controller.keepTextSafe,
       newFile: controller.newFile,
       open: controller.open,
       openRecent: controller.openRecent,

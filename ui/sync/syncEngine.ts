@@ -510,10 +510,10 @@ export class DraftSyncEngine {
         this.setUnsavedRemote();
       } else {
         this.forgetSent();
-        await this.adopt(g, path, draft, draftHash, draft.fountainSource);
+        const held = await this.adoptApplied(g, path, draft, draftHash);
         if (this.alive(g)) {
-          this.markPulled(draft.fountainSource);
-          this.markInStep(draft.fountainSource);
+          this.markPulled(held);
+          this.markInStep(held);
         }
       }
     } finally {
@@ -621,6 +621,18 @@ export class DraftSyncEngine {
     this.needsPull = true;
     this.failure = { kind: "storage", message: UNSAVED_REMOTE };
     this.setStatus({ state: "error", draftTitle: this.title(), message: UNSAVED_REMOTE, reference: null });
+  }
+
+  /**
+   * Agrees with a draft whose text the host has just applied and saved: on the text as the document now
+   * holds it, which is the draft's text in the editor's own line breaks (a CRLF draft reads with LF).
+   * Reading the file back gives that same text, so the next start sees no change. Answers that text.
+   */
+  async adoptApplied(g: number, path: string, draft: Draft, draftHash: string | null = null): Promise<string> {
+    const held = this.here(path)?.savedText ?? draft.fountainSource;
+    const hash = held === draft.fountainSource && draftHash !== null ? draftHash : await this.hash(held);
+    if (this.alive(g)) await this.adopt(g, path, draft, hash, held);
+    return held;
   }
 
   async adopt(g: number, path: string, draft: Draft | PushOutcome["draft"], hash: string, text: string): Promise<void> {

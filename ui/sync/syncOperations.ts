@@ -129,7 +129,11 @@ export function linkExisting(engine: DraftSyncEngine, draftId: string): Promise<
     engine.following += 1;
     try {
       const result = await engine.host.applyRemote(path, draft.fountainSource, saved);
-      if (result === "applied") return { link: link(theirs), pulled: draft.fountainSource };
+      if (result === "applied") {
+        // Agreed on the text as the document holds it (the editor's own line breaks).
+        const held = engine.here(path)?.savedText ?? draft.fountainSource;
+        return { link: link(held === draft.fountainSource ? theirs : await engine.hash(held)), pulled: held };
+      }
       if (result === "unsaved") return { refused: BLANK_UNSAVED };
       if (result === "changed") return { refused: KEPT_TYPING_LINK };
       return { refused: NOTHING_CHANGED };
@@ -164,8 +168,11 @@ export function openDraft(engine: DraftSyncEngine, draftId: string): Promise<Ope
           reference: null,
         };
       }
+      // The link agrees on the text as the opened document holds it (the editor's own line breaks).
+      const held = engine.here(result.path)?.savedText ?? draft.fountainSource;
+      const agreed = held === draft.fountainSource ? hash : await engine.hash(held);
       try {
-        await engine.client.setLink(result.path, linkTo(engine, draft, account.userId, hash));
+        await engine.client.setLink(result.path, linkTo(engine, draft, account.userId, agreed));
       } catch (error) {
         return {
           state: "failed",
@@ -265,10 +272,9 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
           engine.say("info", `This computer's text was saved as ${place}. The website's text is in the editor. Save to write it to the file.`);
         } else {
           engine.forgetSent();
-          const hash = await engine.hash(theirs.fountainSource);
-          await engine.adopt(g, path, theirs, hash, theirs.fountainSource);
+          const held = await engine.adoptApplied(g, path, theirs);
           if (!engine.alive(g)) return;
-          engine.markInStep(theirs.fountainSource);
+          engine.markInStep(held);
           engine.say("info", `This computer's text was saved as ${place}.`);
         }
         return;

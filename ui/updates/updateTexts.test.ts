@@ -8,6 +8,7 @@ import type { UpdateStatus } from "./updateStatus";
 const HOST = "updates.example";
 const UNREACHABLE = `Could not reach ${HOST}. Check your connection and try again.`;
 const UNVERIFIED = "The update could not be verified, so it was not installed.";
+const NO_KEY = "This build cannot check for updates.";
 
 describe("updateErrorText", () => {
   it.each([
@@ -24,7 +25,9 @@ describe("updateErrorText", () => {
     ["invalid signature", UNVERIFIED],
     ["The update could not be verified: the update's signature was made with another key.", UNVERIFIED],
     ["bad PubKey", UNVERIFIED],
-    ["Updates cannot be verified: this build has no update public key.", UNVERIFIED],
+    // A build without a usable update key checks nothing: no update was refused.
+    ["Updates cannot be verified: this build has no update public key.", NO_KEY],
+    ["Updates cannot be verified: the update public key is not a minisign public key.", NO_KEY],
     // The network words win over the signature words.
     ["network error while fetching the signature", UNREACHABLE],
     ["The update server answered 500 for the update manifest.", "Could not check for updates: The update server answered 500 for the update manifest."],

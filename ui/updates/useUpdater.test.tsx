@@ -123,6 +123,21 @@ describe("useUpdater: manual checks", () => {
     expect(result.current.status).toEqual({ kind: "error", message: "The update could not be verified, so it was not installed." });
   });
 
+  it("a build without an update key says it cannot check, never that an update was refused", async () => {
+    // The native check's own words on a build without a (usable) key, from Help › Check for Updates… or About › Check now.
+    for (const native of [
+      "Updates cannot be verified: this build has no update public key.",
+      "Updates cannot be verified: the update public key is not a minisign public key.",
+    ]) {
+      const c = client({ check: vi.fn(async () => Promise.reject(native)) });
+      const { result, unmount } = start(c);
+      act(() => result.current.checkNow());
+      await flush();
+      expect(result.current.status).toEqual({ kind: "error", message: "This build cannot check for updates." });
+      unmount();
+    }
+  });
+
   it("a version that cannot be read after a check with no update ends in an error", async () => {
     const c = client({ currentVersion: vi.fn(async () => Promise.reject("app version unavailable")) });
     const { result } = start(c);

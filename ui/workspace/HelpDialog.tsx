@@ -74,13 +74,13 @@ export const FOUNTAIN_CARDS: HelpCard[] = [
 ];
 
 const gridCss = `
-.writer-help-grid { display: grid; grid-template-columns: 1fr; gap: 0.75rem; }
-@media (min-width: 640px) { .writer-help-grid { grid-template-columns: 1fr 1fr; } .writer-help-card--wide { grid-column: 1 / -1; } }
-.writer-help-card { border: 1px solid var(--qf-border, #3f3f46); border-radius: 0.5rem; padding: 0.75rem; }
+.writer-help-grid { display: grid; grid-template-columns: minmax(0, 1fr); gap: 0.75rem; }
+@media (min-width: 640px) { .writer-help-grid { grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); } .writer-help-card--wide { grid-column: 1 / -1; } }
+.writer-help-card { min-width: 0; border: 1px solid var(--qf-border, #3f3f46); border-radius: 0.5rem; padding: 0.75rem; }
 .writer-help-card h3 { display: flex; align-items: center; gap: 0.5rem; margin: 0 0 0.5rem; font-size: 0.95rem; }
 .writer-help-dot { width: 0.4rem; height: 0.4rem; border-radius: 999px; background: var(--qf-accent, #60a5fa); }
 .writer-help-example { font-family: "Courier Prime", "Courier New", monospace; background: var(--qf-canvas, #111113); border-radius: 0.375rem; padding: 0.5rem; margin-bottom: 0.5rem; }
-.writer-help-example div { white-space: pre; overflow-x: auto; }
+.writer-help-example div { white-space: pre-wrap; overflow-wrap: anywhere; }
 .writer-help-card p { margin: 0; font-size: 0.85rem; opacity: 0.8; }
 `;
 

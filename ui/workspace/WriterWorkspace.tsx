@@ -19,6 +19,7 @@ import {
   type ScreenplayEditorHandle,
   type ScreenplayParseState,
 } from "../editor";
+import { PartGuard } from "../dialogs/PartGuard";
 import { HighlightPartsBar } from "../layout/HighlightPartsBar";
 import { ReadView } from "../layout/ReadView";
 import { usePreferenceStore } from "../preferences/environment";
@@ -132,11 +133,19 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   // The editor itself fills `liveEditor`; the page root's reference gets the workspace's own handle,
   // which forwards to it and answers safely while there is none.
   const liveEditor = useRef<ScreenplayEditorHandle | null>(null);
-  const [handle] = useState(() => forwardingEditorHandle(liveEditor));
-  useImperativeHandle(editorHandleRef, () => handle, [handle]);
   const ownBody = useRef<HTMLDivElement>(null);
   const editorRef = liveEditor;
   const previewBodyRef = props.previewBodyRef ?? ownBody;
+  const readBody = useRef(previewBodyRef);
+  readBody.current = previewBodyRef;
+  // A new script starts at its top in the read view too, also when it comes in while Read mode shows.
+  const [handle] = useState(() =>
+    forwardingEditorHandle(liveEditor, () => {
+      const body = readBody.current.current;
+      if (body) body.scrollTop = 0;
+    }),
+  );
+  useImperativeHandle(editorHandleRef, () => handle, [handle]);
   const hasBreakdown = breakdown !== undefined;
   const readOnlyReason = readOnly?.reason;
   const { scenes, documentValue } = props;
@@ -243,40 +252,52 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
 
   return (
     <div className={`writer-pane ${props.className ?? ""}`.trim()} data-mode={mode}>
-      <WriterMenuBar menus={menus} />
-      <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
+      <PartGuard part="The menu bar">
+        <WriterMenuBar menus={menus} />
+      </PartGuard>
+      <PartGuard part="The toolbar">
+        <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
+      </PartGuard>
       <div className={`writer-pane__main${side ? " writer-pane__main--side-open" : ""}`}>
         {side === "scenes" && (
           <div className="writer-pane__side">
-            <SceneList scenes={scenes} activeSceneNo={props.activeSceneNo} onScenePick={navigation.pickScene} readText={readText} />
+            <PartGuard part="The scene list">
+              <SceneList scenes={scenes} activeSceneNo={props.activeSceneNo} onScenePick={navigation.pickScene} readText={readText} />
+            </PartGuard>
           </div>
         )}
         {castList && (
           <div className="writer-pane__side">
-            <CharacterList breakdown={castList} onCharacterSelect={selectCharacter} />
+            <PartGuard part="The character list">
+              <CharacterList breakdown={castList} onCharacterSelect={selectCharacter} />
+            </PartGuard>
           </div>
         )}
         {side === "locations" && locations && (
           <div className="writer-pane__side">
-            <LocationList breakdown={locations} onLocationSelect={selectLocation} details={props.locationDetails?.details} />
+            <PartGuard part="The location list">
+              <LocationList breakdown={locations} onLocationSelect={selectLocation} details={props.locationDetails?.details} />
+            </PartGuard>
           </div>
         )}
         <div className="writer-pane__stage">
           <div className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
-            <Editor
-              ref={editorRef}
-              value={documentValue}
-              onChange={props.onDocumentChange}
-              onManualSave={readOnly ? undefined : files?.onSave}
-              onHistoryChange={setHistory}
-              theme={theme}
-              proofreadingEnabled={spellCheck.enabled && mode === "write" && !readOnly}
-              readOnly={readOnly !== undefined}
-              screenplayTypingEnabled={screenplayTyping}
-              screenplayLayoutEnabled={screenplayLayout}
-              fitWidth={fitWidth}
-              onProofreadingStatusChange={spellCheck.onStatusChange}
-            />
+            <PartGuard part="The editor">
+              <Editor
+                ref={editorRef}
+                value={documentValue}
+                onChange={props.onDocumentChange}
+                onManualSave={readOnly ? undefined : files?.onSave}
+                onHistoryChange={setHistory}
+                theme={theme}
+                proofreadingEnabled={spellCheck.enabled && mode === "write" && !readOnly}
+                readOnly={readOnly !== undefined}
+                screenplayTypingEnabled={screenplayTyping}
+                screenplayLayoutEnabled={screenplayLayout}
+                fitWidth={fitWidth}
+                onProofreadingStatusChange={spellCheck.onStatusChange}
+              />
+            </PartGuard>
           </div>
           {/* The part bar sits in the read layer, so that entering Read mode does not resize the stage
               (which would lay out the editor and every printed page again). */}
@@ -286,55 +307,65 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
               </div>
             )}
-            <Read
-              tokens={props.previewTokens}
-              active={mode === "preview"}
-              isParsing={props.isParsing}
-              bodyRef={previewBodyRef}
-              theme={theme}
-              onRunSelect={navigation.onRunSelect}
-              openAt={navigation.readOpenAt}
-              highlightParts={selection}
-            />
+            <PartGuard part="The read view">
+              <Read
+                tokens={props.previewTokens}
+                active={mode === "preview"}
+                isParsing={props.isParsing}
+                bodyRef={previewBodyRef}
+                theme={theme}
+                onRunSelect={navigation.onRunSelect}
+                openAt={navigation.readOpenAt}
+                highlightParts={selection}
+              />
+            </PartGuard>
           </div>
           {breakdown && (
             <div className={`writer-pane__cast-layer ${layer("cast")}`} hidden={mode !== "cast"}>
-              <Cast
-                breakdown={breakdown}
-                highlightedCharacter={highlightedCharacter}
-                isActive={mode === "cast"}
-                profiles={profiles}
-                onProfileSave={props.characterProfiles?.onSave}
-                note={app?.castNote}
-              />
+              <PartGuard part="The cast sheet">
+                <Cast
+                  breakdown={breakdown}
+                  highlightedCharacter={highlightedCharacter}
+                  isActive={mode === "cast"}
+                  profiles={profiles}
+                  onProfileSave={props.characterProfiles?.onSave}
+                  note={app?.castNote}
+                />
+              </PartGuard>
             </div>
           )}
           {mode === "locations" && locations && (
             <div className={`writer-pane__locations-layer ${layer("locations")}`}>
-              <Places
-                breakdown={locations}
-                highlightedLocation={highlightedLocation}
-                onSceneSelect={navigation.pickSceneOnSheet}
-                details={props.locationDetails?.details}
-                onDetailsSave={props.locationDetails?.onSave}
-                canEditProductionNotes={props.locationDetails?.canEditProductionNotes}
-                signUpHref={props.locationDetails?.signUpHref}
-              />
+              <PartGuard part="The locations sheet">
+                <Places
+                  breakdown={locations}
+                  highlightedLocation={highlightedLocation}
+                  onSceneSelect={navigation.pickSceneOnSheet}
+                  details={props.locationDetails?.details}
+                  onDetailsSave={props.locationDetails?.onSave}
+                  canEditProductionNotes={props.locationDetails?.canEditProductionNotes}
+                  signUpHref={props.locationDetails?.signUpHref}
+                />
+              </PartGuard>
             </div>
           )}
         </div>
       </div>
-      <Status
-        mode={mode}
-        writerStats={props.writerStats}
-        currentElementType={props.currentElementType}
-        currentElementKind={props.currentElementKind}
-        currentLinePreview={props.currentLinePreview}
-        spellCheckEnabled={spellCheck.enabled}
-        proofreadingStatus={spellCheck.status}
-        editorHandleRef={editorRef}
-      />
-      <Help topic={helpTopic} onClose={closeHelp} />
+      <PartGuard part="The status bar">
+        <Status
+          mode={mode}
+          writerStats={props.writerStats}
+          currentElementType={props.currentElementType}
+          currentElementKind={props.currentElementKind}
+          currentLinePreview={props.currentLinePreview}
+          spellCheckEnabled={spellCheck.enabled}
+          proofreadingStatus={spellCheck.status}
+          editorHandleRef={editorRef}
+        />
+      </PartGuard>
+      <PartGuard part="The help dialog" onClose={closeHelp}>
+        <Help topic={helpTopic} onClose={closeHelp} />
+      </PartGuard>
     </div>
   );
 }

@@ -15,4 +15,13 @@ describe("the workspace's editor handle", () => {
     handle.replaceDocument("text", 2, { allowWhileReadOnly: true });
     expect(replaceDocument).toHaveBeenCalledWith("text", 2, { allowWhileReadOnly: true });
   });
+
+  it("tells the workspace about every whole new text, after the editor has it", () => {
+    const order: string[] = [];
+    const live = { current: { replaceDocument: () => order.push("editor"), setCursor: () => order.push("cursor") } as unknown as ScreenplayEditorHandle };
+    const handle = forwardingEditorHandle(live, () => order.push("replaced"));
+    handle.replaceDocument("new script", 0, { allowWhileReadOnly: true });
+    handle.setCursor(3);
+    expect(order).toEqual(["editor", "replaced", "cursor"]);
+  });
 });

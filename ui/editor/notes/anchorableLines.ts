@@ -24,16 +24,24 @@ const SKIPPED_TYPES = new Set([
 ]);
 const LINE_RAISING_TYPES = new Set(["action", "transition", "note", "character"]);
 
-/** A candidate stops growing once it is this much longer than the text sought. */
-const MAX_OVERSHOOT = 40;
+/** A trailing scene number ("#12A#"), which the tokenizer takes off a heading's text but the line keeps. */
+const SCENE_NUMBER = /[^\S\n]*#[\w.-]+#[^\S\n]*$/gm;
 
 export function anchorableLines(document: string): AnchorableLine[] {
-  return locateLines(document, groupTokens(parseScreenplay(document).tokens));
+  const grouped = groupTokens(parseScreenplay(document).tokens);
+  locateLines(document, grouped);
+  return grouped.map((group) => group.line);
+}
+
+interface GroupedLine {
+  line: AnchorableLine;
+  /** The source line the parse found its first token on, when it did. */
+  hint?: number;
 }
 
 /** Numbers the tokens by this rule's own count (a speech is one line), not the parse's token numbering. */
-function groupTokens(tokens: readonly ScriptToken[]): AnchorableLine[] {
-  const lines: AnchorableLine[] = [];
+function groupTokens(tokens: readonly ScriptToken[]): GroupedLine[] {
+  const lines: GroupedLine[] = [];
   let scene = 0;
   let line = 0;
   for (const token of tokens) {
@@ -46,24 +54,31 @@ function groupTokens(tokens: readonly ScriptToken[]): AnchorableLine[] {
     if (scene <= 0 || line < 1 || SKIPPED_TYPES.has(token.type)) continue;
     const text = (token.text ?? "").trim();
     if (text === "") continue;
-    const last = lines[lines.length - 1];
+    const last = lines[lines.length - 1]?.line;
     if (last && last.sceneNo === scene && last.lineNo === line) last.text += " " + text;
-    else lines.push({ sceneNo: scene, lineNo: line, text });
+    else lines.push({ line: { sceneNo: scene, lineNo: line, text }, hint: token.source_line });
   }
   return lines;
 }
 
-/** A source line as it reads without its markup; "" for a line that adds nothing. */
+/** A source line as it reads without its markup and scene number; "" for a line that adds nothing. */
 function sourceLineText(raw: string): string {
   let text = raw.trim();
   text = text.replace(/^[@!.~]\s*/, "");
   text = text.replace(/^>\s*/, "").replace(/\s*<$/, "");
   if (text.startsWith("[[") && text.endsWith("]]")) text = text.slice(2, -2).trim();
   if (/^\(.*\)$/.test(text)) return "";
+  if (text.endsWith("#")) text = text.replace(SCENE_NUMBER, "");
   return text;
 }
 
-function locateLines(document: string, lines: AnchorableLine[]): AnchorableLine[] {
+/**
+ * Finds where each line's text begins: from the line after the previous match, source lines are joined
+ * (skipping those that add nothing) while they spell the start of the normalised text. The search walks
+ * forward only: a line is looked for before the source line where the parse found the next one, and the
+ * search after a line that is not found goes on from where the parse found that line.
+ */
+function locateLines(document: string, lines: readonly GroupedLine[]): void {
   const source = document.split("\n");
   const starts: number[] = [];
   let offset = 0;
@@ -71,27 +86,54 @@ function locateLines(document: string, lines: AnchorableLine[]): AnchorableLine[
     starts.push(offset);
     offset += line.length + 1;
   }
-  const cleaned = source.map(sourceLineText);
+  const normalised = source.map((line) => normaliseAnchorText(sourceLineText(line)));
+  // Source lines the parse found later lines on, from each line's index on (increasing, as the parse
+  // locates tokens walking forward).
+  const nextHint: number[] = new Array(lines.length + 1);
+  nextHint[lines.length] = source.length;
+  for (let k = lines.length - 1; k >= 0; k--) nextHint[k] = lines[k].hint ?? nextHint[k + 1];
   let searchFrom = 0;
-  for (const line of lines) {
-    const target = normaliseAnchorText(line.text);
-    search: for (let start = searchFrom; start < source.length; start++) {
-      let candidate = "";
-      let first = -1;
-      for (let i = start; i < source.length; i++) {
-        const text = cleaned[i];
-        if (text === "") continue;
-        if (first < 0) first = i;
-        candidate = candidate === "" ? text : candidate + " " + text;
-        const normalised = normaliseAnchorText(candidate);
-        if (normalised === target) {
-          line.charOffset = starts[first];
-          searchFrom = i + 1;
-          break search;
-        }
-        if (normalised.length > target.length + MAX_OVERSHOOT) break;
-      }
+  for (let k = 0; k < lines.length; k++) {
+    const line = lines[k].line;
+    const target = normaliseAnchorText(line.text.includes("#") ? line.text.replace(SCENE_NUMBER, "") : line.text);
+    let limit = nextHint[k + 1];
+    if (limit <= searchFrom) limit = source.length;
+    const found = target === "" ? null : findJoined(normalised, target, searchFrom, limit);
+    if (found) {
+      line.charOffset = starts[found.first];
+      searchFrom = found.last + 1;
+    } else {
+      // The lines after this one come after the line the parse found it on.
+      const hint = lines[k].hint;
+      if (hint !== undefined && hint > searchFrom) searchFrom = hint;
     }
   }
-  return lines;
+}
+
+/**
+ * The first start in [from, limit) whose source lines, joined with one blank (lines that add nothing
+ * skipped), equal the target; each candidate is given up at the first line that does not continue it.
+ */
+function findJoined(
+  normalised: readonly string[],
+  target: string,
+  from: number,
+  limit: number,
+): { first: number; last: number } | null {
+  for (let start = from; start < limit; start++) {
+    if (normalised[start] === "") continue;
+    let at = 0;
+    for (let i = start; i < normalised.length; i++) {
+      const piece = normalised[i];
+      if (piece === "") continue;
+      if (at > 0) {
+        if (target.charCodeAt(at) !== 32) break;
+        at++;
+      }
+      if (!target.startsWith(piece, at)) break;
+      at += piece.length;
+      if (at === target.length) return { first: start, last: i };
+    }
+  }
+  return null;
 }

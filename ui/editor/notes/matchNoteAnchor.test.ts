@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { clearTokenizerCache } from "../../screenplay/tokenizer";
 import { anchorableLines } from "./anchorableLines";
 import { anchorHash } from "./anchorText";
 import { matchNoteAnchor, type NoteAnchor } from "./matchNoteAnchor";
@@ -52,6 +53,60 @@ describe("anchorableLines", () => {
       "!Rain falls.",
       "CUT TO:",
     ]);
+  });
+});
+
+/** Blocks of a numbered heading, action, cue and speech. */
+const numberedBlocks = (count: number) =>
+  Array.from({ length: count }, (_, i) => `INT. ROOM ${i} - DAY #${i}#\n\nShe waits ${i}.\n\nJOHN\nHello ${i}.`).join("\n\n");
+
+/**
+ * Milliseconds for one run, the fastest of a few runs in a row (after the first, the parse takes the
+ * text's pieces from its cache, as it does when notes are anchored again after a pause in typing).
+ */
+function fastestWarm(work: () => void, times: number): number {
+  clearTokenizerCache();
+  work();
+  let best = Infinity;
+  for (let run = 0; run < 3; run++) {
+    const start = performance.now();
+    for (let k = 0; k < times; k++) work();
+    best = Math.min(best, (performance.now() - start) / times);
+  }
+  return best;
+}
+
+describe("anchorableLines on numbered headings", () => {
+  test("finds every line, the numbered headings included", () => {
+    const doc = numberedBlocks(40);
+    const lines = anchorableLines(doc);
+    expect(lines).toHaveLength(120);
+    const starts = lines.map((line) => doc.slice(line.charOffset).split("\n")[0]);
+    expect(starts.slice(0, 6)).toEqual(["INT. ROOM 0 - DAY #0#", "She waits 0.", "Hello 0.", "INT. ROOM 1 - DAY #1#", "She waits 1.", "Hello 1."]);
+    expect(lines.every((line) => line.charOffset !== undefined)).toBe(true);
+    expect(lineOf(doc, { id: "n", exact: "INT. ROOM 33 - DAY" })).toBe("INT. ROOM 33 - DAY #33#");
+    expect(lineOf(doc, { id: "n", exact: "INT. ROOM 33 - DAY #33#" })).toBe("INT. ROOM 33 - DAY #33#");
+  });
+
+  test("a line that cannot be found leaves the lines after it findable", () => {
+    // A note over two lines is one line of text that no source line spells; an action line keeps its number.
+    const doc = "INT. A - DAY #1#\n\n[[call\nthe agent]]\n\nShe waits #2#\n\nHe runs.";
+    const starts = anchorableLines(doc).map((line) => (line.charOffset === undefined ? null : doc.slice(line.charOffset).split("\n")[0]));
+    expect(starts).toEqual(["INT. A - DAY #1#", null, "She waits #2#", "He runs."]);
+  });
+
+  test("takes time in proportion to the text: four times the blocks within five times the time", () => {
+    const small = numberedBlocks(500);
+    const large = numberedBlocks(2000);
+    // In turns, the fastest of each counted, so a busy moment on the machine weighs on neither; the small
+    // text is run four times a turn, so both do the same amount of work between the collector's pauses.
+    let [smallTime, largeTime] = [Infinity, Infinity];
+    for (let round = 0; round < 5; round++) {
+      smallTime = Math.min(smallTime, fastestWarm(() => anchorableLines(small), 4));
+      largeTime = Math.min(largeTime, fastestWarm(() => anchorableLines(large), 1));
+    }
+    console.log(`anchoring: ${smallTime.toFixed(1)} ms for 500 blocks, ${largeTime.toFixed(1)} ms for 2000`);
+    expect(largeTime / smallTime).toBeLessThan(5);
   });
 });
 

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createProofreader, LINT_DELAY_MS, type Proofreader } from "./proofreader";
 import { PROOFREADING_DICTIONARY_KEY, PROOFREADING_ENABLED_KEY } from "./proofreadingPreferences";
 import type { ProofreadingStatus } from "./proofreadingStatus";
-import { FakeEngine } from "./testing/fakeEngine";
+import { FAKE_WORDS, FakeEngine } from "./testing/fakeEngine";
 import { memoryStore } from "./testing/memoryStore";
 
 let engine: FakeEngine;
@@ -70,6 +70,21 @@ describe("the proofreader", () => {
     proofreader.setEnabled(true, view);
     await settle();
     expect(marks().map(([word]) => word)).toEqual(["teh"]);
+  });
+
+  test("the script's own names and the suffixes of numbers are not marked; other words still are", async () => {
+    // The engine splits "30s" at the digits and offers "so" for the "s"; it does not know the names.
+    engine = new FakeEngine({
+      ...FAKE_WORDS,
+      s: { kind: "Spelling", suggestions: ["so"] },
+      th: { kind: "Spelling", suggestions: ["the"] },
+      mara: { kind: "Spelling", suggestions: ["mare"] },
+      kessler: { kind: "Spelling", suggestions: ["kestrel"] },
+    });
+    mount("INT. HALL - DAY\n\nMARA (30s) waits. Mara's coat is from the 1970s, the 5th one. Kessler and teh blorf.\n\nMARA (V.O.)\nHello.\n");
+    proofreader.setEnabled(true, view);
+    await settle();
+    expect(marks().map(([word]) => word)).toEqual(["Kessler", "teh", "blorf"]);
   });
 
   test("Add to dictionary stores the word, gives the engine the whole list, and the mark goes", async () => {

@@ -20,6 +20,7 @@ import { type EngineFactory, pageEngineFactory } from "./harperEngine";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";
+import { isScriptWord, scriptNameWords } from "./scriptWords";
 import "./proofreading.css";
 
 export const LINT_DELAY_MS = 700;
@@ -101,9 +102,10 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       const stale = !active() || runGeneration !== generation || view.state.doc.toString() !== text;
       if (stale) return [];
       const actions = markActions(view);
+      const names = scriptNameWords(view.state);
       const marks: Diagnostic[] = [];
       for (const finding of findings) {
-        if (ignored.has(findingKey(finding))) continue;
+        if (ignored.has(findingKey(finding)) || isScriptWord(text, finding, names)) continue;
         const mark = findingToMark(finding, actions);
         if (mark) marks.push(mark);
       }

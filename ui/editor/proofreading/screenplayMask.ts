@@ -3,7 +3,7 @@
  * Fountain markup are blanked out, character for character, so every offset the engine reports is an
  * offset into the editor's text.
  */
-import { classifyLine, createLineState } from "../textModel";
+import { classifyLine, createLineState, noteSpans } from "../textModel";
 
 const TITLE_KEY = /^[A-Za-z][A-Za-z0-9 ]*:/;
 const HIDDEN_KINDS = new Set(["character", "note", "boneyard"]);
@@ -15,26 +15,24 @@ function blank(text: string): string {
   return text.replace(/[^\r\n]/g, " ");
 }
 
-/** Blanks "[[…]]" notes, which may run across lines; answers the masked line and whether a note is open. */
-function blankNotes(line: string, insideNote: boolean): [string, boolean] {
+/**
+ * Blanks the parts of the notes (`spans`, offsets into the whole text, from `next` on) that fall on a line
+ * starting at `lineStart`; answers the line and the index of the first span that reaches past it.
+ */
+function blankNotes(line: string, lineStart: number, spans: ReadonlyArray<[number, number]>, next: number): [string, number] {
+  const lineEnd = lineStart + line.length;
   let out = "";
   let at = 0;
-  while (at < line.length) {
-    if (insideNote) {
-      const close = line.indexOf("]]", at);
-      const end = close < 0 ? line.length : close + 2;
-      out += blank(line.slice(at, end));
-      at = end;
-      insideNote = close < 0;
-    } else {
-      const open = line.indexOf("[[", at);
-      const end = open < 0 ? line.length : open;
-      out += line.slice(at, end);
-      at = end;
-      insideNote = open >= 0;
-    }
+  let s = next;
+  while (s < spans.length && spans[s][1] <= lineStart) s++;
+  for (; s < spans.length && spans[s][0] < lineEnd; s++) {
+    const start = Math.max(spans[s][0] - lineStart, at);
+    const end = Math.min(spans[s][1] - lineStart, line.length);
+    out += line.slice(at, start) + blank(line.slice(start, end));
+    at = end;
+    if (spans[s][1] > lineEnd) break;
   }
-  return [out, insideNote];
+  return [out + line.slice(at), s];
 }
 
 function blankMarkup(line: string): string {
@@ -52,12 +50,17 @@ export function maskForProofreading(text: string): string {
   const state = createLineState();
   let titleBlockOpen = true;
   let titlePage = false;
-  let insideNote = false;
+  // Notes close within their paragraph: a "[[" with no "]]" before the next empty line is text.
+  const spans = noteSpans(text);
+  let nextSpan = 0;
+  let lineStart = 0;
   let out = "";
   for (const withBreak of lines) {
     const breakLength = withBreak.endsWith("\r\n") ? 2 : withBreak.endsWith("\n") ? 1 : 0;
     const line = withBreak.slice(0, withBreak.length - breakLength);
     const lineBreak = withBreak.slice(withBreak.length - breakLength);
+    const start = lineStart;
+    lineStart += withBreak.length;
     if (titleBlockOpen) {
       const trimmed = line.trim();
       if (trimmed === "") {
@@ -74,8 +77,8 @@ export function maskForProofreading(text: string): string {
       }
     }
     const kind = classifyLine(line, state);
-    const [withoutNotes, stillInNote] = blankNotes(line, insideNote);
-    insideNote = stillInNote;
+    const [withoutNotes, following] = blankNotes(line, start, spans, nextSpan);
+    nextSpan = following;
     out += (HIDDEN_KINDS.has(kind) ? blank(line) : blankMarkup(withoutNotes)) + lineBreak;
   }
   return out;

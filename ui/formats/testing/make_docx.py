@@ -1,7 +1,7 @@
 """Writes a .docx for tests with Debian's python3-docx.
 
 Reads JSON from standard input: {"path": ..., "paragraphs": [{"text", "style", "align", "indent_pt",
-"caps", "page_break_after"}]}. A style that the template lacks is added as a paragraph style.
+"right_indent_pt", "space_before_pt", "caps", "page_break_after"}]}. A style that the template lacks is added as a paragraph style.
 """
 import json
 import sys
@@ -29,6 +29,10 @@ for p in spec["paragraphs"]:
         para.alignment = WD_ALIGN_PARAGRAPH.RIGHT
     if p.get("indent_pt"):
         para.paragraph_format.left_indent = Pt(p["indent_pt"])
+    if p.get("right_indent_pt"):
+        para.paragraph_format.right_indent = Pt(p["right_indent_pt"])
+    if p.get("space_before_pt") is not None:
+        para.paragraph_format.space_before = Pt(p["space_before_pt"])
     if p.get("page_break_after"):
         para.add_run().add_break(WD_BREAK.PAGE)
         para.add_run(p["page_break_after"])

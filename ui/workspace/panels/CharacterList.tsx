@@ -45,7 +45,7 @@ export const CharacterList = memo(function CharacterList({ breakdown, onCharacte
                   {character.intro && <span className="writer-side-list__intro">{character.intro}</span>}
                   {((character.gender && character.gender !== "unknown") || character.age) && (
                     <span className="writer-side-list__tags">
-                      {character.gender && character.gender !== "unknown" && <span className="writer-tag">{character.gender}</span>}
+                      {character.gender && character.gender !== "unknown" && <span className="writer-tag writer-tag--word">{character.gender}</span>}
                       {character.age && <span className="writer-tag">{character.age}</span>}
                     </span>
                   )}

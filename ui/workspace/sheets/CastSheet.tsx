@@ -170,7 +170,7 @@ function CastCard({ position, character, share, highlighted, editable, formOpen,
       </p>
       {((character.gender && character.gender !== "unknown") || character.age) && (
         <p className="writer-sheet-card__tags">
-          {character.gender && character.gender !== "unknown" && <span className="writer-tag">{character.gender}</span>}
+          {character.gender && character.gender !== "unknown" && <span className="writer-tag writer-tag--word">{character.gender}</span>}
           {character.age && <span className="writer-tag">{character.age}</span>}
         </p>
       )}

@@ -37,7 +37,10 @@ const RadioIcon = () => (
   </svg>
 );
 
-/** A small film set on which two figures walk to their mark as the time passes. */
+/**
+ * A small film set on which two figures walk to their mark as the time passes. The empty set (before a
+ * sprint) is drawn in light greys so that it reads on the dark toolbar.
+ */
 export function TalentSet({ phase, fraction, remainingSeconds }: SprintDisplayProps) {
   const ref = useRef<SVGSVGElement>(null);
   const heat = drawingHeat(phase, remainingSeconds);
@@ -64,28 +67,28 @@ export function TalentSet({ phase, fraction, remainingSeconds }: SprintDisplayPr
         style={style}
         aria-hidden="true"
       >
-        <line x1={0} y1={FLOOR} x2={76} y2={FLOOR} stroke="#78716c" strokeWidth={0.6} />
+        <line x1={0} y1={FLOOR} x2={76} y2={FLOOR} stroke="#a8a29e" strokeWidth={0.6} />
         <g stroke="#f59e0b" strokeWidth={0.9} strokeLinecap="round">
           <line x1={MARK_X - 1.6} y1={FLOOR - 0.9} x2={MARK_X + 1.6} y2={FLOOR + 0.9} />
           <line x1={MARK_X - 1.6} y1={FLOOR + 0.9} x2={MARK_X + 1.6} y2={FLOOR - 0.9} />
         </g>
         {done && <path className="sprint-talent-beam" d={`M61 8.6 L${MARK_X - 7} ${FLOOR} L${MARK_X + 7} ${FLOOR} L64 9.6 Z`} fill="#fef3c7" fillOpacity={0.45} />}
         <g className="sprint-talent-lamp-stand">
-          <line x1={63} y1={9} x2={63} y2={FLOOR} stroke="#57534e" strokeWidth={0.8} />
-          <line x1={60.5} y1={FLOOR} x2={63} y2={21} stroke="#57534e" strokeWidth={0.6} />
-          <line x1={65.5} y1={FLOOR} x2={63} y2={21} stroke="#57534e" strokeWidth={0.6} />
-          <rect x={60.6} y={5.6} width={4.8} height={4} rx={0.8} fill="#44403c" transform="rotate(-25 63 7.6)" />
-          <circle className="sprint-talent-lamp" data-lit={done ? "true" : "false"} cx={61.8} cy={8.6} r={1.3} fill={done ? "#fef9c3" : "#78716c"} />
+          <line x1={63} y1={9} x2={63} y2={FLOOR} stroke="#a8a29e" strokeWidth={0.8} />
+          <line x1={60.5} y1={FLOOR} x2={63} y2={21} stroke="#a8a29e" strokeWidth={0.6} />
+          <line x1={65.5} y1={FLOOR} x2={63} y2={21} stroke="#a8a29e" strokeWidth={0.6} />
+          <rect x={60.6} y={5.6} width={4.8} height={4} rx={0.8} fill="#78716c" transform="rotate(-25 63 7.6)" />
+          <circle className="sprint-talent-lamp" data-lit={done ? "true" : "false"} cx={61.8} cy={8.6} r={1.3} fill={done ? "#fef9c3" : "#d6d3d1"} />
         </g>
         <g className="sprint-talent-camera">
-          <line x1={71} y1={15} x2={68.6} y2={FLOOR} stroke="#57534e" strokeWidth={0.6} />
-          <line x1={71} y1={15} x2={73.4} y2={FLOOR} stroke="#57534e" strokeWidth={0.6} />
-          <line x1={71} y1={15} x2={71} y2={FLOOR} stroke="#57534e" strokeWidth={0.6} />
-          <circle cx={69.6} cy={8.4} r={2} fill="#292524" stroke="#78716c" strokeWidth={0.4} />
-          <circle cx={73} cy={8.4} r={2} fill="#292524" stroke="#78716c" strokeWidth={0.4} />
-          <rect x={67.6} y={10.4} width={6.8} height={4.6} rx={0.7} fill="#1c1917" stroke="#78716c" strokeWidth={0.4} />
-          <path d="M67.6 11.6 L65.4 10.8 L65.4 14.6 L67.6 13.8 Z" fill="#44403c" />
-          <circle className={done ? "sprint-talent-tally" : undefined} cx={73.3} cy={11.5} r={0.55} fill={done ? "#ef4444" : "#57534e"} />
+          <line x1={71} y1={15} x2={68.6} y2={FLOOR} stroke="#a8a29e" strokeWidth={0.6} />
+          <line x1={71} y1={15} x2={73.4} y2={FLOOR} stroke="#a8a29e" strokeWidth={0.6} />
+          <line x1={71} y1={15} x2={71} y2={FLOOR} stroke="#a8a29e" strokeWidth={0.6} />
+          <circle cx={69.6} cy={8.4} r={2} fill="#57534e" stroke="#d6d3d1" strokeWidth={0.4} />
+          <circle cx={73} cy={8.4} r={2} fill="#57534e" stroke="#d6d3d1" strokeWidth={0.4} />
+          <rect x={67.6} y={10.4} width={6.8} height={4.6} rx={0.7} fill="#57534e" stroke="#d6d3d1" strokeWidth={0.4} />
+          <path d="M67.6 11.6 L65.4 10.8 L65.4 14.6 L67.6 13.8 Z" fill="#78716c" />
+          <circle className={done ? "sprint-talent-tally" : undefined} cx={73.3} cy={11.5} r={0.55} fill={done ? "#ef4444" : "#a8a29e"} />
         </g>
         <Figure
           kind="woman"

@@ -20,6 +20,7 @@ export const FAKE_WORDS: Record<string, FakeWord> = {
 };
 
 export class FakeEngine implements SpellingEngine {
+  constructor(private readonly words: Record<string, FakeWord> = FAKE_WORDS) {}
   imported: string[] = [];
   texts: string[] = [];
   handedOut = 0;
@@ -41,7 +42,7 @@ export class FakeEngine implements SpellingEngine {
     await this.gate;
     const lints: HarperLint[] = [];
     for (const match of text.matchAll(/[\p{L}']+/gu)) {
-      const word = FAKE_WORDS[match[0].toLowerCase()];
+      const word = this.words[match[0].toLowerCase()];
       if (!word || this.imported.includes(match[0].toLowerCase())) continue;
       lints.push(this.lintOf(match.index!, match[0], word));
     }

@@ -1,0 +1,66 @@
+// Dual dialogue on a printed page: two speeches side by side, their cues on one baseline.
+import type { PdfLine, PdfLineSegment, PdfSpeechPart } from "./pdfImportTypes";
+import { cueName, isAllCaps, isSceneHeadingStart, isTransitionShape } from "./screenplayPatterns";
+
+const LONGEST_CUE = 60;
+const INSIDE_INDENT = 18;
+
+export interface PdfSpeech {
+  cue: string;
+  parts: PdfSpeechPart[];
+}
+
+export interface DualBlock {
+  left: PdfSpeech;
+  right: PdfSpeech;
+  /** Index of the block's last line. */
+  end: number;
+}
+
+export const looksLikeCue = (segment: PdfLineSegment) =>
+  !segment.text.startsWith("(") &&
+  segment.text.length <= LONGEST_CUE &&
+  isAllCaps(cueName(segment.text) || segment.text) &&
+  !isSceneHeadingStart(segment.text) &&
+  !isTransitionShape(segment.text);
+
+function speechOf(texts: readonly string[]): PdfSpeech {
+  const [cue, ...rest] = texts;
+  const parts: PdfSpeechPart[] = [];
+  for (const text of rest) {
+    const last = parts.at(-1);
+    const openParenthetical = last?.kind === "parenthetical" && !last.text.includes(")");
+    if (last && (openParenthetical || (last.kind === "dialogue" && !text.startsWith("(")))) last.text += ` ${text}`;
+    else parts.push({ kind: text.startsWith("(") ? "parenthetical" : "dialogue", text });
+  }
+  return { cue, parts };
+}
+
+/**
+ * The side-by-side pair that starts at `index`: a line of exactly two cues, one in each half of the page,
+ * the left one indented from the margin, with speech directly below. The pair runs while the lines
+ * follow one another on the page; each piece goes to the half of the page it starts in.
+ */
+export function dualBlockAt(
+  lines: readonly PdfLine[],
+  index: number,
+  leftMargin: number,
+  pageWidth: number,
+  follows: (line: PdfLine, previous: PdfLine) => boolean,
+): DualBlock | null {
+  const header = lines[index];
+  const middle = pageWidth / 2;
+  if (header.segments.length !== 2) return null;
+  const [leftCue, rightCue] = header.segments;
+  if (!looksLikeCue(leftCue) || !looksLikeCue(rightCue)) return null;
+  if (leftCue.x <= leftMargin + INSIDE_INDENT || leftCue.x >= middle || rightCue.x < middle) return null;
+  const left = [leftCue.text];
+  const right = [rightCue.text];
+  let end = index;
+  while (end + 1 < lines.length && follows(lines[end + 1], lines[end])) {
+    end += 1;
+    for (const segment of lines[end].segments) (segment.x < middle ? left : right).push(segment.text);
+  }
+  if (end === index) return null;
+  return { left: speechOf(left), right: speechOf(right), end };
+}

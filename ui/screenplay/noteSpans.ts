@@ -1,0 +1,53 @@
+// Where the inline notes of a text are: a "[[" with the first "]]" after it, as long as no empty line
+// comes between them (a note does not continue over an empty line). An unclosed "[[" is text.
+
+/**
+ * An empty line: a line break (CRLF, a lone CR or LF, as the editor reads them) followed by nothing but
+ * blanks up to the next line break or the end.
+ */
+const EMPTY_LINE = /(?:\r\n|\r(?!\n)|\n)[^\S\r\n]*(?:\r|\n|$)/g;
+
+/**
+ * The [start, end) offsets of the notes of a text, brackets included, in order. Linear in the text: once
+ * the first "]]" after a "[[" lies beyond the next empty line, no "[[" before that empty line can close.
+ */
+export function noteSpans(text: string): Array<[number, number]> {
+  const spans: Array<[number, number]> = [];
+  if (!text.includes("[[")) return spans;
+  const emptyLine = new RegExp(EMPTY_LINE.source, "g");
+  // The end of the current paragraph and the first "]]" after the last "[[", each found once.
+  let paragraphEnd = -1;
+  let close = -1;
+  let at = 0;
+  for (;;) {
+    const open = text.indexOf("[[", at);
+    if (open < 0) break;
+    if (close < open + 2) close = text.indexOf("]]", open + 2);
+    if (close < 0) break;
+    if (paragraphEnd < open) {
+      emptyLine.lastIndex = open;
+      const found = emptyLine.exec(text);
+      paragraphEnd = found ? found.index : text.length;
+    }
+    if (close < paragraphEnd) {
+      spans.push([open, close + 2]);
+      at = close + 2;
+    } else {
+      at = paragraphEnd + 1;
+    }
+  }
+  return spans;
+}
+
+/** The text without its notes. */
+export function withoutNoteSpans(text: string): string {
+  const spans = noteSpans(text);
+  if (spans.length === 0) return text;
+  let out = "";
+  let from = 0;
+  for (const [start, end] of spans) {
+    out += text.slice(from, start);
+    from = end;
+  }
+  return out + text.slice(from);
+}
