@@ -82,7 +82,7 @@ const KILLS = ["writer while its save goes up", "writer right after a conflict a
 /**
  * Runs `rounds` rounds on two connected programs sharing a draft (`two` from withTwoComputers, `link` from
  * shared). `log` gets one line per round. With `crash` (index → the program started again, as
- * `two.computers.crash`), a quarter of the rounds kill one of them.
+ * `two.computers.crash`), every third round kills one of them.
  */
 export async function soak({ service, work, two, link, rounds, seed, log = () => {}, crash = null }) {
   const pick = random(seed);
@@ -136,7 +136,10 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     const website = pick() < 0.15;
     if (website) figures.troubles[WEBSITE] = (figures.troubles[WEBSITE] ?? 0) + 1;
     const stir = () => service.script(trouble.route, trouble.answer(pick), { times: trouble.times ?? 1 });
-    const kill = crash && pick() < 0.25 ? KILLS[Math.floor(pick() * KILLS.length)] : null;
+    // Every third round kills a program (each computer in turn is the writer then); after a website edit (a
+    // conflict to answer) often right after the answer.
+    const killRound = crash !== null && round % 3 === 1;
+    const kill = !killRound ? null : website && pick() < 0.5 ? KILLS[1] : pick() < 0.5 ? KILLS[0] : KILLS[2];
     let killed = null;
     const killNow = async (computer, how) => {
       killed = how;
