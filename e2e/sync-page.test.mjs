@@ -4,7 +4,7 @@
 // resolution loses no text; B is read-only while the draft is being edited elsewhere and can take over;
 // quitting A leaves its editing session, and B's next check-in no longer shows A.
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
@@ -18,15 +18,17 @@ import {
   dialog,
   editorText,
   focusPage,
+  openFile,
   press,
   readOnly,
   SCRIPT,
   syncComputers,
+  WRITER,
   TYPE_AT_END,
   waitBadge,
   waitDialog,
 } from "./lib/syncComputers.mjs";
-import { chooseMenu } from "./lib/writerMenus.mjs";
+import { chooseMenu, closeMenus, menuRows, waitForMenus } from "./lib/writerMenus.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { draftControls } from "../tools/fake-web-service/routes/drafts.mjs";
 
@@ -248,6 +250,236 @@ describe("draft sync between two computers", () => {
       // B's window comes to the front; its check-in no longer names A, and the script is editable again.
       await checkInUntil(b, async () => (await badge(b)) === "Synced" && !(await readOnly(b)), "B no longer showing A", 45_000);
       assert.doesNotMatch(await badgeHint(b), /Desk/);
+    });
+  });
+});
+
+describe("draft sync under crashes and broken folders", () => {
+  const dataFolder = (home) => join(home, "com.quillframe.writer");
+  const storeOf = (home) => join(dataFolder(home), "sync-links.json");
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const hiddenTemps = (folder) => readdirSync(folder).filter((name) => name.startsWith(".") && name.endsWith(".tmp"));
+  const NANOS = "1733990400123456789";
+
+  /** One connected computer; answers its program, a script put on the service from it, and the draft's id. */
+  async function putOn(computers, name) {
+    const app = computers.apps[0];
+    const path = join(work, `a-${name}.fountain`);
+    writeFileSync(path, SCRIPT);
+    await openFile(app, computers.dialogs[0], path);
+    await chooseMenu(app, "File", "Put this script on QuillFrame…");
+    await waitDialog(app, "desktop-sync-link-title", "the link dialog");
+    await press(app, "desktop-sync-link-title", "Put on QuillFrame");
+    await waitBadge(app, "Synced");
+    const draft = [...service.state.drafts.values()].at(-1);
+    return { path, draftId: draft.id };
+  }
+
+  const saveText = async (app, added) => {
+    await app.driver.execute(TYPE_AT_END, [added]);
+    await chooseMenu(app, "File", "Save");
+  };
+
+  /** The files beside the script: none empty, each one of the texts that ever existed whole. */
+  function checkWhole(prefix, texts, what) {
+    const files = readdirSync(work).filter((name) => name.startsWith(prefix));
+    for (const name of files) {
+      const text = readFileSync(join(work, name), "utf8");
+      assert.notEqual(text, "", `${what}: ${name} is empty`);
+      assert.ok(texts.has(text), `${what}: ${name} holds a text that never existed whole: ${JSON.stringify(text.slice(-60))}`);
+    }
+    return files;
+  }
+
+  /** Dead programs' temporary files planted beside the script and in the data folder. */
+  function plantStaleTemps(home, pid, name) {
+    const planted = [join(work, `.a-${name}.fountain.${pid}.${NANOS}.tmp`), join(dataFolder(home), `.sync-links.json.${pid}.${NANOS}.tmp`)];
+    for (const path of planted) writeFileSync(path, SCRIPT, { mode: 0o644 });
+    return planted;
+  }
+
+  it("a store that cannot be written while the program runs turns the next save into a sync problem, never a conflict", async () => {
+    await rig.withComputers(1, async (computers) => {
+      const app = computers.apps[0];
+      const home = computers.homes[0];
+      const { path, draftId } = await putOn(computers, "store-folder");
+      // The store is replaced by a folder: every write of it fails (as root too, unlike a read-only mode).
+      rmSync(storeOf(home));
+      mkdirSync(storeOf(home));
+      const first = "\nFIRST SAVE\n";
+      await saveText(app, first);
+      await waitFor(() => service.state.drafts.get(draftId).fountain_source === SCRIPT + first, { timeoutMs: 15_000, what: "the first push" });
+      await waitBadge(app, "Sync problem");
+      const second = "\nSECOND SAVE\n";
+      await saveText(app, second);
+      await waitFor(() => service.state.drafts.get(draftId).fountain_source === SCRIPT + first + second, { timeoutMs: 15_000, what: "the second push" });
+      await sleep(1_000);
+      assert.equal(await badge(app), "Sync problem");
+      assert.equal(await dialog(app, "desktop-sync-conflict-title"), null);
+      // The store can be written again: Sync now ends in step, with no copy made.
+      rmSync(storeOf(home), { recursive: true });
+      await chooseMenu(app, "File", "Sync now");
+      await waitBadge(app, "Synced");
+      const links = JSON.parse(readFileSync(storeOf(home), "utf8")).links;
+      assert.equal(Object.values(links)[0].baseUpdatedAt, service.state.drafts.get(draftId).updated_at);
+      assert.deepEqual(readdirSync(work).filter((n) => n.startsWith("a-store-folder")), ["a-store-folder.fountain"]);
+      assert.equal(readFileSync(path, "utf8"), SCRIPT + first + second);
+    });
+  });
+
+  it("the store is rewritten 0600 after a symbolic link to a readable file stood in its place", async () => {
+    await rig.withComputers(1, async (computers) => {
+      const app = computers.apps[0];
+      const home = computers.homes[0];
+      const { draftId } = await putOn(computers, "store-link");
+      const elsewhere = join(dataFolder(home), "elsewhere.json");
+      writeFileSync(elsewhere, readFileSync(storeOf(home)), { mode: 0o644 });
+      const before = readFileSync(elsewhere, "utf8");
+      rmSync(storeOf(home));
+      symlinkSync(elsewhere, storeOf(home));
+      await saveText(app, "\nAFTER THE LINK\n");
+      await waitFor(() => service.state.drafts.get(draftId).fountain_source.endsWith("AFTER THE LINK\n"), { timeoutMs: 15_000, what: "the push" });
+      await waitBadge(app, "Synced");
+      const stat = lstatSync(storeOf(home));
+      assert.ok(stat.isFile(), "a regular file, not the link");
+      assert.equal(stat.mode & 0o777, 0o600);
+      assert.equal(readFileSync(elsewhere, "utf8"), before, "the linked-to file is not written through");
+      assert.equal(statSync(elsewhere).mode & 0o777, 0o644);
+    });
+  });
+
+  it("an unreadable store is kept aside and the writer is told where, once", async () => {
+    await rig.withComputers(1, async (computers) => {
+      const app = computers.apps[0];
+      const home = computers.homes[0];
+      const { path } = await putOn(computers, "store-broken");
+      writeFileSync(storeOf(home), "{ this is not the record", { mode: 0o600 });
+      await openFile(app, computers.dialogs[0], path);
+      const aside = join(dataFolder(home), "sync-links.corrupt.json");
+      const banner = await waitFor(
+        () => app.driver.execute(`return [...document.querySelectorAll(".qf-notice")].map((n) => n.textContent).join(" ") || null;`),
+        { timeoutMs: 15_000, what: "the notice" },
+      );
+      assert.ok(banner.includes("could not be read, so scripts on this computer stopped syncing"), banner);
+      assert.ok(banner.includes(`\u201c${aside}\u201d`), banner);
+      assert.equal(readFileSync(aside, "utf8"), "{ this is not the record");
+      await waitBadge(app, "Not on QuillFrame");
+    });
+  });
+
+  // Each choice is answered and the program killed a moment later, at several delays: every copy is whole or
+  // absent (never empty), the script holds one whole text, and what the kill left behind is gone after start.
+  const CHOICES = [
+    { answer: "Keep this computer's", copy: null },
+    { answer: "Keep the website's", copy: "(this computer's copy " },
+    { answer: "Save the website's as a copy", copy: "(QuillFrame copy " },
+  ];
+  const DELAYS = [0, 40, 300];
+  for (const [c, { answer, copy }] of CHOICES.entries()) {
+    it(`kill -9 right after "${answer}" leaves each copy whole or absent, and no leftovers after start`, { timeout: 600_000 }, async () => {
+      await rig.withComputers(1, async (computers) => {
+        const name = `kill-${c}`;
+        const { path, draftId } = await putOn(computers, name);
+        const texts = new Set([SCRIPT]);
+        let answers = 0;
+        for (const [d, delay] of DELAYS.entries()) {
+          let app = computers.apps[0];
+          if ((await badge(app)) !== "Conflict") {
+            const theirs = `${service.state.drafts.get(draftId).fountain_source}\nTHE WEBSITE ${d}\n`;
+            draftControls["draft-edit"](service.state, { id: draftId, fountain_source: theirs });
+            await app.driver.execute(TYPE_AT_END, [`\nTHE DESK ${d}\n`]);
+            texts.add(theirs);
+            texts.add(await editorText(app));
+            await chooseMenu(app, "File", "Save");
+          }
+          await waitFor(
+            async () => (await dialog(app, "desktop-sync-conflict-title")) || ((await badge(app)) === "Conflict" && (await clickBadge(app)) && null),
+            { timeoutMs: 30_000, what: "the conflict dialog" },
+          );
+          await press(app, "desktop-sync-conflict-title", answer);
+          answers += 1;
+          await sleep(delay);
+          let planted = [];
+          app = await computers.crash(0, {
+            before: (deadPid) => {
+              const files = checkWhole(`a-${name}`, texts, `${answer}, killed after ${delay} ms`);
+              if (copy) assert.ok(files.filter((f) => f.includes(copy)).length <= answers, files.join(", "));
+              planted = plantStaleTemps(computers.homes[0], deadPid, name);
+            },
+          });
+          await waitFor(() => planted.every((p) => !existsSync(p)) && hiddenTemps(work).length === 0 && hiddenTemps(dataFolder(computers.homes[0])).length === 0, {
+            timeoutMs: 15_000,
+            what: "the temporary files of dead programs removed at start",
+          });
+          // The reopened script syncs on: in step, or the conflict still to answer.
+          await waitFor(async () => ["Synced", "Updated from QuillFrame", "Conflict"].includes(await badge(app)), { timeoutMs: 30_000, what: "the reopened script syncing" });
+          texts.add(readFileSync(path, "utf8"));
+          checkWhole(`a-${name}`, texts, `${answer}, after the restart`);
+        }
+        // Answered once more without a kill, the choice completes: its copy is there, whole.
+        const app = computers.apps[0];
+        if ((await badge(app)) === "Conflict") {
+          await waitFor(async () => (await dialog(app, "desktop-sync-conflict-title")) || ((await clickBadge(app)) && null), { timeoutMs: 15_000, what: "the conflict dialog" });
+          await press(app, "desktop-sync-conflict-title", answer);
+          answers += 1;
+        }
+        await waitFor(async () => ["Synced", "Updated from QuillFrame"].includes(await badge(app)), { timeoutMs: 30_000, what: "in step" });
+        const files = checkWhole(`a-${name}`, texts, `${answer}, at the end`);
+        const copies = files.filter((f) => copy && f.includes(copy));
+        if (copy) assert.ok(copies.length >= 1 && copies.length <= answers, files.join(", "));
+        else assert.deepEqual(files, [`a-${name}.fountain`]);
+      });
+    });
+  }
+
+  it('kill -9 after "Open from QuillFrame…" leaves the new file whole or absent', { timeout: 600_000 }, async () => {
+    await rig.withComputers(1, async (computers) => {
+      const draftText = `${SCRIPT}\n${"MARA counts the tips.\n".repeat(2000)}`;
+      draftControls["seed-draft"](service.state, { draft: { title: "Tips", fountain_source: draftText }, userId: WRITER.id });
+      // A script of this folder is open first, so the folder is one the program writes to.
+      const base = join(work, "opened-base.fountain");
+      writeFileSync(base, SCRIPT);
+      await openFile(computers.apps[0], computers.dialogs[0], base);
+      for (const [d, delay] of [0, 40, 300, 1_000].entries()) {
+        const app = computers.apps[0];
+        await waitForMenus(app);
+        await waitFor(
+          async () => {
+            const open = (await menuRows(app, "File")).find((row) => row.label === "Open from QuillFrame…");
+            await closeMenus(app);
+            return open && !open.disabled;
+          },
+          { timeoutMs: 30_000, what: "Open from QuillFrame… enabled" },
+        );
+        const target = join(work, `opened-${d}.fountain`);
+        computers.dialogs[0].answer({ answer: target, expect: "save" });
+        await chooseMenu(app, "File", "Open from QuillFrame…");
+        await waitDialog(app, "desktop-sync-open-from-title", "the open-from dialog");
+        // A new file each time: "Save another copy…" once the draft already has a file here.
+        await waitFor(
+          () =>
+            app.driver.execute(`const main = document.querySelector("button[data-draft-id]");
+              if (!main || main.disabled) return false;
+              const another = main.parentElement.querySelectorAll("button")[1];
+              (another ?? main).click();
+              return true;`),
+          { timeoutMs: 15_000, what: "the draft's button" },
+        );
+        await sleep(delay);
+        let planted = [];
+        await computers.crash(0, {
+          before: (deadPid) => {
+            checkWhole("opened-", new Set([draftText, SCRIPT]), `opened, killed after ${delay} ms`);
+            planted = plantStaleTemps(computers.homes[0], deadPid, `opened-${d}`);
+          },
+        });
+        await waitFor(() => planted.every((p) => !existsSync(p)) && hiddenTemps(work).length === 0, {
+          timeoutMs: 15_000,
+          what: "the temporary files of dead programs removed at start",
+        });
+      }
+      // The last kill came a second after the click: by then the draft's file was there, whole.
+      assert.equal(readFileSync(join(work, "opened-3.fountain"), "utf8"), draftText);
     });
   });
 });

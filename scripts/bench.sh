@@ -37,8 +37,9 @@
 #     (refused without a request); then the largest answer each route of the service accepts, its time
 #     and peak memory against the route's body limit.
 #   - the sync soak: two programs taking turns on one synced script through the fake web service for 200
-#     rounds, with random pauses and service failures: time per round, take-over, save to the draft and
-#     quiet pull, the troubles and conflicts met, and anything lost or written over (goal: nothing).
+#     rounds, with random pauses, service failures and kill -9 of either program in some rounds: rounds,
+#     kills and conflicts, time per round, take-over, save to the draft and quiet pull, the troubles met,
+#     and anything lost, written over or left empty (goal: nothing).
 #   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
 #     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
 #     switching Write to Read and back, the first entry beside the later ones (goal: under 100 ms) and the

@@ -2,9 +2,9 @@
 // service, and what a test does with them as the writer would: read the editor, the title bar's sync badge
 // and the dialogs, type, press buttons, bring a window to the front, quit.
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshDataHome, runOnDisplay, waitFor, withApp } from "./launcher.mjs";
+import { freshDataHome, launchApp, runOnDisplay, waitFor } from "./launcher.mjs";
 import { installRecordingBrowser } from "./recordingBrowser.mjs";
 import { scriptedDialogs } from "./scriptedDialogs.mjs";
 import { chooseMenu, waitForMenus } from "./writerMenus.mjs";
@@ -86,24 +86,71 @@ export function syncComputers({ display, service, work }) {
     await press(app, "desktop-account-title", "Close");
   }
 
-  /** Two programs, each connected to the same account with a key of its own. */
-  async function withTwoComputers(body) {
-    const homes = [freshDataHome(), freshDataHome()];
+  async function start(dataHome, env) {
+    const app = await launchApp({ display, dataHome, env });
+    try {
+      await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page's first script" });
+    } catch (error) {
+      await app.close().catch(() => undefined);
+      throw error;
+    }
+    return app;
+  }
+
+  /**
+   * `count` programs, each with a data folder, keyring and scripted dialogs of its own, connected to the
+   * same account with a key of its own. `computers.apps[i]` is the running program; `computers.crash(i)`
+   * kills it (kill -9), runs `before(deadPid)`, and starts it again over the same data folder and keyring,
+   * answering the new one.
+   */
+  async function withComputers(count, body, { connected = true } = {}) {
+    const homes = Array.from({ length: count }, () => freshDataHome());
     const dialogs = homes.map((_, i) => scriptedDialogs(work, `computer-${i}-${Date.now()}`));
     homes.forEach((home) => installRecordingBrowser(home));
-    await withApp(
-      display,
-      (a) =>
-        withApp(
-          display,
-          async (b) => {
-            await connect(a);
-            await connect(b);
-            await body({ a, b, dialogsA: dialogs[0], dialogsB: dialogs[1] });
-          },
-          { dataHome: homes[1], env: dialogs[1].env },
-        ),
-      { dataHome: homes[0], env: dialogs[0].env },
+    const apps = [];
+    const computers = {
+      apps,
+      homes,
+      dialogs,
+      async crash(i, { before = () => undefined } = {}) {
+        const old = apps[i];
+        process.kill(old.pid, "SIGKILL");
+        await waitFor(() => !old.running(), { timeoutMs: 10_000, what: "the killed program to end" });
+        apps[i] = null;
+        await old.close({ keepData: true });
+        await before(old.pid);
+        // The new program reads its scripted answers from the start: only answers given from now on count.
+        writeFileSync(dialogs[i].env.QF_TEST_DIALOGS, "");
+        apps[i] = await start(homes[i], dialogs[i].env);
+        return apps[i];
+      },
+    };
+    let failure = null;
+    try {
+      for (const [i, home] of homes.entries()) apps[i] = await start(home, dialogs[i].env);
+      if (connected) for (const app of apps) await connect(app);
+      await body(computers);
+    } catch (error) {
+      failure = error;
+    }
+    // The last started ends first; every data folder goes, and a leftover process still fails the test.
+    for (let i = apps.length - 1; i >= 0; i -= 1) {
+      if (apps[i]) await apps[i].close().catch((error) => (failure ??= error));
+      rmSync(homes[i], { recursive: true, force: true });
+    }
+    if (failure) throw failure;
+  }
+
+  /** Two programs, each connected to the same account with a key of its own. */
+  async function withTwoComputers(body) {
+    await withComputers(2, (computers) =>
+      body({
+        a: computers.apps[0],
+        b: computers.apps[1],
+        dialogsA: computers.dialogs[0],
+        dialogsB: computers.dialogs[1],
+        computers,
+      }),
     );
   }
 
@@ -148,5 +195,5 @@ export function syncComputers({ display, service, work }) {
     await waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 15_000, what: "the program to quit" });
   }
 
-  return { connect, withTwoComputers, shared, quit };
+  return { connect, withComputers, withTwoComputers, shared, quit };
 }

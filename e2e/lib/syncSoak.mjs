@@ -3,8 +3,12 @@
 // pauses or loses an answer, and the writer pauses at random. A conflict is settled with one of its three
 // answers at random, as a writer would, and a "Sync problem" with File › Sync now.
 //
+// In some rounds one of the programs is killed (kill -9) and started again over its data folder: the writer
+// while its save goes up or right after it answered a conflict, or the other one at any moment.
+//
 // Afterwards: the last text each program saved is still somewhere (the draft, its History, a file or a
-// copy), no copy was written over, and both programs end with the draft's text after a quiet pull.
+// copy), no copy was written over or left empty, and both programs end with the draft's text after a quiet
+// pull.
 // `soak` answers the figures of the run and the problems found; it asserts nothing itself.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -72,11 +76,15 @@ async function until(check, what, { app = null, timeoutMs = 60_000 } = {}) {
   );
 }
 
+/** How a round kills a program, when it does. */
+const KILLS = ["writer while its save goes up", "writer right after a conflict answer", "the other computer"];
+
 /**
  * Runs `rounds` rounds on two connected programs sharing a draft (`two` from withTwoComputers, `link` from
- * shared). `log` gets one line per round.
+ * shared). `log` gets one line per round. With `crash` (index → the program started again, as
+ * `two.computers.crash`), every third round kills one of them.
  */
-export async function soak({ service, work, two, link, rounds, seed, log = () => {} }) {
+export async function soak({ service, work, two, link, rounds, seed, log = () => {}, crash = null }) {
   const pick = random(seed);
   const started = Date.now();
   const [keyA, keyB] = [...service.state.keys.keys()];
@@ -100,6 +108,8 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     conflicts: {},
     syncNow: 0,
     copies: 0,
+    kills: {},
+    killedAfterAnswer: 0,
   };
   const problems = [];
 
@@ -110,6 +120,7 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     for (const name of readdirSync(work)) {
       if (!stems.some((stem) => name.startsWith(stem))) continue;
       const text = fileText(join(work, name));
+      if (text === "") problems.push(`the copy ${name} is empty`);
       if (!copies.has(name)) copies.set(name, text);
       else if (copies.get(name) !== text) problems.push(`the copy ${name} was written over`);
     }
@@ -125,6 +136,16 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     const website = pick() < 0.15;
     if (website) figures.troubles[WEBSITE] = (figures.troubles[WEBSITE] ?? 0) + 1;
     const stir = () => service.script(trouble.route, trouble.answer(pick), { times: trouble.times ?? 1 });
+    // Every third round kills a program (each computer in turn is the writer then); after a website edit (a
+    // conflict to answer) often right after the answer.
+    const killRound = crash !== null && round % 3 === 1;
+    const kill = !killRound ? null : website && pick() < 0.5 ? KILLS[1] : pick() < 0.5 ? KILLS[0] : KILLS[2];
+    let killed = null;
+    const killNow = async (computer, how) => {
+      killed = how;
+      figures.kills[how] = (figures.kills[how] ?? 0) + 1;
+      computer.app = await crash(computers.indexOf(computer));
+    };
     if (trouble?.early) stir();
 
     // The writer's window comes to the front, the other's goes behind; the writer takes over editing.
@@ -160,6 +181,13 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     await until(() => fileText(writer.path) === saved, `round ${round}: ${writer.name}'s save`, { timeoutMs: 15_000 });
     writer.lastSaved = saved;
     const savedAt = Date.now();
+    if (kill === "writer while its save goes up") {
+      await sleep(Math.floor(pick() * 4000));
+      await killNow(writer, kill);
+    } else if (kill === "the other computer") {
+      await sleep(Math.floor(pick() * 2000));
+      await killNow(other, kill);
+    }
 
     // Until the writer is in step with the draft: a conflict is answered, a sync problem retried.
     let reachedAt = null;
@@ -172,6 +200,11 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
           figures.conflicts[answer] = (figures.conflicts[answer] ?? 0) + 1;
           if (answer !== "Keep this computer's") figures.copies += 1;
           await press(writer.app, CONFLICT_DIALOG, answer);
+          if (kill === "writer right after a conflict answer" && killed === null) {
+            await sleep(Math.floor(pick() * 800));
+            figures.killedAfterAnswer += 1;
+            await killNow(writer, kill);
+          }
           return false;
         }
         const label = await badge(writer.app);
@@ -205,7 +238,7 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     if (trouble) service.unscript(trouble.route);
     scanCopies();
     figures.roundMs.push(Date.now() - roundStart);
-    const met = [trouble?.kind, website && WEBSITE].filter(Boolean).map((kind) => `, ${kind}`).join("");
+    const met = [trouble?.kind, website && WEBSITE, killed && `killed: ${killed}`].filter(Boolean).map((kind) => `, ${kind}`).join("");
     log(`round ${round}: ${writer.name} wrote${met}, ${Date.now() - roundStart} ms`);
   }
 
@@ -230,7 +263,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     // Later rounds write on top of a text, so it is kept when a kept text holds it whole.
     if (lastSaved !== null && !kept.some((text) => text.includes(lastSaved))) problems.push(`${name}'s last saved text is nowhere: ${JSON.stringify(lastSaved.slice(-80))}`);
   }
-  if (copies.size !== figures.copies) problems.push(`${copies.size} copies beside the scripts, ${figures.copies} made by the answers: ${[...copies.keys()].join(", ")}`);
+  // A kill right after an answer may come before its copy was written, and the answer is then given again.
+  const copiesExpected = figures.killedAfterAnswer === 0 ? copies.size === figures.copies : copies.size <= figures.copies;
+  if (!copiesExpected) problems.push(`${copies.size} copies beside the scripts, ${figures.copies} made by the answers: ${[...copies.keys()].join(", ")}`);
   const endTexts = computers.map((c) => fileText(c.path));
   if (endTexts[0] !== endTexts[1]) problems.push("the two computers end with different texts");
 
@@ -257,8 +292,11 @@ export function report({ figures, problems }) {
     Object.entries(table)
       .map(([k, v]) => `${k} ${v}`)
       .join(", ") || "none";
+  const conflicts = Object.values(figures.conflicts).reduce((a, b) => a + b, 0);
+  const kills = Object.values(figures.kills).reduce((a, b) => a + b, 0);
   return [
-    `rounds ${figures.rounds} (seed ${figures.seed}) in ${figures.seconds} s`,
+    `rounds ${figures.rounds} (seed ${figures.seed}) in ${figures.seconds} s; kills ${kills}, conflicts ${conflicts}`,
+    `kills (kill -9, then started again): ${counts(figures.kills)}`,
     `round: ${ms(figures.roundMs)}`,
     `take over editing: ${ms(figures.takeOverMs)}`,
     `save to the draft: ${ms(figures.saveToDraftMs)}`,

@@ -49,7 +49,7 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 34> kCommands = {{
+const std::array<CommandEntry, 35> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
@@ -146,6 +146,8 @@ const std::array<CommandEntry, 34> kCommands = {{
        return with_args(
            a, [&](std::vector<std::string> paths) { return cmd::sync_linked_paths(paths, links(x)); },
            TextList{"paths"}); }},
+    {"sync_links_kept_aside", S, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(a, [&] { return cmd::sync_links_kept_aside(links(x)); }); }},
     {"sync_paired_files", S, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::vector<std::string> ids) { return cmd::sync_paired_files(ids, access(x), links(x)); },

@@ -50,6 +50,11 @@ SyncResult sync_link_remove(const std::string& path, sync::LinkStore& links) {
   return answer("remove link", links.remove(path));
 }
 
+SyncResult sync_links_kept_aside(sync::LinkStore& links) {
+  auto kept = links.take_kept_aside();
+  return kept ? ordered_json{{"path", *kept}} : ordered_json(nullptr);
+}
+
 SyncResult sync_linked_paths(const std::vector<std::string>& paths, sync::LinkStore& links) {
   return answer("find linked files", links.linked_paths(paths));
 }

@@ -24,6 +24,8 @@ SyncResult sync_link_remove(const std::string& path, sync::LinkStore& links);
 SyncResult sync_linked_paths(const std::vector<std::string>& paths, sync::LinkStore& links);
 SyncResult sync_paired_files(const std::vector<std::string>& draft_ids, recent::FileAccess& access,
                              sync::LinkStore& links);
+// Where an unreadable links file was kept aside, answered once ({"path"}), else null.
+SyncResult sync_links_kept_aside(sync::LinkStore& links);
 
 SyncResult sync_save_copy(const std::string& path, const std::string& suggested_name, const std::string& contents,
                           const recent::FileAccess& access, const sync::CopyFallback& fallback);

@@ -1,10 +1,5 @@
 #include "copies/copy_names.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/write_atomic.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
@@ -39,22 +34,13 @@ std::expected<std::string, std::string> copy_stem(std::string_view name) {
 
 std::expected<std::filesystem::path, files::IoError> write_new(const std::filesystem::path& folder,
                                                                 std::string_view stem, std::string_view text) {
-  for (int n = 1; n <= last_copy_number; ++n) {
-    const std::string name = std::string(stem) + (n == 1 ? "" : " " + std::to_string(n)) + std::string(kExtension);
-    const std::filesystem::path candidate = folder / name;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::unexpected(files::IoError::system(errno));
-    }
-    ::close(fd);
-    if (auto written = files::write_atomic(candidate, text, files::Privacy::Private); !written) {
-      ::unlink(candidate.c_str());
-      return std::unexpected(std::move(written.error()));
-    }
-    return candidate;
-  }
-  return std::unexpected(files::IoError::program(files::ErrorKind::AlreadyExists, "too many copies with that name"));
+  // The copy appears only whole: a crash while it is written leaves no copy (and no empty file) under
+  // any of the series' names.
+  const auto name_at = [&](int n) {
+    return std::string(stem) + (n == 1 ? "" : " " + std::to_string(n)) + std::string(kExtension);
+  };
+  return files::publish_new(folder, name_at, last_copy_number, text, files::Privacy::Private,
+                            files::IoError::program(files::ErrorKind::AlreadyExists, "too many copies with that name"));
 }
 
 }  // namespace qf::copies

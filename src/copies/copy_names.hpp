@@ -7,15 +7,15 @@
 #include "files/io_error.hpp"
 
 // Names of copies: {stem}.fountain, then {stem} 2.fountain … {stem} 999.fountain, each claimed by an
-// exclusive create, so a copy never replaces a file and two copies made at once never share a name.
+// exclusive link, so a copy never replaces a file and two copies made at once never share a name.
 namespace qf::copies {
 
 // The stem of a plain file name ending in ".fountain" (any case); or the refusal's message.
 // Refused: empty, white space at either end, a leading ".", a control character (C0, DEL, C1), "/" or "\".
 std::expected<std::string, std::string> copy_stem(std::string_view name);
 
-// Claims the first free name of the series in the folder (created 0600, empty), then writes the text
-// into it atomically; the path of the new file. A failed write removes the claimed file.
+// Writes the text into a new 0600 file under the first free name of the series in the folder; the path
+// of the new file. The copy appears under its name only once its whole text is on disk.
 std::expected<std::filesystem::path, files::IoError> write_new(const std::filesystem::path& folder,
                                                                 std::string_view stem, std::string_view text);
 

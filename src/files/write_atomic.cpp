@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,21 @@ void flush_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+mode_t current_umask() {
+  // /proc answers without the set-and-restore of umask(2), which would race with other threads.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    try {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    } catch (...) {
+      break;
+    }
+  }
+  return 022;
+}
 
 std::filesystem::path temp_path_for(const std::filesystem::path& target, long pid, std::uint64_t nanos) {
   std::filesystem::path folder = target.parent_path();
@@ -74,6 +91,20 @@ std::expected<void, IoError> write_all(int fd, const char* data, std::size_t lef
 
 using Fill = std::function<std::expected<void, IoError>(int fd)>;
 
+// The temporary sibling of `target`, created exclusively and 0600; a name already taken (same
+// nanosecond) gets a fresh time stamp, and an interrupted open is tried again.
+std::expected<std::pair<std::filesystem::path, UniqueFd>, IoError> create_temp(const std::filesystem::path& target) {
+  int last_error = EEXIST;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    auto temp = temp_path_for(target, static_cast<long>(::getpid()), wall_clock_nanos());
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd) return std::pair{std::move(temp), std::move(fd)};
+    last_error = errno;
+    if (last_error != EEXIST && last_error != EINTR) break;
+  }
+  return std::unexpected(IoError::system(last_error));
+}
+
 std::expected<void, IoError> write_with(const std::filesystem::path& path, Privacy privacy, const WriteOps& ops,
                                         std::uint64_t* written_ms, const Fill& fill);
 
@@ -109,32 +140,24 @@ std::expected<void, IoError> write_with(const std::filesystem::path& path, Priva
                                         std::uint64_t* written_ms, const Fill& fill) {
   struct stat target{};
   const bool exists = ::stat(path.c_str(), &target) == 0;
-  const mode_t create_mode = exists || privacy == Privacy::Private ? 0600 : 0666;
+  const mode_t final_mode = exists && privacy != Privacy::AlwaysPrivate ? target.st_mode & 07777
+                            : privacy == Privacy::Normal                 ? 0666 & ~current_umask()
+                                                                         : 0600;
 
-  // Exclusive creation; a name already taken (same nanosecond) gets a fresh time stamp, and an
-  // interrupted open is tried again.
-  std::filesystem::path temp;
-  UniqueFd fd;
-  int last_error = EEXIST;
-  for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
-    temp = temp_path_for(path, static_cast<long>(::getpid()), wall_clock_nanos());
-    fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, create_mode));
-    if (fd) break;
-    last_error = errno;
-    if (last_error != EEXIST && last_error != EINTR) return std::unexpected(IoError::system(last_error));
-  }
-  if (!fd) return std::unexpected(IoError::system(last_error));
+  auto temp = create_temp(path);
+  if (!temp) return std::unexpected(std::move(temp.error()));
+  auto& [temp_path, fd] = *temp;
 
   // From here on a failure closes the file if it is open and removes the temporary path.
   auto fail = [&](IoError error) -> std::unexpected<IoError> {
     fd.reset();
-    (void)::unlink(temp.c_str());
+    (void)::unlink(temp_path.c_str());
     return std::unexpected(std::move(error));
   };
 
-  if (exists && ::fchmod(fd.get(), target.st_mode & 07777) != 0) return fail(IoError::system(errno));
-
   if (auto filled = fill(fd.get()); !filled) return fail(filled.error());
+  // The final permissions only once the content is complete (a write also clears set-id bits).
+  if (final_mode != 0600 && ::fchmod(fd.get(), final_mode) != 0) return fail(IoError::system(errno));
 
   if (ops.fsync(fd.get()) != 0) return fail(IoError::system(errno));
   if (written_ms) {
@@ -146,7 +169,7 @@ std::expected<void, IoError> write_with(const std::filesystem::path& path, Priva
   // interruption cannot, the data being flushed already.
   if (ops.close(fd.release()) != 0 && errno != EINTR) return fail(IoError::system(errno));
 
-  if (ops.rename(temp.c_str(), path.c_str()) != 0) return fail(IoError::system(errno));
+  if (ops.rename(temp_path.c_str(), path.c_str()) != 0) return fail(IoError::system(errno));
 
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
@@ -155,5 +178,55 @@ std::expected<void, IoError> write_with(const std::filesystem::path& path, Priva
 }
 
 }  // namespace
+
+std::expected<std::filesystem::path, IoError> publish_new(const std::filesystem::path& folder,
+                                                          const std::function<std::string(int)>& name_at, int count,
+                                                          std::string_view bytes, Privacy privacy,
+                                                          const IoError& exhausted, std::uint64_t* written_ms) {
+  if (count < 1) return std::unexpected(exhausted);
+  auto temp = create_temp(folder / name_at(1));
+  if (!temp) return std::unexpected(std::move(temp.error()));
+  auto& [temp_path, fd] = *temp;
+  bool temp_left = true;
+  auto fail = [&](IoError error) -> std::unexpected<IoError> {
+    fd.reset();
+    if (temp_left) (void)::unlink(temp_path.c_str());
+    return std::unexpected(std::move(error));
+  };
+
+  if (auto written = write_all(fd.get(), bytes.data(), bytes.size(), system_write_ops); !written)
+    return fail(written.error());
+  if (privacy == Privacy::Normal && ::fchmod(fd.get(), 0666 & ~current_umask()) != 0)
+    return fail(IoError::system(errno));
+  if (::fsync(fd.get()) != 0) return fail(IoError::system(errno));
+  if (written_ms) {
+    struct stat written{};
+    *written_ms = ::fstat(fd.get(), &written) == 0 ? modified_ms(written) : 0;
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) return fail(IoError::system(errno));
+
+  // The name is claimed only now, by an exclusive link of the whole text: the first free one wins.
+  for (int n = 1; n <= count; ++n) {
+    const std::filesystem::path candidate = folder / name_at(n);
+    if (::link(temp_path.c_str(), candidate.c_str()) == 0) {
+      (void)::unlink(temp_path.c_str());
+      flush_folder(folder);
+      return candidate;
+    }
+    int error = errno;
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK) {
+      // A file system without hard links: an exclusive rename claims the name the same way.
+      if (::renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+        temp_left = false;
+        flush_folder(folder);
+        return candidate;
+      }
+      error = errno;
+    }
+    if (error == EEXIST) continue;
+    return fail(IoError::system(error));
+  }
+  return fail(exhausted);
+}
 
 }  // namespace qf::files

@@ -12,7 +12,8 @@
 namespace qf::files {
 
 // Private data (recovery copy, sync links, copies) is created readable by the user alone.
-enum class Privacy { Normal, Private };
+// `AlwaysPrivate` also ends 0600 over an existing target, whatever its mode or what stood there.
+enum class Privacy { Normal, Private, AlwaysPrivate };
 
 // The system calls write_atomic makes once its temporary file is open. Tests hand in failing
 // ones to show what a full disk or a failing flush does; everything else uses the real calls.
@@ -24,9 +25,10 @@ struct WriteOps {
 };
 extern const WriteOps system_write_ops;
 
-// The only way any file is written: a temporary sibling created exclusively, every byte
-// written, flushed, closed, renamed over the target, then the folder flushed. The target is
-// replaced whole or left untouched; no temporary file is left behind on failure.
+// The only way any file is written: a temporary sibling created exclusively (0600 until its
+// content is complete, so a crash leaves no readable half-written copy), every byte written,
+// flushed, closed, renamed over the target, then the folder flushed. The target is replaced
+// whole or left untouched; no temporary file is left behind on failure.
 // An existing target's permission bits are kept; a new file gets 0666 less the umask, or 0600
 // for private data.
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
@@ -47,6 +49,20 @@ struct FileBytes {
 // The same, with the bytes taken from the file.
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, FileBytes bytes,
                                           Privacy privacy = Privacy::Normal);
+
+// Writes `bytes` into a new file in `folder` under the first free name of `name_at(1)` …
+// `name_at(count)`, never over an existing file: the text is written into a temporary sibling,
+// flushed, and only then published under its name by an exclusive link, so that a crash at any
+// moment leaves the whole file or none. The new file is 0600 for private data, else 0666 less
+// the umask. All names taken: `exhausted`. `written_ms` as for write_atomic.
+std::expected<std::filesystem::path, IoError> publish_new(const std::filesystem::path& folder,
+                                                          const std::function<std::string(int)>& name_at, int count,
+                                                          std::string_view bytes, Privacy privacy,
+                                                          const IoError& exhausted,
+                                                          std::uint64_t* written_ms = nullptr);
+
+// The process's file-creation mask, read without changing it (022 when it cannot be read).
+mode_t current_umask();
 
 // The temporary sibling: folder / ("." + name + "." + pid + "." + nanos + ".tmp"), the name
 // shortened when the whole would exceed the file-name length limit.

@@ -1,10 +1,15 @@
 #include "lib/setup_hook.hpp"
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "account/account.hpp"
+#include "files/bounded.hpp"
 #include "files/path_probe.hpp"
+#include "files/stale_temps.hpp"
 #include "last_script/last_script_store.hpp"
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
@@ -15,6 +20,38 @@
 #include "sync/sessions.hpp"
 
 namespace qf {
+namespace {
+
+// The folders this program writes to that it knows at start: its data folder, the copies' fall-back
+// folder, and the folders of the recent files, the last script and every linked script.
+std::vector<std::filesystem::path> written_folders(const std::filesystem::path& data_dir,
+                                                   const recent::FileAccess& access, sync::LinkStore& links) {
+  std::set<std::filesystem::path> folders{data_dir, data_dir / "sync-copies"};
+  const auto add_folder_of = [&](const std::filesystem::path& file) {
+    if (file.is_absolute() && file.has_parent_path()) folders.insert(file.parent_path());
+  };
+  for (const auto& file : access.recent()) add_folder_of(file);
+  if (auto last = last_script::read(data_dir / "last-script.json")) add_folder_of(*last);
+  for (const auto& file : links.linked_files()) add_folder_of(file);
+  return {folders.begin(), folders.end()};
+}
+
+// Removes what atomic writes of crashed runs left behind, in the background: each folder is given a
+// bounded time, so a drive that does not answer holds up only its own worker.
+void sweep_stale_temps(std::filesystem::path data_dir, std::shared_ptr<recent::FileAccess> access,
+                       std::shared_ptr<sync::LinkStore> links) {
+  try {
+    std::thread([data_dir = std::move(data_dir), access, links] {
+      for (const auto& folder : written_folders(data_dir, *access, *links)) {
+        (void)files::bounded([folder] { return files::remove_stale_temps(folder); }, std::chrono::seconds(3));
+      }
+    }).detach();
+  } catch (const std::exception&) {
+    // No thread now: the next start sweeps.
+  }
+}
+
+}  // namespace
 
 std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std::filesystem::path& data_dir,
                                                 const OpenMainWindow& open_main_window) {
@@ -22,7 +59,8 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   if (auto created = lib::paths::create_folder(data_dir); !created) return created;
 
   // The script files' states, which the file commands use.
-  states.manage(std::make_shared<recent::FileAccess>(data_dir / "recent-files.json"));
+  auto access = std::make_shared<recent::FileAccess>(data_dir / "recent-files.json");
+  states.manage(access);
   states.manage(std::make_shared<files::PathProbe>());
   states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json"}));
   states.manage(
@@ -36,7 +74,8 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   auto account = std::make_shared<account::Account>(std::move(*transport), base_url);
   states.manage(account);
   states.manage(std::make_shared<sync::AccountLink>(account));
-  states.manage(std::make_shared<sync::LinkStore>(data_dir / "sync-links.json"));
+  auto links = std::make_shared<sync::LinkStore>(data_dir / "sync-links.json");
+  states.manage(links);
   states.manage(std::make_shared<sync::SessionRegistry>());
   states.manage(std::make_shared<sync::CopyFallback>(sync::CopyFallback{data_dir / "sync-copies"}));
 
@@ -46,6 +85,8 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   } catch (const std::exception&) {
     // No thread for it now: the next device link or sign-out settles them.
   }
+
+  sweep_stale_temps(data_dir, access, links);
 
   return open_main_window();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "files/read_script.hpp"
 #include "files/write_atomic.hpp"
@@ -69,6 +70,7 @@ std::expected<LinkStore::Loaded, SyncError> LinkStore::read() {
   fs::path aside = path;
   aside.replace_extension("corrupt.json");
   if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    kept_aside_ = aside;
     log::warn(log::sync_target, "the sync links file could not be understood; it was kept aside and sync starts with no links");
     return Loaded{};
   }
@@ -88,11 +90,13 @@ std::expected<LinkFile, SyncError> LinkStore::read_to_change() {
 std::expected<void, SyncError> LinkStore::write(const LinkFile& file) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) {
-    // Created private before anything is in it; the atomic write keeps these permissions.
+    // Created private before anything is in it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
-  if (auto written = files::write_atomic(path, encode_link_file(file), files::Privacy::Private); !written)
+  // 0600 whatever stood at the path (a file made readable to others, a symbolic link to one): the
+  // rename replaces the path itself and the pointed-to file is never written through.
+  if (auto written = files::write_atomic(path, encode_link_file(file), files::Privacy::AlwaysPrivate); !written)
     return std::unexpected(storage("Could not save which files sync with QuillFrame: " + written.error().text()));
   return {};
 }
@@ -174,6 +178,26 @@ std::expected<std::vector<PairedCandidate>, SyncError> LinkStore::paired_candida
     candidates.push_back({link.draft_id, link.linked_at, path == loaded->file.paths.end() ? key : path->second});
   }
   return candidates;
+}
+
+std::vector<std::string> LinkStore::linked_files() {
+  std::lock_guard guard(lock_);
+  auto loaded = read();
+  std::vector<std::string> files;
+  if (!loaded) return files;
+  for (const auto& [key, link] : loaded->file.links) {
+    const auto given = loaded->file.paths.find(key);
+    files.push_back(given == loaded->file.paths.end() ? key : given->second);
+  }
+  return files;
+}
+
+std::optional<std::string> LinkStore::take_kept_aside() {
+  std::lock_guard guard(lock_);
+  (void)read();
+  auto kept = std::exchange(kept_aside_, std::nullopt);
+  if (!kept) return std::nullopt;
+  return text::lossy_utf8(kept->native());
 }
 
 }  // namespace qf::sync

@@ -42,6 +42,12 @@ class LinkStore {
   std::expected<std::vector<std::string>, SyncError> linked_paths(const std::vector<std::string>& files);
   // Every link whose draft is one of the ids, in key order.
   std::expected<std::vector<PairedCandidate>, SyncError> paired_candidates(const std::vector<std::string>& ids);
+  // The path of every linked file as the page gave it (the key when none was given); none while the
+  // file cannot be read.
+  std::vector<std::string> linked_files();
+  // Where an unreadable links file was kept aside since the last time this was asked, once: reads the
+  // file first, so that an unreadable one is set aside now.
+  std::optional<std::string> take_kept_aside();
 
   const std::filesystem::path path;  // data folder / "sync-links.json"
 
@@ -54,7 +60,8 @@ class LinkStore {
   std::expected<LinkFile, SyncError> read_to_change();
   std::expected<void, SyncError> write(const LinkFile& file);
 
-  std::mutex lock_;  // serialises the operations; guards no data
+  std::mutex lock_;  // serialises the operations, and guards kept_aside_
+  std::optional<std::filesystem::path> kept_aside_;  // set aside and not yet told to the writer
 };
 
 // The key of a path: its canonical folder joined with its own name (the last part never resolved), as

@@ -45,9 +45,9 @@ struct Fixture : ::testing::Test {
   Answers answers;
 };
 
-TEST_F(Fixture, TheThirtyFourNamesAndWhereTheyRun) {
+TEST_F(Fixture, TheThirtyFiveNamesAndWhereTheyRun) {
   auto table = qf::command_table();
-  ASSERT_EQ(table.size(), 34u);
+  ASSERT_EQ(table.size(), 35u);
   std::set<std::string_view> inline_names, dialog_names, names;
   int account = 0, sync = 0, file = 0;
   for (const auto& e : table) {
@@ -56,7 +56,7 @@ TEST_F(Fixture, TheThirtyFourNamesAndWhereTheyRun) {
     if (e.runs == qf::Runs::dialog) dialog_names.insert(e.name);
     (e.family == qf::Family::file ? file : e.family == qf::Family::account ? account : sync)++;
   }
-  EXPECT_EQ(names.size(), 34u);
+  EXPECT_EQ(names.size(), 35u);
   // recent_files and file_modified look at the writer's drives, which may hang: they run on workers.
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "write_recovery", "set_last_script",
                                                        "clear_recovery", "read_recovery"}));
@@ -65,7 +65,7 @@ TEST_F(Fixture, TheThirtyFourNamesAndWhereTheyRun) {
                                                        "sync_save_copy_as", "sync_save_draft_as"}));
   EXPECT_EQ(file, 14);
   EXPECT_EQ(account, 6);
-  EXPECT_EQ(sync, 14);
+  EXPECT_EQ(sync, 15);
 }
 
 TEST_F(Fixture, UnknownAndNearMissNamesAreNotHandled) {

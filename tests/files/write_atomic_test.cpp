@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "files/describe.hpp"
 #include "files/write_atomic.hpp"
@@ -245,6 +246,44 @@ TEST(WriteAtomic, InterruptedAndShortWritesStillWriteEveryByte) {
   for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
   ASSERT_TRUE(write_atomic(dir / "s.fountain", content, Privacy::Normal, ops));
   EXPECT_EQ(qf::test::read_file(dir / "s.fountain"), content);
+}
+
+// While its text is being written the temporary file is readable by the user alone, whatever the
+// target's mode becomes: a crash mid-write leaves no copy of the text for others to read.
+mode_t mode_while_writing = 0;
+TEST(WriteAtomic, TheTemporaryFileIsPrivateUntilItsTextIsComplete) {
+  UmaskGuard mask(022);
+  qf::test::TempDir dir;
+  WriteOps ops = system_write_ops;
+  ops.write = [](int fd, const void* d, std::size_t n) -> ssize_t {
+    struct stat st{};
+    ::fstat(fd, &st);
+    mode_while_writing = st.st_mode & 07777;
+    return ::write(fd, d, n);
+  };
+  struct Case {
+    const char* what;
+    std::optional<unsigned> existing;
+    Privacy privacy;
+    unsigned after;
+  };
+  for (const Case c : {Case{"new script", std::nullopt, Privacy::Normal, 0644u},
+                       Case{"script readable to all", 0644u, Privacy::Normal, 0644u},
+                       Case{"set-group-id script", 02664u, Privacy::Normal, 02664u},
+                       Case{"new private data", std::nullopt, Privacy::Private, 0600u},
+                       Case{"private data made readable", 0644u, Privacy::AlwaysPrivate, 0600u}}) {
+    const auto path = dir / "s.fountain";
+    std::filesystem::remove(path);
+    if (c.existing) {
+      qf::test::write_file(path, "old");
+      ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
+    }
+    mode_while_writing = 0;
+    ASSERT_TRUE(write_atomic(path, "new", c.privacy, ops)) << c.what;
+    EXPECT_EQ(mode_while_writing, 0600u) << c.what;
+    EXPECT_EQ(qf::test::mode_of(path), c.after) << c.what;
+    EXPECT_EQ(qf::test::read_file(path), "new") << c.what;
+  }
 }
 
 TEST(WriteAtomic, ReportsTheWrittenContentsModificationTime) {

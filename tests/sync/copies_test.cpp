@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../commands/command_fixture.hpp"
 #include "commands/sync_commands.hpp"
@@ -71,6 +72,19 @@ TEST_F(CopiesTest, ACopyTakesTheNextFreeNumberAndNeverOverwrites) {
   EXPECT_EQ(read_file(doc(name)), "keep me");
   EXPECT_EQ(read_file(copy["path"].get<std::string>()), "new text");
   EXPECT_EQ(mode_of(copy["path"].get<std::string>()), 0600u);
+}
+
+TEST_F(CopiesTest, ACopyIsPublishedWholeAndLeavesNoTemporaryFile) {
+  const std::string text(1 << 20, 'x');
+  auto copy = qf::copies::write_new(docs, "Pilot (QuillFrame copy)", text);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(read_file(*copy), text);
+  EXPECT_EQ(mode_of(*copy), 0600u);
+  // Only the script and the copy: the temporary file the text was written into is gone.
+  EXPECT_EQ(qf::test::entry_count(docs), 2u);
+  struct stat st{};
+  ASSERT_EQ(::stat(copy->c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
 TEST_F(CopiesTest, LongestNamesAndTheLastNumber) {

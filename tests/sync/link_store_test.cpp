@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "../commands/command_fixture.hpp"
+#include "commands/save_draft.hpp"
 #include "commands/sync_commands.hpp"
 #include "sync/link_store.hpp"
 #include "sync/paired_files.hpp"
@@ -52,6 +55,10 @@ TEST_P(UnreadableLinksFile, IsKeptAsideAndTheNextLinkWritesAFreshPrivateFile) {
   ASSERT_TRUE(store.set(path, link_to("d1")));
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(store.get(path).value(), link_to("d1"));
+
+  // The writer is told once where the old file was kept.
+  EXPECT_EQ(qf::commands::sync_links_kept_aside(store).value().dump(), nlohmann::ordered_json({{"path", aside.string()}}).dump());
+  EXPECT_EQ(qf::commands::sync_links_kept_aside(store).value().dump(), "null");
 }
 
 const Unreadable unreadable_files[] = {
@@ -131,6 +138,46 @@ TEST_F(LinkStoreTest, RelativePathsAndScriptsNeverOpenedAreRefused) {
   EXPECT_TRUE(qf::commands::sync_link_set(path, link_to("d1"), access, store));
 }
 
+TEST_F(LinkStoreTest, AnUnreadableFileIsKeptAsideByTheQuestionItselfAndAReadableOneTellsNothing) {
+  EXPECT_EQ(qf::commands::sync_links_kept_aside(store).value().dump(), "null");
+  write_file(file, "{ not json");
+  EXPECT_EQ(qf::commands::sync_links_kept_aside(store).value()["path"], aside.string());
+  EXPECT_EQ(read_file(aside), "{ not json");
+}
+
+// The file is rewritten 0600 whatever stood at its path; a symbolic link is replaced, never written through.
+TEST_F(LinkStoreTest, EveryWriteLeavesAPrivateRegularFile) {
+  const auto path = script("a.fountain");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const fs::path other = data / "elsewhere.json";
+  const Case cases[] = {
+      {"a file made readable to all", [&] { write_file(file, "{}"); ::chmod(file.c_str(), 0644); }},
+      {"a symbolic link to a readable file",
+       [&] {
+         write_file(other, "{}");
+         ::chmod(other.c_str(), 0644);
+         fs::create_symlink(other, file);
+       }},
+      {"a dangling symbolic link", [&] { fs::create_symlink(data / "missing.json", file); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file);
+    fs::remove(other);
+    c.plant();
+    ASSERT_TRUE(store.set(path, link_to("d1"))) << c.what;
+    EXPECT_FALSE(fs::is_symlink(file)) << c.what;
+    EXPECT_EQ(mode_of(file), 0600u) << c.what;
+    if (fs::exists(other)) {
+      EXPECT_EQ(read_file(other), "{}") << c.what;
+      EXPECT_EQ(mode_of(other), 0644u) << c.what;
+    }
+    EXPECT_EQ(store.get(path).value(), link_to("d1")) << c.what;
+  }
+}
+
 TEST_F(LinkStoreTest, AFileThatCannotBeKeptAsideBlocksChangesButNotReaders) {
   QF_SKIP_UNLESS_ROOT();
   fs::permissions(dir.path(), fs::perms(0755));
@@ -171,6 +218,27 @@ TEST_F(LinkStoreTest, PairedFilesComeNewestFirstAndOnlyScriptsThatExistAreApprov
   paired = qf::commands::sync_paired_files({"d1"}, fresh, store).value();
   EXPECT_EQ(paired.dump(), R"({"d1":[{"path":")" + mar + R"(","name":"mar.FOUNTAIN","exists":false}]})");
   EXPECT_EQ(qf::commands::sync_paired_files({}, fresh, store).value().dump(), "{}");
+}
+
+}  // namespace
+
+namespace {
+
+// A draft saved into a file that is not there yet appears only whole; a file the writer chose to
+// replace is replaced as an ordinary save does.
+TEST_F(LinkStoreTest, ADraftSavedIntoANewFileAppearsWholeUnderItsName) {
+  const auto fresh = doc("Act One.fountain");
+  auto saved = qf::commands::save_draft_at(access, store, fresh, "FADE IN:\n").value();
+  EXPECT_EQ(saved["path"], fresh.string());
+  EXPECT_EQ(saved["name"], "Act One.fountain");
+  EXPECT_EQ(read_file(fresh), "FADE IN:\n");
+  EXPECT_TRUE(access.is_approved(fresh));
+  EXPECT_EQ(qf::test::entry_count(docs), 1u);
+
+  auto replaced = qf::commands::save_draft_at(access, store, fresh, "FADE OUT.\n").value();
+  EXPECT_EQ(replaced["path"], fresh.string());
+  EXPECT_EQ(read_file(fresh), "FADE OUT.\n");
+  EXPECT_EQ(qf::test::entry_count(docs), 1u);
 }
 
 }  // namespace

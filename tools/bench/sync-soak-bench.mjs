@@ -1,6 +1,7 @@
 // The sync soak as a benchmark: two test programs (the test build under Xvfb) taking turns on one synced
-// script through the fake web service on loopback, with random pauses and service failures; prints the
-// figures of the run and what it found lost or written over. Figures only; nothing is asserted.
+// script through the fake web service on loopback, with random pauses, service failures and kill -9 of
+// either program in some rounds; prints the figures of the run (rounds, kills, conflicts and the times)
+// and what it found lost or written over. Figures only; nothing is asserted.
 // Usage: node tools/bench/sync-soak-bench.mjs [--rounds N] [--seed N]
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -24,7 +25,7 @@ try {
   const rig = syncComputers({ display: x.display, service, work });
   await rig.withTwoComputers(async (two) => {
     const link = await rig.shared(two, "soak");
-    const outcome = await soak({ service, work, two, link, rounds, seed });
+    const outcome = await soak({ service, work, two, link, rounds, seed, crash: (i) => two.computers.crash(i) });
     for (const line of report(outcome)) console.log(line);
   });
 } finally {

@@ -17,6 +17,7 @@ export const SYNC_COMMANDS = {
   sessionLeave: "sync_session_leave",
   pairedFiles: "sync_paired_files",
   linkedPaths: "sync_linked_paths",
+  keptAside: "sync_links_kept_aside",
 } as const satisfies Record<keyof SyncClient, string>;
 
 /** The client over the native core: one command per method, rejections passed on as the core gave them. */
@@ -37,6 +38,7 @@ export function desktopSyncClient(bridge: DesktopBridge = desktopBridge): SyncCl
     sessionLeave: (id) => bridge.invoke(c.sessionLeave, { id }),
     pairedFiles: (draftIds) => bridge.invoke(c.pairedFiles, { draftIds }),
     linkedPaths: (paths) => bridge.invoke(c.linkedPaths, { paths }),
+    keptAside: () => bridge.invoke(c.keptAside),
   };
 }
 
@@ -62,6 +64,7 @@ export function browserSyncClient(): SyncClient {
     sessionLeave: async () => undefined,
     pairedFiles: async () => ({}),
     linkedPaths: async () => [],
+    keptAside: async () => null,
   };
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { linkExisting, linkNew, openDraft, resolve, unlink } from "./syncOperations";
+import { keptAsideText, UNSAVED_REMOTE } from "./syncEngine";
 import { ACCOUNT, linkFor, makeRig, settle, started, typeAndSave } from "./testing/fakeSync";
 
 const PATH = "/scripts/Pilot.fountain";
@@ -95,6 +96,78 @@ describe("push after a save", () => {
   });
 });
 
+describe("this computer's own pushes when the link could not record them", () => {
+  const READ_ONLY = { kind: "storage", message: "Could not save which files sync with QuillFrame: Read-only file system" };
+
+  /**
+   * The link store turns read-only: a push is stored but its link cannot be written, then the writer
+   * saves again (with a reload of the file in between, or not); then the store is writable again.
+   */
+  it.each([false, true])("the next save goes up without a conflict (reloaded in between: %s)", async (restartBetween) => {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    const stale = rig.service.links.get(PATH);
+    rig.service.failNext("setLink", ...Array.from({ length: 3 }, () => ({ ...READ_ONLY })));
+    typeAndSave(rig, BASE + "First.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "First.\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("error");
+    if (restartBetween) {
+      rig.engine.setDocument(PATH, 2);
+      await rig.engine.idle();
+      await settle();
+    }
+    typeAndSave(rig, BASE + "Second.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    await settle();
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "Second.\n");
+    expect(rig.engine.getSnapshot().status).toMatchObject({ state: "error", message: READ_ONLY.message });
+    expect(rig.service.links.get(PATH)).toEqual(stale);
+
+    rig.service.failures.delete("setLink");
+    await rig.engine.syncNow();
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.links.get(PATH)).toMatchObject({ syncedHash: `hash:${BASE}Second.\n`, baseUpdatedAt: rig.service.drafts.get(id)!.updatedAt });
+  });
+
+  it("a change made elsewhere after this computer's push is still a conflict", async () => {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.failNext("setLink", { kind: "storage", message: "Could not save which files sync with QuillFrame: Read-only file system" });
+    typeAndSave(rig, BASE + "First.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    rig.service.editRemotely(id, BASE + "First.\nThe laptop's line.\n");
+    typeAndSave(rig, BASE + "Second.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    await settle();
+    const status = rig.engine.getSnapshot().status;
+    expect(status.state).toBe("conflict");
+    expect(status.state === "conflict" && status.theirs.fountainSource).toBe(BASE + "First.\nThe laptop's line.\n");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "First.\nThe laptop's line.\n");
+  });
+
+  it("a text that came from elsewhere ends what counts as this computer's own", async () => {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    typeAndSave(rig, BASE + "Mine.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    rig.service.editRemotely(id, "THEIRS\n");
+    await rig.engine.syncNow();
+    expect(rig.doc.savedText).toBe("THEIRS\n");
+    // Elsewhere the draft goes back to the text this computer once sent; this computer's new text conflicts.
+    rig.service.editRemotely(id, BASE + "Mine.\n");
+    typeAndSave(rig, "THEIRS\nMore here.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().status.state).toBe("conflict");
+  });
+});
+
 describe("the pull rules", () => {
   type Case = {
     name: string;
@@ -129,6 +202,33 @@ describe("the pull rules", () => {
     expect(rig.service.count("getDraft")).toBe(1);
     expect(rig.service.count("push")).toBe(pushes);
     if (pulled) expect(rig.doc.savedText).toBe(text);
+  });
+
+  it("a draft's text that reached the editor but not the file says so, and a later save syncs", async () => {
+    const rig = makeRig();
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.editRemotely(id, "THEIRS\n");
+    rig.doc.saveFails = true;
+    await started(rig);
+    expect(rig.doc.text).toBe("THEIRS\n");
+    expect(rig.engine.getSnapshot().status).toMatchObject({ state: "error", message: UNSAVED_REMOTE });
+    rig.doc.saveFails = false;
+    typeAndSave(rig, "THEIRS\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.count("push")).toBe(0);
+  });
+
+  it("tells once that the record of links was unreadable and where it was kept", async () => {
+    const rig = makeRig({ linked: false });
+    rig.service.keptAsidePath = "/data/sync-links.corrupt.json";
+    await started(rig);
+    expect(rig.engine.getSnapshot().notice).toMatchObject({ kind: "error", message: keptAsideText("/data/sync-links.corrupt.json") });
+    expect(keptAsideText("/x")).toContain("\u201c/x\u201d");
+    rig.engine.setDocument(PATH, 2);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().notice).toBeNull();
   });
 
   it("clears the pulled mark when the writer types something else, and a pull's own save schedules no push", async () => {
@@ -346,6 +446,16 @@ describe("operations", () => {
     expect(rig.doc.savedText).toBe("THEIRS\n");
     expect(rig.engine.getSnapshot().status.state).toBe("synced");
     expect(rig.engine.getSnapshot().notice?.message).toBe(`This computer's text was saved as \u201c${rig.service.copies[0].name}\u201d, beside this script.`);
+  });
+
+  it("keepTheirs whose text cannot be saved to the file says so instead of changes to sync", async () => {
+    const { rig } = await inConflict();
+    rig.doc.saveFails = true;
+    await resolve(rig.engine, "keepTheirs");
+    expect(rig.doc.text).toBe("THEIRS\n");
+    expect(rig.doc.savedText).toBe("MINE\n");
+    expect(rig.engine.getSnapshot().status).toMatchObject({ state: "error", message: UNSAVED_REMOTE });
+    expect(rig.engine.getSnapshot().notice?.message).toMatch(/The website's text is in the editor\. Save to write it to the file\.$/);
   });
 
   it("saveTheirsAsCopy keeps the website's text in a copy and sends this computer's", async () => {

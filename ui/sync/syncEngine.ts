@@ -58,6 +58,17 @@ export const QUIET_INTERVAL_MS = 60_000;
 export const QUIET_GAP_MS = 15_000;
 
 const FAILURE_STATES = new Set(["error", "offline", "notConnected", "updateRequired"]);
+/** How many of this computer's own pushed texts are remembered (hashes only). */
+const SENT_KEPT = 64;
+
+/** The words for a pull or a choice whose text reached the editor but not the file. */
+export const UNSAVED_REMOTE =
+  "The website's text is in the editor, but it could not be saved to the file. Save to write it there; syncing goes on after that.";
+
+/** The words for a record of links that could not be read and was set aside. */
+export function keptAsideText(path: string): string {
+  return `The record of which scripts sync with QuillFrame could not be read, so scripts on this computer stopped syncing. It was kept as \u201c${path}\u201d. To sync a script again, open it and put it on QuillFrame, matching it to its draft.`;
+}
 const LOUD_WHEN_QUIET = new Set(["offline", "notConnected", "updateRequired", "missing"]);
 
 /**
@@ -103,6 +114,15 @@ export class DraftSyncEngine {
   visible = false;
   focused = false;
   following = 0;
+  /**
+   * Hashes of the texts this computer sent to the draft `sentFor` since it last took a text from
+   * elsewhere. The draft holding one of them holds this computer's own earlier text, not a change made
+   * elsewhere, even when the link could not record that push.
+   */
+  sentFor: string | null = null;
+  sent = new Set<string>();
+  /** `link` was moved on from what the link store holds, and still has to be written. */
+  linkUnwritten = false;
   readonly presence: EditingPresence;
 
   private readonly listeners = new Set<() => void>();
@@ -266,6 +286,7 @@ export class DraftSyncEngine {
     this.offlineStep = 0;
     this.notice = null;
     this.inStepText = null;
+    this.linkUnwritten = false;
     this.syncedAt = null;
     this.pulledAt = null;
     this.pulledText = null;
@@ -386,7 +407,18 @@ export class DraftSyncEngine {
     if (!this.alive(g)) return;
     this.link = link;
     this.refreshStatus();
+    await this.tellKeptAside(g);
     if (this.usable()) await this.run(g, false);
+  }
+
+  /** Once: the record of links was unreadable and set aside, so every script stopped syncing. */
+  private async tellKeptAside(g: number): Promise<void> {
+    try {
+      const kept = await this.client.keptAside();
+      if (kept && this.alive(g)) this.say("error", keptAsideText(kept.path));
+    } catch {
+      // Nothing to tell, or the core cannot say: syncing goes on as it is.
+    }
   }
 
   refreshStatus(): void {
@@ -425,7 +457,7 @@ export class DraftSyncEngine {
   }
 
   async pull(g: number, quiet = false): Promise<void> {
-    const link = this.link;
+    let link = this.link;
     const path = this.path;
     if (!link || path === null) return;
     if (!quiet) this.setStatus({ state: "syncing", draftTitle: this.title() });
@@ -435,6 +467,11 @@ export class DraftSyncEngine {
     this.needsPull = false;
     this.offlineStep = 0;
     this.cancel("quietRetryTimer");
+    if (draft.updatedAt !== link.baseUpdatedAt && link.syncedHash !== "") {
+      const own = await this.ownText(link, draft);
+      if (!this.alive(g)) return;
+      if (own !== null) link = this.rebase(link, draft, own);
+    }
     if (draft.updatedAt === link.baseUpdatedAt && link.syncedHash !== "") {
       await this.push(g);
       return;
@@ -468,10 +505,11 @@ export class DraftSyncEngine {
       if (result === "changed") {
         this.setConflict(draft);
       } else if (result === "unsaved") {
-        this.needsPull = true;
+        this.forgetSent();
         this.markPulled(draft.fountainSource);
-        this.setStatus({ state: "pending", draftTitle: this.title() });
+        this.setUnsavedRemote();
       } else {
+        this.forgetSent();
         const held = await this.adoptApplied(g, path, draft, draftHash);
         if (this.alive(g)) {
           this.markPulled(held);
@@ -494,11 +532,17 @@ export class DraftSyncEngine {
       const hash = await this.hash(text);
       if (!this.alive(g) || !this.here(path)) return;
       if (hash === link.syncedHash) {
+        if (this.linkUnwritten) {
+          await this.client.setLink(path, link);
+          if (!this.alive(g)) return;
+          this.linkUnwritten = false;
+        }
         this.inStepText = text;
         this.setSynced();
         return;
       }
       this.setStatus({ state: "syncing", draftTitle: this.title() });
+      this.noteSent(link.draftId, hash);
       const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: link.baseUpdatedAt });
       this.offlineStep = 0;
       if (!(await this.settle(g, path, link, text, hash, outcome))) return;
@@ -515,6 +559,7 @@ export class DraftSyncEngine {
       await this.client.setLink(path, next);
       if (!this.alive(g)) return false;
       this.link = next;
+      this.linkUnwritten = false;
       this.inStepText = text;
       this.emit();
       return true;
@@ -526,8 +571,56 @@ export class DraftSyncEngine {
       await this.adopt(g, path, outcome.draft, hash, text);
       return this.alive(g);
     }
+    if (this.isSent(link.draftId, theirs) && this.link !== null) {
+      // The draft holds a text this computer sent earlier (its link missed that push): go on from there.
+      this.rebase(this.link, outcome.draft, theirs);
+      return true;
+    }
     this.setConflict(outcome.draft);
     return false;
+  }
+
+  /** Remembers a text sent to the draft (by its hash). */
+  noteSent(draftId: string, hash: string): void {
+    if (this.sentFor !== draftId) {
+      this.sentFor = draftId;
+      this.sent = new Set();
+    }
+    this.sent.delete(hash);
+    this.sent.add(hash);
+    if (this.sent.size > SENT_KEPT) this.sent.delete(this.sent.values().next().value as string);
+  }
+
+  isSent(draftId: string, hash: string): boolean {
+    return this.sentFor === draftId && this.sent.has(hash);
+  }
+
+  /** A text from elsewhere replaced this computer's: what it sent before is no longer its newest. */
+  forgetSent(): void {
+    this.sentFor = null;
+    this.sent = new Set();
+  }
+
+  /** The hash of the draft's text when this computer sent that text itself, else null. */
+  private async ownText(link: FileLink, draft: Draft): Promise<string | null> {
+    if (this.sentFor !== link.draftId || this.sent.size === 0) return null;
+    const hash = await this.hash(draft.fountainSource);
+    return this.isSent(link.draftId, hash) ? hash : null;
+  }
+
+  /** The link as it would be had it recorded this computer's push of the draft's text. */
+  private rebase(link: FileLink, draft: Draft | PushOutcome["draft"], hash: string): FileLink {
+    const next: FileLink = { ...link, draftTitle: draft.title, baseUpdatedAt: draft.updatedAt, syncedHash: hash };
+    this.link = next;
+    this.linkUnwritten = true;
+    return next;
+  }
+
+  /** The editor holds a text from the service that the file does not: said as a problem, never as "pending". */
+  setUnsavedRemote(): void {
+    this.needsPull = true;
+    this.failure = { kind: "storage", message: UNSAVED_REMOTE };
+    this.setStatus({ state: "error", draftTitle: this.title(), message: UNSAVED_REMOTE, reference: null });
   }
 
   /**
@@ -549,6 +642,7 @@ export class DraftSyncEngine {
     await this.client.setLink(path, next);
     if (!this.alive(g)) return;
     this.link = next;
+    this.linkUnwritten = false;
     this.inStepText = text;
     this.emit();
   }

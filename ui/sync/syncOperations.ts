@@ -267,10 +267,11 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
         if (result === "changed") {
           engine.say("error", `You kept typing, so nothing was replaced. Your earlier text is in ${place}. Choose again when you are ready.`);
         } else if (result === "unsaved") {
-          engine.needsPull = true;
-          engine.setStatus({ state: "pending", draftTitle: engine.title() });
+          engine.forgetSent();
+          engine.setUnsavedRemote();
           engine.say("info", `This computer's text was saved as ${place}. The website's text is in the editor. Save to write it to the file.`);
         } else {
+          engine.forgetSent();
           const held = await engine.adoptApplied(g, path, theirs);
           if (!engine.alive(g)) return;
           engine.markInStep(held);
@@ -288,6 +289,7 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
       // The conflict stays shown until the service answers: nothing here claims "syncing".
       const hash = await engine.hash(mine);
       if (!engine.alive(g)) return;
+      engine.noteSent(link.draftId, hash);
       const outcome = await engine.client.push({
         id: link.draftId,
         fountainSource: mine,

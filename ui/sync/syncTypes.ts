@@ -109,6 +109,8 @@ export interface SyncClient {
   sessionLeave(id: string): Promise<void>;
   pairedFiles(draftIds: string[]): Promise<Record<string, PairedFile[]>>;
   linkedPaths(paths: string[]): Promise<string[]>;
+  /** Where an unreadable record of links was kept aside, told once; null otherwise. */
+  keptAside(): Promise<{ path: string } | null>;
 }
 
 export interface SyncCopies {

@@ -212,6 +212,13 @@ export class FakeService implements SyncClient {
   };
   pairedFiles = async () => ({});
   linkedPaths = async () => [];
+  /** An unreadable links file the native store set aside, told once. */
+  keptAsidePath: string | null = null;
+  keptAside = async () => {
+    const path = this.keptAsidePath;
+    this.keptAsidePath = null;
+    return path === null ? null : { path };
+  };
 }
 
 /** The open document as the session would show it to the engine. */
