@@ -116,3 +116,59 @@ describe("anchorableLines on numbered headings", () => {
     expect(best).toBeLessThan(5);
   });
 });
+
+describe("matchNoteAnchor", () => {
+  const moved = [
+    "INT. CELLAR - NIGHT",
+    "",
+    "Water drips.",
+    "",
+    ...SCRIPT.split("\n").slice(0, 4),
+  ].join("\n");
+
+  test.each<[string, string, NoteAnchor, string | undefined]>([
+    ["exact text", SCRIPT, { id: "n", exact: "She opens the door." }, "She opens the door."],
+    ["exact text after its scene moved down", moved, { id: "n", exact: "She opens the door." }, "She opens the door."],
+    ["different spacing and case", SCRIPT, { id: "n", exact: "She opens  the DOOR." }, "She opens the door."],
+    ["a speech, on its first dialogue line", SCRIPT, { id: "n", exact: "Hello there. Is anyone home?" }, "Hello there."],
+    ["only a hash", SCRIPT, { id: "n", normHash: anchorHash("rain falls.") }, "!Rain falls."],
+    ["only a hash that no line has", SCRIPT, { id: "n", normHash: "00000000" }, undefined],
+    ["a small edit, by fuzzy search: a line at 0.77", SCRIPT.replace("She opens the door.", "She opens the doors."), { id: "n", exact: "She opens the door slowly." }, "She opens the doors."],
+    ["fuzzy: a line at 0.71 is too far", SCRIPT.replace("She opens the door.", "She opens the back door."), { id: "n", exact: "She opens the door slowly." }, undefined],
+    ["a large edit loses the note", SCRIPT.replace("She opens the door.", "A cat sleeps on the sofa."), { id: "n", exact: "She opens the door." }, undefined],
+    ["neither exact nor hash", SCRIPT, { id: "n", prefix: "HOUSE - DAY" }, undefined],
+  ])("%s", (_name, doc, anchor, expected) => {
+    expect(lineOf(doc, anchor)).toBe(expected);
+  });
+
+  test("the fuzzy threshold is reached at 0.75 and missed at 0.74", () => {
+    const lines = (text: string) => [{ sceneNo: 1, lineNo: 1, text, charOffset: 0 }];
+    expect(matchNoteAnchor(lines("abcdf"), { id: "n", exact: "abcde" })?.text).toBe("abcdf");
+    expect(matchNoteAnchor(lines("abcdefghijkwxyz"), { id: "n", exact: "abcdefghijklmn" })).toBeUndefined();
+  });
+
+  const twice = [
+    "INT. HOUSE - DAY",
+    "",
+    "The phone rings.",
+    "",
+    "She ignores it.",
+    "",
+    "Outside, a dog barks.",
+    "",
+    "She ignores it.",
+    "",
+    "The phone rings.",
+  ].join("\n");
+
+  test("the same sentence twice: the text before it picks the second", () => {
+    const match = matchNoteAnchor(anchorableLines(twice), { id: "n", exact: "She ignores it.", prefix: "a dog barks." });
+    expect(match?.charOffset).toBe(twice.lastIndexOf("She ignores it."));
+  });
+
+  test("the same sentence twice with context that fits both equally is unmatched", () => {
+    const anchor = { id: "n", exact: "She ignores it.", prefix: "zzz", suffix: "qqq" };
+    expect(matchNoteAnchor(anchorableLines(twice), anchor)).toBeUndefined();
+    expect(matchNoteAnchor(anchorableLines(twice), { id: "n", exact: "She ignores it." })).toBeUndefined();
+  });
+});
