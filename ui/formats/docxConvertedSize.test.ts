@@ -74,12 +74,22 @@ describe("the least converted length of a Word document", () => {
     "INT. LONG HALL - NIGHT", "Footsteps echo down the hall and fade.", "MARGARET ANNE", "Who keeps leaving these lights on?",
     "HENRY", "Not me, I only just got here.",
   ].map((text) => paragraph(text));
+  const longNameScene = scene.map((p) => (p.text === "HENRY" ? paragraph("HENRY WILKINSON LONGNAME") : p));
   it.each([
     ["a long cue repeated after every (MORE)", [
       ...scene, ...Array.from({ length: 200 }, () => [paragraph("(MORE)"), paragraph("MARGARET ANNE"), paragraph("Hi there.")]).flat(),
     ]],
     ["a long cue marked continued", Array.from({ length: 30 }, () => [
       ...scene, ...Array.from({ length: 5 }, () => [paragraph("HENRY (CONT'D)"), paragraph("I only just got here, you know.")]).flat(),
+    ]).flat()],
+    // Cues in lower case: the words the reading of the paragraphs alone counts.
+    ["a cue in lower case repeated after every (MORE)", Array.from({ length: 30 }, () => [
+      ...longNameScene,
+      ...Array.from({ length: 5 }, () => [paragraph("(more)"), paragraph("Henry wilkinson longname", { styleId: "Character" }), paragraph("Hi.", { styleId: "Dialogue" })]).flat(),
+    ]).flat()],
+    ["a cue in lower case marked continued", Array.from({ length: 30 }, () => [
+      ...longNameScene,
+      ...Array.from({ length: 5 }, () => [paragraph("Henry wilkinson longname (cont'd)", { styleId: "Character" }), paragraph("Hi.", { styleId: "Dialogue" })]).flat(),
     ]).flat()],
     ["margin marks", [heading, ...Array.from({ length: 300 }, () => paragraph("AB", { align: "right" })), heading]],
     ["a title page of many lines", [
