@@ -37,17 +37,18 @@ describe("hostile files in the program", () => {
       await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
       const before = await pageState(app);
       const text = await app.driver.execute(EDITOR_TEXT);
-      for (const [name, notice, { inflatedMiB, memoryUnbounded = false } = {}] of HOSTILE_IMPORTS) {
+      for (const [name, notice, { inflatedMiB } = {}] of HOSTILE_IMPORTS) {
         // Nothing of the file is held once its notice shows (the document tree of the 50 MB file kept
         // 1.6 GB): the engine frees the rest when it collects, at a time of its own choosing.
         const measuredMiB = inflatedMiB ?? statSync(files[name]).size / (1024 * 1024);
-        const keepMiB = memoryUnbounded ? Number.POSITIVE_INFINITY : Math.max(64, 5 * measuredMiB);
+        const keepMiB = Math.max(64, 5 * measuredMiB);
         const r = await importMeasured(app, files[name], { timeoutMs: HANG_GUARD_MS, keepMiB });
         console.log(`# ${describeFigures(name, r, measuredMiB)}`);
         assert.deepEqual({ notice: r.notice, kind: r.kind, title: r.title }, { notice, kind: "alert", title: before.title }, name);
         assert.equal(await app.driver.execute(EDITOR_TEXT), text, name);
-        // The entity files are under a kilobyte: nothing of them may grow (they reached 1.6 GB).
-        const bound = memoryUnbounded ? Number.POSITIVE_INFINITY : Math.max(64, 10 * measuredMiB);
+        // The entity files are under a kilobyte: nothing of them may grow (they reached 1.6 GB). The
+        // Word file near the limit took about 2 GB (33x) when it was laid out whole.
+        const bound = Math.max(64, 10 * measuredMiB);
         assert.ok(r.peakMiB < bound, `${name}: peak ${r.peakMiB} MiB above the start, bound ${bound} MiB`);
         assert.ok(r.keptMiB < keepMiB, `${name}: ${r.keptMiB} MiB kept 30 s after its notice`);
       }

@@ -3,7 +3,8 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  emptyPagesPdf, entityBombFdx, HOSTILE_SIZES, longAttributeFdx, longDialogueFdx, largeScreenplayDocx, nulGlyphLetterPdf,
+  emptyPagesPdf, entityBombFdx, HOSTILE_SIZES, largeCapitalsDocx, largeMoreLinesDocx, longAttributeFdx, longDialogueFdx,
+  largeScreenplayDocx, nulGlyphLetterPdf,
   screenplayPagesPdf, unclosedNotesFountain, unclosedParagraphsDocx,
 } from "../../ui/formats/testing/hostileFiles";
 
@@ -17,6 +18,9 @@ const files: Record<string, Uint8Array | string> = {
   // 1,600,000 paragraph tags never closed: 47 MB of XML.
   "unclosed paragraphs.docx": unclosedParagraphsDocx(1_600_000),
   "near the limit.docx": largeScreenplayDocx(HOSTILE_SIZES.nearLimit),
+  // Word files near the limit that are laid out whole before their converted size is known (benchmark only).
+  "capitals near the limit.docx": largeCapitalsDocx(HOSTILE_SIZES.nearLimit),
+  "more lines near the limit.docx": largeMoreLinesDocx(HOSTILE_SIZES.nearLimit),
   "empty pages.pdf": emptyPagesPdf(10_000),
   "many pages.pdf": screenplayPagesPdf(3_000),
   "at the page limit.pdf": screenplayPagesPdf(1_000),

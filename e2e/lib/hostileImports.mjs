@@ -17,18 +17,17 @@ const TOO_LARGE =
 
 /**
  * [file, the notice it must end in, {inflatedMiB: the size its memory is measured against when that is
- * not the file's own (the main part of a Word file), memoryUnbounded: true where the conversion is known
- * to hold more than ten times the file}], in the order they are imported; every one leaves the script
- * as it was.
+ * not the file's own (the main part of a Word file)}], in the order they are imported; every one leaves
+ * the script as it was.
  */
 export const HOSTILE_IMPORTS = [
   ["entity bomb.fdx", FDX_PARSE_FAILED],
   ["entity text.fdx", FDX_PARSE_FAILED],
   ["long dialogue.fdx", TOO_LARGE],
   ["unclosed paragraphs.docx", "That Word document has no text in it.", { inflatedMiB: (1_600_000 * 29) / (1024 * 1024) }],
-  // The Word conversion lays every paragraph out on synthetic pages before the converted text is
-  // measured: about 2 GB at 60 MB. It ends, in its notice; its memory is printed, not bounded.
-  ["near the limit.docx", TOO_LARGE, { memoryUnbounded: true }],
+  // Its text alone converts into more than can be opened again: refused in a first reading of the
+  // paragraphs that keeps none of them (laying it out whole took about 2 GB).
+  ["near the limit.docx", TOO_LARGE],
   ["empty pages.pdf", "This PDF has no selectable text, so it looks like a scan or an image. Scanned scripts cannot be imported yet."],
   ["many pages.pdf", "That PDF has more than 1,000 pages, far more than one script. Split it into parts and import them one at a time."],
 ];

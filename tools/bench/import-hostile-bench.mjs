@@ -38,6 +38,9 @@ try {
       const r = await importMeasured(app, files[name]);
       console.log(`  ${describeFigures(name, r, inflatedMiB)}: ${goal(r, inflatedMiB)}`);
     }
+    // Word files near the limit that are still laid out whole before their converted size is known.
+    const capitals = await importMeasured(app, files["capitals near the limit.docx"]);
+    console.log(`  ${describeFigures("capitals near the limit.docx", capitals)}: ${goal(capitals)}`);
     // The first import that succeeds replaces the untouched new script; each one after it replaces an
     // imported script, and the question whether to discard it is answered.
     let replacing = false;
@@ -50,6 +53,7 @@ try {
     };
     await imported("long attribute.fdx");
     await imported("at the page limit.pdf");
+    await imported("more lines near the limit.docx");
     console.log("the generated 120-page script:");
     dialogs.answer({ answer: true, expect: "message" });
     await chooseFile(app, script);

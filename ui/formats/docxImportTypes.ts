@@ -15,6 +15,14 @@ export class DocxImportError extends Error {
   }
 }
 
+/** The document's text alone is longer than the converted script may be; nothing was laid out. */
+export class DocxTooLongError extends Error {
+  override readonly name = "DocxTooLongError";
+  constructor(readonly atLeast: number) {
+    super(`The converted script would be at least ${atLeast} characters long.`);
+  }
+}
+
 /** The largest uncompressed main document part that is converted. */
 export const MAX_DOCUMENT_XML_BYTES = 64 * 1024 * 1024;
 

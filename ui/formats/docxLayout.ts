@@ -42,12 +42,20 @@ export interface NormalisedParagraph {
   spaceAfter: number;
 }
 
+// Whitespace that normalising would change: more than one in a row, at either end, or other than a space.
+const UNEVEN_SPACE = /\s\s|^\s|\s$|[^\S ]/;
+
 export function normaliseParagraph(p: DocxParagraph): NormalisedParagraph {
-  const raw = p.text.split("\n");
-  const leadingTabs = /^\t*/.exec(raw[0])![0].length;
-  const lines = raw
-    .map((line) => line.replace(/^\t+/, "").replace(/\t/g, "  ").trimEnd().replace(/\s+/g, " ").trim())
-    .filter((line) => line !== "");
+  // Most paragraphs are one line of evenly spaced words: kept as they are, with no copies made.
+  const even = !UNEVEN_SPACE.test(p.text);
+  const raw = even ? null : p.text.split("\n");
+  const leadingTabs = raw === null ? 0 : /^\t*/.exec(raw[0])![0].length;
+  const lines =
+    raw === null
+      ? p.text === "" ? [] : [p.text]
+      : raw
+          .map((line) => line.replace(/^\t+/, "").replace(/\t/g, "  ").trimEnd().replace(/\s+/g, " ").trim())
+          .filter((line) => line !== "");
   return {
     lines,
     indent: Math.max(0, p.indentLeft) + Math.max(0, p.firstLine) + SYNTHETIC.tab * leadingTabs,
@@ -209,43 +217,75 @@ export function wrapWords(line: string, width: number): string[] {
   return out;
 }
 
-export function layoutSyntheticPages(paragraphs: readonly NormalisedParagraph[], placements: readonly Placement[]): PdfPage[] {
+/** Where one line of a paragraph stands on its synthetic page. */
+export interface SyntheticLine {
+  text: string;
+  x: number;
+  y: number;
+  width: number;
+}
+
+/**
+ * Lays the paragraphs out line by line without keeping them: `line` is called for every printed line
+ * in order, `endPage` after the last line of each page that holds any.
+ */
+export function walkSyntheticLayout(
+  paragraphs: readonly NormalisedParagraph[],
+  placements: readonly Placement[],
+  line: (placed: SyntheticLine) => void,
+  endPage: () => void,
+): void {
   const S = SYNTHETIC;
-  const pages: PdfPage[] = [];
-  let runs: PdfTextRun[] = [];
+  let onPage = 0;
   let y: number = S.firstBaseline;
-  const endPage = () => {
-    if (runs.length > 0) pages.push({ number: pages.length + 1, width: S.pageWidth, height: S.pageHeight, runs });
-    runs = [];
+  const pageEnds = () => {
+    if (onPage > 0) endPage();
+    onPage = 0;
     y = S.firstBaseline;
   };
   paragraphs.forEach((p, index) => {
     const placement = placements[index];
-    if (p.pageBreakBefore && runs.length > 0) endPage();
+    if (p.pageBreakBefore && onPage > 0) pageEnds();
     if (p.lines.length === 0) {
-      if (p.pageBreakAfter && runs.length > 0) endPage();
+      if (p.pageBreakAfter && onPage > 0) pageEnds();
       return;
     }
-    if (runs.length > 0) {
+    if (onPage > 0) {
       // y is already one line below the last baseline; the gap adds the blank line.
       const gapped = y - (PARAGRAPH_GAP - S.lineHeight);
       const atCharacter = placement.kind === "left" && placement.x === S.character;
-      if (atCharacter && gapped - S.lowestBaseline < 2 * S.lineHeight) endPage();
+      if (atCharacter && gapped - S.lowestBaseline < 2 * S.lineHeight) pageEnds();
       else y = gapped;
     }
     const width = Math.max(10, placement.kind === "left" ? Math.floor((S.rightEdge - placement.x) / S.charWidth) : CENTRED_WRAP);
-    for (const line of p.lines) {
-      for (const text of wrapWords(line, width)) {
-        if (y < S.lowestBaseline) endPage();
-        const runWidth = text.length * S.charWidth;
+    for (const text of p.lines) {
+      for (const wrapped of wrapWords(text, width)) {
+        if (y < S.lowestBaseline) pageEnds();
+        const runWidth = wrapped.length * S.charWidth;
         const x =
           placement.kind === "left" ? placement.x : placement.kind === "centred" ? (S.pageWidth - runWidth) / 2 : S.rightEdge - runWidth;
-        runs.push({ x, y, width: runWidth, text, fontName: "docx" });
+        line({ text: wrapped, x, y, width: runWidth });
+        onPage += 1;
         y -= S.lineHeight;
       }
     }
-    if (p.pageBreakAfter) endPage();
+    if (p.pageBreakAfter) pageEnds();
   });
-  endPage();
+  pageEnds();
+}
+
+export function layoutSyntheticPages(paragraphs: readonly NormalisedParagraph[], placements: readonly Placement[]): PdfPage[] {
+  const S = SYNTHETIC;
+  const pages: PdfPage[] = [];
+  let runs: PdfTextRun[] = [];
+  walkSyntheticLayout(
+    paragraphs,
+    placements,
+    ({ text, x, y, width }) => runs.push({ x, y, width, text, fontName: "docx" }),
+    () => {
+      pages.push({ number: pages.length + 1, width: S.pageWidth, height: S.pageHeight, runs });
+      runs = [];
+    },
+  );
   return pages;
 }

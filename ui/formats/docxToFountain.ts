@@ -1,8 +1,9 @@
 // Word documents converted into Fountain through the same reading as a printed screenplay PDF.
-import { DocxImportError, type DocxParagraph } from "./docxImportTypes";
+import { DocxImportError, DocxTooLongError, type DocxParagraph } from "./docxImportTypes";
 import { readDocumentXml } from "./docxZip";
-import { parseDocumentXml } from "./docxXml";
-import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC } from "./docxLayout";
+import { documentParagraphs } from "./docxXml";
+import { convertedLengthAtLeast, textLengthAtLeast } from "./docxConvertedSize";
+import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC, type NormalisedParagraph } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
 
@@ -12,11 +13,18 @@ export interface DocxConversion {
   mode: "layout" | "plain";
 }
 
-/** Every paragraph's lines as written; a run of empty paragraphs between text is one empty line. */
-export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]): string {
+export interface DocxConversionOptions {
+  /**
+   * The longest converted text that is of any use: a document whose lines alone convert into more
+   * throws DocxTooLongError before its pages are laid out.
+   */
+  maxLength?: number;
+}
+
+function plainText(paragraphs: readonly NormalisedParagraph[]): string {
   const out: string[] = [];
   let gap = false;
-  for (const p of paragraphs.map(normaliseParagraph)) {
+  for (const p of paragraphs) {
     if (p.lines.length === 0) {
       gap = out.length > 0;
       continue;
@@ -28,21 +36,49 @@ export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]):
   return `${out.join("\n")}\n`;
 }
 
-export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[]): DocxConversion {
-  const normalised = paragraphs.map(normaliseParagraph);
+/** Every paragraph's lines as written; a run of empty paragraphs between text is one empty line. */
+export function docxParagraphsToPlainText(paragraphs: readonly DocxParagraph[]): string {
+  return plainText(paragraphs.map(normaliseParagraph));
+}
+
+function normalisedToFountain(normalised: NormalisedParagraph[], { maxLength }: DocxConversionOptions): DocxConversion {
   if (normalised.every((p) => p.lines.length === 0)) throw new DocxImportError("empty_document");
-  const pages = layoutSyntheticPages(normalised, placeParagraphs(normalised));
+  const placements = placeParagraphs(normalised);
+  if (maxLength !== undefined) {
+    const atLeast = convertedLengthAtLeast(normalised, placements);
+    if (atLeast > maxLength) throw new DocxTooLongError(atLeast);
+  }
+  const pages = layoutSyntheticPages(normalised, placements);
   try {
     const { fountain, summary } = pdfPagesToFountain(pages, { lineHeight: SYNTHETIC.lineHeight });
     return { fountain, summary, mode: "layout" };
   } catch (error) {
     if (error instanceof PdfImportError && error.code === "no_screenplay_structure") {
-      return { fountain: docxParagraphsToPlainText(paragraphs), summary: null, mode: "plain" };
+      return { fountain: plainText(normalised), summary: null, mode: "plain" };
     }
     throw error;
   }
 }
 
-export function docxToFountain(bytes: Uint8Array): DocxConversion {
-  return docxParagraphsToFountain(parseDocumentXml(readDocumentXml(bytes)));
+export function docxParagraphsToFountain(paragraphs: readonly DocxParagraph[], options: DocxConversionOptions = {}): DocxConversion {
+  return normalisedToFountain(paragraphs.map(normaliseParagraph), options);
+}
+
+function* normalisedParagraphs(xml: string): Generator<NormalisedParagraph> {
+  for (const p of documentParagraphs(xml)) yield normaliseParagraph(p);
+}
+
+export function docxToFountain(bytes: Uint8Array, options: DocxConversionOptions = {}): DocxConversion {
+  // The file's bytes are not held beside its text while it converts.
+  return xmlToFountain(readDocumentXml(bytes), options);
+}
+
+function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConversion {
+  // A first reading keeps nothing: a file too large to open again ends here, before its paragraphs
+  // are held (a file near the import limit holds several times its size once they are).
+  if (options.maxLength !== undefined) {
+    const atLeast = textLengthAtLeast(normalisedParagraphs(xml), options.maxLength);
+    if (atLeast > options.maxLength) throw new DocxTooLongError(atLeast);
+  }
+  return normalisedToFountain(Array.from(normalisedParagraphs(xml)), options);
 }

@@ -171,7 +171,11 @@ function* runParts(content: string): Generator<RunPart> {
 }
 
 export function parseDocumentXml(xml: string): DocxParagraph[] {
-  const paragraphs: DocxParagraph[] = [];
+  return Array.from(documentParagraphs(xml));
+}
+
+/** The paragraphs one by one, so that a caller can keep a smaller record of each instead. */
+export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
   for (const p of elementsIn(xml, "w:p")) {
     const body = p.body ?? "";
     const propertiesMatch = firstElement(body, "w:pPr");
@@ -206,14 +210,13 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
         }
       }
     }
-    segments.forEach((text, index) =>
-      paragraphs.push({
-        text,
+    for (let index = 0; index < segments.length; index++) {
+      yield {
+        text: segments[index],
         ...shared,
         pageBreakBefore: index === 0 && switchedOn(properties, "w:pageBreakBefore"),
         pageBreakAfter: index < segments.length - 1,
-      }),
-    );
+      };
+    }
   }
-  return paragraphs;
 }

@@ -70,5 +70,20 @@ export function readDocumentXml(bytes: Uint8Array, { maxXmlBytes = MAX_DOCUMENT_
   const part = files[DOCUMENT_PART];
   if (!part) throw new DocxImportError("not_a_docx");
   if (part.length !== declaredSize || crc32(part) !== declaredCrc(bytes, DOCUMENT_PART)) throw new DocxPartMismatchError();
-  return new TextDecoder("utf-8", { fatal: true }).decode(part);
+  return decodeUtf8(part);
+}
+
+function isAscii(bytes: Uint8Array): boolean {
+  for (let i = 0; i < bytes.length; i++) if (bytes[i] > 0x7f) return false;
+  return true;
+}
+
+/**
+ * The part's text. WebKit decodes UTF-8 into two bytes a character; ASCII text reads the same as
+ * Latin-1, which it keeps in one byte a character (half the memory for the text and every piece cut
+ * from it).
+ */
+function decodeUtf8(bytes: Uint8Array): string {
+  if (isAscii(bytes)) return new TextDecoder("latin1").decode(bytes);
+  return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
 }

@@ -26,7 +26,7 @@ export interface PdfImportModules {
 }
 
 export interface WordImportModules {
-  docxToFountain(bytes: Uint8Array): DocxConversion;
+  docxToFountain(bytes: Uint8Array, options?: { maxLength?: number }): DocxConversion;
   formatPdfImportSummary(summary: PdfImportSummary): string;
 }
 
@@ -93,7 +93,7 @@ async function importPdf(bytes: Uint8Array, loaders: ImportModuleLoaders): Promi
   }
 }
 
-async function importWord(bytes: Uint8Array, loaders: ImportModuleLoaders): Promise<Omit<ImportResult, "suggestedTitle">> {
+async function importWord(read: () => Promise<Uint8Array>, loaders: ImportModuleLoaders): Promise<Omit<ImportResult, "suggestedTitle">> {
   let modules: WordImportModules;
   try {
     modules = await loaders.loadWord();
@@ -102,10 +102,15 @@ async function importWord(bytes: Uint8Array, loaders: ImportModuleLoaders): Prom
     throw new ImportError(IMPORT_MESSAGES.wordLoaderFailed, "loader_failed", diagnosticsOf(error));
   }
   try {
-    const { fountain, summary, mode } = modules.docxToFountain(bytes);
+    // Read here and handed on: only the converter holds the bytes, and it lets them go once unzipped.
+    const { fountain, summary, mode } = modules.docxToFountain(await read(), { maxLength: MAX_CONVERTED_BYTES });
     if (mode === "plain" || summary === null) return { content: fountain, summary: null, notice: IMPORT_MESSAGES.wordPlainNotice };
     return { content: fountain, summary, notice: modules.formatPdfImportSummary(summary) };
   } catch (error) {
+    // Told by name: the Word converter is loaded on first use, so its classes are not imported here.
+    if (error instanceof Error && error.name === "DocxTooLongError") {
+      throw new ImportError(IMPORT_MESSAGES.convertedTooLarge, "converted_too_large");
+    }
     if (hasCode(error, "DocxImportError")) throw new ImportError(error.message, error.code as ImportError["code"], diagnosticsOf(error));
     throw new ImportError(IMPORT_MESSAGES.wordParseFailed, "parse_failed", diagnosticsOf(error));
   }
@@ -137,7 +142,7 @@ export async function importScriptFile(
     case "pdf":
       return { suggestedTitle, ...(await importPdf(await bytes(), loaders)) };
     case "docx":
-      return { suggestedTitle, ...(await importWord(await bytes(), loaders)) };
+      return { suggestedTitle, ...(await importWord(bytes, loaders)) };
     case "fdx":
       // The bytes are let go once decoded: a large file is not held twice while it converts.
       return { content: await finalDraftText(utf8Text(await bytes())), suggestedTitle, summary: null, notice: null };

@@ -10,7 +10,8 @@ const AT_COLUMN = 8;
 const HEADING_TO_MARGIN = 12;
 const INSIDE_INDENT = 18;
 const CENTRE_TOLERANCE = 24;
-const LONGEST_CUE = 60;
+/** A cue is never longer than this; a longer capital line is action. */
+export const LONGEST_CUE = 60;
 const SIDE_BY_SIDE_MARGIN = 9;
 
 type LineKind = "more" | "scene_heading" | "transition" | "parenthetical" | "character" | "dialogue" | "action" | "centered" | "unknown";

@@ -169,3 +169,18 @@ describe("paragraph scan", () => {
     expect(styleKind(id)).toBe(kind);
   });
 });
+
+describe("the main part's text", () => {
+  const partOf = (bytes: Uint8Array) => readDocumentXml(zipSync({ "word/document.xml": bytes }));
+  it.each([
+    ["ASCII", "<w:t>Plain &amp; simple</w:t>"],
+    ["accents", "<w:t>Café crème, naïve</w:t>"],
+    ["other scripts and emoji", "<w:t>夜の廊下 🎬 Привет</w:t>"],
+  ])("reads %s as UTF-8", (_, xml) => {
+    expect(partOf(new TextEncoder().encode(xml))).toBe(xml);
+  });
+
+  it("refuses bytes that are not UTF-8", () => {
+    expect(() => partOf(Uint8Array.from([0x3c, 0x77, 0xff, 0x3e]))).toThrow(TypeError);
+  });
+});

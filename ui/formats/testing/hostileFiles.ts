@@ -53,19 +53,26 @@ export function unclosedParagraphsDocx(count: number): Uint8Array {
 const docxParagraph = (text: string, indentTwips = 0) =>
   `<w:p>${indentTwips ? `<w:pPr><w:ind w:left="${indentTwips}"/></w:pPr>` : ""}<w:r><w:t>${text}</w:t></w:r></w:p>`;
 
-/** A valid Word screenplay of about `bytes` (stored, so the file is that large): scenes of cues and speeches. */
-export function largeScreenplayDocx(bytes: number): Uint8Array {
-  const scene = [
-    docxParagraph("INT. LONG HALL - NIGHT"),
-    docxParagraph("Footsteps echo down the hall and fade."),
-    docxParagraph("MARGARET"),
-    docxParagraph("Who keeps leaving these lights on?"),
-    docxParagraph("HENRY"),
-    docxParagraph("Not me, I only just got here."),
-  ].join("");
-  const count = Math.max(1, Math.floor((bytes - DOCX_HEAD.length - DOCX_TAIL.length - 400) / scene.length));
-  return docxOf(DOCX_HEAD + scene.repeat(count) + DOCX_TAIL, 0);
+/** A valid Word document of about `bytes` (stored, so the file is that large): the paragraphs over and over. */
+function repeatedParagraphsDocx(bytes: number, texts: readonly string[]): Uint8Array {
+  const block = texts.map((text) => docxParagraph(text)).join("");
+  const count = Math.max(1, Math.floor((bytes - DOCX_HEAD.length - DOCX_TAIL.length - 400) / block.length));
+  return docxOf(DOCX_HEAD + block.repeat(count) + DOCX_TAIL, 0);
 }
+
+const SCENE = [
+  "INT. LONG HALL - NIGHT", "Footsteps echo down the hall and fade.", "MARGARET", "Who keeps leaving these lights on?",
+  "HENRY", "Not me, I only just got here.",
+];
+
+/** A valid Word screenplay of about `bytes`: scenes of cues and speeches. */
+export const largeScreenplayDocx = (bytes: number) => repeatedParagraphsDocx(bytes, SCENE);
+
+/** The same scenes all in capitals: no word of them tells text from a margin mark before the layout. */
+export const largeCapitalsDocx = (bytes: number) => repeatedParagraphsDocx(bytes, SCENE.map((text) => text.toUpperCase()));
+
+/** Nothing but "(MORE)" lines, which a screenplay's reading drops; it comes in as plain text. */
+export const largeMoreLinesDocx = (bytes: number) => repeatedParagraphsDocx(bytes, ["(MORE)"]);
 
 /**
  * A PDF from page content streams (null: a page with no content), with Helvetica as F1 and, as F2, a

@@ -1,0 +1,88 @@
+// The least length the conversion of laid-out Word paragraphs can have, known before any page is made:
+// a document whose text alone could never be opened again is refused without laying it out (laying
+// out a file near the import limit held about thirty times its size).
+import { SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
+import { LONGEST_CUE } from "./pdfElements";
+import { hasContinuedSuffix, isMoreLine } from "./screenplayPatterns";
+
+// Margin marks and "(MORE)" lines, the only lines dropped for their shape alone, are never longer.
+const LONGEST_DROPPED_MARK = 8;
+
+/**
+ * A lower bound on the length of the Fountain text the laid-out lines convert into (in UTF-16 code
+ * units, so also in UTF-8 bytes). What the conversion can leave out of the laid-out lines:
+ * - the first page, read as a title page into its fields;
+ * - margin marks and "(MORE)" lines, none longer than eight characters (lines laid out here hold one
+ *   run each, evenly spaced, and stand between the header and footer bands, so no other furniture);
+ * - a cue repeated on a new page: one marked as continued (not counted here), or one right after a
+ *   "(MORE)" line (at most one per "(MORE)" line, and no longer than the longest cue).
+ * Every other line reaches the text whole: joining lines adds spaces, escaping adds characters, and the
+ * plain-text reading of a document that is not a screenplay keeps every line.
+ */
+export function convertedLengthAtLeast(paragraphs: readonly NormalisedParagraph[], placements: readonly Placement[]): number {
+  let page = 0;
+  let counted = 0;
+  let moreLines = 0;
+  walkSyntheticLayout(
+    paragraphs,
+    placements,
+    ({ text }) => {
+      if (isMoreLine(text)) moreLines += 1;
+      else if (page > 0 && text.length > LONGEST_DROPPED_MARK && !hasContinuedSuffix(text)) counted += text.length;
+    },
+    () => {
+      page += 1;
+    },
+  );
+  return Math.max(0, counted - moreLines * LONGEST_CUE);
+}
+
+// The first page holds no more lines than this, so no more paragraphs.
+const FIRST_PAGE_LINES = (SYNTHETIC.firstBaseline - SYNTHETIC.lowestBaseline) / SYNTHETIC.lineHeight + 1;
+const MORE_IN_LINE = /\( ?more ?\)/gi;
+// A word with two lower-case letters in a row keeps any line it is wrapped into from reading as a mark.
+const WORD_OF_TEXT = /\p{Ll}{2}/u;
+// What one "(MORE)" line can take out of the count below: itself, the continued cue after it, and the
+// spaces counted beside each of them.
+const DROPPED_WITH_MORE = LONGEST_DROPPED_MARK + LONGEST_CUE + 4;
+
+/** The words of text in one line and the spaces between neighbouring ones. */
+function wordsOfTextLength(line: string): number {
+  let length = 0;
+  let previousCounted = false;
+  for (const word of line.split(" ")) {
+    const counted = WORD_OF_TEXT.test(word);
+    if (counted) length += word.length + (previousCounted ? 1 : 0);
+    previousCounted = counted;
+  }
+  return length;
+}
+
+/**
+ * A lower bound like the one above that needs neither the placements nor the pages, read from the
+ * paragraphs as they stream past and kept nowhere, so that a file whose text alone is too large to
+ * open again is refused before anything of it is held. Whatever width a line is wrapped to, a word is
+ * never cut, and a wrapped line holding a word with two lower-case letters in a row is no margin mark;
+ * two such neighbouring words stay apart by their space or by the line end that replaces it. Not
+ * counted: the first page's paragraphs, and lines with a ")" (a continued cue). Each "(MORE)" takes
+ * away what it and the cue after it could have added. Stops reading once the bound passes `stopAbove`:
+ * nothing later takes away from what was counted before it.
+ */
+export function textLengthAtLeast(paragraphs: Iterable<NormalisedParagraph>, stopAbove = Number.POSITIVE_INFINITY): number {
+  let filled = 0;
+  let counted = 0;
+  let moreLines = 0;
+  for (const p of paragraphs) {
+    if (p.lines.length === 0) continue;
+    filled += 1;
+    for (const line of p.lines) {
+      if (line.includes(")")) {
+        moreLines += line.match(MORE_IN_LINE)?.length ?? 0;
+        continue;
+      }
+      if (filled > FIRST_PAGE_LINES) counted += wordsOfTextLength(line);
+    }
+    if (counted - moreLines * DROPPED_WITH_MORE > stopAbove) break;
+  }
+  return Math.max(0, counted - moreLines * DROPPED_WITH_MORE);
+}
