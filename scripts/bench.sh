@@ -47,6 +47,8 @@
 # Each section's heading names the machine's load average when it starts (compare ratios of one run).
 # A before and after: QF_BENCH_PROGRAM=<an earlier test build> node tools/bench/proofreading-bench.mjs (or
 # workspace-bench.mjs) measures that build; startup_memory.mjs takes the program as its first argument.
+# The keystroke with the whole workspace alone, an earlier build typed into in every run beside this one:
+# node tools/bench/workspace-bench.mjs --keystroke-only --earlier <an earlier test build>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}

@@ -9,10 +9,14 @@
 //  - opening the script: from the click on File › Open… to the next frame after the editor shows the
 //    script styled (goal: under 300 ms).
 // Figures only; nothing is asserted. Usage: node tools/bench/workspace-bench.mjs [--runs N] [--keys N]
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// [--keystroke-only] [--earlier PATH]. --keystroke-only measures the keystroke beside the bare editor alone,
+// without the mode switches; --earlier types into another build of the program too, in every run beside
+// the others (a before and after under the same load).
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { openMiniBrowser, serveDevPage } from "../../e2e/editor-browser-page.mjs";
+import { DEV_PAGE_DIR, openMiniBrowser, serveDevPage } from "../../e2e/editor-browser-page.mjs";
 import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
 import { generateLongScript } from "./editor-script.mjs";
 import { median, printComparison, stats, typeThroughWebDriver } from "./keystroke-probe.mjs";
@@ -21,7 +25,17 @@ const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
 const runs = Number(option("--runs", 3));
 const keys = Number(option("--keys", 240));
-const SWITCHES = 10;
+const keystrokeOnly = args.includes("--keystroke-only");
+const earlier = args.includes("--earlier") ? option("--earlier") : null;
+const SWITCHES = keystrokeOnly ? 0 : 10;
+
+// The bare editor's page comes from the development pages' build; run alone, the bench makes it.
+if (!existsSync(join(DEV_PAGE_DIR, "dev", "bare-editor.html"))) {
+  execFileSync("npx", ["vite", "build", "--logLevel", "error", "-c", "vite.dev-editor.config.ts"], {
+    cwd: new URL("../..", import.meta.url).pathname,
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+}
 
 const work = mkdtempSync(join(tmpdir(), "qf-workspace-bench-"));
 const script = generateLongScript(205);
@@ -86,22 +100,22 @@ const asyncCall = (fn) => `const done = arguments[arguments.length - 1];
 (${fn})(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ error: String(error) + " " + (error && error.stack) }));`;
 
 // A run whose script does not show (the shared machine stalls now and then) is tried once more.
-async function withOpenedScript(display, body) {
+async function withOpenedScript(display, body, program = process.env.QF_BENCH_PROGRAM || undefined) {
   try {
-    return await openedOnce(display, body);
+    return await openedOnce(display, body, program);
   } catch (error) {
     console.log(`run failed, tried again: ${error.message}`);
-    return openedOnce(display, body);
+    return openedOnce(display, body, program);
   }
 }
 
-async function openedOnce(display, body) {
+async function openedOnce(display, body, program) {
   // Autosave writes the keys typed in a run into the file: each run opens the script as generated.
   writeFileSync(scriptPath, script);
   const answers = join(work, `answers-${Date.now()}.jsonl`);
   writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
   // QF_BENCH_PROGRAM: another build of the program to measure (an earlier one, for a before and after).
-  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers }, program: process.env.QF_BENCH_PROGRAM || undefined });
+  const app = await launchApp({ display, env: { QF_TEST_DIALOGS: answers }, program });
   try {
     await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
     await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
@@ -129,18 +143,21 @@ try {
   const firstWrite = [];
   const backToWrite = [];
   const workspaceRuns = [];
+  const earlierRuns = [];
   const bareRuns = [];
   for (let run = 0; run < runs; run++) {
     await withOpenedScript(display, async (app, opened) => {
       opens.push(opened);
       // Let the scene list and the parse catch up with the opened script.
       await new Promise((r) => setTimeout(r, 2500));
-      const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
-      if (switched?.error) throw new Error(switched.error);
-      firstRead.push(switched.toRead[0]);
-      laterRead.push(...switched.toRead.slice(1));
-      firstWrite.push(switched.toWrite[0]);
-      backToWrite.push(...switched.toWrite.slice(1));
+      if (SWITCHES > 0) {
+        const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
+        if (switched?.error) throw new Error(switched.error);
+        firstRead.push(switched.toRead[0]);
+        laterRead.push(...switched.toRead.slice(1));
+        firstWrite.push(switched.toWrite[0]);
+        backToWrite.push(...switched.toWrite.slice(1));
+      }
       const shown = await app.driver.execute(
         `return { scenes: document.querySelectorAll(".writer-scene-list li").length, status: document.querySelector('[data-testid="writer-status-bar"]') !== null }`,
       );
@@ -153,11 +170,23 @@ try {
     } finally {
       await bare.close();
     }
+    if (earlier) {
+      await withOpenedScript(
+        display,
+        async (app) => {
+          await new Promise((r) => setTimeout(r, 2500));
+          earlierRuns.push(await typeThroughWebDriver(app.driver, script, "earlier build", keys));
+        },
+        earlier,
+      );
+    }
   }
+  if (earlier) console.log(`earlier build ${earlier}`);
   printComparison(
     `\nkeystroke, 120 pages (${workspaceRuns[0].lines} lines, clock tick ${workspaceRuns[0].tick.toFixed(3)} ms): the whole workspace beside the bare editor in MiniBrowser`,
     workspaceRuns,
     bareRuns,
+    earlierRuns,
   );
   const line = (name, pairs) => {
     const next = stats(pairs.map(([first]) => first));
@@ -166,15 +195,15 @@ try {
       `  ${name.padEnd(28)} next frame median ${ms(next.p50)}  p95 ${ms(next.p95)};  settled median ${ms(settled.p50)}  p95 ${ms(settled.p95)}  (${pairs.length} switches)`,
     );
   };
-  console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
-  line("Write → Read, first entry", firstRead);
-  line("Write → Read, later", laterRead);
-  {
+  if (!keystrokeOnly) {
+    console.log("\nmode switch, click to next frame, and to the first frame no later than 40 ms after the one before (goal: under 100 ms)");
+    line("Write → Read, first entry", firstRead);
+    line("Write → Read, later", laterRead);
     const ratio = (pick) => (stats(firstRead.map(pick)).p50 / stats(laterRead.map(pick)).p50).toFixed(2);
     console.log(`  ${"first entry / later ones".padEnd(28)} next frame ${ratio(([first]) => first)}x;  settled ${ratio(([, done]) => done)}x  (the floor: a later entry)`);
+    line("Read → Write, first return", firstWrite);
+    line("Read → Write, later", backToWrite);
   }
-  line("Read → Write, first return", firstWrite);
-  line("Read → Write, later", backToWrite);
   console.log("\nopening the 120-page script: File › Open… to the next frame with the script styled (goal: under 300 ms)");
   console.log(`  median ${ms(median(opens))}  runs ${opens.map(ms).join(", ")}`);
   console.log(`\nload average at the end ${loadavg()[0].toFixed(1)}`);

@@ -51,6 +51,27 @@ describe("reparse scheduling", () => {
     expect(hook.result.current.isParsing).toBe(true);
   });
 
+  it("text that reaches the hook after its keystroke: the pause counts from the key, the newest text is parsed", () => {
+    let latest = { text: SCENE, changedAt: performance.now() };
+    const type = (text: string) => (latest = { text, changedAt: performance.now() });
+    const { hook, setText, wait, parseCount } = mountParse(SCENE, { latestText: () => latest });
+    const afterFirstParse = parseCount();
+    type(SCENE + "x");
+    wait(16);
+    setText(SCENE + "x"); // a frame after the key
+    wait(1000);
+    type(SCENE + "xy"); // not shown to the hook before the pause ends
+    wait(999);
+    expect(parseCount()).toBe(afterFirstParse);
+    wait(1000);
+    expect(parseCount()).toBe(afterFirstParse);
+    wait(1);
+    expect(parseCount()).toBe(afterFirstParse + 1);
+    setText(SCENE + "xy");
+    expect(hook.result.current.isParsing).toBe(false);
+    expect(hook.result.current.scenes).toHaveLength(1);
+  });
+
   it.each([
     [1000, true],
     [999, false],

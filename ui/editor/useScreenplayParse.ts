@@ -29,6 +29,12 @@ export interface SceneAnchor {
 export interface ScreenplayParseOptions {
   documentValue: string;
   cursorPosition: number;
+  /**
+   * The text as it is now and when it last changed (on `performance.now()`'s clock), where
+   * `documentValue` may reach the hook later than the keystroke: the pause in typing then counts from
+   * the keystroke, and the parse reads the newest text.
+   */
+  latestText?: () => { text: string; changedAt: number };
   initialTokens?: ScriptToken[];
   initialScenes?: SceneEntry[];
   onParseError?: (error: string) => void;
@@ -59,6 +65,7 @@ const NO_SCENES: SceneEntry[] = [];
 export function useScreenplayParse({
   documentValue,
   cursorPosition,
+  latestText,
   initialTokens = NO_TOKENS,
   initialScenes = NO_SCENES,
   onParseError,
@@ -70,6 +77,8 @@ export function useScreenplayParse({
   const parsedText = useRef(documentValue);
   const currentText = useRef(documentValue);
   currentText.current = documentValue;
+  const latest = useRef(latestText);
+  latest.current = latestText;
   const onParseErrorRef = useRef(onParseError);
   onParseErrorRef.current = onParseError;
 
@@ -91,8 +100,22 @@ export function useScreenplayParse({
       parse(documentValue);
       return;
     }
-    const delay = Math.min(Math.max(reparseDelayMs, 0), MAX_TIMER_DELAY_MS);
-    const timer = setTimeout(() => parse(currentText.current), delay);
+    const pause = Math.min(Math.max(reparseDelayMs, 0), MAX_TIMER_DELAY_MS);
+    // Without the newest text, the pause counts from the text's arrival here.
+    const left = () => {
+      const now = latest.current?.();
+      return now ? Math.max(pause - Math.max(performance.now() - now.changedAt, 0), 0) : 0;
+    };
+    let timer: ReturnType<typeof setTimeout>;
+    const wait = (delay: number) => {
+      timer = setTimeout(() => {
+        // Typing that has not reached the hook yet makes the pause longer.
+        const more = left();
+        if (more > 0) wait(more);
+        else parse(latest.current?.().text ?? currentText.current);
+      }, delay);
+    };
+    wait(latest.current ? left() : pause);
     return () => clearTimeout(timer);
   }, [documentValue, immediate, reparseDelayMs, parse]);
 

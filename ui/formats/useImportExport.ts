@@ -25,6 +25,8 @@ export interface ImportExportOptions {
   importDocument(loader: () => Promise<ImportedDocument | null | undefined>): Promise<void>;
   /** The script text. */
   documentValue: string;
+  /** The script text as it is now, where `documentValue` follows the typing a frame later. */
+  readText?: () => string;
   /** The script's title. */
   title: string;
 }
@@ -45,11 +47,11 @@ export const PDF_PROGRESS = "Making the PDF…";
 const tooLargeNotice: Notice = { kind: "error", message: IMPORT_MESSAGES.convertedTooLarge };
 const fitsReopening = (text: string) => utf8(text).length <= MAX_CONVERTED_BYTES;
 
-export function useImportExport({ commands, importDocument, documentValue, title }: ImportExportOptions): ImportExportState {
+export function useImportExport({ commands, importDocument, documentValue, readText, title }: ImportExportOptions): ImportExportState {
   const [notice, setNotice] = useState<Notice | null>(null);
   // The exports read the text and title at the moment they run; the functions themselves stay the same.
-  const current = useRef({ commands, importDocument, documentValue, title });
-  current.current = { commands, importDocument, documentValue, title };
+  const current = useRef({ commands, importDocument, documentValue: () => readText?.() ?? documentValue, title });
+  current.current = { commands, importDocument, documentValue: () => readText?.() ?? documentValue, title };
 
   const dismissNotice = useCallback(() => setNotice(null), []);
 
@@ -124,7 +126,8 @@ export function useImportExport({ commands, importDocument, documentValue, title
     (options: { highlightParts?: readonly string[] | null } = {}) => {
       const parts = uniquePartIds(options.highlightParts);
       return exportWith("pdf", highlightFileSuffix(parts), async () => {
-        const { documentValue: text, title: scriptTitle } = current.current;
+        const text = current.current.documentValue();
+        const scriptTitle = current.current.title;
         // The PDF writer is loaded when the writer first exports a PDF.
         const { makeScreenplayPdf } = await import("./pdfExportInWorker");
         const fontFolder = new URL(SCREENPLAY_FONT_FOLDER, document.baseURI).href;
@@ -137,7 +140,7 @@ export function useImportExport({ commands, importDocument, documentValue, title
   const exportFdx = useCallback(
     () =>
       exportWith("fdx", "", async () => {
-        const text = current.current.documentValue;
+        const text = current.current.documentValue();
         // The Final Draft writer is loaded when the writer first exports one.
         const { fountainToFinalDraft } = await import("./finalDraftWriter");
         const { xml, warning } = fountainToFinalDraft(text);
@@ -147,7 +150,7 @@ export function useImportExport({ commands, importDocument, documentValue, title
   );
 
   const exportFountain = useCallback(
-    () => exportWith("fountain", "", async () => ({ bytes: utf8(current.current.documentValue), warning: null })),
+    () => exportWith("fountain", "", async () => ({ bytes: utf8(current.current.documentValue()), warning: null })),
     [exportWith],
   );
 

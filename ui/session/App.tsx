@@ -78,6 +78,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
     commands: services.fileCommands,
     importDocument: session.importDocument,
     documentValue: session.documentValue,
+    readText: session.readText,
     title,
   });
   const openImportPicker = useImportPicker(importInputRef);
@@ -144,7 +145,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
   const { documentValue, cursorPosition } = session;
   const live = useMemo(() => ({ documentValue, cursorPosition }), [documentValue, cursorPosition]);
   const behind = useDeferredValue(live);
-  const parse = useScreenplayParse({ ...behind, immediate: mode !== "write" });
+  const parse = useScreenplayParse({ ...behind, latestText: session.latestText, immediate: mode !== "write" });
 
   const { exportPdf, exportFdx, exportFountain } = importExport;
   const exports = useMemo(
@@ -162,6 +163,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
     onModeChange: setMode,
     documentValue: session.documentValue,
     onDocumentChange: session.handleDocumentChange,
+    readText: session.readText,
     editorHandleRef: editorRef,
     previewTokens: parse.previewTokens,
     isParsing: parse.isParsing,

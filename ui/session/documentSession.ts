@@ -11,7 +11,7 @@ import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
 import { SessionStore, type SessionState } from "./sessionStore";
 import { SessionTimers } from "./sessionTimers";
-import type { DocumentSessionActions, EditorRef, ImportedDocument } from "./sessionTypes";
+import type { DocumentSessionActions, EditorRef, ImportedDocument, LatestText } from "./sessionTypes";
 import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
 export { AUTOSAVE_DELAY_MS, LONGEST_WAIT_MS, RECOVERY_INTERVAL_MS, RECOVERY_MIN_DELAY_MS } from "./sessionTimers";
@@ -102,6 +102,13 @@ export class DocumentSessionController implements DocumentSessionActions {
   handleDocumentChange = (text: string, cursor?: number): void => {
     this.store.update(typeof cursor === "number" ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
   };
+
+  latestText = (): LatestText => {
+    const { documentValue, textChangedAt } = this.store.current;
+    return { text: documentValue, changedAt: textChangedAt };
+  };
+
+  readText = (): string => this.store.current.documentValue;
 
   /** Keeps the writer's unsaved changes in a recovery copy now (a part of the page failed to draw). */
   keepTextSafe = (): Promise<void> => this.timers.copyNow();

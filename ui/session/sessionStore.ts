@@ -24,6 +24,8 @@ export interface SessionState {
    * compares this number instead of the texts.
    */
   textGeneration: number;
+  /** When documentValue last became a different text (the page's clock, in ms). */
+  textChangedAt: number;
 }
 
 export const INITIAL_STATE: SessionState = {
@@ -42,6 +44,7 @@ export const INITIAL_STATE: SessionState = {
   changedOnDiskHold: false,
   settledCount: 0,
   textGeneration: 0,
+  textChangedAt: 0,
 };
 
 /**
@@ -82,7 +85,10 @@ export class SessionStore {
     const next = { ...prev, ...patch };
     // A cursor move hands back the very same text: no new generation, no timer restarted.
     const newText = patch.documentValue !== undefined && !sameText(patch.documentValue, prev.documentValue);
-    if (newText) next.textGeneration = prev.textGeneration + 1;
+    if (newText) {
+      next.textGeneration = prev.textGeneration + 1;
+      next.textChangedAt = performance.now();
+    }
     // The flag only needs deciding again when one of its two texts was replaced.
     if (newText || "savedValue" in patch) next.isDirty = !sameText(next.documentValue, next.savedValue);
     this.state = next;

@@ -22,8 +22,18 @@ export interface ImportedDocument {
   title: string;
 }
 
+/** The text as it is now, and when it last became a different text (on `performance.now()`'s clock). */
+export interface LatestText {
+  text: string;
+  changedAt: number;
+}
+
 export interface DocumentSessionActions {
   handleDocumentChange(text: string, cursor?: number): void;
+  /** The text now: the page's components see typing a frame later (see typingSnapshot). */
+  latestText(): LatestText;
+  /** The text now (`latestText().text`). */
+  readText(): string;
   dismissError(): void;
   /** Keeps unsaved changes in a recovery copy at once (a part of the page failed to draw). */
   keepTextSafe(): Promise<void>;

@@ -6,15 +6,21 @@ import {
   type SessionState,
 } from "./documentSession";
 import type { FileCommands } from "./fileCommands";
+import { TypingSnapshot } from "./typingSnapshot";
 
-export type DocumentSession = Omit<SessionState, "savedValue" | "ready" | "changedOnDiskHold" | "settledCount" | "textGeneration"> &
+export type DocumentSession = Omit<
+  SessionState,
+  "savedValue" | "ready" | "changedOnDiskHold" | "settledCount" | "textGeneration" | "textChangedAt"
+> &
   DocumentSessionActions;
 
 /** The page's document session; called once by the page root. */
 export function useDocumentSession(commands: FileCommands, editor: EditorRef): DocumentSession {
   const [controller] = useState(() => new DocumentSessionController(commands, editor));
   useEffect(() => controller.attach(), [controller]);
-  const state = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+  // Typing reaches the page's components after the frame that shows it in the editor.
+  const [shown] = useState(() => new TypingSnapshot(controller));
+  const state = useSyncExternalStore(shown.subscribe, shown.getSnapshot);
   return useMemo(
     () => ({
       documentValue: state.documentValue,
@@ -28,6 +34,8 @@ export function useDocumentSession(commands: FileCommands, editor: EditorRef): D
       loadRevision: state.loadRevision,
       launch: state.launch,
       handleDocumentChange: controller.handleDocumentChange,
+      latestText: controller.latestText,
+      readText: controller.readText,
       dismissError: controller.dismissError,
       keepTextSafe: controller.keepTextSafe,
       newFile: controller.newFile,

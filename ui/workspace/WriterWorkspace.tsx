@@ -66,6 +66,8 @@ export interface WriterWorkspaceProps extends ParseResults {
   onModeChange: (mode: WorkspaceMode) => void;
   documentValue: string;
   onDocumentChange: (text: string, cursor: number) => void;
+  /** The text as it is now, where `documentValue` follows the typing a frame later; by default `documentValue`. */
+  readText?: () => string;
   editorHandleRef?: MutableRefObject<ScreenplayEditorHandle | null>;
   /** Without a breakdown the workspace offers no Cast mode. */
   breakdown?: ScreenplayParseState["breakdown"];
@@ -149,6 +151,9 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const hasBreakdown = breakdown !== undefined;
   const readOnlyReason = readOnly?.reason;
   const { scenes, documentValue } = props;
+  const textNow = useRef({ documentValue, read: props.readText });
+  textNow.current = { documentValue, read: props.readText };
+  const readText = useCallback(() => textNow.current.read?.() ?? textNow.current.documentValue, []);
 
   // A workspace in Cast mode without a breakdown falls back to writing.
   useEffect(() => {
@@ -162,12 +167,9 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
     selectedAnchor: props.selectedAnchor,
     editorHandleRef: editorRef,
     previewBodyRef,
-    documentValue,
+    readText,
     onSceneSelect: props.onSceneSelect,
   });
-  const textNow = useRef(documentValue);
-  textNow.current = documentValue;
-  const readText = useCallback(() => textNow.current, []);
   const locationsShown = mode === "locations" || sideList === "locations";
   const locations = useMemo(() => (locationsShown ? groupScenesByLocation(scenes) : null), [locationsShown, scenes]);
   // The character list shows the names and details the writer gave on the cast sheet.

@@ -35,7 +35,7 @@ describe("useSceneNavigation", () => {
       selectedAnchor: anchor,
       editorHandleRef: { current: editor as unknown as ScreenplayEditorHandle },
       previewBodyRef: { current: body },
-      documentValue: SCRIPT,
+      readText: () => SCRIPT,
       onSceneSelect,
     });
     const hook = renderHook(({ anchor, m }) => useSceneNavigation(props(anchor, m)), {

@@ -14,7 +14,8 @@ export interface SceneNavigationOptions {
   selectedAnchor: SceneAnchor | null;
   editorHandleRef: RefObject<ScreenplayEditorHandle | null>;
   previewBodyRef: RefObject<HTMLElement | null>;
-  documentValue: string;
+  /** The script's text as it is now, read when a jump or the Read mode's first line needs it. */
+  readText: () => string;
   onSceneSelect: (sceneNo: number) => void;
 }
 
@@ -48,15 +49,15 @@ export function useSceneNavigation({
   selectedAnchor,
   editorHandleRef,
   previewBodyRef,
-  documentValue,
+  readText,
   onSceneSelect,
 }: SceneNavigationOptions): SceneNavigation {
   const pendingJump = useRef<number | null>(null);
   const lastHandled = useRef<string | null>(null);
   const retryTarget = useRef<ScrollTarget | null>(null);
   const [readOpenAt, setReadOpenAt] = useState<ReadOpenAt | null>(null);
-  const text = useRef(documentValue);
-  text.current = documentValue;
+  const text = useRef(readText);
+  text.current = readText;
 
   const scrollReadView = useCallback(
     (sceneNo: number, lineNumber: number | null | undefined) => {
@@ -83,7 +84,7 @@ export function useSceneNavigation({
 
   const moveEditorToScene = useCallback(
     (sceneNo: number, focus: boolean) => {
-      const line = sceneHeadingLine(text.current, sceneNo);
+      const line = sceneHeadingLine(text.current(), sceneNo);
       if (line === null) return;
       editorHandleRef.current?.jumpToLine(line + 1, { focus });
     },
@@ -115,7 +116,7 @@ export function useSceneNavigation({
     previousMode.current = mode;
     if (!entered) return;
     const cursor = editorHandleRef.current?.getCursor() ?? 0;
-    setReadOpenAt((open) => ({ line: lineOfOffset(text.current, cursor), key: (open?.key ?? 0) + 1 }));
+    setReadOpenAt((open) => ({ line: lineOfOffset(text.current(), cursor), key: (open?.key ?? 0) + 1 }));
     const retry = retryTarget.current;
     if (retry) scrollReadView(retry.sceneNo, retry.lineNumber);
   }, [mode, editorHandleRef, scrollReadView]);
