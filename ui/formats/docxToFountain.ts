@@ -6,6 +6,7 @@ import { convertedLengthAtLeast, textLengthAtLeast } from "./docxConvertedSize";
 import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC, type NormalisedParagraph } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
+import { mayReadAsScreenplay } from "./docxScreenplayShape";
 
 export interface DocxConversion {
   fountain: string;
@@ -48,6 +49,7 @@ function normalisedToFountain(normalised: NormalisedParagraph[], { maxLength }: 
     const atLeast = convertedLengthAtLeast(normalised, placements);
     if (atLeast > maxLength) throw new DocxTooLongError(atLeast);
   }
+  if (!mayReadAsScreenplay(normalised, placements)) return { fountain: plainText(normalised), summary: null, mode: "plain" };
   const pages = layoutSyntheticPages(normalised, placements);
   try {
     const { fountain, summary } = pdfPagesToFountain(pages, { lineHeight: SYNTHETIC.lineHeight });
