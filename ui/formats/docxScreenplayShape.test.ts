@@ -4,7 +4,8 @@ import { describe, expect, it } from "vitest";
 import type { DocxAlign, DocxParagraph } from "./docxImportTypes";
 import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC } from "./docxLayout";
 import { mayReadAsScreenplay } from "./docxScreenplayShape";
-import { docxParagraphsToFountain, docxParagraphsToPlainText } from "./docxToFountain";
+import { docxParagraphsToFountain, docxParagraphsToPlainText, docxToFountain } from "./docxToFountain";
+import { docxOf } from "./testing/hostileFiles";
 import { PdfImportError } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
 
@@ -85,5 +86,52 @@ describe("a Word document told as plain text before its layout", () => {
     const normalised = doc.map(normaliseParagraph);
     expect(mayReadAsScreenplay(normalised, placeParagraphs(normalised))).toBe(expected);
     expect(converted(doc)).toBe(readWhole(doc));
+  });
+});
+
+const xmlText = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+
+/** A Word file of the paragraphs (text, alignment and left indent only). */
+function wordFile(paragraphs: readonly DocxParagraph[]): Uint8Array {
+  const body = paragraphs.map((p) => {
+    const properties = [p.align ? `<w:jc w:val="${p.align}"/>` : "", p.indentLeft ? `<w:ind w:left="${p.indentLeft * 20}"/>` : ""].join("");
+    const runs = p.text.split("\n").map((line) => `<w:r><w:t xml:space="preserve">${xmlText(line)}</w:t></w:r>`).join("<w:r><w:br/></w:r>");
+    return `<w:p>${properties ? `<w:pPr>${properties}</w:pPr>` : ""}${runs}</w:p>`;
+  });
+  return docxOf(`<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>${body.join("")}</w:body></w:document>`);
+}
+
+describe("a Word file read as plain text straight from its paragraphs", () => {
+  const fileConverted = (doc: readonly DocxParagraph[], maxLength?: number) => {
+    try {
+      const { fountain, mode, summary } = docxToFountain(wordFile(doc), { maxLength });
+      return { fountain, mode, summary: summary === null };
+    } catch (error) {
+      return `threw ${String(error)}`;
+    }
+  };
+  const whole = (doc: readonly DocxParagraph[]) => {
+    const fountain = readWhole(doc);
+    if (fountain.startsWith("threw")) return fountain;
+    const plain = fountain === docxParagraphsToPlainText(doc);
+    return { fountain, mode: plain ? "plain" : "layout", summary: plain };
+  };
+  const right = { align: "right" as DocxAlign };
+  it.each([
+    ["only (MORE) lines", [paragraph("(MORE)"), paragraph("( MORE )"), paragraph(""), paragraph("(more)")]],
+    ["lines without letters", [paragraph("1234567890"), paragraph("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -"), paragraph("12.")]],
+    ["(MORE) lines far to the right", [paragraph("(MORE)", { indentLeft: 420 }), paragraph("(MORE)", right), paragraph("123", right)]],
+    ["only marks in the margin", [paragraph("12.", right), paragraph("*", right), paragraph("1", { indentLeft: 430 })]],
+    ["(MORE) lines, then a cue and its speech", [paragraph("(MORE)"), paragraph("(MORE)"), paragraph("BOB"), paragraph("Hello.")]],
+    ["(MORE) lines over several pages", Array.from({ length: 200 }, (_, i) => paragraph(i % 7 === 0 ? "" : "(MORE)"))],
+    ["(MORE) lines in one paragraph", [paragraph("(MORE)\n(MORE)\n12345")]],
+  ] as const)("%s: as after the whole layout and reading", (_, doc) => {
+    expect(fileConverted(doc)).toEqual(whole(doc));
+  });
+
+  it("leaves a plain text longer than the converted script may be to the layout's own bound", () => {
+    const doc = Array.from({ length: 400 }, () => paragraph("1234567890123"));
+    expect(fileConverted(doc, 1000)).toMatch(/^threw DocxTooLongError/);
+    expect(fileConverted(doc, 100_000)).toEqual(whole(doc));
   });
 });

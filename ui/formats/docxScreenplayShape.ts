@@ -30,3 +30,41 @@ export function mayReadAsScreenplay(paragraphs: readonly NormalisedParagraph[], 
   );
   return candidate || !kept;
 }
+
+// Lines this short are never wrapped (no line is wrapped narrower than ten characters) and, at any
+// placement of a paragraph indented no further than this, stand inside the page's margins.
+const SHORTEST_KEPT = 4;
+const NEVER_WRAPPED = 10;
+const FURTHEST_KEPT_INDENT = 400;
+// A margin mark is never longer.
+const LONGEST_DROPPED_MARK = 8;
+
+/** A line that no wrapping of it can make a scene heading or a cue: a "(MORE)" line, or one without letters. */
+const neverHeadingOrCue = (line: string) => isMoreLine(line) || !/\p{Lu}/u.test(line.toUpperCase());
+
+/** A line the reading keeps wherever the layout puts it: no piece of it is a mark in the margin. */
+const keptAnywhere = (line: string, indent: number) =>
+  (line.length > LONGEST_DROPPED_MARK && !line.includes(" ")) ||
+  (line.length >= SHORTEST_KEPT && line.length <= NEVER_WRAPPED && indent <= FURTHEST_KEPT_INDENT);
+
+/**
+ * The paragraphs as they stream past, up to the first one that holds a line a layout could read as a
+ * scene heading or a cue; `found` says whether one was met and `kept` whether a line before it is kept by
+ * the reading wherever it is laid out. Read to the end with neither a heading nor a cue and with a kept
+ * line, the document is one the screenplay reading would give back as its plain text, without a layout.
+ */
+export function* untilScreenplayLine(
+  paragraphs: Iterable<NormalisedParagraph>,
+  verdict: { found: boolean; kept: boolean },
+): Generator<NormalisedParagraph> {
+  for (const p of paragraphs) {
+    for (const line of p.lines) {
+      if (!neverHeadingOrCue(line)) {
+        verdict.found = true;
+        return;
+      }
+      if (!verdict.kept && keptAnywhere(line, p.indent)) verdict.kept = true;
+    }
+    yield p;
+  }
+}

@@ -6,7 +6,7 @@ import { convertedLengthAtLeast, textLengthAtLeast } from "./docxConvertedSize";
 import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC, type NormalisedParagraph } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
-import { mayReadAsScreenplay } from "./docxScreenplayShape";
+import { mayReadAsScreenplay, untilScreenplayLine } from "./docxScreenplayShape";
 
 export interface DocxConversion {
   fountain: string;
@@ -22,7 +22,7 @@ export interface DocxConversionOptions {
   maxLength?: number;
 }
 
-function plainText(paragraphs: readonly NormalisedParagraph[]): string {
+function plainText(paragraphs: Iterable<NormalisedParagraph>): string {
   const out: string[] = [];
   let gap = false;
   for (const p of paragraphs) {
@@ -81,6 +81,14 @@ function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConvers
   if (options.maxLength !== undefined) {
     const atLeast = textLengthAtLeast(normalisedParagraphs(xml), options.maxLength);
     if (atLeast > options.maxLength) throw new DocxTooLongError(atLeast);
+  }
+  // A document with no line that could be a scene heading or a cue (only "(MORE)" lines, no letters)
+  // comes back as its plain text: read that straight from the paragraphs, without holding or laying
+  // them out, unless it is too long (then the layout's own bound decides, as for any document).
+  const verdict = { found: false, kept: false };
+  const plain = plainText(untilScreenplayLine(normalisedParagraphs(xml), verdict));
+  if (!verdict.found && verdict.kept && (options.maxLength === undefined || plain.length <= options.maxLength)) {
+    return { fountain: plain, summary: null, mode: "plain" };
   }
   return normalisedToFountain(Array.from(normalisedParagraphs(xml)), options);
 }
