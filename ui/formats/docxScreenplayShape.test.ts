@@ -124,6 +124,8 @@ describe("a Word file read as plain text straight from its paragraphs", () => {
     ["only marks in the margin", [paragraph("12.", right), paragraph("*", right), paragraph("1", { indentLeft: 430 })]],
     ["(MORE) lines, then a cue and its speech", [paragraph("(MORE)"), paragraph("(MORE)"), paragraph("BOB"), paragraph("Hello.")]],
     ["(MORE) lines over several pages", Array.from({ length: 200 }, (_, i) => paragraph(i % 7 === 0 ? "" : "(MORE)"))],
+    // More lines than the plain text joins at a time.
+    ["ten thousand (MORE) lines", Array.from({ length: 10_000 }, (_, i) => paragraph(i % 97 === 0 ? "" : i % 5 === 0 ? "12345" : "(MORE)"))],
     ["(MORE) lines in one paragraph", [paragraph("(MORE)\n(MORE)\n12345")]],
   ] as const)("%s: as after the whole layout and reading", (_, doc) => {
     expect(fileConverted(doc)).toEqual(whole(doc));

@@ -22,19 +22,34 @@ export interface DocxConversionOptions {
   maxLength?: number;
 }
 
+// Lines are joined a few thousand at a time, so that the many small strings of a long document are let
+// go as it is read instead of all being held until the end.
+const LINES_PER_CHUNK = 4096;
+
 function plainText(paragraphs: Iterable<NormalisedParagraph>): string {
-  const out: string[] = [];
+  const chunks: string[] = [];
+  let out: string[] = [];
+  const push = (line: string) => {
+    out.push(line);
+    if (out.length === LINES_PER_CHUNK) {
+      chunks.push(out.join("\n"));
+      out = [];
+    }
+  };
+  let any = false;
   let gap = false;
   for (const p of paragraphs) {
     if (p.lines.length === 0) {
-      gap = out.length > 0;
+      gap = any;
       continue;
     }
-    if (gap) out.push("");
+    if (gap) push("");
     gap = false;
-    for (const line of p.lines) out.push(line);
+    for (const line of p.lines) push(line);
+    any = true;
   }
-  return `${out.join("\n")}\n`;
+  if (out.length > 0) chunks.push(out.join("\n"));
+  return `${chunks.join("\n")}\n`;
 }
 
 /** Every paragraph's lines as written; a run of empty paragraphs between text is one empty line. */
