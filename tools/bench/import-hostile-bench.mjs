@@ -38,7 +38,7 @@ try {
       const r = await importMeasured(app, files[name]);
       console.log(`  ${describeFigures(name, r, inflatedMiB)}: ${goal(r, inflatedMiB)}`);
     }
-    // Word files near the limit that are still laid out whole before their converted size is known.
+    // The Word file near the limit that is still held and placed whole before its converted size is known.
     const capitals = await importMeasured(app, files["capitals near the limit.docx"]);
     console.log(`  ${describeFigures("capitals near the limit.docx", capitals)}: ${goal(capitals)}`);
     // The first import that succeeds replaces the untouched new script; each one after it replaces an

@@ -147,14 +147,18 @@ function looksLikeCue(
 
 export type Placement = { kind: "left"; x: number } | { kind: "right" } | { kind: "centred" };
 
+const RIGHT: Placement = Object.freeze({ kind: "right" });
+const CENTRED: Placement = Object.freeze({ kind: "centred" });
+const LEFT = Object.freeze({ kind: "left", x: SYNTHETIC.left } as const);
+
 const STYLE_PLACEMENT: Record<ElementStyle, Placement> = {
-  character: { kind: "left", x: SYNTHETIC.character },
-  dialogue: { kind: "left", x: SYNTHETIC.dialogue },
-  parenthetical: { kind: "left", x: SYNTHETIC.parenthetical },
-  transition: { kind: "right" },
-  centered: { kind: "centred" },
-  scene_heading: { kind: "left", x: SYNTHETIC.left },
-  action: { kind: "left", x: SYNTHETIC.left },
+  character: Object.freeze({ kind: "left", x: SYNTHETIC.character }),
+  dialogue: Object.freeze({ kind: "left", x: SYNTHETIC.dialogue }),
+  parenthetical: Object.freeze({ kind: "left", x: SYNTHETIC.parenthetical }),
+  transition: RIGHT,
+  centered: CENTRED,
+  scene_heading: LEFT,
+  action: LEFT,
 };
 
 export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Placement[] {
@@ -162,13 +166,28 @@ export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Pla
   const spaced = spacedApart(paragraphs);
   const blankSeparated = blanksSeparateBlocks(paragraphs, spaced);
   const placements: Placement[] = [];
+  // One placement per column, shared by the paragraphs placed there (a document holds one per paragraph).
+  const columns = new Map<number, Placement>(
+    (["action", "dialogue", "parenthetical", "character"] as const).map((style) => {
+      const placement = STYLE_PLACEMENT[style] as Extract<Placement, { kind: "left" }>;
+      return [placement.x, placement];
+    }),
+  );
+  const leftAt = (x: number): Placement => {
+    let placement = columns.get(x);
+    if (placement === undefined) {
+      placement = Object.freeze({ kind: "left", x });
+      columns.set(x, placement);
+    }
+    return placement;
+  };
   // The last index that still belongs to the current speech; -1 when there is none.
   let speechEnd = -1;
   paragraphs.forEach((p, index) => {
     const place = (placement: Placement) => placements.push(placement);
     if (p.lines.length === 0) {
       if (blankSeparated) speechEnd = -1;
-      return place({ kind: "left", x: SYNTHETIC.left });
+      return place(leftAt(SYNTHETIC.left));
     }
     if (blankSeparated && spaced[index]) speechEnd = -1;
     if (p.style) {
@@ -182,27 +201,29 @@ export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Pla
       else if (!cue) {
         const parenthetical = first.startsWith("(") && first.endsWith(")");
         if (!blankSeparated) speechEnd = parenthetical ? index + 1 : -1;
-        return place({ kind: "left", x: parenthetical ? SYNTHETIC.parenthetical : SYNTHETIC.dialogue });
+        return place(leftAt(parenthetical ? SYNTHETIC.parenthetical : SYNTHETIC.dialogue));
       }
     }
     if (looksLikeTransition(p)) {
       speechEnd = -1;
-      return place({ kind: "right" });
+      return place(RIGHT);
     }
     if (cue && (!meaningful || p.align === "center" || p.indent === 0)) {
       speechEnd = blankSeparated ? Number.POSITIVE_INFINITY : index + 1;
-      return place({ kind: "left", x: SYNTHETIC.character });
+      return place(leftAt(SYNTHETIC.character));
     }
     speechEnd = -1;
-    if (p.align === "center") return place({ kind: "centred" });
-    if (p.align === "right") return place({ kind: "right" });
-    return place({ kind: "left", x: meaningful ? SYNTHETIC.left + p.indent : SYNTHETIC.left });
+    if (p.align === "center") return place(CENTRED);
+    if (p.align === "right") return place(RIGHT);
+    return place(leftAt(meaningful ? SYNTHETIC.left + p.indent : SYNTHETIC.left));
   });
   return placements;
 }
 
 /** Words never cut; a word longer than the width stands on a line of its own. */
 export function wrapWords(line: string, width: number): string[] {
+  // A line that fits is itself (normalised lines hold single spaces and none at either end).
+  if (line.length <= width && line !== "" && line.charCodeAt(0) !== 0x20) return [line];
   const out: string[] = [];
   let current = "";
   for (const word of line.split(" ")) {

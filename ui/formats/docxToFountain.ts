@@ -6,6 +6,7 @@ import { convertedLengthAtLeast, textLengthAtLeast } from "./docxConvertedSize";
 import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC, type NormalisedParagraph } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
+import { mayReadAsScreenplay, untilScreenplayLine } from "./docxScreenplayShape";
 
 export interface DocxConversion {
   fountain: string;
@@ -21,19 +22,34 @@ export interface DocxConversionOptions {
   maxLength?: number;
 }
 
-function plainText(paragraphs: readonly NormalisedParagraph[]): string {
-  const out: string[] = [];
+// Lines are joined a few thousand at a time, so that the many small strings of a long document are let
+// go as it is read instead of all being held until the end.
+const LINES_PER_CHUNK = 4096;
+
+function plainText(paragraphs: Iterable<NormalisedParagraph>): string {
+  const chunks: string[] = [];
+  let out: string[] = [];
+  const push = (line: string) => {
+    out.push(line);
+    if (out.length === LINES_PER_CHUNK) {
+      chunks.push(out.join("\n"));
+      out = [];
+    }
+  };
+  let any = false;
   let gap = false;
   for (const p of paragraphs) {
     if (p.lines.length === 0) {
-      gap = out.length > 0;
+      gap = any;
       continue;
     }
-    if (gap) out.push("");
+    if (gap) push("");
     gap = false;
-    for (const line of p.lines) out.push(line);
+    for (const line of p.lines) push(line);
+    any = true;
   }
-  return `${out.join("\n")}\n`;
+  if (out.length > 0) chunks.push(out.join("\n"));
+  return `${chunks.join("\n")}\n`;
 }
 
 /** Every paragraph's lines as written; a run of empty paragraphs between text is one empty line. */
@@ -48,6 +64,7 @@ function normalisedToFountain(normalised: NormalisedParagraph[], { maxLength }: 
     const atLeast = convertedLengthAtLeast(normalised, placements);
     if (atLeast > maxLength) throw new DocxTooLongError(atLeast);
   }
+  if (!mayReadAsScreenplay(normalised, placements)) return { fountain: plainText(normalised), summary: null, mode: "plain" };
   const pages = layoutSyntheticPages(normalised, placements);
   try {
     const { fountain, summary } = pdfPagesToFountain(pages, { lineHeight: SYNTHETIC.lineHeight });
@@ -79,6 +96,14 @@ function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConvers
   if (options.maxLength !== undefined) {
     const atLeast = textLengthAtLeast(normalisedParagraphs(xml), options.maxLength);
     if (atLeast > options.maxLength) throw new DocxTooLongError(atLeast);
+  }
+  // A document with no line that could be a scene heading or a cue (only "(MORE)" lines, no letters)
+  // comes back as its plain text: read that straight from the paragraphs, without holding or laying
+  // them out, unless it is too long (then the layout's own bound decides, as for any document).
+  const verdict = { found: false, kept: false };
+  const plain = plainText(untilScreenplayLine(normalisedParagraphs(xml), verdict));
+  if (!verdict.found && verdict.kept && (options.maxLength === undefined || plain.length <= options.maxLength)) {
+    return { fountain: plain, summary: null, mode: "plain" };
   }
   return normalisedToFountain(Array.from(normalisedParagraphs(xml)), options);
 }

@@ -1,5 +1,5 @@
 // Printed lines rebuilt from a PDF's text runs, and the page furniture among them marked.
-import type { PdfLine, PdfLineSegment, PdfPage } from "./pdfImportTypes";
+import type { PdfLine, PdfLineSegment, PdfPage, PdfTextRun } from "./pdfImportTypes";
 import {
   isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
 } from "./screenplayPatterns";
@@ -42,14 +42,19 @@ export interface PageLines {
   droppedMarks: number;
 }
 
+/** A short capital run beside the text (a revision star, a scene number), dropped as a margin mark. */
+export function isMarginMark(run: Pick<PdfTextRun, "x" | "width" | "text">, pageWidth: number): boolean {
+  const text = run.text.trim();
+  const inMargin = run.x > pageWidth * MARGIN_MARK_RIGHT || run.x + run.width < pageWidth * MARGIN_MARK_LEFT;
+  return inMargin && isShortCaps(text) && !isTransitionShape(text);
+}
+
 /** Joins the runs of one page into lines, top to bottom; margin marks (revision stars, numbers) go. */
 export function pageLines(page: PdfPage, charWidth: number): PageLines {
   let droppedMarks = 0;
   const runs = page.runs.filter((run) => {
     if (isBlank(run.text)) return false;
-    const text = run.text.trim();
-    const inMargin = run.x > page.width * MARGIN_MARK_RIGHT || run.x + run.width < page.width * MARGIN_MARK_LEFT;
-    if (inMargin && isShortCaps(text) && !isTransitionShape(text)) {
+    if (isMarginMark(run, page.width)) {
       droppedMarks += 1;
       return false;
     }

@@ -1,7 +1,7 @@
 import { strToU8, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { DOCX_MESSAGES, DocxImportError } from "./docxImportTypes";
-import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, styleKind } from "./docxLayout";
+import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, styleKind, wrapWords } from "./docxLayout";
 import { docxToFountain } from "./docxToFountain";
 import { DocxPartMismatchError, readDocumentXml } from "./docxZip";
 import { decodeEntities, parseDocumentXml } from "./docxXml";
@@ -182,5 +182,18 @@ describe("the main part's text", () => {
 
   it("refuses bytes that are not UTF-8", () => {
     expect(() => partOf(Uint8Array.from([0x3c, 0x77, 0xff, 0x3e]))).toThrow(TypeError);
+  });
+});
+
+describe("line wrapping", () => {
+  it.each([
+    ["fits exactly", "one two three", 13, ["one two three"]],
+    ["one character over", "one two three", 12, ["one two", "three"]],
+    ["a word longer than the width", "a supercalifragilistic word", 10, ["a", "supercalifragilistic", "word"]],
+    ["spaces inside a line that fits", "a  b", 10, ["a  b"]],
+    ["a space in front", " a b", 10, ["a b"]],
+    ["empty", "", 10, []],
+  ])("%s", (_, line, width, expected) => {
+    expect(wrapWords(line, width)).toEqual(expected);
   });
 });
