@@ -49,6 +49,9 @@
 # workspace-bench.mjs) measures that build; startup_memory.mjs takes the program as its first argument.
 # The keystroke with the whole workspace alone, an earlier build typed into in every run beside this one:
 # node tools/bench/workspace-bench.mjs --keystroke-only --earlier <an earlier test build>.
+# Where that keystroke's frame goes (the wait for the frame callback apart from the browser's rendering),
+# with CSS rules tried in the running program before they are built in:
+# node tools/bench/keystroke-frame-split.mjs [--program PATH] ['<css>' ...].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
