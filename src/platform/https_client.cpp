@@ -100,12 +100,10 @@ HttpsClient::HttpsClient(HttpsClientOptions options) : state_(std::make_unique<S
 
 HttpsClient::~HttpsClient() = default;
 
+// The client is made at every start, while most starts send nothing: the HTTPS library (and the TLS
+// library under it) is set up by the first request instead, so that a start neither waits for it nor
+// keeps its tables in memory.
 std::expected<std::shared_ptr<HttpsClient>, std::string> HttpsClient::create(HttpsClientOptions options) {
-  if (auto ready = curl_global(); !ready) return std::unexpected(ready.error());
-  // A handle made and dropped now shows that the library can make one.
-  CURL* probe = curl_easy_init();
-  if (!probe) return std::unexpected(std::string("the HTTPS client could not be created"));
-  curl_easy_cleanup(probe);
   return std::shared_ptr<HttpsClient>(new HttpsClient(std::move(options)));
 }
 
@@ -117,6 +115,7 @@ void HttpsClient::close() {
 
 std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& request) const {
   const HttpsClientOptions& options = state_->options;
+  if (auto ready = curl_global(); !ready) return std::unexpected(ready.error());
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
   std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
   if (!easy || !multi) return std::unexpected(std::string("the request could not be made"));

@@ -45,7 +45,8 @@ struct HttpsResponse {
 
 class HttpsClient {
  public:
-  // Fails with libcurl's description when it cannot be set up.
+  // Never fails now: libcurl is set up by the first request, which fails with its description when it
+  // cannot be.
   static std::expected<std::shared_ptr<HttpsClient>, std::string> create(HttpsClientOptions options);
   ~HttpsClient();
   HttpsClient(const HttpsClient&) = delete;
