@@ -142,8 +142,14 @@ export function readFinalDraft(xml: string, callbacks: FdxCallbacks): void {
 
 const isConvertedType = (type: string): type is FdxParagraphType => (FDX_PARAGRAPH_TYPES as readonly string[]).includes(type);
 
-// Tested in place rather than split, so a style of millions of "+" makes no list.
-const hasStyle = (style: string | null, name: string) => style !== null && new RegExp(`(?:^|\\+)${name}(?:\\+|$)`).test(style);
+// Tested in place rather than split, so a style of millions of "+" makes no list; one expression per style,
+// made once rather than for every run.
+const STYLE_TESTS = {
+  Bold: /(?:^|\+)Bold(?:\+|$)/,
+  Italic: /(?:^|\+)Italic(?:\+|$)/,
+  Underline: /(?:^|\+)Underline(?:\+|$)/,
+} as const;
+const hasStyle = (style: string | null, name: keyof typeof STYLE_TESTS) => style !== null && STYLE_TESTS[name].test(style);
 
 function styledRun(text: string, style: string | null): StyledText {
   return { text, bold: hasStyle(style, "Bold"), italic: hasStyle(style, "Italic"), underline: hasStyle(style, "Underline") };

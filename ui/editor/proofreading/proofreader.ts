@@ -114,7 +114,8 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   function marksOf(view: EditorView, paragraphs: readonly Paragraph[]): Diagnostic[] {
     const actions = markActions(view);
     // The script's own names and words glued to a number are read against the text as it is now.
-    const text = view.state.doc.toString();
+    const doc = view.state.doc;
+    const text = { charAt: (at: number) => (at < 0 || at >= doc.length ? "" : doc.sliceString(at, at + 1)) };
     const names = scriptNameWords(view.state);
     const marks: Diagnostic[] = [];
     const waiting: Paragraph[] = [];

@@ -42,8 +42,11 @@ export function scriptNameWords(state: EditorState): Set<string> {
   return cueNameWords(state.doc.toString().split(/\r?\n/));
 }
 
+/** What the checks read of the text: one character at a time (a string, or the editor's document). */
+export type CharacterSource = Pick<string, "charAt">;
+
 /** True when the finding is a word glued to a number: the number's suffix, or a word and digits in one. */
-export function isNumberWord(text: string, finding: Pick<Finding, "from" | "to" | "problem">): boolean {
+export function isNumberWord(text: CharacterSource, finding: Pick<Finding, "from" | "to" | "problem">): boolean {
   return DIGIT.test(finding.problem) || DIGIT.test(text.charAt(finding.from - 1)) || DIGIT.test(text.charAt(finding.to));
 }
 
@@ -55,6 +58,6 @@ export function isScriptName(problem: string, names: ReadonlySet<string>): boole
 }
 
 /** Whether the finding is the script's own word rather than a misspelling. */
-export function isScriptWord(text: string, finding: Finding, names: ReadonlySet<string>): boolean {
+export function isScriptWord(text: CharacterSource, finding: Finding, names: ReadonlySet<string>): boolean {
   return isNumberWord(text, finding) || isScriptName(finding.problem, names);
 }
