@@ -1,7 +1,7 @@
 // The least length the conversion of laid-out Word paragraphs can have, known before any page is made:
 // a document whose text alone could never be opened again is refused without laying it out (laying
 // out a file near the import limit held about thirty times its size).
-import { SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
+import { narrowestWrapWidth, SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
 import { LONGEST_CUE } from "./pdfElements";
 import { hasContinuedSuffix, isMoreLine } from "./screenplayPatterns";
 
@@ -46,27 +46,61 @@ const WORD_OF_TEXT = /\p{Ll}{2}/u;
 // spaces counted beside each of them.
 const DROPPED_WITH_MORE = LONGEST_DROPPED_MARK + LONGEST_CUE + 4;
 
-/** The words of text in one line and the spaces between neighbouring ones. */
-function wordsOfTextLength(line: string): number {
+/** The counted words of one line and the spaces between neighbouring counted ones. */
+function countedWordsLength(words: readonly string[], counted: (index: number) => boolean): number {
   let length = 0;
   let previousCounted = false;
-  for (const word of line.split(" ")) {
-    const counted = WORD_OF_TEXT.test(word);
-    if (counted) length += word.length + (previousCounted ? 1 : 0);
-    previousCounted = counted;
-  }
+  words.forEach((word, index) => {
+    const isCounted = counted(index);
+    if (isCounted) length += word.length + (previousCounted ? 1 : 0);
+    previousCounted = isCounted;
+  });
   return length;
+}
+
+/**
+ * What of one line reaches the converted text whatever the layout does with it, knowing only that it is
+ * wrapped to `narrowest` characters or more. Wrapping never cuts a word, and a mark is a wrapped line of
+ * eight characters or fewer, so:
+ * - a line that fits in `narrowest` is never wrapped: longer than a mark, it is kept whole;
+ * - a word with two lower-case letters in a row, or longer than a mark, keeps the wrapped line holding it;
+ * - any other word is kept unless it could be in a wrapped line of eight characters or fewer. Such a line
+ *   is either the last of the line (so it starts within the line's last eight characters), or is followed
+ *   by a word that did not fit beside it: that word is at least `narrowest` - 8 characters long, and the
+ *   short line ends just before it (so it starts within the nine characters before that word).
+ * Two neighbouring kept words stay apart by their space or by the line end that replaces it.
+ */
+function keptLength(line: string, narrowest: number): number {
+  if (line.length > LONGEST_DROPPED_MARK && line.length <= narrowest) return line.length;
+  const words = line.split(" ");
+  if (line.length <= LONGEST_DROPPED_MARK) return countedWordsLength(words, (i) => WORD_OF_TEXT.test(words[i]));
+  const starts: number[] = [];
+  let at = 0;
+  for (const word of words) {
+    starts.push(at);
+    at += word.length + 1;
+  }
+  const breaking = narrowest - LONGEST_DROPPED_MARK;
+  const mayBeShort: boolean[] = new Array<boolean>(words.length);
+  let nextBreakingStart = Number.POSITIVE_INFINITY;
+  for (let i = words.length - 1; i >= 0; i--) {
+    mayBeShort[i] = starts[i] >= line.length - LONGEST_DROPPED_MARK || starts[i] >= nextBreakingStart - LONGEST_DROPPED_MARK - 1;
+    if (words[i].length >= breaking) nextBreakingStart = starts[i];
+  }
+  return countedWordsLength(
+    words,
+    (i) => words[i].length > LONGEST_DROPPED_MARK || WORD_OF_TEXT.test(words[i]) || !mayBeShort[i],
+  );
 }
 
 /**
  * A lower bound like the one above that needs neither the placements nor the pages, read from the
  * paragraphs as they stream past and kept nowhere, so that a file whose text alone is too large to
- * open again is refused before anything of it is held. Whatever width a line is wrapped to, a word is
- * never cut, and a wrapped line holding a word with two lower-case letters in a row is no margin mark;
- * two such neighbouring words stay apart by their space or by the line end that replaces it. Not
- * counted: the first page's paragraphs, and lines with a ")" (a continued cue). Each "(MORE)" takes
- * away what it and the cue after it could have added. Stops reading once the bound passes `stopAbove`:
- * nothing later takes away from what was counted before it.
+ * open again is refused before anything of it is held. Each line counts what no wrapping to the
+ * narrowest width its paragraph's indent allows can leave as a mark (see `keptLength`). Not counted:
+ * the first page's paragraphs, and lines with a ")" (a continued cue). Each "(MORE)" takes away what it
+ * and the cue after it could have added. Stops reading once the bound passes `stopAbove`: nothing later
+ * takes away from what was counted before it.
  */
 export function textLengthAtLeast(paragraphs: Iterable<NormalisedParagraph>, stopAbove = Number.POSITIVE_INFINITY): number {
   let filled = 0;
@@ -75,12 +109,13 @@ export function textLengthAtLeast(paragraphs: Iterable<NormalisedParagraph>, sto
   for (const p of paragraphs) {
     if (p.lines.length === 0) continue;
     filled += 1;
+    const narrowest = narrowestWrapWidth(p.indent);
     for (const line of p.lines) {
       if (line.includes(")")) {
         moreLines += line.match(MORE_IN_LINE)?.length ?? 0;
         continue;
       }
-      if (filled > FIRST_PAGE_LINES) counted += wordsOfTextLength(line);
+      if (filled > FIRST_PAGE_LINES) counted += keptLength(line, narrowest);
     }
     if (counted - moreLines * DROPPED_WITH_MORE > stopAbove) break;
   }
