@@ -46,15 +46,15 @@ const WORD_OF_TEXT = /\p{Ll}{2}/u;
 // spaces counted beside each of them.
 const DROPPED_WITH_MORE = LONGEST_DROPPED_MARK + LONGEST_CUE + 4;
 
-/** The counted words of one line and the spaces between neighbouring counted ones. */
-function countedWordsLength(words: readonly string[], counted: (index: number) => boolean): number {
+/** The words of text in one line and the spaces between neighbouring ones. */
+function wordsOfTextLength(line: string): number {
   let length = 0;
   let previousCounted = false;
-  words.forEach((word, index) => {
-    const isCounted = counted(index);
-    if (isCounted) length += word.length + (previousCounted ? 1 : 0);
-    previousCounted = isCounted;
-  });
+  for (const word of line.split(" ")) {
+    const counted = WORD_OF_TEXT.test(word);
+    if (counted) length += word.length + (previousCounted ? 1 : 0);
+    previousCounted = counted;
+  }
   return length;
 }
 
@@ -72,25 +72,25 @@ function countedWordsLength(words: readonly string[], counted: (index: number) =
  */
 function keptLength(line: string, narrowest: number): number {
   if (line.length > LONGEST_DROPPED_MARK && line.length <= narrowest) return line.length;
+  if (line.length <= LONGEST_DROPPED_MARK) return wordsOfTextLength(line);
   const words = line.split(" ");
-  if (line.length <= LONGEST_DROPPED_MARK) return countedWordsLength(words, (i) => WORD_OF_TEXT.test(words[i]));
-  const starts: number[] = [];
-  let at = 0;
-  for (const word of words) {
-    starts.push(at);
-    at += word.length + 1;
-  }
+  // Read from the end: each word's start, and the start of the nearest word after it that can end a
+  // short wrapped line before it.
   const breaking = narrowest - LONGEST_DROPPED_MARK;
-  const mayBeShort: boolean[] = new Array<boolean>(words.length);
+  let length = 0;
+  let nextCounted = false;
+  let start = line.length + 1;
   let nextBreakingStart = Number.POSITIVE_INFINITY;
   for (let i = words.length - 1; i >= 0; i--) {
-    mayBeShort[i] = starts[i] >= line.length - LONGEST_DROPPED_MARK || starts[i] >= nextBreakingStart - LONGEST_DROPPED_MARK - 1;
-    if (words[i].length >= breaking) nextBreakingStart = starts[i];
+    const word = words[i];
+    start -= word.length + 1;
+    const mayBeShort = start >= line.length - LONGEST_DROPPED_MARK || start >= nextBreakingStart - LONGEST_DROPPED_MARK - 1;
+    const counted = word.length > LONGEST_DROPPED_MARK || WORD_OF_TEXT.test(word) || !mayBeShort;
+    if (counted) length += word.length + (nextCounted ? 1 : 0);
+    nextCounted = counted;
+    if (word.length >= breaking) nextBreakingStart = start;
   }
-  return countedWordsLength(
-    words,
-    (i) => words[i].length > LONGEST_DROPPED_MARK || WORD_OF_TEXT.test(words[i]) || !mayBeShort[i],
-  );
+  return length;
 }
 
 /**
