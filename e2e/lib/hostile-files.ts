@@ -18,8 +18,8 @@ const files: Record<string, Uint8Array | string> = {
   // 1,600,000 paragraph tags never closed: 47 MB of XML.
   "unclosed paragraphs.docx": unclosedParagraphsDocx(1_600_000),
   "near the limit.docx": largeScreenplayDocx(HOSTILE_SIZES.nearLimit),
-  // Word files near the limit that are laid out whole before their converted size is known (benchmark only).
   "capitals near the limit.docx": largeCapitalsDocx(HOSTILE_SIZES.nearLimit),
+  // A Word file near the limit that comes in as plain text (benchmark only).
   "more lines near the limit.docx": largeMoreLinesDocx(HOSTILE_SIZES.nearLimit),
   "empty pages.pdf": emptyPagesPdf(10_000),
   "many pages.pdf": screenplayPagesPdf(3_000),

@@ -28,6 +28,9 @@ export const HOSTILE_IMPORTS = [
   // Its text alone converts into more than can be opened again: refused in a first reading of the
   // paragraphs that keeps none of them (laying it out whole took about 2 GB).
   ["near the limit.docx", TOO_LARGE],
+  // The same in capitals, where no word tells text from a margin mark: refused in that first reading too,
+  // from what no wrapping its indents allow can make a mark (it was held and laid out whole: 16x its size).
+  ["capitals near the limit.docx", TOO_LARGE],
   ["empty pages.pdf", "This PDF has no selectable text, so it looks like a scan or an image. Scanned scripts cannot be imported yet."],
   ["many pages.pdf", "That PDF has more than 1,000 pages, far more than one script. Split it into parts and import them one at a time."],
 ];

@@ -38,9 +38,6 @@ try {
       const r = await importMeasured(app, files[name]);
       console.log(`  ${describeFigures(name, r, inflatedMiB)}: ${goal(r, inflatedMiB)}`);
     }
-    // The Word file near the limit that is still held and placed whole before its converted size is known.
-    const capitals = await importMeasured(app, files["capitals near the limit.docx"]);
-    console.log(`  ${describeFigures("capitals near the limit.docx", capitals)}: ${goal(capitals)}`);
     // The first import that succeeds replaces the untouched new script; each one after it replaces an
     // imported script, and the question whether to discard it is answered.
     let replacing = false;

@@ -220,6 +220,26 @@ export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Pla
   return placements;
 }
 
+// No line is wrapped narrower than this many characters.
+const NARROWEST_WRAP = 10;
+
+/** How many characters the lines of a paragraph placed here are wrapped to. */
+export function wrapWidth(placement: Placement): number {
+  return Math.max(NARROWEST_WRAP, placement.kind === "left" ? Math.floor((SYNTHETIC.rightEdge - placement.x) / SYNTHETIC.charWidth) : CENTRED_WRAP);
+}
+
+// Every placement `placeParagraphs` gives, but for its own indentation (the text column moved right by
+// the paragraph's indent), is one of the styles' placements.
+const NARROWEST_STYLE_WRAP = Math.min(...Object.values(STYLE_PLACEMENT).map(wrapWidth));
+
+/**
+ * The narrowest width a paragraph of this indent can be wrapped to, wherever `placeParagraphs` puts it:
+ * known from the paragraph alone, before the document's other paragraphs are read.
+ */
+export function narrowestWrapWidth(indent: number): number {
+  return Math.min(NARROWEST_STYLE_WRAP, wrapWidth({ kind: "left", x: SYNTHETIC.left + indent }));
+}
+
 /** Words never cut; a word longer than the width stands on a line of its own. */
 export function wrapWords(line: string, width: number): string[] {
   // A line that fits is itself (normalised lines hold single spaces and none at either end).
@@ -278,7 +298,7 @@ export function walkSyntheticLayout(
       if (atCharacter && gapped - S.lowestBaseline < 2 * S.lineHeight) pageEnds();
       else y = gapped;
     }
-    const width = Math.max(10, placement.kind === "left" ? Math.floor((S.rightEdge - placement.x) / S.charWidth) : CENTRED_WRAP);
+    const width = wrapWidth(placement);
     for (const text of p.lines) {
       for (const wrapped of wrapWords(text, width)) {
         if (y < S.lowestBaseline) pageEnds();
