@@ -95,6 +95,34 @@ describe("start-up", () => {
     }
   });
 
+  it("starts its web process painting on the CPU unless the environment chose otherwise", async () => {
+    // The program's descendants by name, read from /proc while it runs.
+    const webProcessEnvironment = (pid) => {
+      const byParent = new Map();
+      for (const name of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+        try {
+          const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+          const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+          byParent.set(parent, [...(byParent.get(parent) ?? []), Number(name)]);
+        } catch {
+          // Ended meanwhile.
+        }
+      }
+      const tree = [pid];
+      for (let i = 0; i < tree.length; i++) tree.push(...(byParent.get(tree[i]) ?? []));
+      const web = tree.find((p) => readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces"));
+      if (!web) return null;
+      return new Map(readFileSync(`/proc/${web}/environ`, "utf8").split("\0").filter(Boolean).map((e) => [e.slice(0, e.indexOf("=")), e.slice(e.indexOf("=") + 1)]));
+    };
+    for (const [given, expected] of [[undefined, "1"], ["0", "0"]]) {
+      const env = given === undefined ? {} : { WEBKIT_SKIA_ENABLE_CPU_RENDERING: given };
+      await withApp(async (app) => {
+        const environment = await waitFor(() => webProcessEnvironment(app.pid), { what: "the web process" });
+        assert.equal(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), expected, `given ${given}`);
+      }, { env });
+    }
+  });
+
   it("keeps local storage across restarts", async () => {
     const dataHome = freshDataHome();
     try {

@@ -96,6 +96,11 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize gtk: cannot open a display");
   }
+  // The web process paints its tiles with the CPU. Painting them through OpenGL keeps a shader and glyph
+  // cache per painting thread, tens of megabytes when the GL is a software one, for pages of text and
+  // flat boxes that the CPU paints as fast; compositing the tiles stays on the GPU. A value the writer
+  // set in the environment wins. Set before the first web process starts, which inherits it.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   impl->context = compat::persistent_context(options.website_data_dir, options.website_data_dir / "cache");

@@ -12,6 +12,7 @@ import {
   wordCharBefore,
   type OtherNames,
 } from "./introductions";
+import { lazyPattern } from "./lazyPattern";
 import type { ScriptToken } from "./types";
 
 export type Gender = "male" | "female" | "unknown";
@@ -50,7 +51,7 @@ export const GROUP_CUE_WORDS: readonly string[] = [
   "THE REST",
   "THE OTHERS",
 ];
-const GROUP_START = new RegExp(`^(?:${GROUP_CUE_WORDS.join("|")})(?![\\p{L}\\p{N}\\p{M}_])`, "u");
+const groupStart = lazyPattern(() => new RegExp(`^(?:${GROUP_CUE_WORDS.join("|")})(?![\\p{L}\\p{N}\\p{M}_])`, "u"));
 const CUE_JOINER = /\s*(?:\band\b|&|\+|,)\s*/i;
 
 export const MALE_WORDS: readonly string[] = [
@@ -61,8 +62,8 @@ export const FEMALE_WORDS: readonly string[] = [
   "woman", "women", "female", "girl", "lady", "mother", "mom", "daughter", "sister", "wife", "aunt",
   "grandmother", "grandma", "niece", "widow", "queen", "princess", "waitress", "actress",
 ];
-const MALE_PATTERN = wholeWordPattern(MALE_WORDS, "iu");
-const FEMALE_PATTERN = wholeWordPattern(FEMALE_WORDS, "iu");
+const malePattern = lazyPattern(() => wholeWordPattern(MALE_WORDS, "iu"));
+const femalePattern = lazyPattern(() => wholeWordPattern(FEMALE_WORDS, "iu"));
 
 /** The cue without dual marker and parenthesised parts, blanks collapsed, in upper case. */
 export function canonicalCueName(cueText: string | null | undefined): string {
@@ -104,7 +105,7 @@ export function classifyCue(cue: string, knownNames: readonly string[]): CueKind
   if (pieces.length >= 2 && pieces.every((piece) => knownSetOf(knownNames).has(piece))) {
     return { kind: "group", members: [...new Set(pieces)] };
   }
-  if (GROUP_START.test(cue.toUpperCase())) return { kind: "group", members: [] };
+  if (groupStart().test(cue.toUpperCase())) return { kind: "group", members: [] };
   return { kind: "person" };
 }
 
@@ -139,16 +140,16 @@ export function countCharacterCues(tokens: readonly ScriptToken[]): CharacterEnt
 }
 
 function genderIn(text: string): Gender | null {
-  const male = MALE_PATTERN.test(text);
-  const female = FEMALE_PATTERN.test(text);
+  const male = malePattern().test(text);
+  const female = femalePattern().test(text);
   if (male === female) return null;
   return male ? "male" : "female";
 }
 
-const WORD_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
-const NAME_RUN = /[\p{L}\p{N}\p{M}_]+/gu;
-const HIMSELF = /\s+himself(?![\p{L}\p{N}\p{M}_])/iuy;
-const HERSELF = /\s+herself(?![\p{L}\p{N}\p{M}_])/iuy;
+const wordRun = lazyPattern(() => /[\p{L}\p{N}\p{M}_]+/gu);
+const nameRun = lazyPattern(() => /[\p{L}\p{N}\p{M}_]+/gu);
+const himself = lazyPattern(() => /\s+himself(?![\p{L}\p{N}\p{M}_])/iuy);
+const herself = lazyPattern(() => /\s+herself(?![\p{L}\p{N}\p{M}_])/iuy);
 
 /**
  * Where names stand as whole words in the action lines, found through an index of the lines' words: the
@@ -171,8 +172,9 @@ class NameFinder {
     let candidates: number[] | null = null;
     let offset = 0;
     const index = this.index();
-    NAME_RUN.lastIndex = 0;
-    for (let m = NAME_RUN.exec(lower); m; m = NAME_RUN.exec(lower)) {
+    const names = nameRun();
+    names.lastIndex = 0;
+    for (let m = names.exec(lower); m; m = names.exec(lower)) {
       const list = index.get(m[0]) ?? [];
       if (candidates === null || list.length < candidates.length) {
         candidates = list;
@@ -210,9 +212,10 @@ class NameFinder {
   private index(): Map<string, number[]> {
     if (this.words) return this.words;
     const words = new Map<string, number[]>();
+    const run = wordRun();
     this.lowered.forEach((line, k) => {
-      WORD_RUN.lastIndex = 0;
-      for (let m = WORD_RUN.exec(line); m; m = WORD_RUN.exec(line)) {
+      run.lastIndex = 0;
+      for (let m = run.exec(line); m; m = run.exec(line)) {
         const list = words.get(m[0]);
         // Line and place, flat; a word seen twice on a line is listed twice (places() skips repeats).
         if (list) list.push(k, m.index);
@@ -270,8 +273,8 @@ function describePersons(entries: CharacterEntry[], tokens: readonly ScriptToken
       for (const [k, starts] of found) {
         // Only lines that name no other character tell the gender this way.
         if (named[k] !== 1) continue;
-        him += countFollowed(HIMSELF, actionLines[k], starts, entry.name.length);
-        her += countFollowed(HERSELF, actionLines[k], starts, entry.name.length);
+        him += countFollowed(himself(), actionLines[k], starts, entry.name.length);
+        her += countFollowed(herself(), actionLines[k], starts, entry.name.length);
       }
       gender = him > her ? "male" : her > him ? "female" : "unknown";
     }

@@ -1,6 +1,8 @@
 // Finds how an action line introduces a character: ‘JOHN (40s, tired) enters.’,
 // ‘JOHN, a tired detective in his 50s, walks in.’ or ‘JOHN is a retired boxer.’
 
+import { lazyPattern } from "./lazyPattern";
+
 /** A word is bounded by anything that is not a letter, digit, combining mark or "_" of any script. */
 const NOT_AFTER_WORD = "(?<![\\p{L}\\p{N}\\p{M}_])";
 const NOT_BEFORE_WORD = "(?![\\p{L}\\p{N}\\p{M}_])";
@@ -62,13 +64,13 @@ const FURTHER_NAMES = `(?:\\s*(?:,|and${NOT_BEFORE_WORD}|&|\\+)\\s*\\p{L}[\\p{L}
 
 // What may follow the name in each form of introduction. They are tried at each place the name stands
 // (sticky), so no expression is compiled per name: scripts with hundreds of names stay fast.
-const AFTER_NAME = {
-  parenthesis: new RegExp(`${FURTHER_NAMES}\\s*[.?!,:\\-]*\\s*\\(([^)]+)\\)`, "iuy"),
-  apposition: /\s*,\s*([^.!?]*)/iuy,
-  description: new RegExp(`\\s+(?:is|was)${NOT_BEFORE_WORD}\\s+([^.!?]*)`, "iuy"),
+const afterNamePatterns = {
+  parenthesis: lazyPattern(() => new RegExp(`${FURTHER_NAMES}\\s*[.?!,:\\-]*\\s*\\(([^)]+)\\)`, "iuy")),
+  apposition: lazyPattern(() => /\s*,\s*([^.!?]*)/iuy),
+  description: lazyPattern(() => new RegExp(`\\s+(?:is|was)${NOT_BEFORE_WORD}\\s+([^.!?]*)`, "iuy")),
 };
 
-const WORD_CHAR = /[\p{L}\p{N}\p{M}_]/u;
+const wordChar = lazyPattern(() => /[\p{L}\p{N}\p{M}_]/u);
 
 function isHighSurrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff;
@@ -82,14 +84,14 @@ function isLowSurrogate(code: number): boolean {
 export function wordCharAt(text: string, index: number): boolean {
   if (index < 0 || index >= text.length) return false;
   const end = isHighSurrogate(text.charCodeAt(index)) && isLowSurrogate(text.charCodeAt(index + 1)) ? index + 2 : index + 1;
-  return WORD_CHAR.test(text.slice(index, end));
+  return wordChar().test(text.slice(index, end));
 }
 
 /** Whether the character (code point) that ends just before `index` is a word character. */
 export function wordCharBefore(text: string, index: number): boolean {
   if (index <= 0 || index > text.length) return false;
   const start = isLowSurrogate(text.charCodeAt(index - 1)) && isHighSurrogate(text.charCodeAt(index - 2)) ? index - 2 : index - 1;
-  return WORD_CHAR.test(text.slice(start, index));
+  return wordChar().test(text.slice(start, index));
 }
 
 /** Where `name` stands as a whole word in `text`; both already lower-cased. */
@@ -145,17 +147,17 @@ export function introductionAt(
   otherNames: OtherNames,
 ): string | null {
   if (starts.length === 0) return null;
-  const inParenthesis = afterName(AFTER_NAME.parenthesis, line, starts, nameLength);
+  const inParenthesis = afterName(afterNamePatterns.parenthesis(), line, starts, nameLength);
   if (inParenthesis) {
     const intro = clean(inParenthesis[1]);
     if (intro !== "") return intro;
   }
-  const apposition = afterName(AFTER_NAME.apposition, line, starts, nameLength);
+  const apposition = afterName(afterNamePatterns.apposition(), line, starts, nameLength);
   if (apposition && !beginsWithName(apposition[1], otherNames)) {
     const intro = clean(dropTrailingActionClauses(apposition[1]));
     if (intro !== "") return intro;
   }
-  const description = afterName(AFTER_NAME.description, line, starts, nameLength);
+  const description = afterName(afterNamePatterns.description(), line, starts, nameLength);
   if (description) {
     const intro = clean(dropTrailingActionClauses(description[1]));
     if (intro !== "") return intro;
