@@ -16,8 +16,17 @@ export function structureOfTokens(tokens: readonly ScriptToken[]): ScriptStructu
   return entry.structure;
 }
 
+// A layout is kept for the next use of the same parse only up to this many pages: every printed line is
+// an object, and a document of a million lines held so, beside its text, its parse and the editor's
+// copy, would keep hundreds of megabytes for a read view or an export that may never be asked for. A
+// longer one is laid out again when asked (the read view keeps its own while it shows it).
+export const KEPT_LAYOUT_PAGES = 2000;
+
 export function layoutOfTokens(tokens: readonly ScriptToken[]): ScreenplayLayout {
   const structure = structureOfTokens(tokens);
   const entry = made.get(tokens)!;
-  return (entry.layout ??= layoutScreenplay(structure));
+  if (entry.layout) return entry.layout;
+  const layout = layoutScreenplay(structure);
+  if (layout.pages.length <= KEPT_LAYOUT_PAGES) entry.layout = layout;
+  return layout;
 }
