@@ -92,6 +92,7 @@ function codePoint(value: number): string {
 
 /** Character references first (a broken one becomes U+FFFD), then the named ones, &amp; last. */
 export function decodeEntities(text: string): string {
+  if (!text.includes("&")) return text;
   return text
     .replace(/&#[xX]([0-9a-fA-F]+);/g, (_, hex: string) => codePoint(hex.length > 8 ? NaN : parseInt(hex, 16)))
     .replace(/&#([0-9]+);/g, (_, dec: string) => codePoint(dec.length > 8 ? NaN : parseInt(dec, 10)))
@@ -178,7 +179,8 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
 export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
   for (const p of elementsIn(xml, "w:p")) {
     const body = p.body ?? "";
-    const propertiesMatch = firstElement(body, "w:pPr");
+    // Most paragraphs of a long document have no properties of their own: not searched for then.
+    const propertiesMatch = body.includes("<w:pPr") ? firstElement(body, "w:pPr") : null;
     const properties = propertiesMatch?.body ?? "";
     const jc = element(properties, "w:jc");
     const ind = element(properties, "w:ind");
