@@ -73,15 +73,27 @@ interface DualRows {
  * with headings kept with what follows and long speeches split with "(MORE)" and a continued cue.
  */
 export function layoutScreenplay(structure: ScriptStructure, options: LayoutOptions = {}): ScreenplayLayout {
-  const linesPerPage = options.linesPerPage ?? PAGE_GEOMETRY.linesPerPage;
   const includeTitlePage = options.includeTitlePage ?? true;
+  const p = new Paginator(options.linesPerPage ?? PAGE_GEOMETRY.linesPerPage);
+  const scenePages = layoutBody(structure, p, options);
+  const pages = [];
+  if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
+  for (const page of p.pages) pages.push(page);
+  return { pages, pageCount: p.pageCount, scenePages };
+}
+
+/**
+ * Places the body of the script through `p` (whose lines per page are the layout's), page by page as
+ * the printed pages have it; answers the body page of each scene.
+ */
+export function layoutBody(structure: ScriptStructure, p: Paginator, options: LayoutOptions = {}): Map<number, number> {
+  const linesPerPage = p.linesPerPage;
   const sceneNumbers = options.sceneNumbers ?? false;
 
   const blocks = structure.blocks.filter(
     (b) => b.kind !== "title_field" && !(b.kind === "element" && DROPPED_ELEMENTS.has(b.token.type)),
   );
   const resolver = createPartResolver(structure.blocks);
-  const p = new Paginator(linesPerPage);
   const scenePages = new Map<number, number>();
 
   // Speeches and dual rows are built once: the look-ahead of a heading needs the next block's size.
@@ -178,10 +190,7 @@ export function layoutScreenplay(structure: ScriptStructure, options: LayoutOpti
     }
   });
 
-  const pages = [];
-  if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
-  for (const page of p.pages) pages.push(page);
-  return { pages, pageCount: p.pageCount, scenePages };
+  return scenePages;
 }
 
 function placeDual(p: Paginator, rows: DualRows): void {
