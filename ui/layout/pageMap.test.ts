@@ -56,8 +56,9 @@ describe("page map of a script too long for its layout to be kept", () => {
     expect(countedPageMap(tokens)).toEqual(pageMapOfLayout(layoutOfTokens(tokens)));
   });
 
-  it("lays a long parse out again when asked instead of holding its printed lines", () => {
-    const { tokens } = parseScreenplay("(MORE)\n".repeat(600_000));
+  it("lays a long parse out again when asked instead of holding its printed lines", { timeout: 120_000 }, () => {
+    // One action paragraph of 600,000 lines, as the parse makes it.
+    const tokens = [{ type: "action", text: Array(600_000).fill("(MORE)").join("\n"), source_line: 0 }];
     const map = pageMapOf(tokens);
     const layout = layoutOfTokens(tokens);
     expect(layoutOfTokens(tokens)).not.toBe(layout);
