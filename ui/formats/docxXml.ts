@@ -21,41 +21,62 @@ const opensTag = (xml: string, at: number, length: number) => {
 /**
  * The elements named `name` in document order, each up to the first end tag of that name after its
  * start tag (a start tag that is never closed is skipped). One pass: every search moves forward, so an
- * unclosed tag repeated a million times costs no more than reading the text once.
+ * unclosed tag repeated a million times costs no more than reading the text once. A reader rather than a
+ * generator: the runs of each of a long document's millions of paragraphs are read with one.
  */
-function* elementsIn(xml: string, name: string): Generator<FoundElement> {
-  const open = `<${name}`;
-  const close = `</${name}>`;
-  const nextOpen = nextFinder(xml, open);
-  const nextClose = nextFinder(xml, close);
-  const nextGt = nextFinder(xml, ">");
-  let at = 0;
-  for (;;) {
-    const start = nextOpen(at);
-    if (start < 0) return;
-    if (!opensTag(xml, start, open.length)) {
-      at = start + 1;
-      continue;
+class ElementReader {
+  private readonly open: string;
+  private readonly close: string;
+  private readonly nextOpen: (at: number) => number;
+  private readonly nextClose: (at: number) => number;
+  private readonly nextGt: (at: number) => number;
+  private at = 0;
+
+  constructor(
+    private readonly xml: string,
+    name: string,
+  ) {
+    this.open = `<${name}`;
+    this.close = `</${name}>`;
+    this.nextOpen = nextFinder(xml, this.open);
+    this.nextClose = nextFinder(xml, this.close);
+    this.nextGt = nextFinder(xml, ">");
+  }
+
+  /** The next element, or null after the last. */
+  next(): FoundElement | null {
+    const { xml, open, close } = this;
+    for (;;) {
+      const start = this.nextOpen(this.at);
+      if (start < 0) return null;
+      if (!opensTag(xml, start, open.length)) {
+        this.at = start + 1;
+        continue;
+      }
+      const gt = this.nextGt(start + open.length);
+      if (gt < 0) return null;
+      const tag = xml.slice(start, gt + 1);
+      if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
+        this.at = gt + 1;
+        return { tag, body: null, start, end: gt + 1 };
+      }
+      const end = this.nextClose(gt + 1);
+      if (end < 0) {
+        this.at = start + 1;
+        continue;
+      }
+      this.at = end + close.length;
+      return { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
     }
-    const gt = nextGt(start + open.length);
-    if (gt < 0) return;
-    const tag = xml.slice(start, gt + 1);
-    if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
-      yield { tag, body: null, start, end: gt + 1 };
-      at = gt + 1;
-      continue;
-    }
-    const end = nextClose(gt + 1);
-    if (end < 0) {
-      at = start + 1;
-      continue;
-    }
-    yield { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
-    at = end + close.length;
   }
 }
 
-const firstElement = (xml: string, name: string): FoundElement | null => elementsIn(xml, name).next().value ?? null;
+function* elementsIn(xml: string, name: string): Generator<FoundElement> {
+  const reader = new ElementReader(xml, name);
+  for (let element = reader.next(); element !== null; element = reader.next()) yield element;
+}
+
+const firstElement = (xml: string, name: string): FoundElement | null => new ElementReader(xml, name).next();
 
 const attribute = (tag: string, name: string): string | null => {
   const m = new RegExp(`\\s${name}="([^"]*)"`).exec(tag);
@@ -135,8 +156,13 @@ type RunPart = { kind: "text"; text: string } | { kind: "tab" } | { kind: "break
 
 const RUN_PART_TAGS: [string, RunPart["kind"] | "t"][] = [["<w:tab", "tab"], ["<w:br", "break"], ["<w:cr", "line"], ["<w:t", "t"]];
 
+function runPartTag(content: string, at: number): (typeof RUN_PART_TAGS)[number] | null {
+  for (const entry of RUN_PART_TAGS) if (content.startsWith(entry[0], at) && opensTag(content, at, entry[0].length)) return entry;
+  return null;
+}
+
 /** Text, tabs and breaks of a run in order, in one forward pass like the paragraphs. */
-function* runParts(content: string): Generator<RunPart> {
+function eachRunPart(content: string, each: (part: RunPart) => void): void {
   const nextLt = nextFinder(content, "<");
   const nextGt = nextFinder(content, ">");
   const nextTextEnd = nextFinder(content, "</w:t>");
@@ -144,7 +170,7 @@ function* runParts(content: string): Generator<RunPart> {
   for (;;) {
     const lt = nextLt(at);
     if (lt < 0) return;
-    const match = RUN_PART_TAGS.find(([open]) => content.startsWith(open, lt) && opensTag(content, lt, open.length));
+    const match = runPartTag(content, lt);
     if (!match) {
       at = lt + 1;
       continue;
@@ -152,12 +178,11 @@ function* runParts(content: string): Generator<RunPart> {
     const [open, kind] = match;
     const gt = nextGt(lt + open.length);
     if (gt < 0) return;
-    const tag = content.slice(lt, gt + 1);
     if (kind !== "t") {
-      yield kind === "break" ? { kind, tag } : kind === "tab" ? { kind } : { kind: "line" };
+      each(kind === "break" ? { kind, tag: content.slice(lt, gt + 1) } : kind === "tab" ? { kind } : { kind: "line" });
       at = gt + 1;
     } else if (gt > lt + open.length && content.charCodeAt(gt - 1) === 0x2f) {
-      yield { kind: "text", text: "" };
+      each({ kind: "text", text: "" });
       at = gt + 1;
     } else {
       const end = nextTextEnd(gt + 1);
@@ -165,7 +190,7 @@ function* runParts(content: string): Generator<RunPart> {
         at = lt + 1;
         continue;
       }
-      yield { kind: "text", text: content.slice(gt + 1, end) };
+      each({ kind: "text", text: content.slice(gt + 1, end) });
       at = end + "</w:t>".length;
     }
   }
@@ -195,11 +220,12 @@ export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
     };
     const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.start) + body.slice(propertiesMatch.end) : body;
     const segments: string[] = [""];
-    for (const run of elementsIn(runsXml, "w:r")) {
+    const runs = new ElementReader(runsXml, "w:r");
+    for (let run = runs.next(); run !== null; run = runs.next()) {
       const content = run.body ?? "";
       const rPrEnd = content.indexOf("</w:rPr>");
       const caps = rPrEnd >= 0 && switchedOn(content.slice(0, rPrEnd), "w:caps");
-      for (const part of runParts(content)) {
+      eachRunPart(content, (part) => {
         if (part.kind === "text") {
           const text = decodeEntities(part.text);
           segments[segments.length - 1] += caps ? text.toUpperCase() : text;
@@ -210,7 +236,7 @@ export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
         } else {
           segments[segments.length - 1] += "\n";
         }
-      }
+      });
     }
     for (let index = 0; index < segments.length; index++) {
       yield {
