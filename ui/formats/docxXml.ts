@@ -196,6 +196,25 @@ function eachRunPart(content: string, each: (part: RunPart) => void): void {
   }
 }
 
+type ParagraphProperties = Pick<DocxParagraph, "align" | "indentLeft" | "firstLine" | "styleId" | "spaceBefore" | "spaceAfter">;
+
+/** What a paragraph without properties of its own reads as (most of a long document's paragraphs). */
+const NO_PROPERTIES: ParagraphProperties = { align: null, indentLeft: 0, firstLine: 0, styleId: null, spaceBefore: 0, spaceAfter: 0 };
+
+function paragraphProperties(properties: string): ParagraphProperties {
+  const jc = element(properties, "w:jc");
+  const ind = element(properties, "w:ind");
+  const style = element(properties, "w:pStyle");
+  const left = ind !== null && attribute(ind, "w:left") !== null ? "w:left" : "w:start";
+  return {
+    align: alignment(jc === null ? null : attribute(jc, "w:val")),
+    indentLeft: twips(ind, left),
+    firstLine: twips(ind, "w:firstLine") - twips(ind, "w:hanging"),
+    styleId: style === null ? null : attribute(style, "w:val"),
+    ...paragraphSpacing(element(properties, "w:spacing")),
+  };
+}
+
 export function parseDocumentXml(xml: string): DocxParagraph[] {
   return Array.from(documentParagraphs(xml));
 }
@@ -207,17 +226,7 @@ export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
     // Most paragraphs of a long document have no properties of their own: not searched for then.
     const propertiesMatch = body.includes("<w:pPr") ? firstElement(body, "w:pPr") : null;
     const properties = propertiesMatch?.body ?? "";
-    const jc = element(properties, "w:jc");
-    const ind = element(properties, "w:ind");
-    const style = element(properties, "w:pStyle");
-    const left = ind !== null && attribute(ind, "w:left") !== null ? "w:left" : "w:start";
-    const shared = {
-      align: alignment(jc === null ? null : attribute(jc, "w:val")),
-      indentLeft: twips(ind, left),
-      firstLine: twips(ind, "w:firstLine") - twips(ind, "w:hanging"),
-      styleId: style === null ? null : attribute(style, "w:val"),
-      ...paragraphSpacing(element(properties, "w:spacing")),
-    };
+    const shared = properties === "" ? NO_PROPERTIES : paragraphProperties(properties);
     const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.start) + body.slice(propertiesMatch.end) : body;
     const segments: string[] = [""];
     const runs = new ElementReader(runsXml, "w:r");
@@ -242,7 +251,7 @@ export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
       yield {
         text: segments[index],
         ...shared,
-        pageBreakBefore: index === 0 && switchedOn(properties, "w:pageBreakBefore"),
+        pageBreakBefore: index === 0 && properties !== "" && switchedOn(properties, "w:pageBreakBefore"),
         pageBreakAfter: index < segments.length - 1,
       };
     }
