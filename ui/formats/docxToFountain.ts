@@ -90,20 +90,40 @@ export function docxToFountain(bytes: Uint8Array, options: DocxConversionOptions
   return xmlToFountain(readDocumentXml(bytes), options);
 }
 
+/** The paragraphs until their lines add up to more than `maxLength` characters; `over` says whether they did. */
+function* withinLength(
+  paragraphs: Iterable<NormalisedParagraph>,
+  maxLength: number,
+  verdict: { over: boolean },
+): Generator<NormalisedParagraph> {
+  let length = 0;
+  for (const p of paragraphs) {
+    for (const line of p.lines) length += line.length + 1;
+    if (length > maxLength) {
+      verdict.over = true;
+      return;
+    }
+    yield p;
+  }
+}
+
 function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConversion {
-  // A first reading keeps nothing: a file too large to open again ends here, before its paragraphs
-  // are held (a file near the import limit holds several times its size once they are).
+  // A document with no line that could be a scene heading or a cue (only "(MORE)" lines, no letters)
+  // comes back as its plain text: read that straight from the paragraphs, without holding or laying
+  // them out, unless it is too long (then the size bound and the layout decide, as for any document).
+  // Read first, it ends at the first line of a screenplay, and reads a plain document only once.
+  const verdict = { found: false, kept: false, over: false };
+  const maxLength = options.maxLength ?? Number.POSITIVE_INFINITY;
+  const plain = plainText(untilScreenplayLine(withinLength(normalisedParagraphs(xml), maxLength, verdict), verdict));
+  if (!verdict.found && !verdict.over && verdict.kept && plain.length <= maxLength) {
+    return { fountain: plain, summary: null, mode: "plain" };
+  }
+  // A reading that keeps nothing: a file too large to open again ends here, before its paragraphs are
+  // held (a file near the import limit holds several times its size once they are). Its bound is never
+  // above the plain text's length, so a document given back as plain text above would pass it too.
   if (options.maxLength !== undefined) {
     const atLeast = textLengthAtLeast(normalisedParagraphs(xml), options.maxLength);
     if (atLeast > options.maxLength) throw new DocxTooLongError(atLeast);
-  }
-  // A document with no line that could be a scene heading or a cue (only "(MORE)" lines, no letters)
-  // comes back as its plain text: read that straight from the paragraphs, without holding or laying
-  // them out, unless it is too long (then the layout's own bound decides, as for any document).
-  const verdict = { found: false, kept: false };
-  const plain = plainText(untilScreenplayLine(normalisedParagraphs(xml), verdict));
-  if (!verdict.found && verdict.kept && (options.maxLength === undefined || plain.length <= options.maxLength)) {
-    return { fountain: plain, summary: null, mode: "plain" };
   }
   return normalisedToFountain(Array.from(normalisedParagraphs(xml)), options);
 }

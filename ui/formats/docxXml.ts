@@ -21,41 +21,62 @@ const opensTag = (xml: string, at: number, length: number) => {
 /**
  * The elements named `name` in document order, each up to the first end tag of that name after its
  * start tag (a start tag that is never closed is skipped). One pass: every search moves forward, so an
- * unclosed tag repeated a million times costs no more than reading the text once.
+ * unclosed tag repeated a million times costs no more than reading the text once. A reader rather than a
+ * generator: the runs of each of a long document's millions of paragraphs are read with one.
  */
-function* elementsIn(xml: string, name: string): Generator<FoundElement> {
-  const open = `<${name}`;
-  const close = `</${name}>`;
-  const nextOpen = nextFinder(xml, open);
-  const nextClose = nextFinder(xml, close);
-  const nextGt = nextFinder(xml, ">");
-  let at = 0;
-  for (;;) {
-    const start = nextOpen(at);
-    if (start < 0) return;
-    if (!opensTag(xml, start, open.length)) {
-      at = start + 1;
-      continue;
+class ElementReader {
+  private readonly open: string;
+  private readonly close: string;
+  private readonly nextOpen: (at: number) => number;
+  private readonly nextClose: (at: number) => number;
+  private readonly nextGt: (at: number) => number;
+  private at = 0;
+
+  constructor(
+    private readonly xml: string,
+    name: string,
+  ) {
+    this.open = `<${name}`;
+    this.close = `</${name}>`;
+    this.nextOpen = nextFinder(xml, this.open);
+    this.nextClose = nextFinder(xml, this.close);
+    this.nextGt = nextFinder(xml, ">");
+  }
+
+  /** The next element, or null after the last. */
+  next(): FoundElement | null {
+    const { xml, open, close } = this;
+    for (;;) {
+      const start = this.nextOpen(this.at);
+      if (start < 0) return null;
+      if (!opensTag(xml, start, open.length)) {
+        this.at = start + 1;
+        continue;
+      }
+      const gt = this.nextGt(start + open.length);
+      if (gt < 0) return null;
+      const tag = xml.slice(start, gt + 1);
+      if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
+        this.at = gt + 1;
+        return { tag, body: null, start, end: gt + 1 };
+      }
+      const end = this.nextClose(gt + 1);
+      if (end < 0) {
+        this.at = start + 1;
+        continue;
+      }
+      this.at = end + close.length;
+      return { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
     }
-    const gt = nextGt(start + open.length);
-    if (gt < 0) return;
-    const tag = xml.slice(start, gt + 1);
-    if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
-      yield { tag, body: null, start, end: gt + 1 };
-      at = gt + 1;
-      continue;
-    }
-    const end = nextClose(gt + 1);
-    if (end < 0) {
-      at = start + 1;
-      continue;
-    }
-    yield { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
-    at = end + close.length;
   }
 }
 
-const firstElement = (xml: string, name: string): FoundElement | null => elementsIn(xml, name).next().value ?? null;
+function* elementsIn(xml: string, name: string): Generator<FoundElement> {
+  const reader = new ElementReader(xml, name);
+  for (let element = reader.next(); element !== null; element = reader.next()) yield element;
+}
+
+const firstElement = (xml: string, name: string): FoundElement | null => new ElementReader(xml, name).next();
 
 const attribute = (tag: string, name: string): string | null => {
   const m = new RegExp(`\\s${name}="([^"]*)"`).exec(tag);
@@ -92,6 +113,7 @@ function codePoint(value: number): string {
 
 /** Character references first (a broken one becomes U+FFFD), then the named ones, &amp; last. */
 export function decodeEntities(text: string): string {
+  if (!text.includes("&")) return text;
   return text
     .replace(/&#[xX]([0-9a-fA-F]+);/g, (_, hex: string) => codePoint(hex.length > 8 ? NaN : parseInt(hex, 16)))
     .replace(/&#([0-9]+);/g, (_, dec: string) => codePoint(dec.length > 8 ? NaN : parseInt(dec, 10)))
@@ -134,8 +156,13 @@ type RunPart = { kind: "text"; text: string } | { kind: "tab" } | { kind: "break
 
 const RUN_PART_TAGS: [string, RunPart["kind"] | "t"][] = [["<w:tab", "tab"], ["<w:br", "break"], ["<w:cr", "line"], ["<w:t", "t"]];
 
+function runPartTag(content: string, at: number): (typeof RUN_PART_TAGS)[number] | null {
+  for (const entry of RUN_PART_TAGS) if (content.startsWith(entry[0], at) && opensTag(content, at, entry[0].length)) return entry;
+  return null;
+}
+
 /** Text, tabs and breaks of a run in order, in one forward pass like the paragraphs. */
-function* runParts(content: string): Generator<RunPart> {
+function eachRunPart(content: string, each: (part: RunPart) => void): void {
   const nextLt = nextFinder(content, "<");
   const nextGt = nextFinder(content, ">");
   const nextTextEnd = nextFinder(content, "</w:t>");
@@ -143,7 +170,7 @@ function* runParts(content: string): Generator<RunPart> {
   for (;;) {
     const lt = nextLt(at);
     if (lt < 0) return;
-    const match = RUN_PART_TAGS.find(([open]) => content.startsWith(open, lt) && opensTag(content, lt, open.length));
+    const match = runPartTag(content, lt);
     if (!match) {
       at = lt + 1;
       continue;
@@ -151,12 +178,11 @@ function* runParts(content: string): Generator<RunPart> {
     const [open, kind] = match;
     const gt = nextGt(lt + open.length);
     if (gt < 0) return;
-    const tag = content.slice(lt, gt + 1);
     if (kind !== "t") {
-      yield kind === "break" ? { kind, tag } : kind === "tab" ? { kind } : { kind: "line" };
+      each(kind === "break" ? { kind, tag: content.slice(lt, gt + 1) } : kind === "tab" ? { kind } : { kind: "line" });
       at = gt + 1;
     } else if (gt > lt + open.length && content.charCodeAt(gt - 1) === 0x2f) {
-      yield { kind: "text", text: "" };
+      each({ kind: "text", text: "" });
       at = gt + 1;
     } else {
       const end = nextTextEnd(gt + 1);
@@ -164,10 +190,29 @@ function* runParts(content: string): Generator<RunPart> {
         at = lt + 1;
         continue;
       }
-      yield { kind: "text", text: content.slice(gt + 1, end) };
+      each({ kind: "text", text: content.slice(gt + 1, end) });
       at = end + "</w:t>".length;
     }
   }
+}
+
+type ParagraphProperties = Pick<DocxParagraph, "align" | "indentLeft" | "firstLine" | "styleId" | "spaceBefore" | "spaceAfter">;
+
+/** What a paragraph without properties of its own reads as (most of a long document's paragraphs). */
+const NO_PROPERTIES: ParagraphProperties = { align: null, indentLeft: 0, firstLine: 0, styleId: null, spaceBefore: 0, spaceAfter: 0 };
+
+function paragraphProperties(properties: string): ParagraphProperties {
+  const jc = element(properties, "w:jc");
+  const ind = element(properties, "w:ind");
+  const style = element(properties, "w:pStyle");
+  const left = ind !== null && attribute(ind, "w:left") !== null ? "w:left" : "w:start";
+  return {
+    align: alignment(jc === null ? null : attribute(jc, "w:val")),
+    indentLeft: twips(ind, left),
+    firstLine: twips(ind, "w:firstLine") - twips(ind, "w:hanging"),
+    styleId: style === null ? null : attribute(style, "w:val"),
+    ...paragraphSpacing(element(properties, "w:spacing")),
+  };
 }
 
 export function parseDocumentXml(xml: string): DocxParagraph[] {
@@ -178,26 +223,18 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
 export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
   for (const p of elementsIn(xml, "w:p")) {
     const body = p.body ?? "";
-    const propertiesMatch = firstElement(body, "w:pPr");
+    // Most paragraphs of a long document have no properties of their own: not searched for then.
+    const propertiesMatch = body.includes("<w:pPr") ? firstElement(body, "w:pPr") : null;
     const properties = propertiesMatch?.body ?? "";
-    const jc = element(properties, "w:jc");
-    const ind = element(properties, "w:ind");
-    const style = element(properties, "w:pStyle");
-    const left = ind !== null && attribute(ind, "w:left") !== null ? "w:left" : "w:start";
-    const shared = {
-      align: alignment(jc === null ? null : attribute(jc, "w:val")),
-      indentLeft: twips(ind, left),
-      firstLine: twips(ind, "w:firstLine") - twips(ind, "w:hanging"),
-      styleId: style === null ? null : attribute(style, "w:val"),
-      ...paragraphSpacing(element(properties, "w:spacing")),
-    };
+    const shared = properties === "" ? NO_PROPERTIES : paragraphProperties(properties);
     const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.start) + body.slice(propertiesMatch.end) : body;
     const segments: string[] = [""];
-    for (const run of elementsIn(runsXml, "w:r")) {
+    const runs = new ElementReader(runsXml, "w:r");
+    for (let run = runs.next(); run !== null; run = runs.next()) {
       const content = run.body ?? "";
       const rPrEnd = content.indexOf("</w:rPr>");
       const caps = rPrEnd >= 0 && switchedOn(content.slice(0, rPrEnd), "w:caps");
-      for (const part of runParts(content)) {
+      eachRunPart(content, (part) => {
         if (part.kind === "text") {
           const text = decodeEntities(part.text);
           segments[segments.length - 1] += caps ? text.toUpperCase() : text;
@@ -208,13 +245,13 @@ export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
         } else {
           segments[segments.length - 1] += "\n";
         }
-      }
+      });
     }
     for (let index = 0; index < segments.length; index++) {
       yield {
         text: segments[index],
         ...shared,
-        pageBreakBefore: index === 0 && switchedOn(properties, "w:pageBreakBefore"),
+        pageBreakBefore: index === 0 && properties !== "" && switchedOn(properties, "w:pageBreakBefore"),
         pageBreakAfter: index < segments.length - 1,
       };
     }

@@ -18,6 +18,24 @@ export function cleanLines(text: string): CleanLine[] {
   return lines.map((l, i) => ({ text: cleaned[i], offset: l.offset }));
 }
 
+/**
+ * The clean lines one by one, as `cleanLines` gives them: a text without notes or emphasis is walked
+ * line by line without an array of its lines (a paragraph may have a million).
+ */
+export function eachCleanLine(text: string, each: (line: string, offset: number) => void): void {
+  if (text.includes("[[") || /[*_\\]/.test(text)) {
+    for (const line of cleanLines(text)) each(line.text, line.offset);
+    return;
+  }
+  let offset = 0;
+  let at = 0;
+  for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n", at)) {
+    each(text.slice(at, nl > at && text.charCodeAt(nl - 1) === 0x0d ? nl - 1 : nl), offset++);
+    at = nl + 1;
+  }
+  each(at === 0 ? text : text.slice(at), offset);
+}
+
 function plainLines(text: string): CleanLine[] {
   return text.split(/\r?\n/).map((line, offset) => ({ text: line, offset }));
 }

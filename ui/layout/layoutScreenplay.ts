@@ -1,12 +1,12 @@
 import { buildSpeech, placeSpeech, speechLookAhead, type Speech } from "./dialogueLayout";
-import { cleanLines } from "./cleanText";
+import { cleanLines, eachCleanLine } from "./cleanText";
 import { centredX, ELEMENT_COLUMNS, PAGE_GEOMETRY, rightAlignedX, SINGLE_SPEECH_COLUMNS, type SpeechColumns } from "./geometry";
 import type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken } from "./model";
 import { Paginator, type LineRun } from "./paginator";
 import { blockParts, createPartResolver, type PartResolver } from "./parts";
 import { layoutTitlePage } from "./titlePageLayout";
 import type { LayoutOptions, LayoutStyle, ScreenplayLayout } from "./types";
-import { wrapText } from "./wrapText";
+import { fitsAsWritten, wrapText } from "./wrapText";
 
 const DROPPED_ELEMENTS = new Set([
   "note",
@@ -34,16 +34,28 @@ function elementText(token: ScriptToken): string {
   return token.text ?? token.transition ?? (token as { shot?: string }).shot ?? "";
 }
 
-/** Wrapped lines of an element, each with the source line it came from. */
+/** Wrapped lines of an element, each with the source line it came from, handed on one by one. */
+function eachElementRun(
+  token: ScriptToken,
+  width: number,
+  x: number | ((t: string) => number),
+  style: LayoutStyle,
+  parts: string[],
+  upper: boolean,
+  each: (run: LineRun) => void,
+): void {
+  eachCleanLine(elementText(token), (clean, offset) => {
+    const line = token.source_line === undefined ? undefined : token.source_line + offset;
+    const text = upper ? clean.toUpperCase() : clean;
+    const run = (wrapped: string) => each({ text: wrapped, x: typeof x === "number" ? x : x(wrapped), style, kind: "body", line, parts });
+    if (fitsAsWritten(text, width)) run(text);
+    else for (const wrapped of wrapText(text, width)) run(wrapped);
+  });
+}
+
 function elementRuns(token: ScriptToken, width: number, x: number | ((t: string) => number), style: LayoutStyle, parts: string[], upper: boolean): LineRun[] {
   const runs: LineRun[] = [];
-  for (const clean of cleanLines(elementText(token))) {
-    const line = token.source_line === undefined ? undefined : token.source_line + clean.offset;
-    const text = upper ? clean.text.toUpperCase() : clean.text;
-    for (const wrapped of wrapText(text, width)) {
-      runs.push({ text: wrapped, x: typeof x === "number" ? x : x(wrapped), style, kind: "body", line, parts });
-    }
-  }
+  eachElementRun(token, width, x, style, parts, upper, (run) => runs.push(run));
   return runs;
 }
 
@@ -73,15 +85,28 @@ interface DualRows {
  * with headings kept with what follows and long speeches split with "(MORE)" and a continued cue.
  */
 export function layoutScreenplay(structure: ScriptStructure, options: LayoutOptions = {}): ScreenplayLayout {
-  const linesPerPage = options.linesPerPage ?? PAGE_GEOMETRY.linesPerPage;
   const includeTitlePage = options.includeTitlePage ?? true;
+  const p = new Paginator(options.linesPerPage ?? PAGE_GEOMETRY.linesPerPage);
+  const scenePages = layoutBody(structure, p, options);
+  const pages = [];
+  if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
+  for (const page of p.pages) pages.push(page);
+  return { pages, pageCount: p.pageCount, scenePages };
+}
+
+/**
+ * Places the body of the script through `p` (whose lines per page are the layout's), page by page as
+ * the printed pages have it; answers the body page of each scene.
+ */
+export function layoutBody(structure: ScriptStructure, p: Paginator, options: LayoutOptions = {}): Map<number, number> {
+  const linesPerPage = p.linesPerPage;
   const sceneNumbers = options.sceneNumbers ?? false;
 
   const blocks = structure.blocks.filter(
     (b) => b.kind !== "title_field" && !(b.kind === "element" && DROPPED_ELEMENTS.has(b.token.type)),
   );
   const resolver = createPartResolver(structure.blocks);
-  const p = new Paginator(linesPerPage);
+  const emit = (run: LineRun) => p.emit(run);
   const scenePages = new Map<number, number>();
 
   // Speeches and dual rows are built once: the look-ahead of a heading needs the next block's size.
@@ -165,23 +190,20 @@ export function layoutScreenplay(structure: ScriptStructure, options: LayoutOpti
         return;
       }
       case "centered":
-        elementRuns(token, ELEMENT_COLUMNS.centered.width, centredX, "regular", [], false).forEach((r) => p.emit(r));
+        eachElementRun(token, ELEMENT_COLUMNS.centered.width, centredX, "regular", [], false, emit);
         return;
       case "lyrics":
-        elementRuns(token, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, "italic", [], false).forEach((r) => p.emit(r));
+        eachElementRun(token, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, "italic", [], false, emit);
         return;
       case "shot":
-        elementRuns(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, true).forEach((r) => p.emit(r));
+        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, true, emit);
         return;
       default:
-        elementRuns(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, false).forEach((r) => p.emit(r));
+        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, false, emit);
     }
   });
 
-  const pages = [];
-  if (includeTitlePage && structure.titlePage) pages.push(layoutTitlePage(structure.titlePage));
-  for (const page of p.pages) pages.push(page);
-  return { pages, pageCount: p.pageCount, scenePages };
+  return scenePages;
 }
 
 function placeDual(p: Paginator, rows: DualRows): void {

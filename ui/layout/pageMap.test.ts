@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { parseScreenplay } from "./model";
-import { pageAtLine, pageMapOf } from "./pageMap";
+import { countedPageMap, pageAtLine, pageMapOf, pageMapOfLayout } from "./pageMap";
 import { layoutOfTokens } from "./sharedLayout";
+import { generateScript } from "./testing/generateScript";
+import { generateRichScript } from "./testing/richScript";
 
 describe("page map", () => {
   // Title page (lines 0-1), a heading on line 2, then 60 one-line paragraphs: lines 4, 6, … 122.
@@ -40,5 +42,26 @@ describe("page map", () => {
   it("has no pages for an empty script", () => {
     const empty = pageMapOf(parseScreenplay("").tokens);
     expect([empty.pageCount, empty.linePages, pageAtLine(empty.linePages, 3)]).toEqual([0, [], null]);
+  });
+});
+
+describe("page map of a script too long for its layout to be kept", () => {
+  it.each([
+    ["a generated script", () => generateScript(40).text],
+    ["a script with every kind of element", () => generateRichScript(30).text],
+    ["page breaks, dual dialogue and a speech over a page end", () =>
+      ["INT. A - DAY", "", "===", "", "BOB", "Hi.", "", "ANN ^", "Yo.", "", "===", "", "CARL", ...Array(80).fill("Words go on."), "", "The end."].join("\n")],
+  ])("counts the same pages as the layout's printed lines: %s", (_name, text) => {
+    const { tokens } = parseScreenplay(text());
+    expect(countedPageMap(tokens)).toEqual(pageMapOfLayout(layoutOfTokens(tokens)));
+  });
+
+  it("lays a long parse out again when asked instead of holding its printed lines", { timeout: 120_000 }, () => {
+    // One action paragraph of 600,000 lines, as the parse makes it.
+    const tokens = [{ type: "action", text: Array(600_000).fill("(MORE)").join("\n"), source_line: 0 }];
+    const map = pageMapOf(tokens);
+    const layout = layoutOfTokens(tokens);
+    expect(layoutOfTokens(tokens)).not.toBe(layout);
+    expect(map).toEqual(pageMapOfLayout(layout));
   });
 });

@@ -1,13 +1,24 @@
+import { layoutBody } from "./layoutScreenplay";
 import type { ScriptToken } from "./model";
-import { layoutOfTokens } from "./sharedLayout";
+import { LinePageCounter } from "./paginator";
+import { PAGE_GEOMETRY } from "./geometry";
+import { isTooLongToKeep, layoutOfTokens, structureOfTokens } from "./sharedLayout";
 import type { PageMap, ScreenplayLayout } from "./types";
 
 /**
  * Tells each scene and each source line its body page. The body pages are those of the layout the read
- * view and the export make of the same tokens (the title page is not counted), laid out once for all.
+ * view and the export make of the same tokens (the title page is not counted), laid out once for all;
+ * a parse too long for its layout to be kept is paginated the same way without holding printed lines.
  */
 export function pageMapOf(tokens: ScriptToken[]): PageMap {
-  return pageMapOfLayout(layoutOfTokens(tokens));
+  return isTooLongToKeep(tokens) ? countedPageMap(tokens) : pageMapOfLayout(layoutOfTokens(tokens));
+}
+
+/** The same page map, counted while paginating instead of read from the printed lines. */
+export function countedPageMap(tokens: readonly ScriptToken[]): PageMap {
+  const counter = new LinePageCounter(PAGE_GEOMETRY.linesPerPage);
+  const scenePages = layoutBody(structureOfTokens(tokens), counter);
+  return { pageCount: counter.pageCount, scenePages, linePages: everyLine(counter.linePages) };
 }
 
 /** The page map of a layout's body pages. */
@@ -24,6 +35,11 @@ export function pageMapOfLayout(layout: ScreenplayLayout): PageMap {
       if (seen === undefined || number > seen) recorded[item.line] = number;
     }
   }
+  return { pageCount: layout.pageCount, scenePages: layout.scenePages, linePages: everyLine(recorded) };
+}
+
+/** The recorded pages with every line between them filled in: a line not printed is on the page above. */
+function everyLine(recorded: readonly number[]): number[] {
   const linePages: number[] = [];
   if (recorded.length > 0) {
     let first = 0;
@@ -34,7 +50,7 @@ export function pageMapOfLayout(layout: ScreenplayLayout): PageMap {
       linePages.push(line < first ? recorded[first] : last);
     }
   }
-  return { pageCount: layout.pageCount, scenePages: layout.scenePages, linePages };
+  return linePages;
 }
 
 export function pageAtLine(linePages: number[], line: number): number | null {

@@ -60,14 +60,41 @@ export class Paginator {
   emit(run: LineRun): void {
     this.ensurePage();
     if (this.lineIndex >= this.linesPerPage) this.newPage();
-    if (run.text !== "") this.current!.items.push(itemAt(run, this.baseline(this.lineIndex)));
+    if (run.text !== "") this.place(run, this.lineIndex);
     this.lineIndex += 1;
   }
 
   /** Adds a run on the baseline of the line just emitted, without advancing. */
   annotateLastLine(run: LineRun): void {
-    const page = this.ensurePage();
-    if (run.text !== "") page.items.push(itemAt(run, this.baseline(this.lineIndex - 1)));
+    this.ensurePage();
+    if (run.text !== "") this.place(run, this.lineIndex - 1);
+  }
+
+  /** Puts a run with text on a line of the current page. */
+  protected place(run: LineRun, lineIndex: number): void {
+    this.current!.items.push(itemAt(run, this.baseline(lineIndex)));
+  }
+}
+
+/**
+ * Paginates as the layout does but keeps no page and no printed line: only the last body page each
+ * source line is printed on, for the page map of a script too long to hold its printed lines.
+ */
+export class LinePageCounter extends Paginator {
+  /** The last body page of each source line printed (none for a line that is not). */
+  readonly linePages: number[] = [];
+  private readonly blank: LayoutPage = { kind: "body", number: null, items: [] };
+
+  override newPage(): void {
+    this.bodyPages += 1;
+    this.current = this.blank;
+    this.lineIndex = 0;
+  }
+
+  protected override place(run: LineRun): void {
+    if (run.line === undefined) return;
+    const seen = this.linePages[run.line];
+    if (seen === undefined || this.bodyPages > seen) this.linePages[run.line] = this.bodyPages;
   }
 }
 

@@ -1,4 +1,6 @@
 const SURROGATE = /[\uD800-\uDFFF]/;
+// Blanks a wrapped line loses or changes: at either end, two in a row, or any but a single space.
+const NEEDS_CLEANING = /^\s|\s$|\s\s|[^\S ]/;
 
 function lengthOf(text: string): number {
   return SURROGATE.test(text) ? Array.from(text).length : text.length;
@@ -17,11 +19,17 @@ function cut(word: string, width: number): { pieces: string[]; rest: string } {
   return { pieces, rest: chars.slice(i).join("") };
 }
 
+/** Whether `wrapText` gives the text back as its one line. */
+export const fitsAsWritten = (text: string, width: number) => text.length <= width && !NEEDS_CLEANING.test(text);
+
 /**
  * Greedy word wrap at `width` characters. Each input line is trimmed and its blanks collapsed; an empty
  * line gives one empty output line; a word longer than the width is cut into pieces of exactly the width.
  */
 export function wrapText(text: string, width: number): string[] {
+  // Most lines fit as written: nothing to trim, collapse or split (a script of a million lines would
+  // otherwise make several strings and arrays for each of them only to get the line back).
+  if (fitsAsWritten(text, width)) return [text];
   const out: string[] = [];
   for (const raw of text.split("\n")) {
     const line = raw.trim().replace(/\s+/g, " ");

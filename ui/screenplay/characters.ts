@@ -282,9 +282,20 @@ function describePersons(entries: CharacterEntry[], tokens: readonly ScriptToken
   });
 }
 
+// The blanks that part words (what "\s" matches).
+const BLANKS = new Set([..."\t\n\v\f\r \u00a0\u1680\u2028\u2029\u202f\u205f\u3000\ufeff"].map((c) => c.charCodeAt(0)));
+const isBlank = (code: number) => BLANKS.has(code) || (code >= 0x2000 && code <= 0x200a);
+
+/** The words of a text, counted without splitting it (an action paragraph may have a million lines). */
 const wordsIn = (text: string) => {
-  const trimmed = text.trim();
-  return trimmed === "" ? 0 : trimmed.split(/\s+/).length;
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    const blank = isBlank(text.charCodeAt(i));
+    if (!blank && !inWord) words++;
+    inWord = !blank;
+  }
+  return words;
 };
 
 export function buildBreakdown(

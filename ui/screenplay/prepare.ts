@@ -171,13 +171,6 @@ export function prepareForTokenizer(text: string): string {
   ).join("\n");
 }
 
-interface Piece {
-  /** The line as the tokenizer gets it (a note over several lines is one piece). */
-  text: string;
-  /** The classifier's kind of its first line. */
-  kind: LineKind;
-}
-
 /**
  * The lines of the prepared text, from lines already classified line by line (`classifyLine` with one
  * fresh state).
@@ -200,50 +193,55 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   const openBoneyard = openBoneyardStart(lines);
   const bodyEnd = openBoneyard >= bodyStart ? openBoneyard : lines.length;
 
+  // The pieces: each line as the tokenizer gets it (a note over several lines is one piece) and the
+  // classifier's kind of its first line, kept side by side rather than as an object for every line.
   const joined = breaksInsideNotes(lines, bodyStart, bodyEnd);
-  const pieces: Piece[] = [];
+  const texts: string[] = [];
+  const pieceKinds: LineKind[] = [];
   for (let i = bodyStart; i < bodyEnd; i++) {
     let text = tokenizerLine(lines[i]);
     const kind = kinds[i];
     if (kind === "note" && !joined[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
     while (joined[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
-    pieces.push({ text, kind });
+    texts.push(text);
+    pieceKinds.push(kind);
   }
 
-  const blank = (p: Piece | undefined) => p === undefined || isBlankLine(p.text);
+  const blank = (i: number) => i < 0 || i >= texts.length || isBlankLine(texts[i]);
   // Where a blank line goes in front of a piece: the editor sees a new element begin there.
-  const apart = pieces.map(
-    (piece, i) => i > 0 && !blank(pieces[i - 1]) && !blank(piece) && piece.kind !== "dialogue" && startsElement(piece, pieces[i - 1], pieces[i + 1]),
-  );
-  for (let i = 0; i < pieces.length; i++) {
-    if (apart[i]) out.push("");
-    const piece = pieces[i];
+  const apart = (i: number) =>
+    i > 0 && !blank(i - 1) && !blank(i) && pieceKinds[i] !== "dialogue" && startsElement(pieceKinds[i], pieceKinds[i - 1], texts[i + 1]);
+  let apartHere = apart(0);
+  for (let i = 0; i < texts.length; i++) {
+    const apartNext = apart(i + 1);
+    if (apartHere) out.push("");
+    const text = texts[i];
     // Only the first piece of a block is read on its own by the tokenizer; the rest belong to the block.
-    const opensBlock = !blank(piece) && (i === 0 || apart[i] || blank(pieces[i - 1]));
+    const opensBlock = !blank(i) && (i === 0 || apartHere || blank(i - 1));
     if (!opensBlock) {
-      out.push(piece.text);
-      continue;
+      out.push(text);
+    } else {
+      const below = blank(i + 1) || apartNext ? null : texts[i + 1];
+      out.push(asTheEditorReadsIt(text, pieceKinds[i], below));
     }
-    const next = pieces[i + 1];
-    const below = blank(next) || apart[i + 1] ? null : next!.text;
-    out.push(asTheEditorReadsIt(piece, below));
+    apartHere = apartNext;
   }
   return out;
 }
 
 // A heading or a transition ends with its line in the editor, whatever follows.
-const endsAtOnce = (p: Piece) => p.kind === "scene-heading" || p.kind === "transition";
+const endsAtOnce = (kind: LineKind) => kind === "scene-heading" || kind === "transition";
 // Sections and synopses (page breaks among them) stand alone for the tokenizer, as the editor shows them.
-const standsAlone = (p: Piece) => p.kind === "section" || p.kind === "synopsis";
+const standsAlone = (kind: LineKind) => kind === "section" || kind === "synopsis";
 
 /**
  * Whether the editor sees a new element begin at this piece, under a piece with content: a heading, a
  * transition, a cue with its speech under it (a line in capitals with nothing below is action there), a
  * section or synopsis, or anything under a heading, a transition, a section or a synopsis.
  */
-function startsElement(piece: Piece, previous: Piece, next: Piece | undefined): boolean {
-  if (standsAlone(piece) || standsAlone(previous) || endsAtOnce(piece) || endsAtOnce(previous)) return true;
-  return piece.kind === "character" && next !== undefined && !isBlankLine(next.text);
+function startsElement(kind: LineKind, previous: LineKind, next: string | undefined): boolean {
+  if (standsAlone(kind) || standsAlone(previous) || endsAtOnce(kind) || endsAtOnce(previous)) return true;
+  return kind === "character" && next !== undefined && !isBlankLine(next);
 }
 
 /**
@@ -254,16 +252,15 @@ function startsElement(piece: Piece, previous: Piece, next: Piece | undefined): 
  * not take for one (".HOUSE" over a speech) is forced with "@". The tokenizer takes both marks off again.
  * A joint cue such as "JOHN & MARY" stays the tokenizer's cue: the cast credits both names with it.
  */
-function asTheEditorReadsIt(piece: Piece, below: string | null): string {
-  const text = piece.text;
+function asTheEditorReadsIt(text: string, kind: LineKind, below: string | null): string {
   const left = text.trimStart();
   const blockText = below === null ? text : `${text}\n${below}`;
-  const editorCue = piece.kind === "character" && (below !== null || FORCED_CHARACTER_PATTERN.test(left));
+  const editorCue = kind === "character" && (below !== null || FORCED_CHARACTER_PATTERN.test(left));
   if (editorCue) {
     if (below === null || left.startsWith("@") || rules.dialogue.test(blockText)) return text;
     return `${text.slice(0, text.length - left.length)}@${left}`;
   }
-  if (piece.kind !== "action" && piece.kind !== "character") return text;
+  if (kind !== "action" && kind !== "character") return text;
   if (left.startsWith("!")) return text;
   if (below !== null) return text;
   // The tokenizer's order: a heading, then centred text, then a transition.

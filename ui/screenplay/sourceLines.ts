@@ -147,12 +147,20 @@ export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): v
   for (const token of tokens) {
     if (UNLOCATED_TYPES.has(token.type) || token.is_title) continue;
     const body = token.text ?? token.transition ?? "";
-    const own = body.includes("\n") ? body.split("\n").map(matchKey) : [matchKey(body)];
-    if (own[0] === "") continue;
-    const line = search.find(own[0], position);
+    // The token's own lines are keyed one at a time as they are matched: a paragraph of a million
+    // lines is not split into a second copy of the script's lines.
+    let end = body.indexOf("\n");
+    const first = matchKey(end < 0 ? body : body.slice(0, end));
+    if (first === "") continue;
+    const line = search.find(first, position);
     if (line < 0) continue;
     let last = line;
-    for (let k = 1; k < own.length && last + 1 < keys.length && keys[last + 1] === own[k]; k++) last++;
+    while (end >= 0 && last + 1 < keys.length) {
+      const start = end + 1;
+      end = body.indexOf("\n", start);
+      if (keys[last + 1] !== matchKey(end < 0 ? body.slice(start) : body.slice(start, end))) break;
+      last++;
+    }
     position = last + 1;
     token.source_line = line;
   }
