@@ -34,8 +34,8 @@ function behindQueuedTasks(callback: () => void): () => void {
 /**
  * Calls `callback` once the page is idle, at the latest after `timeoutMs`; answers a cancel. Without an
  * idle callback (WebKitGTK has none), the time after the next frame's paint stands in for it, behind the
- * tasks the frame queued (what the paint still owes: the page's own messages after the frame): one call
- * per frame, so work cut into small slices never holds a frame back.
+ * tasks the frame's callbacks queued (the frame's own follow-up comes first): one call per frame, so work
+ * cut into small slices never holds a frame back.
  */
 export function whenIdle(callback: () => void, timeoutMs: number): () => void {
   const idle = (globalThis as { requestIdleCallback?: IdleCallback }).requestIdleCallback;
