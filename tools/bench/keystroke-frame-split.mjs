@@ -2,7 +2,8 @@
 // WebKitWebDriver), on the generated 120-page script opened through File › Open… with the whole workspace
 // showing: each key's time splits into the wait from the key to the browser's frame callback and the
 // browser's own rendering of the frame (from the callback to the message posted in it, which runs after
-// the frame's style, layout and paint). Style sheets given on the command line are tried in the same
+// the frame's style, layout and paint, and after every task queued before it: work the page put off until
+// the frame counts here too). Style sheets given on the command line are tried in the same
 // program, in alternating rounds (the first, empty, is the page as built), so a CSS change (containment,
 // a rule switched off) is measured before it is built in. Figures only; nothing is asserted.
 // Usage: node tools/bench/keystroke-frame-split.mjs [--program PATH] [--keys N] [--rounds N] [CSS ...]

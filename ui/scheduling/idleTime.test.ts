@@ -1,36 +1,44 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { afterPaintWhenIdle, whenIdle } from "./idleTime";
+import { stubPageWithoutIdleCallback } from "./testing/pageWithoutIdleCallback";
 
 describe("waiting for an idle page where the web view has no idle callback", () => {
-  const frames: Array<() => void> = [];
-  const paint = () => frames.splice(0).forEach((frame) => frame());
+  let paint: () => void;
   const stubFrames = () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    vi.stubGlobal("requestIdleCallback", undefined);
-    vi.stubGlobal("requestAnimationFrame", (frame: () => void) => frames.push(frame));
-    vi.stubGlobal("cancelAnimationFrame", () => {});
+    ({ paint } = stubPageWithoutIdleCallback());
   };
   afterEach(() => {
-    frames.length = 0;
     vi.unstubAllGlobals();
     vi.useRealTimers();
   });
 
-  it("runs the work right after the next frame, once; a cancel stops it", async () => {
+  it("runs the work after the next frame, behind the tasks that frame queued, once; a cancel stops it", async () => {
     stubFrames();
-    const work = vi.fn();
-    whenIdle(work, 500);
+    const order: string[] = [];
+    whenIdle(() => order.push("work"), 500);
     await vi.advanceTimersByTimeAsync(100);
-    expect(work).not.toHaveBeenCalled();
+    expect(order).toEqual([]);
+    // Later callbacks of the same frame queue a message and a timer of their own.
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => order.push("the frame's message");
+      channel.port2.postMessage(null);
+      setTimeout(() => order.push("the frame's timer"), 0);
+    });
     paint();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(work).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(order).toEqual(["the frame's message", "the frame's timer", "work"]);
     await vi.advanceTimersByTimeAsync(1000);
-    expect(work).toHaveBeenCalledTimes(1);
+    expect(order.filter((step) => step === "work")).toHaveLength(1);
 
     const cancelled = vi.fn();
-    whenIdle(cancelled, 500)();
+    const cancelBeforeFrame = whenIdle(cancelled, 500);
+    cancelBeforeFrame();
     paint();
+    const cancelAfterFrame = whenIdle(cancelled, 500);
+    paint();
+    cancelAfterFrame();
     await vi.advanceTimersByTimeAsync(1000);
     expect(cancelled).not.toHaveBeenCalled();
   });
@@ -54,7 +62,7 @@ describe("waiting for an idle page where the web view has no idle callback", () 
     paint();
     await vi.advanceTimersByTimeAsync(0);
     paint();
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(10);
     expect(resolved).toBe(true);
   });
 });

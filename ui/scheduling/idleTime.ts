@@ -8,9 +8,34 @@
 type IdleCallback = (callback: () => void, options?: { timeout: number }) => number;
 
 /**
+ * Runs `callback` in a task posted behind every task queued so far, and answers a cancel: a message
+ * posted on receiving a message of its own. Messages keep their order, so every message posted before
+ * the first is delivered before the second, and the engine runs the timers already due first.
+ */
+function behindQueuedTasks(callback: () => void): () => void {
+  if (typeof MessageChannel !== "function") {
+    const timer = setTimeout(callback, 0);
+    return () => clearTimeout(timer);
+  }
+  const channel = new MessageChannel();
+  let hops = 0;
+  channel.port1.onmessage = () => {
+    if (++hops < 2) {
+      channel.port2.postMessage(null);
+      return;
+    }
+    channel.port1.close();
+    callback();
+  };
+  channel.port2.postMessage(null);
+  return () => channel.port1.close();
+}
+
+/**
  * Calls `callback` once the page is idle, at the latest after `timeoutMs`; answers a cancel. Without an
- * idle callback (WebKitGTK has none), the time right after the next frame's paint stands in for it: one
- * call per frame, so work cut into small slices never holds a frame back.
+ * idle callback (WebKitGTK has none), the time after the next frame's paint stands in for it, behind the
+ * tasks the frame's callbacks queued (the frame's own follow-up comes first): one call per frame, so work
+ * cut into small slices never holds a frame back.
  */
 export function whenIdle(callback: () => void, timeoutMs: number): () => void {
   const idle = (globalThis as { requestIdleCallback?: IdleCallback }).requestIdleCallback;
@@ -19,12 +44,12 @@ export function whenIdle(callback: () => void, timeoutMs: number): () => void {
     return () => (globalThis as { cancelIdleCallback?: (id: number) => void }).cancelIdleCallback?.(id);
   }
   let called = false;
-  let afterPaint: ReturnType<typeof setTimeout> | undefined;
+  let cancelAfterPaint: (() => void) | undefined;
   const once = () => {
     if (called) return;
     called = true;
     clearTimeout(latest);
-    clearTimeout(afterPaint);
+    cancelAfterPaint?.();
     callback();
   };
   // A page that draws no frame (hidden) still gets its work done.
@@ -32,15 +57,15 @@ export function whenIdle(callback: () => void, timeoutMs: number): () => void {
   let frameId: number | undefined;
   if (typeof globalThis.requestAnimationFrame === "function") {
     frameId = globalThis.requestAnimationFrame(() => {
-      afterPaint = setTimeout(once, 0);
+      cancelAfterPaint = behindQueuedTasks(once);
     });
   } else {
-    afterPaint = setTimeout(once, 0);
+    cancelAfterPaint = behindQueuedTasks(once);
   }
   return () => {
     called = true;
     clearTimeout(latest);
-    clearTimeout(afterPaint);
+    cancelAfterPaint?.();
     if (frameId !== undefined) globalThis.cancelAnimationFrame?.(frameId);
   };
 }

@@ -1,12 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubPageWithoutIdleCallback } from "../scheduling/testing/pageWithoutIdleCallback";
 import { SessionStore, type SessionState } from "./sessionStore";
 import { TYPING_SHOWN_WITHIN_MS, TypingSnapshot } from "./typingSnapshot";
 
 describe("the session as the page's components see it while the writer types", () => {
-  const frames: Array<() => void> = [];
+  let drawFrame: () => void;
+  // The frame, and the tasks after it that the page waits behind.
   const paint = async () => {
-    frames.splice(0).forEach((frame) => frame());
-    await vi.advanceTimersByTimeAsync(0);
+    drawFrame();
+    await vi.advanceTimersByTimeAsync(10);
   };
   let store: SessionStore;
   let shown: TypingSnapshot;
@@ -15,9 +17,7 @@ describe("the session as the page's components see it while the writer types", (
 
   beforeEach(() => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "performance"] });
-    vi.stubGlobal("requestIdleCallback", undefined);
-    vi.stubGlobal("requestAnimationFrame", (frame: () => void) => frames.push(frame));
-    vi.stubGlobal("cancelAnimationFrame", () => {});
+    ({ paint: drawFrame } = stubPageWithoutIdleCallback());
     store = new SessionStore(() => {});
     store.update({ documentValue: "INT. HALL", savedValue: "INT. HALL" });
     shown = new TypingSnapshot(store);
@@ -26,7 +26,6 @@ describe("the session as the page's components see it while the writer types", (
   });
   afterEach(() => {
     stop();
-    frames.length = 0;
     vi.unstubAllGlobals();
     vi.useRealTimers();
   });
