@@ -117,9 +117,15 @@ export function useSceneNavigation({
     if (!entered) return;
     const cursor = editorHandleRef.current?.getCursor() ?? 0;
     setReadOpenAt((open) => ({ line: lineOfOffset(text.current(), cursor), key: (open?.key ?? 0) + 1 }));
+  }, [mode, editorHandleRef]);
+
+  // The retried scroll follows the read view's opening at the editor's line: the view handles its new
+  // place in the same commit, before this effect of its parent runs, so the scroll to the scene comes
+  // last whenever the frames fall (started first, it would be cut short by the opening).
+  useEffect(() => {
     const retry = retryTarget.current;
-    if (retry) scrollReadView(retry.sceneNo, retry.lineNumber);
-  }, [mode, editorHandleRef, scrollReadView]);
+    if (readOpenAt && retry) scrollReadView(retry.sceneNo, retry.lineNumber);
+  }, [readOpenAt, scrollReadView]);
 
   const pickScene = useCallback(
     (sceneNo: number) => {
