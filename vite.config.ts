@@ -5,6 +5,8 @@ import { createRequire } from "node:module";
 import { join } from "node:path";
 // @ts-expect-error: a plain JavaScript module of the build tools, without type declarations.
 import { startupChunkGuard } from "./tools/page-build/startupChunkGuard.mjs";
+// @ts-expect-error: a plain JavaScript module of the build tools, without type declarations.
+import { asciiChunks } from "./tools/page-build/asciiChunks.mjs";
 
 const require = createRequire(import.meta.url);
 
@@ -74,8 +76,10 @@ export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: false,
-  plugins: [courierPrime(), proofreadingEngine(), startupChunkGuard()],
-  esbuild: { jsx: "automatic" },
+  plugins: [courierPrime(), proofreadingEngine(), startupChunkGuard(), asciiChunks()],
+  // ASCII scripts (strings and templates escaped; asciiChunks escapes the regular expressions): WebKit then
+  // holds and parses the start-up chunk as one-byte text.
+  esbuild: { jsx: "automatic", charset: "ascii" },
   define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL), __QF_UPDATE_HOST__: JSON.stringify(UPDATE_HOST) },
   // Workers start from blob URLs (the only worker source the content security policy admits), where a
   // script cannot load further chunks: each worker is built as one classic script.

@@ -10,7 +10,9 @@ std::expected<AppContext, std::string> inner(EmbeddedAssetSet assets) {
   auto package = build_package_info();
   if (!package) return std::unexpected(package.error());
   AppContext context;
-  context.assets = std::make_shared<const AssetServer>(assets, config->csp);
+  auto server = std::make_shared<AssetServer>(assets, config->csp);
+  server->prepare_start_up();
+  context.assets = std::move(server);
   context.config = std::move(*config);
   context.default_icon_rgba = window_icon_rgba();
   context.default_icon_size = window_icon_size;

@@ -30,12 +30,15 @@ std::string asset_key(std::string_view path) {
   return key;
 }
 
+void AssetServer::prepare_start_up() { prepared_.start(table_, asset_key("index.html")); }
+
 platform::SchemeResponse AssetServer::respond(std::string_view request_path) const {
   const std::string path = asset_path(request_path);
   const std::string candidates[] = {asset_key(path), asset_key(path + ".html"), asset_key(path + "/index.html"),
                                     asset_key("index.html")};
   for (const auto& key : candidates) {
-    auto content = table_.get(key);
+    auto content = prepared_.take(key);
+    if (!content) content = table_.get(key);
     if (!content) continue;
     platform::SchemeResponse response;
     response.content_type = media_type(key, *content);

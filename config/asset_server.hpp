@@ -4,6 +4,7 @@
 
 #include "config/csp.hpp"
 #include "config/embedded_assets.hpp"
+#include "config/prepared_assets.hpp"
 #include "platform/app_scheme.hpp"
 
 // Serves the embedded page under the app scheme.
@@ -29,11 +30,16 @@ class AssetServer final : public platform::AssetProvider {
   // the answer is 404 and the log gets "asset not found: <path>".
   platform::SchemeResponse respond(std::string_view request_path) const override;
 
+  // Decodes the page entry and the files it loads on a thread of their own, so that their first
+  // requests are answered without decoding on the window's thread (each prepared content once).
+  void prepare_start_up();
+
   const AssetTable& table() const noexcept { return table_; }
 
  private:
   AssetTable table_;
   CspDirectives csp_;
+  mutable PreparedAssets prepared_;  // thread-safe; taking a content hands it out
 };
 
 }  // namespace qf::config

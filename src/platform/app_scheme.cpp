@@ -27,8 +27,8 @@ SchemeResponse plain_response(int status, std::string_view text) {
 }
 
 void finish_on_main_thread(std::shared_ptr<Responder::State> state, SchemeResponse response) {
-  post_to_main_thread([state = std::move(state), response = std::move(response)] {
-    compat::finish_scheme_request(state->request.get(), response);
+  post_to_main_thread([state = std::move(state), response = std::move(response)]() mutable {
+    compat::finish_scheme_request(state->request.get(), std::move(response));
   });
 }
 

@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace qf::platform::compat {
 namespace {
 const char* reason_phrase(int status) {
@@ -10,12 +13,16 @@ const char* reason_phrase(int status) {
 }
 }  // namespace
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-  // The body bytes are copied into a GBytes the stream owns; the response may outlive `response`.
-  GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response) {
+  // The stream's GBytes takes the body over without copying it (a start-up chunk is most of a megabyte).
+  const std::size_t size = response.body.size();
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                             +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+                                             body));
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status),
                                         reason_phrase(response.status));
   const std::string type = response.content_type.empty() ? "application/octet-stream" : response.content_type;
