@@ -18,16 +18,18 @@ try {
   const fountain = join(work, "more lines.fountain");
   writeFileSync(fountain, Array(1_600_000).fill("(MORE)").join("\n"));
   const cases = [
-    ["more lines near the limit.docx", files["more lines near the limit.docx"], "more lines near the limit"],
-    ["more lines.fountain", fountain, "more lines"],
+    // The Word file's import ends in its notice (no screenplay layout found); the Fountain file's when
+    // its title shows.
+    ["more lines near the limit.docx", files["more lines near the limit.docx"], (s) => s.notice !== null],
+    ["more lines.fountain", fountain, (s) => s.title === "more lines"],
   ];
   console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
-  for (const [name, path, title] of cases) {
+  for (const [name, path, done] of cases) {
     await withApp(x.display, async (app) => {
       await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
       const web = webProcessOf(app.pid);
       const startKiB = statusKiB(web, "VmRSS");
-      const r = await importMeasured(app, path, { done: (s) => s.title === title || (s.notice !== null && s.kind === "alert"), settleMs: 0 });
+      const r = await importMeasured(app, path, { done, settleMs: 0 });
       for (let end = Date.now() + 20_000; Date.now() < end; ) await new Promise((res) => setTimeout(res, 500));
       const peak20 = mib(statusKiB(web, "VmHWM") - startKiB);
       let kept = statusKiB(web, "VmRSS");

@@ -112,6 +112,15 @@ class LineKeys {
     if (index >= this.openFrom) return "";
     return matchKey(this.cut.get(index) ?? this.lines[index]);
   }
+
+  /**
+   * Whether the line is written exactly as `text` from `start` to `end`, and no boneyard cuts it: its key
+   * is then that text's, without making either.
+   */
+  isWrittenAs(index: number, text: string, start: number, end: number): boolean {
+    const line = this.lines[index];
+    return index < this.openFrom && line.length === end - start && text.startsWith(line, start) && !this.cut.has(index);
+  }
 }
 
 /**
@@ -178,7 +187,8 @@ export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): v
     while (end >= 0 && last + 1 < keys.length) {
       const start = end + 1;
       end = body.indexOf("\n", start);
-      if (keys.key(last + 1) !== matchKey(end < 0 ? body.slice(start) : body.slice(start, end))) break;
+      const stop = end < 0 ? body.length : end;
+      if (!keys.isWrittenAs(last + 1, body, start, stop) && keys.key(last + 1) !== matchKey(body.slice(start, stop))) break;
       last++;
     }
     position = last + 1;
