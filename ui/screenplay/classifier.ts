@@ -1,6 +1,8 @@
 // Line-by-line recognition of Fountain elements. Cheap enough to run on every keystroke: one line at a
 // time with a small carried state, and it never fails.
 
+import type { LineList } from "./lines";
+
 export type LineKind =
   | "scene-heading"
   | "action"
@@ -202,10 +204,10 @@ function staysCue(
  * The first line of the boneyard that `classifyLine` leaves open at the end of the lines (a line that
  * starts with "/*" and no later "*\/"), or -1 when every boneyard it opens is closed.
  */
-export function openBoneyardStart(lines: readonly string[]): number {
+export function openBoneyardStart(lines: LineList): number {
   let start = -1;
   for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
+    const line = lines.at(i)!;
     if (start >= 0) {
       if (line.includes("*/")) start = -1;
       continue;

@@ -1,7 +1,7 @@
 // Scene numbering of the tokens and the scene list, tied to the heading lines of the script text.
 
 import { classifyLine, createLineState, type LineKind } from "./classifier";
-import { splitLines } from "./lines";
+import { splitLines, type LineList } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScannedHeading, SceneEntry, ScriptToken } from "./types";
 
@@ -36,23 +36,26 @@ export function scanSceneHeadings(text: string): ScannedHeading[] {
 }
 
 /** `classifyLine` over the lines in order with one fresh state. */
-export function classifyLines(lines: readonly string[]): LineKind[] {
+export function classifyLines(lines: LineList): LineKind[] {
   const state = createLineState();
-  return lines.map((line) => classifyLine(line, state));
+  const kinds = new Array<LineKind>(lines.length);
+  for (let i = 0; i < lines.length; i++) kinds[i] = classifyLine(lines.at(i)!, state);
+  return kinds;
 }
 
 /** The scanned headings of lines already classified line by line. */
-export function headingsOf(lines: readonly string[], kinds: readonly LineKind[]): ScannedHeading[] {
+export function headingsOf(lines: LineList, kinds: readonly LineKind[]): ScannedHeading[] {
   const headings: ScannedHeading[] = [];
-  lines.forEach((line, index) => {
-    if (kinds[index] !== "scene-heading") return;
-    const heading = line
+  for (let index = 0; index < lines.length; index++) {
+    if (kinds[index] !== "scene-heading") continue;
+    const heading = lines
+      .at(index)!
       .trim()
       .replace(/\s*#[\w.-]+#\s*$/, "")
       .replace(/^\.(?!\.)/, "")
       .trim();
     headings.push({ line: index + 1, heading });
-  });
+  }
   return headings;
 }
 
