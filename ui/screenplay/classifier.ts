@@ -1,8 +1,6 @@
 // Line-by-line recognition of Fountain elements. Cheap enough to run on every keystroke: one line at a
 // time with a small carried state, and it never fails.
 
-import type { LineList } from "./lines";
-
 export type LineKind =
   | "scene-heading"
   | "action"
@@ -204,10 +202,10 @@ function staysCue(
  * The first line of the boneyard that `classifyLine` leaves open at the end of the lines (a line that
  * starts with "/*" and no later "*\/"), or -1 when every boneyard it opens is closed.
  */
-export function openBoneyardStart(lines: LineList): number {
+export function openBoneyardStart(lines: readonly string[]): number {
   let start = -1;
   for (let i = 0; i < lines.length; i++) {
-    const line = lines.at(i)!;
+    const line = lines[i];
     if (start >= 0) {
       if (line.includes("*/")) start = -1;
       continue;

@@ -1,7 +1,7 @@
 // The script's tokens and scene list, made once per reparse. Never throws.
 
 import { fallbackTokens } from "./fallback";
-import { TextLines } from "./lines";
+import { splitLines } from "./lines";
 import { hasPreparationMarks, prepareLines, restoreTokenText } from "./prepare";
 import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
 import { locateTokens, mapTokenSourceLines } from "./sourceLines";
@@ -16,8 +16,7 @@ function messageOf(error: unknown): string {
 
 export function parseScreenplay(text: string): ParsedScreenplay {
   if (text.trim() === "") return { tokens: [], scenes: [], error: null };
-  // The lines are cut out of the text as each stage reads them.
-  const lines = new TextLines(text);
+  const lines = splitLines(text);
   // Each stage's list of a line's worth of values is let go before the next stage makes its own: a
   // script of a million lines would otherwise hold them all at once.
   let kinds: LineKind[] | null = classifyLines(lines);

@@ -4,7 +4,7 @@
 
 import { Lexer, rules } from "fountain-js";
 import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, openBoneyardStart, type LineKind } from "./classifier";
-import { isBlankLine, splitLines, type LineList } from "./lines";
+import { isBlankLine, splitLines } from "./lines";
 import { noteSpans } from "./noteSpans";
 
 /** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
@@ -66,10 +66,10 @@ const lexerStatics = Lexer as unknown as { scanIndex?: number };
  * takes the unindented lines below it as its value (they are indented for the tokenizer); a key with no
  * value at all gets an empty one.
  */
-function titlePageLines(lines: LineList, start: number): string[] | null {
-  if (start >= lines.length || !OPENING_TITLE_KEY.test(lines.at(start)!)) return null;
+function titlePageLines(lines: readonly string[], start: number): string[] | null {
+  if (start >= lines.length || !OPENING_TITLE_KEY.test(lines[start])) return null;
   let end = start;
-  while (end < lines.length && !isBlankLine(lines.at(end)!)) end++;
+  while (end < lines.length && !isBlankLine(lines[end])) end++;
   const out: string[] = [];
   let openKey = -1;
   // Inside the unindented value lines of a key written without a value.
@@ -79,7 +79,7 @@ function titlePageLines(lines: LineList, start: number): string[] | null {
     openKey = -1;
   };
   for (let i = start; i < end; i++) {
-    const line = tokenizerLine(lines.at(i)!);
+    const line = tokenizerLine(lines[i]);
     const key = TITLE_KEY.exec(line);
     if (key) {
       closeKey();
@@ -123,11 +123,11 @@ function titlePageLength(title: readonly string[]): number {
  * same paragraph (a byte per line, 1 for such a break), or null when no line's break does. A note never
  * spans a blank line, a boneyard mark, or the open boneyard at the end.
  */
-function breaksInsideNotes(lines: LineList, from: number, to: number): Uint8Array | null {
+function breaksInsideNotes(lines: readonly string[], from: number, to: number): Uint8Array | null {
   let joined: Uint8Array | null = null;
   let openAt = -1;
   for (let i = from; i < to; i++) {
-    const line = lines.at(i)!;
+    const line = lines[i];
     if (isBlankLine(line) || line.includes("/*") || line.includes("*/")) {
       openAt = -1;
       continue;
@@ -177,11 +177,11 @@ export function prepareForTokenizer(text: string): string {
  * The lines of the prepared text, from lines already classified line by line (`classifyLine` with one
  * fresh state).
  */
-export function prepareLines(lines: LineList, kinds: readonly LineKind[]): string[] {
+export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string[] {
   let first = 0;
-  while (first < lines.length && isBlankLine(lines.at(first)!)) first++;
+  while (first < lines.length && isBlankLine(lines[first])) first++;
   const out: string[] = [];
-  for (let i = 0; i < first; i++) out.push(tokenizerLine(lines.at(i)!));
+  for (let i = 0; i < first; i++) out.push(tokenizerLine(lines[i]));
 
   let bodyStart = first;
   const title = titlePageLines(lines, first);
@@ -204,9 +204,9 @@ export function prepareLines(lines: LineList, kinds: readonly LineKind[]): strin
   const firstLine = (p: number) => (starts ? starts[p] : bodyStart + p);
   const pieceText = (p: number): string => {
     let i = firstLine(p);
-    let text = tokenizerLine(lines.at(i)!);
+    let text = tokenizerLine(lines[i]);
     if (kinds[i] === "note" && !joined?.[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
-    while (joined?.[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines.at(++i)!);
+    while (joined?.[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
     return text;
   };
   // Reads stay within a piece before and two after the current one: four recent texts are kept.

@@ -1,7 +1,7 @@
 // Scene numbering of the tokens and the scene list, tied to the heading lines of the script text.
 
 import { classifyLine, createLineState, type LineKind } from "./classifier";
-import { splitLines, type LineList } from "./lines";
+import { splitLines } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScannedHeading, SceneEntry, ScriptToken } from "./types";
 
@@ -36,26 +36,23 @@ export function scanSceneHeadings(text: string): ScannedHeading[] {
 }
 
 /** `classifyLine` over the lines in order with one fresh state. */
-export function classifyLines(lines: LineList): LineKind[] {
+export function classifyLines(lines: readonly string[]): LineKind[] {
   const state = createLineState();
-  const kinds = new Array<LineKind>(lines.length);
-  for (let i = 0; i < lines.length; i++) kinds[i] = classifyLine(lines.at(i)!, state);
-  return kinds;
+  return lines.map((line) => classifyLine(line, state));
 }
 
 /** The scanned headings of lines already classified line by line. */
-export function headingsOf(lines: LineList, kinds: readonly LineKind[]): ScannedHeading[] {
+export function headingsOf(lines: readonly string[], kinds: readonly LineKind[]): ScannedHeading[] {
   const headings: ScannedHeading[] = [];
-  for (let index = 0; index < lines.length; index++) {
-    if (kinds[index] !== "scene-heading") continue;
-    const heading = lines
-      .at(index)!
+  lines.forEach((line, index) => {
+    if (kinds[index] !== "scene-heading") return;
+    const heading = line
       .trim()
       .replace(/\s*#[\w.-]+#\s*$/, "")
       .replace(/^\.(?!\.)/, "")
       .trim();
     headings.push({ line: index + 1, heading });
-  }
+  });
   return headings;
 }
 

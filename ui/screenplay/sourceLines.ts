@@ -1,7 +1,7 @@
 // Finds the line of the script text on which each token's text begins.
 
 import { openBoneyardStart } from "./classifier";
-import { splitLines, type LineList } from "./lines";
+import { splitLines } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
 
@@ -70,19 +70,15 @@ class LineKeys {
   /** Lines from here on lie in the boneyard left open at the end (blank). */
   private readonly openFrom: number;
 
-  constructor(private readonly lines: LineList) {
+  constructor(private readonly lines: readonly string[]) {
     const openFrom = openBoneyardStart(lines);
     this.openFrom = openFrom >= 0 ? openFrom : lines.length;
-    // The last line with a "*\/", looked for once a "/*" is met.
-    let lastClose: number | null = null;
+    let lastClose = -1;
+    for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines[i].includes("*/")) lastClose = i;
     let inside = false;
     for (let index = 0; index < this.openFrom; index++) {
-      const line = lines.at(index)!;
+      const line = lines[index];
       if (!inside && !line.includes("/*")) continue;
-      if (lastClose === null) {
-        lastClose = -1;
-        for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines.at(i)!.includes("*/")) lastClose = i;
-      }
       let kept = "";
       let at = 0;
       while (at <= line.length) {
@@ -114,7 +110,7 @@ class LineKeys {
 
   key(index: number): string {
     if (index >= this.openFrom) return "";
-    return matchKey(this.cut.get(index) ?? this.lines.at(index)!);
+    return matchKey(this.cut.get(index) ?? this.lines[index]);
   }
 
   /**
@@ -122,7 +118,7 @@ class LineKeys {
    * is then that text's, without making either.
    */
   isWrittenAs(index: number, text: string, start: number, end: number): boolean {
-    const line = this.lines.at(index)!;
+    const line = this.lines[index];
     return index < this.openFrom && line.length === end - start && text.startsWith(line, start) && !this.cut.has(index);
   }
 }
@@ -173,7 +169,7 @@ export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]
 }
 
 /** Sets `source_line` on the tokens themselves, searching the given script lines forward. */
-export function locateTokens(lines: LineList, tokens: ScriptToken[]): void {
+export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): void {
   const keys = new LineKeys(lines);
   const search = new KeySearch(keys);
   let position = 0;
