@@ -1,46 +1,58 @@
 // Memory of a script of 1.6 million short lines in the real program (WebKitGTK): a Word file of only
 // "(MORE)" paragraphs near the import limit, which comes in as one plain action paragraph, and the same
-// lines opened as a Fountain file, each in a fresh program. Prints the web process's peak above its start
-// when the import's notice (or title) shows, its peak in the 20 s after that while the page processes the
-// lines, and what it keeps once settled. Figures only.
+// lines opened as a Fountain file, each in a fresh program. Prints, from the choice of the file, the time
+// and the web process's peak above its start when the script's title shows and when the import's notice
+// shows (the Word file's: no screenplay layout found), the peak in the 20 s after the title while the page
+// processes the lines, and what it keeps once settled. Figures only.
+//   node tools/bench/import-lines-bench.mjs [docx|fountain]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay, waitFor, withApp } from "../../e2e/lib/launcher.mjs";
-import { importMeasured, makeHostileFiles, webProcessOf } from "../../e2e/lib/hostileImports.mjs";
-import { statusKiB } from "../../e2e/lib/program.mjs";
+import { chooseFile, dismissNotice, makeHostileFiles, pageState, webProcessOf } from "../../e2e/lib/hostileImports.mjs";
+import { resetPeakMemory, statusKiB } from "../../e2e/lib/program.mjs";
 
+const only = process.argv[2];
 const work = mkdtempSync(join(tmpdir(), "qf-lines-bench-"));
 const x = await startDisplay();
 const mib = (kib) => Math.round(kib / 1024);
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 try {
   const files = makeHostileFiles(work);
   const fountain = join(work, "more lines.fountain");
   writeFileSync(fountain, Array(1_600_000).fill("(MORE)").join("\n"));
   const cases = [
-    // The Word file's import ends in its notice (no screenplay layout found); the Fountain file's when
-    // its title shows.
-    ["more lines near the limit.docx", files["more lines near the limit.docx"], (s) => s.notice !== null],
-    ["more lines.fountain", fountain, (s) => s.title === "more lines"],
-  ];
-  console.log(`load average at the start: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
-  for (const [name, path, done] of cases) {
+    ["more lines near the limit.docx", files["more lines near the limit.docx"], "more lines near the limit", true],
+    ["more lines.fountain", fountain, "more lines", false],
+  ].filter(([name]) => !only || name.endsWith(only));
+  for (const [name, path, title, notice] of cases) {
     await withApp(x.display, async (app) => {
       await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
       const web = webProcessOf(app.pid);
+      await dismissNotice(app);
+      await pause(2000);
       const startKiB = statusKiB(web, "VmRSS");
-      const r = await importMeasured(app, path, { done, settleMs: 0 });
-      for (let end = Date.now() + 20_000; Date.now() < end; ) await new Promise((res) => setTimeout(res, 500));
-      const peak20 = mib(statusKiB(web, "VmHWM") - startKiB);
+      const load = loadavg()[0];
+      resetPeakMemory(web);
+      const at = Date.now();
+      const figures = (label) => `${label} ${((Date.now() - at) / 1000).toFixed(1)} s, peak ${mib(statusKiB(web, "VmHWM") - startKiB)} MiB`;
+      await chooseFile(app, path);
+      await waitFor(async () => (await pageState(app)).title === title, { timeoutMs: 120_000, intervalMs: 50, what: "the title" });
+      const atTitle = Date.now();
+      const parts = [figures("title")];
+      if (notice) {
+        await waitFor(async () => (await pageState(app)).notice !== null, { timeoutMs: 60_000, intervalMs: 50, what: "the notice" });
+        parts.push(figures("notice"));
+      }
+      await pause(Math.max(0, atTitle + 20_000 - Date.now()));
+      parts.push(`peak within 20 s of the title ${mib(statusKiB(web, "VmHWM") - startKiB)} MiB`);
       let kept = statusKiB(web, "VmRSS");
-      for (let end = Date.now() + 30_000; Date.now() < end; ) {
-        await new Promise((res) => setTimeout(res, 1000));
+      for (let end = Date.now() + 20_000; Date.now() < end; ) {
+        await pause(1000);
         kept = Math.min(kept, statusKiB(web, "VmRSS"));
       }
-      console.log(
-        `${name}: ${(r.ms / 1000).toFixed(1)} s, peak at the notice ${r.peakMiB} MiB, within 20 s after ${peak20} MiB, ` +
-          `settled ${mib(kept - startKiB)} MiB above the start (${r.notice ?? r.title}); load ${loadavg()[0].toFixed(2)}`,
-      );
+      parts.push(`settled ${mib(kept - startKiB)} MiB`);
+      console.log(`${name}: ${parts.join(", ")} (load ${load.toFixed(2)} at the start, ${loadavg()[0].toFixed(2)} at the end)`);
     });
   }
 } finally {
