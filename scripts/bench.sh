@@ -83,6 +83,7 @@ node tools/bench/sprint-bench.mjs
 section "import and export"
 node tools/bench/formats-bench.mjs
 node tools/bench/import-hostile-bench.mjs
+node tools/bench/import-lines-bench.mjs
 section "update verification"
 build/test/qf_bench_update_verify
 section "draft sync"

@@ -6,6 +6,7 @@ import { hasPreparationMarks, prepareLines, restoreTokenText } from "./prepare";
 import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
 import { locateTokens, mapTokenSourceLines } from "./sourceLines";
 import { cleanTokenizerMessage, tokenizePreparedLines } from "./tokenizer";
+import type { LineKind } from "./classifier";
 import type { ParsedScreenplay } from "./types";
 
 function messageOf(error: unknown): string {
@@ -16,13 +17,18 @@ function messageOf(error: unknown): string {
 export function parseScreenplay(text: string): ParsedScreenplay {
   if (text.trim() === "") return { tokens: [], scenes: [], error: null };
   const lines = splitLines(text);
-  const kinds = classifyLines(lines);
+  // Each stage's list of a line's worth of values is let go before the next stage makes its own: a
+  // script of a million lines would otherwise hold them all at once.
+  let kinds: LineKind[] | null = classifyLines(lines);
   const scanned = headingsOf(lines, kinds);
   try {
     // The chunked tokenizer hands out fresh token objects: numbering and locating them in place is safe.
-    const prepared = prepareLines(lines, kinds);
+    let prepared: string[] | null = prepareLines(lines, kinds);
+    kinds = null;
+    const marked = hasPreparationMarks(prepared);
     const tokens = tokenizePreparedLines(prepared);
-    if (hasPreparationMarks(prepared)) {
+    prepared = null;
+    if (marked) {
       for (const token of tokens) if (token.text !== undefined) token.text = restoreTokenText(token.text);
     }
     numberInPlace(tokens);

@@ -120,10 +120,11 @@ function titlePageLength(title: readonly string[]): number {
 
 /**
  * For each line, whether its line break lies inside a note ("[[" … "]]") that closes further down in the
- * same paragraph. A note never spans a blank line, a boneyard mark, or the open boneyard at the end.
+ * same paragraph (a byte per line, 1 for such a break), or null when no line's break does. A note never
+ * spans a blank line, a boneyard mark, or the open boneyard at the end.
  */
-function breaksInsideNotes(lines: readonly string[], from: number, to: number): boolean[] {
-  const joined = new Array<boolean>(lines.length).fill(false);
+function breaksInsideNotes(lines: readonly string[], from: number, to: number): Uint8Array | null {
+  let joined: Uint8Array | null = null;
   let openAt = -1;
   for (let i = from; i < to; i++) {
     const line = lines[i];
@@ -144,7 +145,8 @@ function breaksInsideNotes(lines: readonly string[], from: number, to: number): 
       const end = line.indexOf("]]", at);
       if (end < 0) break;
       if (openAt >= 0) {
-        for (let k = openAt; k < i; k++) joined[k] = true;
+        joined ??= new Uint8Array(lines.length);
+        joined.fill(1, openAt, i);
         openAt = -1;
       }
       open = false;
@@ -193,40 +195,70 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   const openBoneyard = openBoneyardStart(lines);
   const bodyEnd = openBoneyard >= bodyStart ? openBoneyard : lines.length;
 
-  // The pieces: each line as the tokenizer gets it (a note over several lines is one piece) and the
-  // classifier's kind of its first line, kept side by side rather than as an object for every line.
+  // The pieces: each line as the tokenizer gets it (a note over several lines is one piece) with the
+  // classifier's kind of its first line. A piece's text is made when it is read, from its first line: a
+  // script of a million lines is not copied into further lists of a million texts and kinds.
   const joined = breaksInsideNotes(lines, bodyStart, bodyEnd);
-  const texts: string[] = [];
-  const pieceKinds: LineKind[] = [];
-  for (let i = bodyStart; i < bodyEnd; i++) {
+  const starts = joined ? pieceStarts(joined, bodyStart, bodyEnd) : null;
+  const pieceCount = starts ? starts.length : bodyEnd - bodyStart;
+  const firstLine = (p: number) => (starts ? starts[p] : bodyStart + p);
+  const pieceText = (p: number): string => {
+    let i = firstLine(p);
     let text = tokenizerLine(lines[i]);
-    const kind = kinds[i];
-    if (kind === "note" && !joined[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
-    while (joined[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
-    texts.push(text);
-    pieceKinds.push(kind);
-  }
+    if (kinds[i] === "note" && !joined?.[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
+    while (joined?.[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
+    return text;
+  };
+  // Reads stay within a piece before and two after the current one: four recent texts are kept.
+  const recentIndex = [-1, -1, -1, -1];
+  const recentText = ["", "", "", ""];
+  const textOf = (p: number): string => {
+    const slot = p & 3;
+    if (recentIndex[slot] !== p) {
+      recentText[slot] = pieceText(p);
+      recentIndex[slot] = p;
+    }
+    return recentText[slot];
+  };
+  const kindOf = (p: number) => kinds[firstLine(p)];
 
-  const blank = (i: number) => i < 0 || i >= texts.length || isBlankLine(texts[i]);
+  const blank = (i: number) => i < 0 || i >= pieceCount || isBlankLine(textOf(i));
   // Where a blank line goes in front of a piece: the editor sees a new element begin there.
   const apart = (i: number) =>
-    i > 0 && !blank(i - 1) && !blank(i) && pieceKinds[i] !== "dialogue" && startsElement(pieceKinds[i], pieceKinds[i - 1], texts[i + 1]);
+    i > 0 &&
+    !blank(i - 1) &&
+    !blank(i) &&
+    kindOf(i) !== "dialogue" &&
+    startsElement(kindOf(i), kindOf(i - 1), i + 1 < pieceCount ? textOf(i + 1) : undefined);
   let apartHere = apart(0);
-  for (let i = 0; i < texts.length; i++) {
+  for (let i = 0; i < pieceCount; i++) {
     const apartNext = apart(i + 1);
     if (apartHere) out.push("");
-    const text = texts[i];
+    const text = textOf(i);
     // Only the first piece of a block is read on its own by the tokenizer; the rest belong to the block.
     const opensBlock = !blank(i) && (i === 0 || apartHere || blank(i - 1));
     if (!opensBlock) {
       out.push(text);
     } else {
-      const below = blank(i + 1) || apartNext ? null : texts[i + 1];
-      out.push(asTheEditorReadsIt(text, pieceKinds[i], below));
+      const below = blank(i + 1) || apartNext ? null : textOf(i + 1);
+      out.push(asTheEditorReadsIt(text, kindOf(i), below));
     }
     apartHere = apartNext;
   }
   return out;
+}
+
+/** The first line of each piece from `from` to `to`: a line whose break lies inside a note joins the next. */
+function pieceStarts(joined: Uint8Array, from: number, to: number): Int32Array {
+  let count = 0;
+  for (let i = from; i < to; i++, count++) while (joined[i] && i + 1 < to) i++;
+  const starts = new Int32Array(count);
+  count = 0;
+  for (let i = from; i < to; i++) {
+    starts[count++] = i;
+    while (joined[i] && i + 1 < to) i++;
+  }
+  return starts;
 }
 
 // A heading or a transition ends with its line in the editor, whatever follows.

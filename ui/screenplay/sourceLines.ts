@@ -58,41 +58,69 @@ function removeNotes(text: string): string {
 }
 
 /**
- * Each line with its boneyard text cut out, read as the tokenizer's input is prepared: from a "/*" up to
- * and including the next "*\/" (across lines); a "/*" that no "*\/" follows is text, except that the
- * boneyard the editor shows open at the end of the script hides every line from its first.
+ * The match key of each line with its boneyard text cut out, read as the tokenizer's input is prepared:
+ * from a "/*" up to and including the next "*\/" (across lines); a "/*" that no "*\/" follows is text,
+ * except that the boneyard the editor shows open at the end of the script hides every line from its first.
+ * Keys are made when asked for: only the few lines a boneyard touches are kept cut, so a script of a
+ * million lines is not copied into a second list of lines and a third of keys.
  */
-function withoutBoneyards(lines: readonly string[]): string[] {
-  const openFrom = openBoneyardStart(lines);
-  let lastClose = -1;
-  for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines[i].includes("*/")) lastClose = i;
-  let inside = false;
-  return lines.map((line, index) => {
-    if (openFrom >= 0 && index >= openFrom) return "";
-    if (!inside && !line.includes("/*")) return line;
-    let kept = "";
-    let at = 0;
-    while (at <= line.length) {
-      if (inside) {
-        const end = line.indexOf("*/", at);
-        if (end < 0) break;
-        inside = false;
-        at = end + 2;
-      } else {
-        const start = line.indexOf("/*", at);
-        const closed =
-          start >= 0 && (index < lastClose || (index === lastClose && line.lastIndexOf("*/") >= start + 2));
-        if (!closed) {
-          kept += line.slice(at);
-          break;
+class LineKeys {
+  /** Lines a boneyard changes, by index: what is left of them. */
+  private readonly cut = new Map<number, string>();
+  /** Lines from here on lie in the boneyard left open at the end (blank). */
+  private readonly openFrom: number;
+
+  constructor(private readonly lines: readonly string[]) {
+    const openFrom = openBoneyardStart(lines);
+    this.openFrom = openFrom >= 0 ? openFrom : lines.length;
+    let lastClose = -1;
+    for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines[i].includes("*/")) lastClose = i;
+    let inside = false;
+    for (let index = 0; index < this.openFrom; index++) {
+      const line = lines[index];
+      if (!inside && !line.includes("/*")) continue;
+      let kept = "";
+      let at = 0;
+      while (at <= line.length) {
+        if (inside) {
+          const end = line.indexOf("*/", at);
+          if (end < 0) break;
+          inside = false;
+          at = end + 2;
+        } else {
+          const start = line.indexOf("/*", at);
+          const closed =
+            start >= 0 && (index < lastClose || (index === lastClose && line.lastIndexOf("*/") >= start + 2));
+          if (!closed) {
+            kept += line.slice(at);
+            break;
+          }
+          kept += line.slice(at, start);
+          inside = true;
+          at = start + 2;
         }
-        kept += line.slice(at, start);
-        inside = true;
-        at = start + 2;
       }
+      if (kept !== line) this.cut.set(index, kept);
     }
-    return kept;
-  });
+  }
+
+  get length(): number {
+    return this.lines.length;
+  }
+
+  key(index: number): string {
+    if (index >= this.openFrom) return "";
+    return matchKey(this.cut.get(index) ?? this.lines[index]);
+  }
+
+  /**
+   * Whether the line is written exactly as `text` from `start` to `end`, and no boneyard cuts it: its key
+   * is then that text's, without making either.
+   */
+  isWrittenAs(index: number, text: string, start: number, end: number): boolean {
+    const line = this.lines[index];
+    return index < this.openFrom && line.length === end - start && text.startsWith(line, start) && !this.cut.has(index);
+  }
 }
 
 /**
@@ -104,12 +132,12 @@ class KeySearch {
   private lines: Map<string, number[]> | null = null;
   private readonly cursors = new Map<string, number>();
 
-  constructor(private readonly keys: readonly string[]) {}
+  constructor(private readonly keys: LineKeys) {}
 
   /** First line at or after `from` with this key, or -1. `from` never decreases between calls. */
   find(key: string, from: number): number {
     const end = Math.min(from + NEAR_LINES, this.keys.length);
-    for (let line = from; line < end; line++) if (this.keys[line] === key) return line;
+    for (let line = from; line < end; line++) if (this.keys.key(line) === key) return line;
     const list = this.index().get(key);
     if (!list) return -1;
     let cursor = this.cursors.get(key) ?? 0;
@@ -121,12 +149,13 @@ class KeySearch {
   private index(): Map<string, number[]> {
     if (this.lines) return this.lines;
     const lines = new Map<string, number[]>();
-    this.keys.forEach((key, index) => {
-      if (key === "") return;
+    for (let index = 0; index < this.keys.length; index++) {
+      const key = this.keys.key(index);
+      if (key === "") continue;
       const list = lines.get(key);
       if (list) list.push(index);
       else lines.set(key, [index]);
-    });
+    }
     return (this.lines = lines);
   }
 }
@@ -141,7 +170,7 @@ export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]
 
 /** Sets `source_line` on the tokens themselves, searching the given script lines forward. */
 export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): void {
-  const keys = withoutBoneyards(lines).map(matchKey);
+  const keys = new LineKeys(lines);
   const search = new KeySearch(keys);
   let position = 0;
   for (const token of tokens) {
@@ -158,7 +187,8 @@ export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): v
     while (end >= 0 && last + 1 < keys.length) {
       const start = end + 1;
       end = body.indexOf("\n", start);
-      if (keys[last + 1] !== matchKey(end < 0 ? body.slice(start) : body.slice(start, end))) break;
+      const stop = end < 0 ? body.length : end;
+      if (!keys.isWrittenAs(last + 1, body, start, stop) && keys.key(last + 1) !== matchKey(body.slice(start, stop))) break;
       last++;
     }
     position = last + 1;

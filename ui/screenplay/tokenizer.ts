@@ -241,7 +241,9 @@ export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
   for (let c = bounds.length - 2; c >= 0; c--) {
     const last = bounds[c + 1] === lines.length;
     // Each chunk keeps the line break that ends its last line; only the text's own end has none.
-    const chunk = lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
+    // A text of one chunk is joined whole, without first copying its list of lines.
+    const chunk =
+      bounds.length === 2 ? lines.join("\n") : lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
     const opening = c === 0;
     const stateKey = `${opening ? "t" : "b"}:${state.dual ? 1 : 0}:${state.blankIndex}`;
     let usedByState = used.get(stateKey);
