@@ -1,24 +1,15 @@
 #include "config/asset_server.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "brotli_testing.hpp"
 #include "config/app_config.hpp"
 
 namespace qf::config {
 namespace {
-
-std::vector<std::uint8_t> brotli(std::string_view content) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                        &size, out.data());
-  out.resize(size);
-  return out;
-}
 
 const std::string index_html = "<!doctype html><title>QuillFrame Writer</title><div id=\"root\"></div>";
 

@@ -1,26 +1,17 @@
 #include "config/prepared_assets.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
 #include <vector>
 
+#include "brotli_testing.hpp"
 #include "config/app_config.hpp"
 #include "config/asset_server.hpp"
 
 namespace qf::config {
 namespace {
-
-std::vector<std::uint8_t> brotli(std::string_view content) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                        &size, out.data());
-  out.resize(size);
-  return out;
-}
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
