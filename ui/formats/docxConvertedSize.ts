@@ -3,10 +3,10 @@
 // out a file near the import limit held about thirty times its size).
 import { narrowestWrapWidth, SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
 import { LONGEST_CUE } from "./pdfElements";
-import { hasContinuedSuffix, isMoreLine } from "./screenplayPatterns";
+import { hasContinuedSuffix, isMoreLine, LONGEST_MARK, LOWER_CASE_PAIR } from "./screenplayPatterns";
 
 // Margin marks and "(MORE)" lines, the only lines dropped for their shape alone, are never longer.
-const LONGEST_DROPPED_MARK = 8;
+const LONGEST_DROPPED_MARK = LONGEST_MARK;
 
 /**
  * A lower bound on the length of the Fountain text the laid-out lines convert into (in UTF-16 code
@@ -40,8 +40,6 @@ export function convertedLengthAtLeast(paragraphs: readonly NormalisedParagraph[
 // The first page holds no more lines than this, so no more paragraphs.
 const FIRST_PAGE_LINES = (SYNTHETIC.firstBaseline - SYNTHETIC.lowestBaseline) / SYNTHETIC.lineHeight + 1;
 const MORE_IN_LINE = /\( ?more ?\)/gi;
-// A word with two lower-case letters in a row keeps any line it is wrapped into from reading as a mark.
-const WORD_OF_TEXT = /\p{Ll}{2}/u;
 // What one "(MORE)" line can take out of the count below: itself, the continued cue after it, and the
 // spaces counted beside each of them.
 const DROPPED_WITH_MORE = LONGEST_DROPPED_MARK + LONGEST_CUE + 4;
@@ -51,7 +49,7 @@ function wordsOfTextLength(line: string): number {
   let length = 0;
   let previousCounted = false;
   for (const word of line.split(" ")) {
-    const counted = WORD_OF_TEXT.test(word);
+    const counted = LOWER_CASE_PAIR.test(word);
     if (counted) length += word.length + (previousCounted ? 1 : 0);
     previousCounted = counted;
   }
@@ -85,7 +83,7 @@ function keptLength(line: string, narrowest: number): number {
     const word = words[i];
     start -= word.length + 1;
     const mayBeShort = start >= line.length - LONGEST_DROPPED_MARK || start >= nextBreakingStart - LONGEST_DROPPED_MARK - 1;
-    const counted = word.length > LONGEST_DROPPED_MARK || WORD_OF_TEXT.test(word) || !mayBeShort;
+    const counted = word.length > LONGEST_DROPPED_MARK || LOWER_CASE_PAIR.test(word) || !mayBeShort;
     if (counted) length += word.length + (nextCounted ? 1 : 0);
     nextCounted = counted;
     if (word.length >= breaking) nextBreakingStart = start;

@@ -220,8 +220,8 @@ export function placeParagraphs(paragraphs: readonly NormalisedParagraph[]): Pla
   return placements;
 }
 
-// No line is wrapped narrower than this many characters.
-const NARROWEST_WRAP = 10;
+/** No line is wrapped narrower than this many characters. */
+export const NARROWEST_WRAP = 10;
 
 /** How many characters the lines of a paragraph placed here are wrapped to. */
 export function wrapWidth(placement: Placement): number {

@@ -1,10 +1,10 @@
 // Whether laid-out Word paragraphs could read as a screenplay at all, told from each line as the layout
 // walks past (nothing kept), so that a document of plain text is not turned into pages and lines only to
 // find no scene heading and no cue among them.
-import { SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
+import { NARROWEST_WRAP, SYNTHETIC, walkSyntheticLayout, type NormalisedParagraph, type Placement } from "./docxLayout";
 import { LONGEST_CUE } from "./pdfElements";
 import { isMarginMark } from "./pdfLines";
-import { cueName, isAllCaps, isMoreLine, isSceneHeadingStart } from "./screenplayPatterns";
+import { cueName, isAllCaps, isMoreLine, isSceneHeadingStart, LONGEST_MARK } from "./screenplayPatterns";
 
 /**
  * False only when the screenplay reading of the laid-out lines is certain to find no scene heading and no
@@ -34,18 +34,15 @@ export function mayReadAsScreenplay(paragraphs: readonly NormalisedParagraph[], 
 // Lines this short are never wrapped (no line is wrapped narrower than ten characters) and, at any
 // placement of a paragraph indented no further than this, stand inside the page's margins.
 const SHORTEST_KEPT = 4;
-const NEVER_WRAPPED = 10;
 const FURTHEST_KEPT_INDENT = 400;
-// A margin mark is never longer.
-const LONGEST_DROPPED_MARK = 8;
 
 /** A line that no wrapping of it can make a scene heading or a cue: a "(MORE)" line, or one without letters. */
 const neverHeadingOrCue = (line: string) => isMoreLine(line) || !/\p{Lu}/u.test(line.toUpperCase());
 
 /** A line the reading keeps wherever the layout puts it: no piece of it is a mark in the margin. */
 const keptAnywhere = (line: string, indent: number) =>
-  (line.length > LONGEST_DROPPED_MARK && !line.includes(" ")) ||
-  (line.length >= SHORTEST_KEPT && line.length <= NEVER_WRAPPED && indent <= FURTHEST_KEPT_INDENT);
+  (line.length > LONGEST_MARK && !line.includes(" ")) ||
+  (line.length >= SHORTEST_KEPT && line.length <= NARROWEST_WRAP && indent <= FURTHEST_KEPT_INDENT);
 
 /**
  * The paragraphs as they stream past, up to the first one that holds a line a layout could read as a

@@ -26,8 +26,13 @@ export const startsWithForcingCharacter = (text: string) => FORCING_START.test(t
 export const isCreditLine = (text: string) => CREDIT_LINE.test(text);
 export const isDateLike = (text: string) => DATE_LIKE.test(text);
 
+/** The longest a margin mark (a page number, a revision mark) can be. */
+export const LONGEST_MARK = 8;
+/** Two lower-case letters in a row: a piece of text holding them is never a margin mark. */
+export const LOWER_CASE_PAIR = /\p{Ll}{2}/u;
+
 /** At most 8 characters and no two lower-case letters in a row (page numbers, revision marks). */
-export const isShortCaps = (text: string) => text.length <= 8 && !/\p{Ll}{2}/u.test(text);
+export const isShortCaps = (text: string) => text.length <= LONGEST_MARK && !LOWER_CASE_PAIR.test(text);
 
 /** Has a capital letter and nothing that upper-casing would change. */
 export const isAllCaps = (text: string) => /\p{Lu}/u.test(text) && text === text.toUpperCase();
