@@ -70,28 +70,56 @@ std::expected<config::AppContext, std::string> build_context(config::EmbeddedAss
   return std::move(*job.result);
 }
 
-// Test builds: polls the page until its first script has run and prints the moment (ms since
-// the epoch) on standard output, for the start-up benchmark.
-void report_first_script(platform::Application& app) {
-  platform::Window* window = app.find_window("main");
-  if (!window) {
-    app.post_delayed(std::chrono::milliseconds(20), [&app] { report_first_script(app); });
+// What the page itself recorded of its load, as JSON: when its first script ran, its time origin and
+// the navigation's and each resource's moments (ms after the origin), for the start-up breakdown.
+constexpr const char* page_timing_script = R"((() => {
+  const nav = performance.getEntriesByType("navigation")[0];
+  const pick = (e) => e && { name: e.name, start: e.startTime, requestStart: e.requestStart,
+    responseStart: e.responseStart, responseEnd: e.responseEnd, domInteractive: e.domInteractive };
+  return JSON.stringify({ firstScriptAt: window.__qfFirstScriptAt ?? null, origin: performance.timeOrigin,
+    navigation: pick(nav) ?? null, resources: performance.getEntriesByType("resource").map(pick) });
+})())";
+
+void print_start_up(platform::Application& app, const std::string& first_script_at,
+                    const std::shared_ptr<platform::StartupMarks>& marks) {
+  if (!marks) {
+    std::printf("first-script-at %s\n", first_script_at.c_str());
+    std::fflush(stdout);
     return;
   }
-  window->evaluate_javascript("window.__qfFirstScriptAt ?? null", [&app](std::expected<std::string, std::string> at) {
-    if (at && *at != "null") {
-      std::printf("first-script-at %s\n", at->c_str());
-      std::fflush(stdout);
-      return;
-    }
-    app.post_delayed(std::chrono::milliseconds(20), [&app] { report_first_script(app); });
-  });
+  platform::Window* window = app.find_window("main");
+  auto print = [first_script_at, marks](std::expected<std::string, std::string> timing) {
+    std::printf("%s", marks->report().c_str());
+    // The result is a JSON string holding the JSON text; printed as it comes, one line.
+    if (timing) std::printf("startup-page %s\n", timing->c_str());
+    std::printf("first-script-at %s\n", first_script_at.c_str());
+    std::fflush(stdout);
+  };
+  if (!window) return print(std::unexpected("the window is closed"));
+  window->evaluate_javascript(page_timing_script, std::move(print));
+}
+
+// Test builds: polls the page until its first script has run and prints the moment (ms since
+// the epoch) on standard output, for the start-up benchmark, after the start-up's moments when kept.
+void report_first_script(platform::Application& app, std::shared_ptr<platform::StartupMarks> marks) {
+  platform::Window* window = app.find_window("main");
+  if (!window) {
+    app.post_delayed(std::chrono::milliseconds(20), [&app, marks] { report_first_script(app, marks); });
+    return;
+  }
+  window->evaluate_javascript("window.__qfFirstScriptAt ?? null",
+                              [&app, marks](std::expected<std::string, std::string> at) {
+                                if (at && *at != "null") return print_start_up(app, *at, marks);
+                                app.post_delayed(std::chrono::milliseconds(20),
+                                                 [&app, marks] { report_first_script(app, marks); });
+                              });
 }
 
 }  // namespace
 
 void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   auto context = build_context(page);
+  if (options.marks) options.marks->mark("context built");
   if (!context) fail("the application context failed while it was being built: " + context.error());
 
   const std::string building = "error while building " + context->config.product_name + ": ";
@@ -107,6 +135,7 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
       .version_major = static_cast<int>(context->package.version.major),
       .version_minor = static_cast<int>(context->package.version.minor),
       .version_micro = static_cast<int>(context->package.version.patch),
+      .marks = options.marks,
   };
   auto app = platform::Application::create(app_options);
   if (!app) fail(building + app.error());
@@ -117,7 +146,9 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   (*app)->set_asset_provider(context->assets);
 
   platform::Application& application = **app;
-  if (options.report_first_script) application.post([&application] { report_first_script(application); });
+  if (options.report_first_script) {
+    application.post([&application, marks = options.marks] { report_first_script(application, marks); });
+  }
   // The page's commands: dialogs and opener for the commands, the command host behind "/__ipc/".
   auto dialogs = platform::make_dialogs([&application] { return application.find_window("main"); });
   auto opener = platform::make_opener();
@@ -140,7 +171,10 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   application.set_window_created_handler([&host](platform::Window& window) {
     if (window.label() == platform::main_window_label) host.attach_main_window(window);
   });
-  auto status = application.run([&] { return setup(application, *context, states, handle.data_dir, host); });
+  auto status = application.run([&] {
+    if (options.marks) options.marks->mark("setup started");
+    return setup(application, *context, states, handle.data_dir, host);
+  });
   if (!status) fail("Failed to setup app: error encountered during setup hook: " + status.error());
   const int exit_status = *status;
   app->reset();

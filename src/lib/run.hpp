@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "config/embedded_assets.hpp"
+#include "platform/startup_marks.hpp"
 
 namespace qf::lib {
 
@@ -7,6 +10,8 @@ namespace qf::lib {
 struct StartOptions {
   bool automation = false;           // "--automation": driven by WebKitWebDriver
   bool report_first_script = false;  // "--report-first-script": prints when the page's first script ran
+  // With "--report-first-script": the moments of the start-up, printed with the first script's.
+  std::shared_ptr<platform::StartupMarks> marks;
 };
 
 // Starts the program and never returns: builds the application context on its own thread,

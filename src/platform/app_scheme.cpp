@@ -82,6 +82,7 @@ void Responder::respond(SchemeResponse response) {
 void Application::Impl::handle_scheme_request(WebKitURISchemeRequest* request) {
   const std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
   const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (options.marks) options.marks->mark_request(path);
   for (const auto& [prefix, hook] : request_hooks) {
     if (!path.starts_with(prefix)) continue;
     SchemeRequest call;

@@ -96,6 +96,7 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize gtk: cannot open a display");
   }
+  if (options.marks) options.marks->mark("toolkit ready");
   // The web process paints its tiles with the CPU. Painting them through OpenGL keeps a shader and glyph
   // cache per painting thread, tens of megabytes when the GL is a software one, for pages of text and
   // flat boxes that the CPU paints as fast; compositing the tiles stays on the GPU. A value the writer
@@ -105,6 +106,7 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
   impl->options = options;
   impl->context = compat::persistent_context(options.website_data_dir, options.website_data_dir / "cache");
   impl->content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (options.marks) options.marks->mark("web context made");
 
   const std::string scheme(app_scheme);
   webkit_web_context_register_uri_scheme(
@@ -146,6 +148,7 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
   native->label = spec.label;
   native->hooks = hooks;
 
+  if (options.marks) options.marks->mark("window requested");
   native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* toplevel = GTK_WINDOW(native->window);
   gtk_window_set_title(toplevel, spec.title.c_str());
@@ -173,6 +176,7 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
                                               nullptr));
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(native->view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(native->window), column);
+  if (options.marks) options.marks->mark("web view made");
 
   windows.push_back(std::make_unique<Window>(std::move(native)));
   Window* window = windows.back().get();
@@ -187,8 +191,10 @@ Window& Application::Impl::create_window(const WindowSpec& spec, const WindowHoo
 
   if (window_created) window_created(*window);
   webkit_web_view_load_uri(parts.view, spec.url.c_str());
+  if (options.marks) options.marks->mark("load requested");
   gtk_widget_show_all(parts.window);
   gtk_widget_grab_focus(GTK_WIDGET(parts.view));
+  if (options.marks) options.marks->mark("window shown");
   return *window;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/app_scheme.hpp"
+#include "platform/startup_marks.hpp"
 #include "platform/window.hpp"
 
 // Our web-view application: the toolkit, its main loop, the web context with the app scheme,
@@ -31,6 +32,8 @@ struct ApplicationOptions {
   bool automation = false;
   std::string automation_name;  // the application name WebDriver matches as "browserName"
   int version_major = 0, version_minor = 0, version_micro = 0;
+  // Test builds, for the start-up benchmark: where the start-up's moments are recorded; none otherwise.
+  std::shared_ptr<StartupMarks> marks;
 };
 
 class Application {

@@ -7,6 +7,11 @@
 // window.__qfFirstScriptAt). Memory: the resident set of the process and all its descendants
 // (the WebKit web and network processes), summed, after the page has been idle for a while.
 // Each run gets fresh XDG data and config folders (the cache folder is shared); runs alternate between the two programs.
+//
+// Both programs also print the moments of their start-up ("startup-mark <ms since the epoch> <name>": main
+// entered, toolkit ready, web context made, web view made, load requested, the page's first requests...);
+// the benchmark prints each step's median time from the spawn for both, and the step's own cost against
+// the bare window's. A program without marks (an older build) gives the totals only.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -72,10 +77,10 @@ async function measure(binary, args, display) {
   };
   delete env.WAYLAND_DISPLAY;
   const started = Date.now();
+  let out = "";
   const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "ignore"] });
   try {
     const firstScriptAt = await new Promise((resolve, reject) => {
-      let out = "";
       const timer = setTimeout(() => reject(new Error(`${binary}: no first script within 30 s`)), 30000);
       child.stdout.on("data", (chunk) => {
         out += chunk;
@@ -89,11 +94,28 @@ async function measure(binary, args, display) {
     });
     await sleep(idleMs);
     const rss = treeRssKb(child.pid);
-    return { startupMs: firstScriptAt - started, rssMb: rss.total / 1024, parts: rss.parts.join(" ") };
+    const steps = stepsOf(out, started);
+    steps.set("first script", firstScriptAt - started);
+    return { startupMs: firstScriptAt - started, rssMb: rss.total / 1024, parts: rss.parts.join(" "), steps };
   } finally {
     await stopProcess(child);
     rmSync(home, { recursive: true, force: true });
   }
+}
+
+// The marks of one run as ms after the spawn, under names both programs share: the page entry's request
+// is "page requested" ("/" in the bare window, "/index.html" here), the first script file's is "start-up
+// chunk requested"; the other requests are left out.
+function stepsOf(out, started) {
+  const steps = new Map();
+  for (const [, at, name] of out.matchAll(/^startup-mark (\d+(?:\.\d+)?) (.+)$/gm)) {
+    let step = name;
+    if (name === "request /" || name === "request /index.html") step = "page requested";
+    else if (/^request \/assets\/[^/]+\.js$/.test(name)) step = "start-up chunk requested";
+    else if (name.startsWith("request ")) continue;
+    if (!steps.has(step)) steps.set(step, Number(at) - started);
+  }
+  return steps;
 }
 
 const median = (values) => {
@@ -128,3 +150,38 @@ row("start to first script", median(results.bare.map((r) => r.startupMs)), media
 row("resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.app.map((r) => r.rssMb)), "MB");
 console.log(`bare processes (last run): ${results.bare.at(-1).parts}`);
 console.log(`app processes (last run):  ${results.app.at(-1).parts}`);
+
+// Step by step: the median moment of each step after the spawn, and what the step itself costs (from the
+// step before it that both programs have) in each program, with the difference.
+const order = [];
+for (const r of [...results.bare, ...results.app]) {
+  for (const step of r.steps.keys()) if (!order.includes(step)) order.push(step);
+}
+const moment = (list, step) => {
+  const values = list.map((r) => r.steps.get(step)).filter((v) => v !== undefined);
+  return values.length ? median(values) : undefined;
+};
+const cost = (list, step, before) => {
+  const values = list
+    .filter((r) => r.steps.has(step) && r.steps.has(before))
+    .map((r) => r.steps.get(step) - r.steps.get(before));
+  return values.length ? median(values) : undefined;
+};
+const cell = (v) => (v === undefined ? "-" : v.toFixed(1)).padStart(9);
+if (order.length > 1) {
+  const sorted = order
+    .map((step) => ({ step, at: moment(results.app, step) ?? moment(results.bare, step) }))
+    .sort((a, b) => a.at - b.at)
+    .map((s) => s.step);
+  console.log("step by step (median ms after the spawn; a step's cost is from the step before it both have):");
+  console.log(`${"".padEnd(26)} ${"bare at".padStart(9)} ${"ours at".padStart(9)} ${"bare cost".padStart(9)} ${"our cost".padStart(9)} ${"extra".padStart(9)}`);
+  let before;
+  for (const step of sorted) {
+    const shared = results.bare.some((r) => r.steps.has(step)) && results.app.some((r) => r.steps.has(step));
+    const bareCost = shared && before ? cost(results.bare, step, before) : undefined;
+    const appCost = shared && before ? cost(results.app, step, before) : undefined;
+    const extra = bareCost !== undefined && appCost !== undefined ? appCost - bareCost : undefined;
+    console.log(`${step.padEnd(26)} ${cell(moment(results.bare, step))} ${cell(moment(results.app, step))} ${cell(bareCost)} ${cell(appCost)} ${cell(extra)}`);
+    if (shared) before = step;
+  }
+}
