@@ -1,12 +1,10 @@
 #include "platform/https_client.hpp"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
 
-#include "platform/curl_global.hpp"
+#include "platform/curl_library.hpp"
 
 namespace qf::platform {
 
@@ -31,6 +29,7 @@ struct Exchange {
   long line_status = 0;       // the status of the answer whose header lines are being read
   bool headers_done = false;  // a final (non-1xx) answer's header block has ended
   std::size_t max_body = 0;
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   bool body_started = false;
   std::string body;
@@ -70,7 +69,7 @@ std::size_t on_body(char* data, std::size_t, std::size_t size, void* context) {
     // An announced length past the limit ends the transfer before any of the body is kept.
     x->body_started = true;
     curl_off_t length = -1;
-    curl_easy_getinfo(x->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    x->curl->easy_getinfo(x->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0 && static_cast<std::uint64_t>(length) > x->max_body) return 0;
     // A body of known length is held once, at its size (growing it piece by piece would double it).
     if (length > 0) x->body.reserve(static_cast<std::size_t>(length));
@@ -81,9 +80,10 @@ std::size_t on_body(char* data, std::size_t, std::size_t size, void* context) {
 }
 
 struct CurlList {
+  const CurlLibrary& curl;
   curl_slist* list = nullptr;
-  ~CurlList() { curl_slist_free_all(list); }
-  void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+  ~CurlList() { curl.slist_free_all(list); }
+  void add(const std::string& line) { list = curl.slist_append(list, line.c_str()); }
 };
 
 }  // namespace
@@ -110,46 +110,53 @@ std::expected<std::shared_ptr<HttpsClient>, std::string> HttpsClient::create(Htt
 void HttpsClient::close() {
   std::lock_guard guard(state_->lock);
   state_->closed = true;
-  for (CURLM* multi : state_->in_flight) curl_multi_wakeup(multi);
+  if (state_->in_flight.empty()) return;
+  // A transfer in flight means the library is loaded: this only looks its functions up.
+  auto curl = curl_library();
+  if (!curl) return;
+  for (CURLM* multi : state_->in_flight) (*curl)->multi_wakeup(multi);
 }
 
 std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& request) const {
   const HttpsClientOptions& options = state_->options;
-  if (auto ready = curl_global(); !ready) return std::unexpected(ready.error());
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
-  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  auto ready = curl_library();
+  if (!ready) return std::unexpected(ready.error());
+  const CurlLibrary& curl = **ready;
+  std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
+  std::unique_ptr<CURLM, decltype(curl.multi_cleanup)> multi(curl.multi_init(), curl.multi_cleanup);
   if (!easy || !multi) return std::unexpected(std::string("the request could not be made"));
   CURL* h = easy.get();
   Exchange exchange;
   exchange.max_body = request.max_body;
+  exchange.curl = &curl;
   exchange.handle = h;
   char error[CURL_ERROR_SIZE] = {};
-  CurlList headers;
+  CurlList headers{curl};
   for (const auto& [name, value] : request.headers) headers.add(name + ": " + value);
   headers.add("Expect:");  // never wait for a 100-continue before sending a body
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+  curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  curl.easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl.easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
   if (request.method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
   }
 
   {
@@ -157,11 +164,11 @@ std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& 
     if (state_->closed) return std::unexpected(std::string("the program is closing"));
     state_->in_flight.insert(multi.get());
   }
-  curl_multi_add_handle(multi.get(), h);
+  curl.multi_add_handle(multi.get(), h);
   bool cancelled = false;
   int running = 1;
   for (;;) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    if (curl.multi_perform(multi.get(), &running) != CURLM_OK) break;
     if (running == 0) break;
     {
       std::lock_guard guard(state_->lock);
@@ -170,15 +177,15 @@ std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& 
         break;
       }
     }
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    curl.multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
   }
   CURLcode code = cancelled ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK;
   if (!cancelled) {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &left))
       if (message->msg == CURLMSG_DONE && message->easy_handle == h) code = message->data.result;
   }
-  curl_multi_remove_handle(multi.get(), h);
+  curl.multi_remove_handle(multi.get(), h);
   {
     std::lock_guard guard(state_->lock);
     state_->in_flight.erase(multi.get());
@@ -187,7 +194,7 @@ std::expected<HttpsResponse, std::string> HttpsClient::send(const HttpsRequest& 
   if (!exchange.headers_done) {
     if (cancelled) return std::unexpected(std::string("the program is closing"));
     if (code == CURLE_OK) return std::unexpected(std::string("the answer ended before its headers"));
-    return std::unexpected(std::string(error[0] ? error : curl_easy_strerror(code)));
+    return std::unexpected(std::string(error[0] ? error : curl.easy_strerror(code)));
   }
   exchange.response.status = exchange.line_status;
   if (code == CURLE_OK) exchange.response.body = std::move(exchange.body);

@@ -1,15 +1,14 @@
 #include "platform/https_get.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
 
-#include "platform/curl_global.hpp"
+#include "platform/curl_library.hpp"
 
 namespace qf::platform {
 namespace {
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   const HttpsGetOptions* options = nullptr;
   HttpsBody* body = nullptr;
@@ -21,12 +20,12 @@ struct Transfer {
 std::size_t on_write(char* data, std::size_t, std::size_t size, void* context) {
   auto* t = static_cast<Transfer*>(context);
   long status = 0;
-  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  t->curl->easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return size;  // an error page: read and dropped
   if (!t->started) {
     t->started = true;
     curl_off_t length = -1;
-    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    t->curl->easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (t->options->max_bytes && length > 0 && static_cast<std::uint64_t>(length) > t->options->max_bytes) {
       t->refused = "The update server offered more data than an update may have.";
       return CURL_WRITEFUNC_ERROR;
@@ -47,7 +46,7 @@ std::size_t on_write(char* data, std::size_t, std::size_t size, void* context) {
   return size;
 }
 
-std::string failure_text(CURLcode code, const char* detail) {
+std::string failure_text(const CurlLibrary& curl, CURLcode code, const char* detail) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return "The update server timed out: it stopped answering or sent too slowly.";
@@ -69,7 +68,7 @@ std::string failure_text(CURLcode code, const char* detail) {
       return "The network connection to the update server was lost before the transfer finished.";
     default:
       return std::string("The update server could not be reached over https: ") +
-             (*detail ? detail : curl_easy_strerror(code));
+             (*detail ? detail : curl.easy_strerror(code));
   }
 }
 
@@ -85,36 +84,38 @@ bool is_https_url(std::string_view url) {
 
 std::expected<long, std::string> https_get(std::string_view url, const HttpsGetOptions& options, HttpsBody body) {
   if (!is_https_url(url)) return std::unexpected(std::string("The update address is not https; it was refused."));
-  if (auto ready = curl_global(); !ready) return std::unexpected(ready.error());
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  auto ready = curl_library();
+  if (!ready) return std::unexpected(ready.error());
+  const CurlLibrary& curl = **ready;
+  std::unique_ptr<CURL, decltype(curl.easy_cleanup)> handle(curl.easy_init(), curl.easy_cleanup);
   if (!handle) return std::unexpected(std::string("The update request could not be made."));
   CURL* h = handle.get();
-  Transfer transfer{h, &options, &body};
+  Transfer transfer{&curl, h, &options, &body};
   char error[CURL_ERROR_SIZE] = {};
   const std::string address(url);
-  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_bytes_per_second));
+  curl.easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_bytes_per_second));
   if (options.total_timeout.count() > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
-  CURLcode code = curl_easy_perform(h);
+    curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+  curl.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+  curl.easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (!options.ca_file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  CURLcode code = curl.easy_perform(h);
   if (transfer.refused) return std::unexpected(*transfer.refused);
-  if (code != CURLE_OK) return std::unexpected(failure_text(code, error));
+  if (code != CURLE_OK) return std::unexpected(failure_text(curl, code, error));
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status == 200 && !transfer.started && body.on_start) body.on_start(std::nullopt);
   return status;
 }
