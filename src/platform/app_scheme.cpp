@@ -108,6 +108,7 @@ void Application::Impl::handle_scheme_request(WebKitURISchemeRequest* request) {
     return;
   }
   compat::finish_scheme_request(request, assets->respond(path));
+  if (options.marks) options.marks->mark("answered " + path);
 }
 
 }  // namespace qf::platform

@@ -92,6 +92,7 @@ Application::~Application() {
 }
 
 std::expected<std::unique_ptr<Application>, std::string> Application::create(const ApplicationOptions& options) {
+  if (options.marks) options.marks->mark("toolkit starting");
   // No arguments reach the toolkit: no command-line option has any effect.
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize gtk: cannot open a display");

@@ -1,6 +1,9 @@
 // Start-up time and idle memory of the program beside a bare WebKitGTK window (the floor).
 //
-//   node tools/bench/startup_memory.mjs <program> <bare window> [runs]
+//   node tools/bench/startup_memory.mjs <program> <bare window> [runs] [--earlier PATH]
+//
+// --earlier PATH: another build of the program (an earlier one, for a before and after), measured in every
+// run beside the two others and given its own row.
 //
 // Start-up: from just before the process is spawned to the moment the page's first script ran
 // (both programs print "first-script-at <ms>" once their page's first script has set
@@ -18,9 +21,12 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay, stopProcess } from "../../e2e/lib/launcher.mjs";
 
-const [program, bare, runsArg] = process.argv.slice(2);
-if (!program || !bare) {
-  console.error("usage: startup_memory.mjs <program> <bare window> [runs]");
+const args = process.argv.slice(2);
+const earlierAt = args.indexOf("--earlier");
+const earlier = earlierAt >= 0 ? args.splice(earlierAt, 2)[1] : null;
+const [program, bare, runsArg] = args;
+if (!program || !bare || earlierAt >= 0 && !earlier) {
+  console.error("usage: startup_memory.mjs <program> <bare window> [runs] [--earlier PATH]");
   process.exit(2);
 }
 const runs = Number(runsArg ?? 5);
@@ -105,14 +111,17 @@ async function measure(binary, args, display) {
 
 // The marks of one run as ms after the spawn, under names both programs share: the page entry's request
 // is "page requested" ("/" in the bare window, "/index.html" here), the first script file's is "start-up
-// chunk requested"; the other requests are left out.
+// chunk requested" (and "... answered" once the program has handed its answer over); other requests are
+// left out.
 function stepsOf(out, started) {
   const steps = new Map();
   for (const [, at, name] of out.matchAll(/^startup-mark (\d+(?:\.\d+)?) (.+)$/gm)) {
     let step = name;
     if (name === "request /" || name === "request /index.html") step = "page requested";
+    else if (name === "answered /index.html") step = "page answered";
     else if (/^request \/assets\/[^/]+\.js$/.test(name)) step = "start-up chunk requested";
-    else if (name.startsWith("request ")) continue;
+    else if (/^answered \/assets\/[^/]+\.js$/.test(name)) step = "start-up chunk answered";
+    else if (name.startsWith("request ") || name.startsWith("answered ")) continue;
     if (!steps.has(step)) steps.set(step, Number(at) - started);
   }
   return steps;
@@ -125,21 +134,25 @@ const median = (values) => {
 };
 
 const x = await startDisplay();
-const results = { bare: [], app: [] };
+const results = { bare: [], app: [], earlier: [] };
 try {
   // One warm-up of each, so that neither pays alone for a cold disk cache.
   await measure(bare, [], x.display);
   await measure(program, ["--report-first-script"], x.display);
+  if (earlier) await measure(earlier, ["--report-first-script"], x.display);
   for (let i = 0; i < runs; i++) {
     results.bare.push(await measure(bare, [], x.display));
     results.app.push(await measure(program, ["--report-first-script"], x.display));
+    if (earlier) results.earlier.push(await measure(earlier, ["--report-first-script"], x.display));
   }
 } finally {
   await x.stop();
   rmSync(sharedCache, { recursive: true, force: true });
 }
 
-console.log("per run (ms):", JSON.stringify({ bare: results.bare.map((r) => r.startupMs), app: results.app.map((r) => r.startupMs) }));
+const perRun = { bare: results.bare.map((r) => r.startupMs), app: results.app.map((r) => r.startupMs) };
+if (earlier) perRun.earlier = results.earlier.map((r) => r.startupMs);
+console.log("per run (ms):", JSON.stringify(perRun));
 const row = (label, bareValue, appValue, unit) =>
   console.log(
     `${label.padEnd(34)} ${bareValue.toFixed(0).padStart(8)} ${unit}  ${appValue.toFixed(0).padStart(8)} ${unit}  ${(appValue / bareValue).toFixed(2).padStart(6)}x`,
@@ -148,6 +161,11 @@ console.log(`runs: ${runs} each (medians), idle wait ${idleMs} ms`);
 console.log(`${"".padEnd(34)} ${"bare window".padStart(11)}  ${"QuillFrame".padStart(11)}  ${"ratio".padStart(7)}`);
 row("start to first script", median(results.bare.map((r) => r.startupMs)), median(results.app.map((r) => r.startupMs)), "ms");
 row("resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.app.map((r) => r.rssMb)), "MB");
+if (earlier) {
+  console.log(`earlier build ${earlier}:`);
+  row("  start to first script", median(results.bare.map((r) => r.startupMs)), median(results.earlier.map((r) => r.startupMs)), "ms");
+  row("  resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.earlier.map((r) => r.rssMb)), "MB");
+}
 console.log(`bare processes (last run): ${results.bare.at(-1).parts}`);
 console.log(`app processes (last run):  ${results.app.at(-1).parts}`);
 
