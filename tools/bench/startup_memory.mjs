@@ -124,6 +124,16 @@ function stepsOf(out, started) {
     else if (name.startsWith("request ") || name.startsWith("answered ")) continue;
     if (!steps.has(step)) steps.set(step, Number(at) - started);
   }
+  // The page's own account (to the ms): when its entry had been parsed, the start-up chunk still to run.
+  const page = /^startup-page (.+)$/m.exec(out);
+  if (page) {
+    try {
+      const timing = JSON.parse(JSON.parse(page[1]));
+      if (timing.navigation) steps.set("page parsed", timing.origin + timing.navigation.domInteractive - started);
+    } catch {
+      // An answer the benchmark cannot read leaves the step out.
+    }
+  }
   return steps;
 }
 
