@@ -6,15 +6,16 @@ namespace qf::platform {
 
 void StartupMarks::mark(std::string_view name, Clock::time_point at) {
   std::scoped_lock lock(mutex_);
-  if (names_.contains(name)) return;
+  if (reported_ || names_.contains(name)) return;
   names_.emplace(name);
   marks_.emplace_back(std::string(name), at);
 }
 
 void StartupMarks::mark_request(std::string_view path) { mark("request " + std::string(path)); }
 
-std::string StartupMarks::report() const {
+std::string StartupMarks::report() {
   std::scoped_lock lock(mutex_);
+  reported_ = true;
   std::string text;
   for (const auto& [name, at] : marks_) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();

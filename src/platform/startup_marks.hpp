@@ -22,10 +22,12 @@ class StartupMarks {
   void mark_request(std::string_view path);
 
   // Every mark in the order recorded, as "startup-mark <ms since the epoch, 3 decimals> <name>" lines.
-  std::string report() const;
+  // The start-up is then over: later marks are not kept.
+  std::string report();
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
+  bool reported_ = false;
   std::set<std::string, std::less<>> names_;
   std::vector<std::pair<std::string, Clock::time_point>> marks_;
 };

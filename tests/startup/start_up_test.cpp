@@ -31,6 +31,10 @@ TEST(StartupMarks, KeepsEachNamesFirstMomentInOrderAsOneLineEach) {
       << report;
   EXPECT_TRUE(report.ends_with(" request /index.html\n")) << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+
+  // Once reported, the start-up is over: what comes later is not kept.
+  marks.mark_request("/__ipc/recent_files");
+  EXPECT_EQ(marks.report(), report);
 }
 
 TEST(StartupMarks, MarksFromManyThreadsAreAllKept) {
