@@ -4,7 +4,10 @@
 #   scripts/bench.sh [runs]
 #   - start-up (process start to the page's first script) and idle memory of all processes, beside a bare
 #     WebKitGTK window loading an empty page from a custom scheme, with the ratios (goals: start-up at most
-#     1.2x, memory at most 1.1x);
+#     1.2x, memory at most 1.1x), and each step of both starts (main entered, toolkit ready, web context
+#     and view made, load requested, page requested, answered and parsed, first script);
+#   - the page's start-up in WebKitGTK: the time to its first module, then the top-level cost of each
+#     package and of the page's own most costly modules;
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
 #   - opening and saving a 16 MiB script;
 #   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
@@ -57,11 +60,13 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 scripts/install-deps.sh --test >/dev/null
 scripts/build.sh test >/dev/null
-cmake --build build/test --target qf_bare_window qf_bench_files qf_bench_update_verify -j "$(nproc)" >/dev/null
+cmake --build build/test --target qf_bare_window qf_page_probe qf_bench_files qf_bench_update_verify -j "$(nproc)" >/dev/null
 
 section() { printf '\n== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 section "start-up and memory"
 node tools/bench/startup_memory.mjs build/test/quillframe-writer build/test/qf_bare_window "$runs"
+section "the page's start-up, module by module"
+node tools/bench/page-start-profile.mjs 20
 section "command channel"
 node tools/bench/channel.mjs 3
 section "script files"
