@@ -55,6 +55,8 @@
 # Where that keystroke's frame goes (the wait for the frame callback apart from the browser's rendering),
 # with CSS rules tried in the running program before they are built in:
 # node tools/bench/keystroke-frame-split.mjs [--program PATH] ['<css>' ...].
+# Which page callbacks run between a key and its frame, the slowest keys' in full, beside the bare editor:
+# node tools/bench/keystroke-trace.mjs [--program PATH] [--keys N] [--slow N].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}

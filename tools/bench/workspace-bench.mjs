@@ -11,7 +11,8 @@
 // Figures only; nothing is asserted. Usage: node tools/bench/workspace-bench.mjs [--runs N] [--keys N]
 // [--keystroke-only] [--earlier PATH]. --keystroke-only measures the keystroke beside the bare editor alone,
 // without the mode switches; --earlier types into another build of the program too, in every run beside
-// the others (a before and after under the same load).
+// the others (a before and after under the same load). Every other run types in the reverse order, and the
+// keystroke's ratios are printed per run as well: on a shared machine they move from run to run.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
@@ -146,32 +147,35 @@ try {
   const earlierRuns = [];
   const bareRuns = [];
   for (let run = 0; run < runs; run++) {
-    await withOpenedScript(display, async (app, opened) => {
-      opens.push(opened);
-      // Let the scene list and the parse catch up with the opened script.
-      await new Promise((r) => setTimeout(r, 2500));
-      if (SWITCHES > 0) {
-        const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
-        if (switched?.error) throw new Error(switched.error);
-        firstRead.push(switched.toRead[0]);
-        laterRead.push(...switched.toRead.slice(1));
-        firstWrite.push(switched.toWrite[0]);
-        backToWrite.push(...switched.toWrite.slice(1));
+    const ours = () =>
+      withOpenedScript(display, async (app, opened) => {
+        opens.push(opened);
+        // Let the scene list and the parse catch up with the opened script.
+        await new Promise((r) => setTimeout(r, 2500));
+        if (SWITCHES > 0) {
+          const switched = await app.driver.executeAsync(asyncCall(inPage), ["switch", SWITCHES]);
+          if (switched?.error) throw new Error(switched.error);
+          firstRead.push(switched.toRead[0]);
+          laterRead.push(...switched.toRead.slice(1));
+          firstWrite.push(switched.toWrite[0]);
+          backToWrite.push(...switched.toWrite.slice(1));
+        }
+        const shown = await app.driver.execute(
+          `return { scenes: document.querySelectorAll(".writer-scene-list li").length, status: document.querySelector('[data-testid="writer-status-bar"]') !== null }`,
+        );
+        if (shown.scenes === 0 || !shown.status) throw new Error(`the workspace is not all showing: ${JSON.stringify(shown)}`);
+        workspaceRuns.push(await typeThroughWebDriver(app.driver, script, "workspace", keys));
+      });
+    const bareEditor = async () => {
+      const bare = await openMiniBrowser(display, `${served.base}/dev/bare-editor.html`);
+      try {
+        bareRuns.push(await typeThroughWebDriver(bare.driver, script, "bare page", keys));
+      } finally {
+        await bare.close();
       }
-      const shown = await app.driver.execute(
-        `return { scenes: document.querySelectorAll(".writer-scene-list li").length, status: document.querySelector('[data-testid="writer-status-bar"]') !== null }`,
-      );
-      if (shown.scenes === 0 || !shown.status) throw new Error(`the workspace is not all showing: ${JSON.stringify(shown)}`);
-      workspaceRuns.push(await typeThroughWebDriver(app.driver, script, "workspace", keys));
-    });
-    const bare = await openMiniBrowser(display, `${served.base}/dev/bare-editor.html`);
-    try {
-      bareRuns.push(await typeThroughWebDriver(bare.driver, script, "bare page", keys));
-    } finally {
-      await bare.close();
-    }
-    if (earlier) {
-      await withOpenedScript(
+    };
+    const earlierBuild = () =>
+      withOpenedScript(
         display,
         async (app) => {
           await new Promise((r) => setTimeout(r, 2500));
@@ -179,15 +183,27 @@ try {
         },
         earlier,
       );
-    }
+    // Every other run goes the other way round, so that neither build always types first.
+    const order = [ours, bareEditor, ...(earlier ? [earlierBuild] : [])];
+    for (const step of run % 2 === 0 ? order : order.reverse()) await step();
   }
   if (earlier) console.log(`earlier build ${earlier}`);
+  // The same build's ratio moves from run to run on a shared machine: each run's, to judge the spread.
+  const perRun = (key, pick) =>
+    workspaceRuns
+      .map((run, i) => {
+        const theirs = (runs) => pick(stats(runs[i][key]));
+        const earlierRatio = earlier ? ` (earlier ${(theirs(earlierRuns) / theirs(bareRuns)).toFixed(2)}x)` : "";
+        return `${(theirs(workspaceRuns) / theirs(bareRuns)).toFixed(2)}x${earlierRatio}`;
+      })
+      .join(", ");
   printComparison(
     `\nkeystroke, 120 pages (${workspaceRuns[0].lines} lines, clock tick ${workspaceRuns[0].tick.toFixed(3)} ms): the whole workspace beside the bare editor in MiniBrowser`,
     workspaceRuns,
     bareRuns,
     earlierRuns,
   );
+  console.log(`  keystroke to next frame per run, to the bare editor: p95 ${perRun("frame", (s) => s.p95)}; mean ${perRun("frame", (s) => s.mean)}`);
   const line = (name, pairs) => {
     const next = stats(pairs.map(([first]) => first));
     const settled = stats(pairs.map(([, done]) => done));
