@@ -61,7 +61,12 @@ describe("ScreenplayEditor with notes", () => {
 });
 
 describe("ScreenplayEditor with proofreading", () => {
-  const settle = () => act(() => vi.advanceTimersByTimeAsync(1500));
+  // The proofreader's module loads when proofreading is first switched on.
+  const settle = () =>
+    act(async () => {
+      await vi.dynamicImportSettled();
+      await vi.advanceTimersByTimeAsync(1500);
+    });
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 

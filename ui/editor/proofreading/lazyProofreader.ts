@@ -1,0 +1,84 @@
+/**
+ * The proofreader, kept out of the start-up script: its module (with the lint facility) loads when the
+ * editor first switches proofreading on, which happens after the editor's first paint, and the engine
+ * then starts as before, once the page is idle. Until the module is there no mark exists, so moving
+ * between marks has nothing to do and the count is 0.
+ */
+import { Compartment } from "@codemirror/state";
+import type { EditorView } from "@codemirror/view";
+import type { PreferenceStore } from "../../preferences/preferences";
+import type { Proofreader, ProofreaderOptions } from "./proofreader";
+import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
+
+export function createLazyProofreader(store: PreferenceStore, options: ProofreaderOptions = {}): Proofreader {
+  // Holds the real proofreader's extension once it is loaded (also in a state made afresh later).
+  const compartment = new Compartment();
+  let real: Proofreader | null = null;
+  let loading: Promise<Proofreader | null> | null = null;
+  let listener: ((status: ProofreadingStatus) => void) | null = null;
+  let disposed = false;
+  // The latest switch asked for while the module loads.
+  let wanted: { enabled: boolean; view: EditorView } | null = null;
+
+  function switchReal(proofreader: Proofreader, enabled: boolean, view: EditorView) {
+    if (compartment.get(view.state) !== proofreader.extension) {
+      view.dispatch({ effects: compartment.reconfigure(proofreader.extension) });
+    }
+    proofreader.setEnabled(enabled, view);
+  }
+
+  function load(): Promise<Proofreader | null> {
+    loading ??= import("./proofreader").then(
+      (module) => {
+        if (disposed) return null;
+        real = module.createProofreader(store, options);
+        real.setStatusListener(listener);
+        return real;
+      },
+      (error: unknown) => {
+        loading = null;
+        throw error;
+      },
+    );
+    return loading;
+  }
+
+  return {
+    extension: compartment.of([]),
+    setEnabled(enabled, view) {
+      if (real) {
+        switchReal(real, enabled, view);
+        return;
+      }
+      wanted = { enabled, view };
+      if (!enabled) {
+        listener?.(DISABLED_STATUS);
+        return;
+      }
+      void load().then(
+        (proofreader) => {
+          const asked = wanted;
+          wanted = null;
+          if (!proofreader || !asked || !asked.view.dom.isConnected) return;
+          switchReal(proofreader, asked.enabled, asked.view);
+        },
+        (error: unknown) => {
+          console.error("editor: the proofreader could not be loaded", error);
+          listener?.({ state: "error", count: 0 });
+        },
+      );
+    },
+    setStatusListener(next) {
+      listener = next;
+      real?.setStatusListener(next);
+    },
+    next: (view) => real?.next(view) ?? false,
+    previous: (view) => real?.previous(view) ?? false,
+    count: (view) => real?.count(view) ?? 0,
+    async dispose() {
+      disposed = true;
+      wanted = null;
+      await real?.dispose();
+    },
+  };
+}
