@@ -61,9 +61,10 @@ describe("ScreenplayEditor with notes", () => {
 });
 
 describe("ScreenplayEditor with proofreading", () => {
-  // The proofreader's module loads when proofreading is first switched on.
+  // The proofreader's module loads once proofreading is first switched on and the page has painted.
   const settle = () =>
     act(async () => {
+      await vi.advanceTimersByTimeAsync(300);
       await vi.dynamicImportSettled();
       await vi.advanceTimersByTimeAsync(1500);
     });

@@ -1,16 +1,26 @@
 /**
- * The proofreader, kept out of the start-up script: its module (with the lint facility) loads when the
- * editor first switches proofreading on, which happens after the editor's first paint, and the engine
- * then starts as before, once the page is idle. Until the module is there no mark exists, so moving
- * between marks has nothing to do and the count is 0.
+ * The proofreader, kept out of the start-up script: its module (with the lint facility) loads once the
+ * editor has switched proofreading on and the page has painted, and the engine then starts as before,
+ * once the page is idle. Until the module is there no mark exists, so moving between marks has nothing to
+ * do and the count is 0.
  */
 import { Compartment } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import type { PreferenceStore } from "../../preferences/preferences";
+import { afterPaintWhenIdle } from "../../scheduling/idleTime";
 import type { Proofreader, ProofreaderOptions } from "./proofreader";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 
-export function createLazyProofreader(store: PreferenceStore, options: ProofreaderOptions = {}): Proofreader {
+/** The module loads once the page has painted and is idle, or this long after the paint at the latest. */
+const MODULE_START_IDLE_TIMEOUT_MS = 150;
+
+export interface LazyProofreaderOptions extends ProofreaderOptions {
+  /** Resolves when the module may load (default: once the page has painted and is idle). */
+  moduleStart?: () => Promise<void>;
+}
+
+export function createLazyProofreader(store: PreferenceStore, options: LazyProofreaderOptions = {}): Proofreader {
+  const { moduleStart = () => afterPaintWhenIdle(MODULE_START_IDLE_TIMEOUT_MS), ...proofreaderOptions } = options;
   // Holds the real proofreader's extension once it is loaded (also in a state made afresh later).
   const compartment = new Compartment();
   let real: Proofreader | null = null;
@@ -28,18 +38,20 @@ export function createLazyProofreader(store: PreferenceStore, options: Proofread
   }
 
   function load(): Promise<Proofreader | null> {
-    loading ??= import("./proofreader").then(
-      (module) => {
-        if (disposed) return null;
-        real = module.createProofreader(store, options);
-        real.setStatusListener(listener);
-        return real;
-      },
-      (error: unknown) => {
-        loading = null;
-        throw error;
-      },
-    );
+    loading ??= moduleStart()
+      .then(() => import("./proofreader"))
+      .then(
+        (module) => {
+          if (disposed) return null;
+          real = module.createProofreader(store, proofreaderOptions);
+          real.setStatusListener(listener);
+          return real;
+        },
+        (error: unknown) => {
+          loading = null;
+          throw error;
+        },
+      );
     return loading;
   }
 
