@@ -28,8 +28,13 @@ describe("the proofreader loaded on first use", () => {
     const { proofreader, view, statuses } = mount("I saw TEH cat.");
     expect(proofreader.count(view)).toBe(0);
     expect(proofreader.next(view)).toBe(false);
+    const laidOut = () => [view.dom.querySelectorAll(".cm-gutter-lint").length, view.dom.classList.contains("writer-proofreading-on")];
+    expect(laidOut()).toEqual([0, false]);
     proofreader.setEnabled(true, view);
+    // The marks' gutter is there at once, so that the text does not move when the marks come.
+    expect(laidOut()).toEqual([1, true]);
     await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(1));
+    expect(laidOut()).toEqual([1, true]);
     expect(proofreader.count(view)).toBe(1);
     expect(statuses.at(-1)).toEqual({ state: "ready", count: 1 });
     expect(proofreader.next(view)).toBe(true);
@@ -41,14 +46,17 @@ describe("the proofreader loaded on first use", () => {
 
     proofreader.setEnabled(false, view);
     expect(diagnosticCount(view.state)).toBe(0);
+    expect(laidOut()).toEqual([0, false]);
     expect(statuses.at(-1)).toEqual({ state: "disabled", count: 0 });
     await proofreader.dispose();
   });
 
-  test("switched off before it ever loaded, it reports disabled; disposed while loading, no engine starts", async () => {
+  test("switched off before it ever loaded, it reports disabled and leaves no gutter; disposed while loading, no engine starts", async () => {
     const off = mount("teh");
+    off.proofreader.setEnabled(true, off.view);
     off.proofreader.setEnabled(false, off.view);
     expect(off.statuses).toEqual([{ state: "disabled", count: 0 }]);
+    expect(off.view.dom.querySelector(".cm-gutter-lint")).toBeNull();
 
     const gone = mount("teh");
     gone.proofreader.setEnabled(true, gone.view);

@@ -4,12 +4,14 @@
  * once the page is idle. Until the module is there no mark exists, so moving between marks has nothing to
  * do and the count is 0.
  */
-import { Compartment } from "@codemirror/state";
-import type { EditorView } from "@codemirror/view";
+import { Compartment, type Extension } from "@codemirror/state";
+import { EditorView, gutter } from "@codemirror/view";
 import type { PreferenceStore } from "../../preferences/preferences";
 import { afterPaintWhenIdle } from "../../scheduling/idleTime";
 import type { Proofreader, ProofreaderOptions } from "./proofreader";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
+// With the start-up styles: the stand-in gutter below takes the marks' gutter's width from the first paint.
+import "./proofreading.css";
 
 /** The module loads once the page has painted and is idle, or this long after the paint at the latest. */
 const MODULE_START_IDLE_TIMEOUT_MS = 150;
@@ -18,6 +20,15 @@ export interface LazyProofreaderOptions extends ProofreaderOptions {
   /** Resolves when the module may load (default: once the page has painted and is idle). */
   moduleStart?: () => Promise<void>;
 }
+
+/**
+ * While the module loads with proofreading on: the marks' gutter, empty, and the editor's class, so that
+ * the text does not move when the real proofreader takes their place.
+ */
+const STAND_IN: Extension = [
+  gutter({ class: "cm-gutter-lint" }),
+  EditorView.editorAttributes.of({ class: "writer-proofreading-on", style: "--writer-fit-proofreading-gutter: 1.1" }),
+];
 
 export function createLazyProofreader(store: PreferenceStore, options: LazyProofreaderOptions = {}): Proofreader {
   const { moduleStart = () => afterPaintWhenIdle(MODULE_START_IDLE_TIMEOUT_MS), ...proofreaderOptions } = options;
@@ -63,6 +74,10 @@ export function createLazyProofreader(store: PreferenceStore, options: LazyProof
         return;
       }
       wanted = { enabled, view };
+      const holding = compartment.get(view.state);
+      if (holding !== undefined && (holding === STAND_IN) !== enabled) {
+        view.dispatch({ effects: compartment.reconfigure(enabled ? STAND_IN : []) });
+      }
       if (!enabled) {
         listener?.(DISABLED_STATUS);
         return;
