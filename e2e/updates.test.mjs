@@ -307,6 +307,8 @@ describe("updates", () => {
     await withProgram(installCopy(), async (app) => {
       server.requests.length = 0;
       assert.ok(await clickHelp(app, "About QuillFrame Writer…"));
+      // The dialog's module may still be loading when it is opened right after start.
+      await waitFor(() => app.driver.execute(`return document.querySelector('[role="dialog"] #desktop-about-title') !== null`), { what: "the About dialog" });
       const about = await app.driver.execute(`const d = document.querySelector('[role="dialog"]');
         const box = d.querySelector('input[type="checkbox"]');
         return { title: d.querySelector('#desktop-about-title').textContent, checked: box.checked,

@@ -194,7 +194,9 @@ describe("the workspace in the program", () => {
       const help = await menuRows(app, "Help");
       assert.deepEqual(help.map((r) => r.label), ["Fountain syntax reference…", "Check for Updates…", "Show Log…", "About QuillFrame Writer…"]);
       await chooseMenu(app, "Help", "Fountain syntax reference…");
-      assert.equal(await app.driver.execute(`return document.querySelector('[role="dialog"]')?.getAttribute("aria-labelledby") ?? null`), "writer-help-title");
+      // The dialog's module may still be loading when it is opened right after start.
+      const shown = await waitFor(() => app.driver.execute(`return document.querySelector('[role="dialog"]')?.getAttribute("aria-labelledby") ?? null`), { what: "the help dialog" });
+      assert.equal(shown, "writer-help-title");
     });
   });
 

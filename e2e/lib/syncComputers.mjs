@@ -76,6 +76,8 @@ export function syncComputers({ display, service, work }) {
   async function connect(app) {
     await waitForMenus(app);
     await chooseMenu(app, "File", "Connect to QuillFrame…");
+    // The dialog's module may still be loading when the menu is chosen right after start.
+    await waitDialog(app, "desktop-account-title", "the account dialog");
     await press(app, "desktop-account-title", "Connect in browser");
     const code = await waitFor(
       () => app.driver.execute(`return document.querySelector('[role="dialog"] [aria-label^="Code "]')?.textContent ?? null;`),

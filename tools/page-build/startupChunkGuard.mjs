@@ -1,7 +1,8 @@
 // The page build's guard over what the page parses at every start: the entry chunk and every chunk it
 // imports statically. The PDF writer and reader, the Word and Final Draft converters and the spelling
-// engine are loaded when first used; a static import that pulls one of them into the start-up fails the
-// build, naming the module and the chunk.
+// engine are loaded when first used, and what the first paint does not show (the dialogs, the sheets, the
+// sprint drawings, the editor's search, completion and proofreader) loads after it; a static import that
+// pulls one of them into the start-up fails the build, naming the module and the chunk.
 
 /** What must never be parsed at start-up, by module path. */
 export const STARTUP_FORBIDDEN = [
@@ -13,6 +14,23 @@ export const STARTUP_FORBIDDEN = [
   {
     what: "the page's PDF, Word and Final Draft converters",
     pattern: /\/ui\/formats\/(pdfExtract|pdfToFountain|docxToFountain|docxZip|docxXml|docxLayout|finalDraftReader|finalDraftWriter)\.ts$/,
+  },
+  {
+    what: "the editor's search, completion list and lint facility (loaded after the first paint)",
+    pattern: /\/node_modules\/@codemirror\/(search|autocomplete|lint)\//,
+  },
+  {
+    what: "the editor's completion and proofreader (loaded after the first paint)",
+    pattern: /\/ui\/editor\/(typing\/screenplayCompletion|proofreading\/proofreader)\.ts$/,
+  },
+  {
+    what: "a dialog (loaded after the first paint)",
+    pattern:
+      /\/ui\/(workspace\/HelpDialog|account\/AccountDialog|updates\/AboutDialog|sync\/(LinkDraftDialog|OpenFromWebDialog|StopSyncingDialog|SyncConflictDialog|SyncDetailsDialog|SyncLaunchDialogs))\.tsx$/,
+  },
+  {
+    what: "the cast and locations sheets or the sprint drawings (loaded after the first paint)",
+    pattern: /\/ui\/workspace\/(sheets\/(CastSheet|LocationsSheet)|sprints\/(FuseBomb|PopcornPot|TalentSet|TalentScene|ConfettiFinale))\.tsx$/,
   },
 ];
 

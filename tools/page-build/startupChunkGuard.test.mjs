@@ -34,6 +34,13 @@ describe("start-up chunk guard", () => {
     ["/repo/ui/layout/buildScreenplayPdf.ts", "PDF writer"],
     ["/repo/ui/formats/finalDraftWriter.ts", "Final Draft"],
     ["/repo/ui/formats/docxToFountain.ts?commonjs-proxy", "Word"],
+    [`${NM}/@codemirror/search/dist/index.js`, "search"],
+    [`${NM}/@codemirror/autocomplete/dist/index.js`, "completion"],
+    [`${NM}/@codemirror/lint/dist/index.js`, "lint"],
+    ["/repo/ui/editor/proofreading/proofreader.ts", "proofreader"],
+    ["/repo/ui/sync/SyncConflictDialog.tsx", "dialog"],
+    ["/repo/ui/workspace/sheets/CastSheet.tsx", "sheets"],
+    ["/repo/ui/workspace/sprints/TalentSet.tsx", "sprint drawings"],
   ])("finds %s in a chunk the entry imports statically", (module, named) => {
     const bundle = bundleOf(
       chunk("index.js", ["/repo/ui/main.tsx"], { isEntry: true, imports: ["late.js"] }),

@@ -61,7 +61,13 @@ describe("ScreenplayEditor with notes", () => {
 });
 
 describe("ScreenplayEditor with proofreading", () => {
-  const settle = () => act(() => vi.advanceTimersByTimeAsync(1500));
+  // The proofreader's module loads once proofreading is first switched on and the page has painted.
+  const settle = () =>
+    act(async () => {
+      await vi.advanceTimersByTimeAsync(300);
+      await vi.dynamicImportSettled();
+      await vi.advanceTimersByTimeAsync(1500);
+    });
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 

@@ -1,12 +1,12 @@
 /** The editor's extensions, in the order they are installed. */
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { indentUnit } from "@codemirror/language";
-import { search, searchKeymap } from "@codemirror/search";
 import { type Compartment, EditorState, type Extension } from "@codemirror/state";
 import { EditorView, keymap, placeholder, type ViewUpdate } from "@codemirror/view";
 import { screenplayElementStyling } from "./elementStyling";
 import { noteAnchorsExtension } from "./notes/noteAnchorsExtension";
 import { readOnlyExtension } from "./readOnly";
+import { lazySearch } from "./lazySearch";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { searchPhrases } from "./searchPhrases";
 import { screenplayTypingExtension } from "./typing/screenplayTyping";
@@ -47,10 +47,10 @@ export function editorExtensions(compartments: EditorCompartments, settings: Edi
         preventDefault: true,
       },
       ...historyKeymap,
-      ...searchKeymap,
-      ...defaultKeymap,
     ]),
-    search({ top: true }),
+    // The search keys sit between the history's and the default ones.
+    lazySearch(),
+    keymap.of(defaultKeymap),
     searchPhrases,
     EditorView.lineWrapping,
     indentUnit.of("  "),

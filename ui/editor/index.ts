@@ -43,7 +43,9 @@ export { noteAnchorsExtension, reanchorNotes, anchoredNoteIds, noteAnchorPositio
 export { matchNoteAnchor, FUZZY_ANCHOR_THRESHOLD, type NoteAnchor } from "./notes/matchNoteAnchor";
 export { anchorableLines, type AnchorableLine } from "./notes/anchorableLines";
 export { normaliseAnchorText, anchorHash, bigramSimilarity } from "./notes/anchorText";
-export { createProofreader, type Proofreader } from "./proofreading/proofreader";
+// The proofreader loads when first switched on (its module is not part of the start-up).
+export { createLazyProofreader } from "./proofreading/lazyProofreader";
+export type { Proofreader } from "./proofreading/proofreader";
 export { maskForProofreading } from "./proofreading/screenplayMask";
 export { SCREENWRITING_WORDS } from "./proofreading/screenwritingWords";
 export {

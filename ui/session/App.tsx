@@ -1,5 +1,4 @@
 import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
-import { AccountDialog } from "../account/AccountDialog";
 import { createAccountClient, type AccountClient } from "../account/accountClient";
 import { accountMenuLabel } from "../account/accountTexts";
 import { useAccount } from "../account/useAccount";
@@ -12,12 +11,11 @@ import { PartFailureContext, PartGuard } from "../dialogs/PartGuard";
 import { NoticeBanner } from "../workspace/NoticeBanner";
 import { useImportExport } from "../formats/useImportExport";
 import { useImportPicker } from "../formats/useImportPicker";
-import { AboutDialog } from "../updates/AboutDialog";
 import { createUpdateClient, type UpdateClient } from "../updates/updateClient";
 import { updateNotice } from "../updates/updateNotice";
 import { useUpdater } from "../updates/useUpdater";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
-import { useCastAndLocationRecords } from "../workspace/sheets";
+import { useCastAndLocationRecords } from "../workspace/sheets/useCastAndLocationRecords";
 import { showLogFromMenu } from "../workspace/showLog";
 import { WorkspaceFrame } from "../workspace/WorkspaceFrame";
 import { WriterTitleBar } from "../workspace/WriterTitleBar";
@@ -30,6 +28,7 @@ import { scriptTitle } from "../screenplay/scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
 import { useWriterSync } from "./useWriterSync";
+import { lazyPart } from "../startup/lazyPart";
 import "./pageFrame.css";
 
 export interface AppProps {
@@ -41,6 +40,17 @@ export interface AppProps {
   syncCopies?: SyncCopies;
 }
 
+// The dialogs load after the first paint, or at once when one is opened before that.
+const accountDialog = lazyPart(() => import("../account/AccountDialog").then((m) => m.AccountDialog), {
+  name: "the account dialog",
+  neededNow: (props) => props.open,
+});
+const aboutDialog = lazyPart(() => import("../updates/AboutDialog").then((m) => m.AboutDialog), {
+  name: "the About dialog",
+  neededNow: (props) => props.open,
+});
+const AccountDialog = accountDialog.Part;
+const AboutDialog = aboutDialog.Part;
 const Banner = memo(NoticeBanner);
 const Frame = memo(WorkspaceFrame);
 const CAST_NOTE = {

@@ -61,6 +61,8 @@ describe("the account in the page root", () => {
     await start(client);
     fileMenuRows();
     fireEvent.click(screen.getByRole("menuitem", { name: "Connect to QuillFrame…" }));
+    // The dialog's module loads when it first opens.
+    await act(() => vi.dynamicImportSettled());
     await settle();
     const dialog = screen.getByRole("dialog", { name: "Connect to QuillFrame" });
     fireEvent.click(within(dialog).getByRole("button", { name: "Connect in browser" }));

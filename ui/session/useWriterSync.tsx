@@ -1,11 +1,14 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { NoticeBanner } from "../workspace/NoticeBanner";
-import { LinkDraftDialog } from "../sync/LinkDraftDialog";
-import { OpenFromWebDialog } from "../sync/OpenFromWebDialog";
-import { StopSyncingDialog } from "../sync/StopSyncingDialog";
-import { SyncConflictDialog } from "../sync/SyncConflictDialog";
-import { SyncDetailsDialog } from "../sync/SyncDetailsDialog";
-import { ScriptGoneDialog, SyncProblemDialog } from "../sync/SyncLaunchDialogs";
+import {
+  LinkDraftDialog,
+  OpenFromWebDialog,
+  ScriptGoneDialog,
+  StopSyncingDialog,
+  SyncConflictDialog,
+  SyncDetailsDialog,
+  SyncProblemDialog,
+} from "../sync/syncDialogParts";
 import { titleFromTitlePage } from "../sync/syncNames";
 import type { SyncAccount, SyncClient, SyncCopies } from "../sync/syncTypes";
 import { syncBadge, syncMenuEntries, type SyncActions, type SyncBadge, type SyncMenuEntry } from "../sync/syncViews";

@@ -133,10 +133,11 @@ describe("WriterWorkspace", () => {
     expect(screen.getByRole("button", { name: "Open BOB on the cast sheet" })).toBeTruthy();
   });
 
-  it("Help › Fountain syntax reference opens the help dialog", () => {
+  it("Help › Fountain syntax reference opens the help dialog", async () => {
     mount();
     fireEvent.click(screen.getByRole("menuitem", { name: "Help" }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Fountain syntax reference…" }));
-    expect(screen.getByRole("dialog", { name: "Fountain Format Quick Reference" })).toBeTruthy();
+    // The dialog's module loads when it first opens.
+    expect(await screen.findByRole("dialog", { name: "Fountain Format Quick Reference" })).toBeTruthy();
   });
 });

@@ -26,7 +26,7 @@ import { usePreferenceStore } from "../preferences/environment";
 import { applyCharacterProfiles, type CharacterProfile } from "../screenplay/profiles";
 import type { LocationDetails } from "../screenplay/locations";
 import { useBooleanPreference, useEditorTheme } from "../themes/themeHooks";
-import { HelpDialog, type HelpTopic } from "./HelpDialog";
+import type { HelpTopic } from "./HelpDialog";
 import { buildWorkspaceMenus, type SwitchName } from "./menuModel";
 import { SIGN_IN_REQUIRED_REASON, type AppMenuModel, type FilesMenuModel, type WorkspaceMode } from "./menuTypes";
 import {
@@ -38,11 +38,11 @@ import {
   useSceneNavigation,
   useSpellCheckSwitch,
 } from "./panels";
-import { CastSheet, LocationsSheet } from "./sheets";
 import { groupScenesByLocation } from "../screenplay/locations";
 import { SideListToggles, type SideList } from "./SideListToggles";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";
 import { WriterMenuBar } from "./WriterMenuBar";
+import { lazyPart } from "../startup/lazyPart";
 import "./workspace.css";
 
 type ParseResults = Pick<
@@ -99,12 +99,26 @@ export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspace
 
 const Editor = memo(ScreenplayEditor);
 const Toolbar = memo(WorkspaceToolbar);
-const Help = memo(HelpDialog);
+// What the first paint does not show loads after it: the help dialog when asked for, the sheets behind
+// their modes.
+const helpDialog = lazyPart(() => import("./HelpDialog").then((m) => m.HelpDialog), {
+  name: "the help dialog",
+  neededNow: (props) => props.topic != null,
+});
+const castSheet = lazyPart(() => import("./sheets/CastSheet").then((m) => m.CastSheet), {
+  name: "the cast sheet",
+  neededNow: (props) => props.isActive,
+});
+const locationsSheet = lazyPart(() => import("./sheets/LocationsSheet").then((m) => m.LocationsSheet), {
+  name: "the locations sheet",
+  neededNow: () => true,
+});
+const Help = memo(helpDialog.Part);
 // The workspace renders on every keystroke; the views whose properties did not change skip it.
 const Status = memo(StatusBar);
 const Read = memo(ReadView);
-const Cast = memo(CastSheet);
-const Places = memo(LocationsSheet);
+const Cast = memo(castSheet.Part);
+const Places = memo(locationsSheet.Part);
 const NO_HISTORY: HistoryState = { canUndo: false, canRedo: false };
 const NO_PROFILES: CharacterProfile[] = [];
 

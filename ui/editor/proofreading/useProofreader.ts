@@ -5,12 +5,13 @@
  */
 import { useEffect, useRef } from "react";
 import type { PreferenceStore } from "../../preferences/preferences";
-import { createProofreader, type Proofreader } from "./proofreader";
+import { createLazyProofreader } from "./lazyProofreader";
+import type { Proofreader } from "./proofreader";
 
 export function useProofreader(store: PreferenceStore): Proofreader {
   const proofreader = useRef<Proofreader | null>(null);
   const mounted = useRef(false);
-  proofreader.current ??= createProofreader(store);
+  proofreader.current ??= createLazyProofreader(store);
   useEffect(() => {
     mounted.current = true;
     const current = proofreader.current!;

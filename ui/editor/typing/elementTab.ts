@@ -2,13 +2,13 @@
  * Tab and Shift-Tab: turn the current line into the next or previous screenplay element, or start a
  * character cue on a blank line.
  */
-import { startCompletion } from "@codemirror/autocomplete";
 import { indentLess, indentMore } from "@codemirror/commands";
 import type { EditorState, TransactionSpec } from "@codemirror/state";
 import type { Command, EditorView } from "@codemirror/view";
 import { lineKindAt } from "../elementStyling";
 import { splitDualMarker } from "../textModel";
 import { setCueWaiting, waitingLine } from "./cueWaiting";
+import { openCompletion } from "./lazyCompletion";
 import { ELEMENT_CYCLE, convertTo, isCycleKind, stripForcing, verifiesAs, type CycleKind } from "./elementConversion";
 
 export type TabDirection = 1 | -1;
@@ -94,7 +94,7 @@ function tabCommand(direction: TabDirection): Command {
     if (outcome.kind === "indent") return direction === 1 ? indentMore(view) : indentLess(view);
     if (outcome.kind === "edit") {
       view.dispatch(outcome.spec);
-      if (outcome.openCompletion) startCompletion(view);
+      if (outcome.openCompletion) openCompletion(view);
     }
     // The key always stays with the typing aids, even when nothing changes.
     return true;

@@ -6,7 +6,7 @@ import type { BooleanPreference } from "../../preferences/preferences";
 import { cueWaiting } from "./cueWaiting";
 import { convertLineBackward, convertLineForward } from "./elementTab";
 import { continueElement } from "./enterContinuation";
-import { screenplayCompletion } from "./screenplayCompletion";
+import { lazyScreenplayCompletion } from "./lazyCompletion";
 
 export const SCREENPLAY_TYPING_PREFERENCE: BooleanPreference = {
   key: "quillframe:writer:screenplay-typing",
@@ -22,7 +22,7 @@ export function screenplayTypingExtension(enabled: boolean): Extension {
   }
   return [
     cueWaiting(),
-    screenplayCompletion(),
+    lazyScreenplayCompletion(),
     Prec.high(
       keymap.of([
         { key: "Tab", run: convertLineForward },

@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { WriterEnvironmentProvider, type WriterEnvironment } from "../../preferences/environment";
 import type { PreferenceStore } from "../../preferences/preferences";
-import { SPRINT_STYLE_KEY } from "./appearances";
+import { loadSprintDrawings, SPRINT_STYLE_KEY } from "./appearances";
 import { SprintTimer } from "./SprintTimer";
 
 function memoryStore(initial: Record<string, string> = {}): PreferenceStore & { data: Map<string, string> } {
@@ -37,6 +37,8 @@ function reducedMotion(on: boolean) {
   );
 }
 
+// The drawings load after the page's first paint; here they are there from the start.
+beforeAll(() => loadSprintDrawings());
 beforeEach(() => {
   vi.useFakeTimers();
   reducedMotion(false);

@@ -1,13 +1,8 @@
-import { useEffect, type ComponentType } from "react";
+import type { ComponentType } from "react";
+import { lazyPart } from "../../startup/lazyPart";
 import { sprintHeat } from "./sprintClock";
 import type { SprintDisplayProps } from "./SprintDisplay";
-import { ConfettiFinale } from "./ConfettiFinale";
-import { POPCORN_PRESET, type ConfettiPreset } from "./confetti";
 import { BoomDone, ClassicDone, PopDone, TalentDone } from "./DoneLabels";
-import { FuseBomb } from "./FuseBomb";
-import { PopcornPot } from "./PopcornPot";
-import { TalentSet } from "./TalentSet";
-import { TalentScene } from "./TalentScene";
 
 export type SprintStyle = "classic" | "fuse" | "popcorn" | "talent";
 
@@ -34,18 +29,24 @@ export interface SprintAppearance {
   finaleOrigin?: { x: number; y: number };
 }
 
-/** With reduced motion there is nothing to draw: the finale ends at once. */
-function EndAtOnce({ onDone }: { onDone: () => void }) {
-  useEffect(() => onDone(), [onDone]);
-  return null;
-}
+// The drawings and finales load after the first paint (the panel starts as "classic", which has none);
+// a drawing draws nothing until then, a finale that is due loads at once.
+const drawings = () => import("./sprintDrawings");
+const drawing = (name: "FuseBomb" | "PopcornPot" | "TalentSet") =>
+  lazyPart<SprintDisplayProps>(() => drawings().then((m) => m[name]), { name: `the sprint drawing ${name}` });
+const finale = (name: "FuseFinale" | "PopcornFinale" | "TalentFinale") =>
+  lazyPart<SprintFinaleProps>(() => drawings().then((m) => m[name]), { name: `the sprint finale ${name}`, neededNow: () => true });
+const LAZY_PARTS = {
+  fuseBomb: drawing("FuseBomb"),
+  popcornPot: drawing("PopcornPot"),
+  talentSet: drawing("TalentSet"),
+  fuseFinale: finale("FuseFinale"),
+  popcornFinale: finale("PopcornFinale"),
+  talentFinale: finale("TalentFinale"),
+};
 
-function confettiFinale(preset?: ConfettiPreset) {
-  return function Confetti({ origin, reducedMotion, onDone }: SprintFinaleProps) {
-    if (reducedMotion) return <EndAtOnce onDone={onDone} />;
-    return <ConfettiFinale origin={origin} onDone={onDone} preset={preset} />;
-  };
-}
+/** Loads every drawing and finale now (the panel's tests draw them in the same render). */
+export const loadSprintDrawings = (): Promise<unknown> => Promise.all(Object.values(LAZY_PARTS).map((part) => part.load()));
 
 const critical = (seconds: number) => sprintHeat(seconds) === "critical";
 
@@ -53,27 +54,27 @@ export const SPRINT_APPEARANCES: Readonly<Record<SprintStyle, SprintAppearance>>
   classic: { id: "classic", Done: ClassicDone, celebrationMs: 4000 },
   fuse: {
     id: "fuse",
-    Display: FuseBomb,
+    Display: LAZY_PARTS.fuseBomb.Part,
     Done: BoomDone,
-    Finale: confettiFinale(),
+    Finale: LAZY_PARTS.fuseFinale.Part,
     celebrationMs: 4000,
     isCritical: critical,
     finaleOrigin: { x: 0.8, y: 0.6 },
   },
   popcorn: {
     id: "popcorn",
-    Display: PopcornPot,
+    Display: LAZY_PARTS.popcornPot.Part,
     Done: PopDone,
-    Finale: confettiFinale(POPCORN_PRESET),
+    Finale: LAZY_PARTS.popcornFinale.Part,
     celebrationMs: 4000,
     isCritical: critical,
     finaleOrigin: { x: 0.5, y: 0.42 },
   },
   talent: {
     id: "talent",
-    Display: TalentSet,
+    Display: LAZY_PARTS.talentSet.Part,
     Done: TalentDone,
-    Finale: ({ reducedMotion, onDone }) => <TalentScene reducedMotion={reducedMotion} onDone={onDone} />,
+    Finale: LAZY_PARTS.talentFinale.Part,
     celebrationMs: 9000,
     isCritical: critical,
     finaleOrigin: { x: 0.64, y: 0.9 },
