@@ -9,12 +9,14 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import {
-  describeFigures, dismissNotice, HOSTILE_IMPORTS, importMeasured, makeHostileFiles, pageState, chooseFile,
+  describeFigures, dismissNotice, HOSTILE_IMPORTS, importMeasured, makeHostileFiles, pageState, chooseFile, webProcessOf,
 } from "./lib/hostileImports.mjs";
+import { statusKiB } from "./lib/program.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
 
 const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
+const EDITOR_DOC = `document.querySelector(".cm-content").cmTile.root.view.state.doc`;
 const HANG_GUARD_MS = 180_000;
 
 let x;
@@ -84,5 +86,29 @@ describe("hostile files in the program", () => {
       await waitFor(async () => (await pageState(app)).notice === "Exported notes.fdx.", { timeoutMs: HANG_GUARD_MS, what: "the export" });
       console.log(`# Final Draft export of 100,000 unclosed notes (400 KB): ${((Date.now() - at) / 1000).toFixed(1)} s`);
     }, { env: dialogs.env });
+  });
+
+  it("a Word file of 1.6 million short lines opens as plain text with the web process under ten times its size", async () => {
+    await withApp(x.display, async (app) => {
+      await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
+      const path = files["more lines near the limit.docx"];
+      const web = webProcessOf(app.pid);
+      const fileMiB = statSync(path).size / (1024 * 1024);
+      const bound = 10 * fileMiB;
+      const r = await importMeasured(app, path, { timeoutMs: HANG_GUARD_MS, settleMs: 0 });
+      console.log(`# ${describeFigures("more lines near the limit.docx", r)}`);
+      assert.deepEqual({ title: r.title, kind: r.kind }, { title: "more lines near the limit", kind: "status" });
+      assert.match(r.notice, /^No screenplay layout was found/);
+      const [lines, first] = await app.driver.execute(`const doc = ${EDITOR_DOC}; return [doc.lines, doc.line(1).text];`);
+      assert.ok(lines > 1_600_000, `${lines} lines`);
+      assert.equal(first, "(MORE)");
+      assert.ok(r.peakMiB < bound, `peak ${r.peakMiB} MiB above the start at the notice, bound ${Math.round(bound)} MiB`);
+      // The page goes on with the lines after the notice (parse, page count, outline): its peak stays
+      // under the bound while it does.
+      await new Promise((resolve) => setTimeout(resolve, 20_000));
+      const laterMiB = Math.round((statusKiB(web, "VmHWM") - r.startKiB) / 1024);
+      console.log(`# peak within 20 s of the notice: ${laterMiB} MiB`);
+      assert.ok(laterMiB < bound, `peak ${laterMiB} MiB above the start after the notice, bound ${Math.round(bound)} MiB`);
+    });
   });
 });

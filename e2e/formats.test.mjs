@@ -27,16 +27,20 @@ after(async () => {
 
 const scriptedDialogs = (name) => scriptedDialogsIn(work, name);
 
-// Counts the workers the page starts and the answers they send, to tell the worker path from the
-// in-page fallback; and the longest pause of the page's thread, probed by a 4 ms timer.
+// Counts the workers the page starts, the answers they send and the ones it ends, to tell the worker
+// path from the in-page fallback; and the longest pause of the page's thread, probed by a 4 ms timer.
 const PROBES = `
-window.__qfWorkers = { started: 0, results: 0 };
+window.__qfWorkers = { started: 0, results: 0, ended: 0 };
 const Native = window.Worker;
 window.Worker = class extends Native {
   constructor(...args) {
     super(...args);
     window.__qfWorkers.started++;
     this.addEventListener("message", (e) => { if (e.data && e.data.type === "result") window.__qfWorkers.results++; });
+  }
+  terminate() {
+    window.__qfWorkers.ended++;
+    super.terminate();
   }
 };
 window.__qfPause = { gaps: [], last: performance.now() };
@@ -116,6 +120,8 @@ describe("import and export in the program", () => {
       });
       const text = await app.driver.execute(EDITOR_TEXT);
       assert.equal(text, "INT. KITCHEN - NIGHT\n\nThe kettle screams.\n\nMARY\nWho left this on?\n\nJOHN\nNot me \u2014 honest.\n");
+      // The Word file was converted in a worker of its own, ended once it answered.
+      assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 1, results: 1, ended: 1 });
 
       const pdf = join(work, "kitchen.pdf");
       const fdx = join(work, "kitchen.fdx");
@@ -138,8 +144,8 @@ describe("import and export in the program", () => {
       execFileSync("xmllint", ["--noout", fdx]);
       assert.match(readFileSync(fdx, "utf8"), /<Paragraph Type="Character"><Text>JOHN<\/Text><\/Paragraph>/);
       assert.deepEqual(readFileSync(fountain), Buffer.from(text, "utf8"));
-      // The PDF was made in a worker started from a blob URL, not in the page.
-      assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 1, results: 1 });
+      // The PDF was made in a worker started from a blob URL, not in the page (kept for later exports).
+      assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 2, results: 2, ended: 1 });
 
       // Hostile files end in an error notice; the script stays as it was.
       const broken = join(work, "broken.pdf");
@@ -244,7 +250,7 @@ describe("import and export in the program", () => {
       assert.deepEqual(cues(back), cues(script));
       assert.doesNotMatch(back, /\(MORE\)|CONT'D/);
       // One worker made the PDF, another read it; both answered.
-      assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 2, results: 2 });
+      assert.deepEqual(await app.driver.execute("return window.__qfWorkers"), { started: 2, results: 2, ended: 0 });
       // The probe records pauses over 20 ms only.
       const ms = (pause) => (pause === 0 ? "under 20 ms" : `${pause.toFixed(0)} ms`);
       console.log(

@@ -72,7 +72,8 @@ export const dismissNotice = (app) =>
 /**
  * Imports one file and waits (up to `timeoutMs`) for a notice to show (or for `done` of the page's
  * state); answers the notice and the
- * figures: `ms`, the web process's peak above its start (`peakMiB`) and what it still holds above the
+ * figures: `ms`, the web process's resident memory at the start (`startKiB`), its peak above that
+ * (`peakMiB`) and what it still holds above the
  * start (`keptMiB`) once that is under `keepMiB` (the engine gives memory back when it collects, which
  * may take some seconds), or after `settleMs`.
  */
@@ -100,7 +101,9 @@ export async function importMeasured(
     keptKiB = statusKiB(web, "VmRSS");
   }
   const mib = (kib) => Math.round(kib / 1024);
-  return { ...state, ms, fileMiB: statSync(path).size / (1024 * 1024), peakMiB: mib(peakKiB - startKiB), keptMiB: mib(keptKiB - startKiB) };
+  return {
+    ...state, ms, startKiB, fileMiB: statSync(path).size / (1024 * 1024), peakMiB: mib(peakKiB - startKiB), keptMiB: mib(keptKiB - startKiB),
+  };
 }
 
 /** The figures of one import; `measuredMiB` is the size the peak is compared with (the file's by default). */

@@ -102,6 +102,12 @@ async function startWorker(scriptUrl: string): Promise<TaskWorker> {
   return new TaskWorker(worker);
 }
 
+/**
+ * A worker of its own for this script, not kept for later tasks: ended by its caller once its task is
+ * done, it takes its memory with it. Rejects when no worker can start here.
+ */
+export const ownWorker = (scriptUrl: string): Promise<TaskWorker> => startWorker(scriptUrl);
+
 const workers = new Map<string, Promise<TaskWorker>>();
 
 /** The running worker for this script, started on first use; rejects when no worker can start here. */

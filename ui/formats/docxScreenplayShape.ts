@@ -45,23 +45,19 @@ const keptAnywhere = (line: string, indent: number) =>
   (line.length >= SHORTEST_KEPT && line.length <= NARROWEST_WRAP && indent <= FURTHEST_KEPT_INDENT);
 
 /**
- * The paragraphs as they stream past, up to the first one that holds a line a layout could read as a
- * scene heading or a cue; `found` says whether one was met and `kept` whether a line before it is kept by
- * the reading wherever it is laid out. Read to the end with neither a heading nor a cue and with a kept
- * line, the document is one the screenplay reading would give back as its plain text, without a layout.
+ * Whether the paragraph holds a line a layout could read as a scene heading or a cue (`found` is set
+ * then); `kept` is set once a line before such a line is kept by the reading wherever it is laid out.
+ * Asked of the paragraphs as they stream past up to the first that holds one: read to the end with
+ * neither a heading nor a cue and with a kept line, the document is one the screenplay reading would give
+ * back as its plain text, without a layout.
  */
-export function* untilScreenplayLine(
-  paragraphs: Iterable<NormalisedParagraph>,
-  verdict: { found: boolean; kept: boolean },
-): Generator<NormalisedParagraph> {
-  for (const p of paragraphs) {
-    for (const line of p.lines) {
-      if (!neverHeadingOrCue(line)) {
-        verdict.found = true;
-        return;
-      }
-      if (!verdict.kept && keptAnywhere(line, p.indent)) verdict.kept = true;
+export function holdsScreenplayLine(p: NormalisedParagraph, verdict: { found: boolean; kept: boolean }): boolean {
+  for (const line of p.lines) {
+    if (!neverHeadingOrCue(line)) {
+      verdict.found = true;
+      return true;
     }
-    yield p;
+    if (!verdict.kept && keptAnywhere(line, p.indent)) verdict.kept = true;
   }
+  return false;
 }

@@ -6,7 +6,7 @@ import { convertedLengthAtLeast, textLengthAtLeast } from "./docxConvertedSize";
 import { layoutSyntheticPages, normaliseParagraph, placeParagraphs, SYNTHETIC, type NormalisedParagraph } from "./docxLayout";
 import { PdfImportError, type PdfImportSummary } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
-import { mayReadAsScreenplay, untilScreenplayLine } from "./docxScreenplayShape";
+import { holdsScreenplayLine, mayReadAsScreenplay } from "./docxScreenplayShape";
 
 export interface DocxConversion {
   fountain: string;
@@ -26,30 +26,42 @@ export interface DocxConversionOptions {
 // go as it is read instead of all being held until the end.
 const LINES_PER_CHUNK = 4096;
 
-function plainText(paragraphs: Iterable<NormalisedParagraph>): string {
-  const chunks: string[] = [];
-  let out: string[] = [];
-  const push = (line: string) => {
-    out.push(line);
-    if (out.length === LINES_PER_CHUNK) {
-      chunks.push(out.join("\n"));
-      out = [];
-    }
-  };
-  let any = false;
-  let gap = false;
-  for (const p of paragraphs) {
+/** Paragraphs' lines joined into plain text as they come; a run of empty paragraphs between text is one empty line. */
+class PlainTextBuilder {
+  private readonly chunks: string[] = [];
+  private out: string[] = [];
+  private any = false;
+  private gap = false;
+
+  add(p: NormalisedParagraph): void {
     if (p.lines.length === 0) {
-      gap = any;
-      continue;
+      this.gap = this.any;
+      return;
     }
-    if (gap) push("");
-    gap = false;
-    for (const line of p.lines) push(line);
-    any = true;
+    if (this.gap) this.push("");
+    this.gap = false;
+    for (const line of p.lines) this.push(line);
+    this.any = true;
   }
-  if (out.length > 0) chunks.push(out.join("\n"));
-  return `${chunks.join("\n")}\n`;
+
+  text(): string {
+    if (this.out.length > 0) this.chunks.push(this.out.join("\n"));
+    return `${this.chunks.join("\n")}\n`;
+  }
+
+  private push(line: string): void {
+    this.out.push(line);
+    if (this.out.length === LINES_PER_CHUNK) {
+      this.chunks.push(this.out.join("\n"));
+      this.out = [];
+    }
+  }
+}
+
+function plainText(paragraphs: Iterable<NormalisedParagraph>): string {
+  const builder = new PlainTextBuilder();
+  for (const p of paragraphs) builder.add(p);
+  return builder.text();
 }
 
 /** Every paragraph's lines as written; a run of empty paragraphs between text is one empty line. */
@@ -90,23 +102,6 @@ export function docxToFountain(bytes: Uint8Array, options: DocxConversionOptions
   return xmlToFountain(readDocumentXml(bytes), options);
 }
 
-/** The paragraphs until their lines add up to more than `maxLength` characters; `over` says whether they did. */
-function* withinLength(
-  paragraphs: Iterable<NormalisedParagraph>,
-  maxLength: number,
-  verdict: { over: boolean },
-): Generator<NormalisedParagraph> {
-  let length = 0;
-  for (const p of paragraphs) {
-    for (const line of p.lines) length += line.length + 1;
-    if (length > maxLength) {
-      verdict.over = true;
-      return;
-    }
-    yield p;
-  }
-}
-
 function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConversion {
   // A document with no line that could be a scene heading or a cue (only "(MORE)" lines, no letters)
   // comes back as its plain text: read that straight from the paragraphs, without holding or laying
@@ -114,7 +109,21 @@ function xmlToFountain(xml: string, options: DocxConversionOptions): DocxConvers
   // Read first, it ends at the first line of a screenplay, and reads a plain document only once.
   const verdict = { found: false, kept: false, over: false };
   const maxLength = options.maxLength ?? Number.POSITIVE_INFINITY;
-  const plain = plainText(untilScreenplayLine(withinLength(normalisedParagraphs(xml), maxLength, verdict), verdict));
+  // One loop rather than a generator for each step: each step of a chain of generators makes a result
+  // record for every one of a long document's millions of paragraphs.
+  const builder = new PlainTextBuilder();
+  let length = 0;
+  for (const paragraph of documentParagraphs(xml)) {
+    const p = normaliseParagraph(paragraph);
+    for (const line of p.lines) length += line.length + 1;
+    if (length > maxLength) {
+      verdict.over = true;
+      break;
+    }
+    if (holdsScreenplayLine(p, verdict)) break;
+    builder.add(p);
+  }
+  const plain = builder.text();
   if (!verdict.found && !verdict.over && verdict.kept && plain.length <= maxLength) {
     return { fountain: plain, summary: null, mode: "plain" };
   }

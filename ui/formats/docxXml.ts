@@ -1,17 +1,7 @@
 // Paragraphs of a Word main document part, found with patterns (no DOM): text, tabs, breaks,
 // alignment, indentation, paragraph style and page breaks.
 import type { DocxAlign, DocxParagraph } from "./docxImportTypes";
-import { nextFinder } from "./forwardSearch";
-
-interface FoundElement {
-  /** The start tag, from "<" to its ">". */
-  tag: string;
-  /** What stands between the start tag and the end tag; null for an empty-element tag. */
-  body: string | null;
-  /** Where the element starts and where the text after it begins. */
-  start: number;
-  end: number;
-}
+import { ForwardSearch } from "./forwardSearch";
 
 const opensTag = (xml: string, at: number, length: number) => {
   const after = xml.charCodeAt(at + length);
@@ -21,62 +11,83 @@ const opensTag = (xml: string, at: number, length: number) => {
 /**
  * The elements named `name` in document order, each up to the first end tag of that name after its
  * start tag (a start tag that is never closed is skipped). One pass: every search moves forward, so an
- * unclosed tag repeated a million times costs no more than reading the text once. A reader rather than a
- * generator: the runs of each of a long document's millions of paragraphs are read with one.
+ * unclosed tag repeated a million times costs no more than reading the text once. The element found last
+ * is told by positions in the reader itself, and one reader can be set to read another text: the runs of
+ * each of a long document's millions of paragraphs are read with one reader, and no record is made for
+ * each element.
  */
 class ElementReader {
   private readonly open: string;
   private readonly close: string;
-  private readonly nextOpen: (at: number) => number;
-  private readonly nextClose: (at: number) => number;
-  private readonly nextGt: (at: number) => number;
+  private readonly nextOpen: ForwardSearch;
+  private readonly nextClose: ForwardSearch;
+  private readonly nextGt: ForwardSearch;
+  private xml = "";
   private at = 0;
+  /** Where the element found last starts and where the text after it begins. */
+  start = 0;
+  end = 0;
+  /** Where its content starts and ends; bodyStart is -1 for an empty-element tag. */
+  bodyStart = -1;
+  bodyEnd = -1;
 
-  constructor(
-    private readonly xml: string,
-    name: string,
-  ) {
+  constructor(name: string, xml = "") {
     this.open = `<${name}`;
     this.close = `</${name}>`;
-    this.nextOpen = nextFinder(xml, this.open);
-    this.nextClose = nextFinder(xml, this.close);
-    this.nextGt = nextFinder(xml, ">");
+    this.nextOpen = new ForwardSearch(this.open);
+    this.nextClose = new ForwardSearch(this.close);
+    this.nextGt = new ForwardSearch(">");
+    this.reset(xml);
   }
 
-  /** The next element, or null after the last. */
-  next(): FoundElement | null {
+  reset(xml: string): void {
+    this.xml = xml;
+    this.at = 0;
+    this.nextOpen.reset(xml);
+    this.nextClose.reset(xml);
+    this.nextGt.reset(xml);
+  }
+
+  /** Finds the next element; false after the last. */
+  next(): boolean {
     const { xml, open, close } = this;
     for (;;) {
-      const start = this.nextOpen(this.at);
-      if (start < 0) return null;
+      const start = this.nextOpen.next(this.at);
+      if (start < 0) return false;
       if (!opensTag(xml, start, open.length)) {
         this.at = start + 1;
         continue;
       }
-      const gt = this.nextGt(start + open.length);
-      if (gt < 0) return null;
-      const tag = xml.slice(start, gt + 1);
+      const gt = this.nextGt.next(start + open.length);
+      if (gt < 0) return false;
       if (gt > start + open.length && xml.charCodeAt(gt - 1) === 0x2f) {
         this.at = gt + 1;
-        return { tag, body: null, start, end: gt + 1 };
+        this.found(start, gt + 1, -1, -1);
+        return true;
       }
-      const end = this.nextClose(gt + 1);
+      const end = this.nextClose.next(gt + 1);
       if (end < 0) {
         this.at = start + 1;
         continue;
       }
       this.at = end + close.length;
-      return { tag, body: xml.slice(gt + 1, end), start, end: end + close.length };
+      this.found(start, end + close.length, gt + 1, end);
+      return true;
     }
   }
-}
 
-function* elementsIn(xml: string, name: string): Generator<FoundElement> {
-  const reader = new ElementReader(xml, name);
-  for (let element = reader.next(); element !== null; element = reader.next()) yield element;
-}
+  /** The content of the element found last; null for an empty-element tag. */
+  body(): string | null {
+    return this.bodyStart < 0 ? null : this.xml.slice(this.bodyStart, this.bodyEnd);
+  }
 
-const firstElement = (xml: string, name: string): FoundElement | null => new ElementReader(xml, name).next();
+  private found(start: number, end: number, bodyStart: number, bodyEnd: number): void {
+    this.start = start;
+    this.end = end;
+    this.bodyStart = bodyStart;
+    this.bodyEnd = bodyEnd;
+  }
+}
 
 const attribute = (tag: string, name: string): string | null => {
   const m = new RegExp(`\\s${name}="([^"]*)"`).exec(tag);
@@ -152,46 +163,59 @@ function alignment(value: string | null): DocxAlign | null {
   }
 }
 
-type RunPart = { kind: "text"; text: string } | { kind: "tab" } | { kind: "break"; tag: string } | { kind: "line" };
+type RunPartKind = "text" | "tab" | "break" | "line";
 
-const RUN_PART_TAGS: [string, RunPart["kind"] | "t"][] = [["<w:tab", "tab"], ["<w:br", "break"], ["<w:cr", "line"], ["<w:t", "t"]];
+const RUN_PART_TAGS: [string, RunPartKind | "t"][] = [["<w:tab", "tab"], ["<w:br", "break"], ["<w:cr", "line"], ["<w:t", "t"]];
 
 function runPartTag(content: string, at: number): (typeof RUN_PART_TAGS)[number] | null {
   for (const entry of RUN_PART_TAGS) if (content.startsWith(entry[0], at) && opensTag(content, at, entry[0].length)) return entry;
   return null;
 }
 
-/** Text, tabs and breaks of a run in order, in one forward pass like the paragraphs. */
-function eachRunPart(content: string, each: (part: RunPart) => void): void {
-  const nextLt = nextFinder(content, "<");
-  const nextGt = nextFinder(content, ">");
-  const nextTextEnd = nextFinder(content, "</w:t>");
-  let at = 0;
-  for (;;) {
-    const lt = nextLt(at);
-    if (lt < 0) return;
-    const match = runPartTag(content, lt);
-    if (!match) {
-      at = lt + 1;
-      continue;
-    }
-    const [open, kind] = match;
-    const gt = nextGt(lt + open.length);
-    if (gt < 0) return;
-    if (kind !== "t") {
-      each(kind === "break" ? { kind, tag: content.slice(lt, gt + 1) } : kind === "tab" ? { kind } : { kind: "line" });
-      at = gt + 1;
-    } else if (gt > lt + open.length && content.charCodeAt(gt - 1) === 0x2f) {
-      each({ kind: "text", text: "" });
-      at = gt + 1;
-    } else {
-      const end = nextTextEnd(gt + 1);
-      if (end < 0) {
+/**
+ * Text, tabs and breaks of a run in order, in one forward pass like the paragraphs. `each` gets a part's
+ * kind and, for text, the text and, for a break, its tag ("" for the others). One reader serves every
+ * run: a run makes no searchers and no record for each of its parts.
+ */
+class RunPartReader {
+  private readonly nextLt = new ForwardSearch("<");
+  private readonly nextGt = new ForwardSearch(">");
+  private readonly nextTextEnd = new ForwardSearch("</w:t>");
+
+  constructor(private readonly each: (kind: RunPartKind, value: string) => void) {}
+
+  read(content: string): void {
+    const { nextLt, nextGt, nextTextEnd, each } = this;
+    nextLt.reset(content);
+    nextGt.reset(content);
+    nextTextEnd.reset(content);
+    let at = 0;
+    for (;;) {
+      const lt = nextLt.next(at);
+      if (lt < 0) return;
+      const match = runPartTag(content, lt);
+      if (!match) {
         at = lt + 1;
         continue;
       }
-      each({ kind: "text", text: content.slice(gt + 1, end) });
-      at = end + "</w:t>".length;
+      const [open, kind] = match;
+      const gt = nextGt.next(lt + open.length);
+      if (gt < 0) return;
+      if (kind !== "t") {
+        each(kind, kind === "break" ? content.slice(lt, gt + 1) : "");
+        at = gt + 1;
+      } else if (gt > lt + open.length && content.charCodeAt(gt - 1) === 0x2f) {
+        each("text", "");
+        at = gt + 1;
+      } else {
+        const end = nextTextEnd.next(gt + 1);
+        if (end < 0) {
+          at = lt + 1;
+          continue;
+        }
+        each("text", content.slice(gt + 1, end));
+        at = end + "</w:t>".length;
+      }
     }
   }
 }
@@ -221,38 +245,53 @@ export function parseDocumentXml(xml: string): DocxParagraph[] {
 
 /** The paragraphs one by one, so that a caller can keep a smaller record of each instead. */
 export function* documentParagraphs(xml: string): Generator<DocxParagraph> {
-  for (const p of elementsIn(xml, "w:p")) {
-    const body = p.body ?? "";
-    // Most paragraphs of a long document have no properties of their own: not searched for then.
-    const propertiesMatch = body.includes("<w:pPr") ? firstElement(body, "w:pPr") : null;
-    const properties = propertiesMatch?.body ?? "";
-    const shared = properties === "" ? NO_PROPERTIES : paragraphProperties(properties);
-    const runsXml = propertiesMatch ? body.slice(0, propertiesMatch.start) + body.slice(propertiesMatch.end) : body;
-    const segments: string[] = [""];
-    const runs = new ElementReader(runsXml, "w:r");
-    for (let run = runs.next(); run !== null; run = runs.next()) {
-      const content = run.body ?? "";
-      const rPrEnd = content.indexOf("</w:rPr>");
-      const caps = rPrEnd >= 0 && switchedOn(content.slice(0, rPrEnd), "w:caps");
-      eachRunPart(content, (part) => {
-        if (part.kind === "text") {
-          const text = decodeEntities(part.text);
-          segments[segments.length - 1] += caps ? text.toUpperCase() : text;
-        } else if (part.kind === "tab") {
-          segments[segments.length - 1] += "\t";
-        } else if (part.kind === "break" && attribute(part.tag, "w:type") === "page") {
-          segments.push("");
-        } else {
-          segments[segments.length - 1] += "\n";
-        }
-      });
+  // The readers and the handler of run parts are made once for the whole document: a long document has
+  // millions of paragraphs, each of which would otherwise make its own and leave them as garbage.
+  let segments: string[] = [""];
+  let caps = false;
+  const parts = new RunPartReader((kind, value) => {
+    if (kind === "text") {
+      const text = decodeEntities(value);
+      segments[segments.length - 1] += caps ? text.toUpperCase() : text;
+    } else if (kind === "tab") {
+      segments[segments.length - 1] += "\t";
+    } else if (kind === "break" && attribute(value, "w:type") === "page") {
+      segments.push("");
+    } else {
+      segments[segments.length - 1] += "\n";
     }
-    for (let index = 0; index < segments.length; index++) {
+  });
+  const runs = new ElementReader("w:r");
+  const paragraphs = new ElementReader("w:p", xml);
+  while (paragraphs.next()) {
+    const body = paragraphs.body() ?? "";
+    // Most paragraphs of a long document have no properties of their own: not searched for then.
+    let properties = "";
+    let runsXml = body;
+    if (body.includes("<w:pPr")) {
+      const found = new ElementReader("w:pPr", body);
+      if (found.next()) {
+        properties = found.body() ?? "";
+        runsXml = body.slice(0, found.start) + body.slice(found.end);
+      }
+    }
+    const shared = properties === "" ? NO_PROPERTIES : paragraphProperties(properties);
+    segments = [""];
+    runs.reset(runsXml);
+    while (runs.next()) {
+      const content = runs.body() ?? "";
+      const rPrEnd = content.indexOf("</w:rPr>");
+      caps = rPrEnd >= 0 && switchedOn(content.slice(0, rPrEnd), "w:caps");
+      parts.read(content);
+    }
+    const pageBreakBefore = properties !== "" && switchedOn(properties, "w:pageBreakBefore");
+    const read = segments;
+    for (let index = 0; index < read.length; index++) {
       yield {
-        text: segments[index],
+        text: read[index],
         ...shared,
-        pageBreakBefore: index === 0 && properties !== "" && switchedOn(properties, "w:pageBreakBefore"),
-        pageBreakAfter: index < segments.length - 1,
+        pageBreakBefore: index === 0 && pageBreakBefore,
+        pageBreakAfter: index < read.length - 1,
       };
     }
   }

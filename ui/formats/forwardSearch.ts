@@ -15,3 +15,29 @@ export function nextFinder(text: string, needle: string): (at: number) => number
     return found;
   };
 }
+
+/**
+ * `nextFinder` as an object that can be set to another text: a reader that searches the short texts of
+ * a long document's millions of elements one after another makes no searcher for each of them.
+ */
+export class ForwardSearch {
+  private text = "";
+  private from = Number.POSITIVE_INFINITY;
+  private found = -1;
+
+  constructor(private readonly needle: string) {}
+
+  /** Searches `text` from now on, forgetting what was found in the one before. */
+  reset(text: string): void {
+    this.text = text;
+    this.from = Number.POSITIVE_INFINITY;
+    this.found = -1;
+  }
+
+  next(at: number): number {
+    if (at >= this.from && (this.found < 0 || at <= this.found)) return this.found;
+    this.from = at;
+    this.found = this.text.indexOf(this.needle, at);
+    return this.found;
+  }
+}

@@ -3,7 +3,9 @@ import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { FDX_PARSE_FAILED } from "./finalDraftReader";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
-import { importScriptFile, lazyImportModules, MAX_IMPORT_BYTES } from "./importScriptFile";
+import { WorkerTaskError } from "./blobWorker";
+import type { DocxConversion } from "./docxToFountain";
+import { importScriptFile, lazyImportModules, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES } from "./importScriptFile";
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY } from "./pdfImportTypes";
 import { imageOnlyPdf, LIBREOFFICE_TEST_MS, libreOfficeConvert, makeDocx } from "./testing/formatFixtures";
 
@@ -100,5 +102,36 @@ describe("importScriptFile conversions", () => {
     expect(await importScriptFile(file(letter, "Letter.docx"))).toEqual({
       content: "Dear Sam,\nSee you soon.\n", suggestedTitle: "Letter", summary: null, notice: IMPORT_MESSAGES.wordPlainNotice,
     });
+  }, 30_000);
+
+  it("takes a Word file's conversion from the worker as from the page, its refusals too, and converts in the page without one", async () => {
+    const letter = makeDocx([{ text: "Dear Sam," }, { text: "See you soon." }]);
+    const inPage = await importScriptFile(file(letter, "Letter.docx"));
+    const handed: Blob[] = [];
+    const word = await lazyImportModules.loadWord();
+    const apart = (convertApart: (file: Blob) => Promise<DocxConversion | null>) => ({
+      ...lazyImportModules,
+      loadWord: async () => ({
+        ...word,
+        convertApart: (f: Blob, options: { maxLength?: number }) => {
+          handed.push(f);
+          expect(options).toEqual({ maxLength: MAX_CONVERTED_BYTES });
+          return convertApart(f);
+        },
+      }),
+    });
+    const worker = apart(async (f) => word.docxToFountain(new Uint8Array(await f.arrayBuffer()), { maxLength: MAX_CONVERTED_BYTES }));
+    expect(await importScriptFile(file(letter, "Letter.docx"), { loaders: worker })).toEqual(inPage);
+    expect(await importScriptFile(file(letter, "Letter.docx"), { loaders: apart(async () => null) })).toEqual(inPage);
+    expect(handed).toHaveLength(2);
+    // The worker's errors come by name and code, as its classes do not cross over.
+    for (const [thrown, code, message] of [
+      [new WorkerTaskError("DocxTooLongError", "too long"), "converted_too_large", IMPORT_MESSAGES.convertedTooLarge],
+      [new WorkerTaskError("DocxImportError", "empty", "empty_document"), "empty_document", "empty"],
+      [new Error("The worker stopped."), "parse_failed", IMPORT_MESSAGES.wordParseFailed],
+    ] as const) {
+      const error = await failure(importScriptFile(file(letter, "Letter.docx"), { loaders: apart(() => Promise.reject(thrown)) }));
+      expect([error.code, error.message]).toEqual([code, message]);
+    }
   }, 30_000);
 });

@@ -26,6 +26,11 @@ export interface PdfImportModules {
 }
 
 export interface WordImportModules {
+  /**
+   * The file's conversion away from the page, in a worker whose memory goes when it ends; null where
+   * none can start. Without it, or without a worker, the file is converted in the page.
+   */
+  convertApart?(file: Blob, options: { maxLength?: number }): Promise<DocxConversion | null>;
   docxToFountain(bytes: Uint8Array, options?: { maxLength?: number }): DocxConversion;
   formatPdfImportSummary(summary: PdfImportSummary): string;
 }
@@ -41,8 +46,12 @@ export const lazyImportModules: ImportModuleLoaders = {
     return { extractPdfPages: extract.extractPdfPages, ...convert };
   },
   loadWord: async () => {
-    const [word, convert] = await Promise.all([import("./docxToFountain"), import("./pdfToFountain")]);
-    return { docxToFountain: word.docxToFountain, formatPdfImportSummary: convert.formatPdfImportSummary };
+    const [word, apart, convert] = await Promise.all([import("./docxToFountain"), import("./docxConvertInWorker"), import("./pdfToFountain")]);
+    return {
+      convertApart: apart.convertDocxInWorker,
+      docxToFountain: word.docxToFountain,
+      formatPdfImportSummary: convert.formatPdfImportSummary,
+    };
   },
 };
 
@@ -93,7 +102,11 @@ async function importPdf(bytes: Uint8Array, loaders: ImportModuleLoaders): Promi
   }
 }
 
-async function importWord(read: () => Promise<Uint8Array>, loaders: ImportModuleLoaders): Promise<Omit<ImportResult, "suggestedTitle">> {
+async function importWord(
+  file: Blob,
+  read: () => Promise<Uint8Array>,
+  loaders: ImportModuleLoaders,
+): Promise<Omit<ImportResult, "suggestedTitle">> {
   let modules: WordImportModules;
   try {
     modules = await loaders.loadWord();
@@ -102,8 +115,11 @@ async function importWord(read: () => Promise<Uint8Array>, loaders: ImportModule
     throw new ImportError(IMPORT_MESSAGES.wordLoaderFailed, "loader_failed", diagnosticsOf(error));
   }
   try {
-    // Read here and handed on: only the converter holds the bytes, and it lets them go once unzipped.
-    const { fountain, summary, mode } = modules.docxToFountain(await read(), { maxLength: MAX_CONVERTED_BYTES });
+    const options = { maxLength: MAX_CONVERTED_BYTES };
+    // In the page, read here and handed on: only the converter holds the bytes, and it lets them go
+    // once unzipped.
+    const { fountain, summary, mode } =
+      (await modules.convertApart?.(file, options)) ?? modules.docxToFountain(await read(), options);
     if (mode === "plain" || summary === null) return { content: fountain, summary: null, notice: IMPORT_MESSAGES.wordPlainNotice };
     return { content: fountain, summary, notice: modules.formatPdfImportSummary(summary) };
   } catch (error) {
@@ -142,7 +158,7 @@ export async function importScriptFile(
     case "pdf":
       return { suggestedTitle, ...(await importPdf(await bytes(), loaders)) };
     case "docx":
-      return { suggestedTitle, ...(await importWord(bytes, loaders)) };
+      return { suggestedTitle, ...(await importWord(file, bytes, loaders)) };
     case "fdx":
       // The bytes are let go once decoded: a large file is not held twice while it converts.
       return { content: await finalDraftText(utf8Text(await bytes())), suggestedTitle, summary: null, notice: null };

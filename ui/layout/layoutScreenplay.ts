@@ -34,7 +34,11 @@ function elementText(token: ScriptToken): string {
   return token.text ?? token.transition ?? (token as { shot?: string }).shot ?? "";
 }
 
-/** Wrapped lines of an element, each with the source line it came from, handed on one by one. */
+/**
+ * Wrapped lines of an element, each with the source line it came from, handed on one by one in the same
+ * run object, which `each` reads at once and does not keep (a paragraph may have a million lines: one
+ * object and closure for each would be garbage the page holds until it collects).
+ */
 function eachElementRun(
   token: ScriptToken,
   width: number,
@@ -44,18 +48,25 @@ function eachElementRun(
   upper: boolean,
   each: (run: LineRun) => void,
 ): void {
+  const run: LineRun = { text: "", x: 0, style, kind: "body", line: undefined, parts };
+  const first = token.source_line;
+  const place = (wrapped: string, line: number | undefined) => {
+    run.text = wrapped;
+    run.x = typeof x === "number" ? x : x(wrapped);
+    run.line = line;
+    each(run);
+  };
   eachCleanLine(elementText(token), (clean, offset) => {
-    const line = token.source_line === undefined ? undefined : token.source_line + offset;
+    const line = first === undefined ? undefined : first + offset;
     const text = upper ? clean.toUpperCase() : clean;
-    const run = (wrapped: string) => each({ text: wrapped, x: typeof x === "number" ? x : x(wrapped), style, kind: "body", line, parts });
-    if (fitsAsWritten(text, width)) run(text);
-    else for (const wrapped of wrapText(text, width)) run(wrapped);
+    if (fitsAsWritten(text, width)) place(text, line);
+    else for (const wrapped of wrapText(text, width)) place(wrapped, line);
   });
 }
 
 function elementRuns(token: ScriptToken, width: number, x: number | ((t: string) => number), style: LayoutStyle, parts: string[], upper: boolean): LineRun[] {
   const runs: LineRun[] = [];
-  eachElementRun(token, width, x, style, parts, upper, (run) => runs.push(run));
+  eachElementRun(token, width, x, style, parts, upper, (run) => runs.push({ ...run }));
   return runs;
 }
 

@@ -38,19 +38,21 @@ export function pageMapOfLayout(layout: ScreenplayLayout): PageMap {
   return { pageCount: layout.pageCount, scenePages: layout.scenePages, linePages: everyLine(recorded) };
 }
 
-/** The recorded pages with every line between them filled in: a line not printed is on the page above. */
-function everyLine(recorded: readonly number[]): number[] {
-  const linePages: number[] = [];
-  if (recorded.length > 0) {
-    let first = 0;
-    while (recorded[first] === undefined) first++;
-    let last = recorded[first];
-    for (let line = 0; line < recorded.length; line++) {
-      if (recorded[line] !== undefined) last = recorded[line];
-      linePages.push(line < first ? recorded[first] : last);
-    }
+/**
+ * The recorded pages with every line between them filled in: a line not printed is on the page above.
+ * Filled in place (the list is the caller's own, made for this): a script of a million lines is not
+ * copied into a second list of a million pages.
+ */
+function everyLine(recorded: number[]): number[] {
+  if (recorded.length === 0) return recorded;
+  let first = 0;
+  while (recorded[first] === undefined) first++;
+  let last = recorded[first];
+  for (let line = 0; line < recorded.length; line++) {
+    if (recorded[line] !== undefined) last = recorded[line];
+    else recorded[line] = last;
   }
-  return linePages;
+  return recorded;
 }
 
 export function pageAtLine(linePages: number[], line: number): number | null {

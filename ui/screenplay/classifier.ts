@@ -97,7 +97,8 @@ export function couldStartCue(lineText: string, previousLineBlank: boolean): boo
 
 /** Tabs become single spaces and trailing white space goes, as every test below expects. */
 function prepareLine(line: string): string {
-  return line.replace(/\t/g, " ").trimEnd();
+  // Most lines hold no tab: the replacement is skipped rather than run to give the line back.
+  return (line.includes("\t") ? line.replace(/\t/g, " ") : line).trimEnd();
 }
 
 function decide(line: string, state: LineClassifierState): LineKind {

@@ -15,7 +15,8 @@ function messageOf(error: unknown): string {
 }
 
 export function parseScreenplay(text: string): ParsedScreenplay {
-  if (text.trim() === "") return { tokens: [], scenes: [], error: null };
+  // Tested without trimming: a trimmed copy of a long text would be garbage at once.
+  if (!/\S/.test(text)) return { tokens: [], scenes: [], error: null };
   const lines = splitLines(text);
   // Each stage's list of a line's worth of values is let go before the next stage makes its own: a
   // script of a million lines would otherwise hold them all at once.
