@@ -22,6 +22,7 @@
 #include "platform/application.hpp"
 #include "platform/gio_opener.hpp"
 #include "platform/gtk_dialogs.hpp"
+#include "platform/page_timing_script.hpp"
 
 namespace qf::lib {
 namespace {
@@ -70,16 +71,6 @@ std::expected<config::AppContext, std::string> build_context(config::EmbeddedAss
   return std::move(*job.result);
 }
 
-// What the page itself recorded of its load, as JSON: when its first script ran, its time origin and
-// the navigation's and each resource's moments (ms after the origin), for the start-up breakdown.
-constexpr const char* page_timing_script = R"((() => {
-  const nav = performance.getEntriesByType("navigation")[0];
-  const pick = (e) => e && { name: e.name, start: e.startTime, requestStart: e.requestStart,
-    responseStart: e.responseStart, responseEnd: e.responseEnd, domInteractive: e.domInteractive };
-  return JSON.stringify({ firstScriptAt: window.__qfFirstScriptAt ?? null, origin: performance.timeOrigin,
-    navigation: pick(nav) ?? null, resources: performance.getEntriesByType("resource").map(pick) });
-})())";
-
 void print_start_up(platform::Application& app, const std::string& first_script_at,
                     const std::shared_ptr<platform::StartupMarks>& marks) {
   if (!marks) {
@@ -96,7 +87,7 @@ void print_start_up(platform::Application& app, const std::string& first_script_
     std::fflush(stdout);
   };
   if (!window) return print(std::unexpected("the window is closed"));
-  window->evaluate_javascript(page_timing_script, std::move(print));
+  window->evaluate_javascript(platform::page_timing_script, std::move(print));
 }
 
 // Test builds: polls the page until its first script has run and prints the moment (ms since

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/page_timing_script.hpp"
+
 namespace {
 
 struct Bare {
@@ -27,14 +29,6 @@ struct Bare {
     marks += line;
   }
 };
-
-constexpr const char* page_timing_script = R"((() => {
-  const nav = performance.getEntriesByType("navigation")[0];
-  const pick = (e) => e && { name: e.name, start: e.startTime, requestStart: e.requestStart,
-    responseStart: e.responseStart, responseEnd: e.responseEnd, domInteractive: e.domInteractive };
-  return JSON.stringify({ firstScriptAt: window.__qfFirstScriptAt ?? null, origin: performance.timeOrigin,
-    navigation: pick(nav) ?? null, resources: performance.getEntriesByType("resource").map(pick) });
-})())";
 
 constexpr const char* page =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>bare</title></head><body>"
@@ -55,7 +49,7 @@ void report(Bare* bare, const char* first_script_at) {
     std::string at;
   };
   webkit_web_view_evaluate_javascript(
-      bare->view, page_timing_script, -1, nullptr, nullptr, nullptr,
+      bare->view, qf::platform::page_timing_script, -1, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* report = static_cast<Report*>(data);
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);

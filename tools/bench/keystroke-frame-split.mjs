@@ -10,7 +10,8 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
+import { startDisplay } from "../../e2e/lib/launcher.mjs";
+import { launchWithScriptOpened } from "./openedScript.mjs";
 import { generateLongScript } from "./editor-script.mjs";
 
 const args = process.argv.slice(2);
@@ -83,23 +84,8 @@ writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + 
 const { display, stop } = await startDisplay();
 try {
   console.log(`load average ${loadavg()[0].toFixed(1)}; ${rounds} rounds of ${keys} keys per style sheet`);
-  const app = await launchApp({ display, program, env: { QF_TEST_DIALOGS: answers } });
+  const app = await launchWithScriptOpened({ display, program, answers, length: script.length });
   try {
-    await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
-    await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
-      timeoutMs: 20000,
-      what: "the workspace",
-    });
-    await new Promise((r) => setTimeout(r, 1000));
-    await app.driver.execute(`const bar = document.querySelector('[role="menubar"]');
-      [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === "File").click();
-      [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === "Open…").click();`);
-    await waitFor(() => app.driver.execute(`return document.querySelector(".cm-content").cmTile.root.view.state.doc.length === arguments[0]`, [script.length]), {
-      timeoutMs: 30000,
-      what: "the opened script",
-    });
-    // Let the scene list and the parse catch up with the opened script.
-    await new Promise((r) => setTimeout(r, 2500));
     const scenes = await app.driver.execute(`return document.querySelectorAll(".writer-scene-list li").length`);
     await app.driver.setTimeouts({ script: 900000 });
     const result = await app.driver.executeAsync(

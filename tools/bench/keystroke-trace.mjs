@@ -16,7 +16,8 @@ import { execFileSync } from "node:child_process";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { DEV_PAGE_DIR, openMiniBrowser, serveDevPage } from "../../e2e/editor-browser-page.mjs";
-import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
+import { startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
+import { launchWithScriptOpened } from "./openedScript.mjs";
 import { generateLongScript } from "./editor-script.mjs";
 
 const args = process.argv.slice(2);
@@ -147,23 +148,8 @@ const answers = join(work, "answers.jsonl");
 writeFileSync(answers, JSON.stringify({ answer: scriptPath, expect: "open" }) + "\n");
 
 async function inProgram(display) {
-  const app = await launchApp({ display, program, env: { QF_TEST_DIALOGS: answers } });
+  const app = await launchWithScriptOpened({ display, program, answers, length: script.length });
   try {
-    await app.driver.command("POST", "/window/rect", { width: 1280, height: 860 }).catch(() => {});
-    await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"]') !== null && document.querySelector(".cm-content") !== null`), {
-      timeoutMs: 20000,
-      what: "the workspace",
-    });
-    await new Promise((r) => setTimeout(r, 1000));
-    await app.driver.execute(`const bar = document.querySelector('[role="menubar"]');
-      [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === "File").click();
-      [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === "Open…").click();`);
-    await waitFor(() => app.driver.execute(`return document.querySelector(".cm-content").cmTile.root.view.state.doc.length === arguments[0]`, [script.length]), {
-      timeoutMs: 30000,
-      what: "the opened script",
-    });
-    // Let the scene list and the parse catch up with the opened script.
-    await new Promise((r) => setTimeout(r, 2500));
     return await typed(app.driver, "the program");
   } finally {
     await app.close();
