@@ -46,7 +46,10 @@ describe("writing sprints in the real program", () => {
         x.display,
         async (app) => {
           await panelShows(app, "popcorn");
-          assert.equal(await app.driver.execute('return document.querySelectorAll("[data-testid=sprint-popcorn-pot]").length'), 1);
+          // The drawing's module loads as the panel shows it.
+          await waitFor(async () => (await app.driver.execute('return document.querySelectorAll("[data-testid=sprint-popcorn-pot]").length')) === 1, {
+            what: "the popcorn drawing",
+          });
         },
         { dataHome },
       );

@@ -29,11 +29,11 @@ export interface SprintAppearance {
   finaleOrigin?: { x: number; y: number };
 }
 
-// The drawings and finales load after the first paint (the panel starts as "classic", which has none);
-// a drawing draws nothing until then, a finale that is due loads at once.
+// The drawings and finales are kept out of the start-up script ("classic", the first appearance, has
+// none). A drawing or a finale that is shown loads at once, a stored appearance's drawing at start too.
 const drawings = () => import("./sprintDrawings");
 const drawing = (name: "FuseBomb" | "PopcornPot" | "TalentSet") =>
-  lazyPart<SprintDisplayProps>(() => drawings().then((m) => m[name]), { name: `the sprint drawing ${name}` });
+  lazyPart<SprintDisplayProps>(() => drawings().then((m) => m[name]), { name: `the sprint drawing ${name}`, neededNow: () => true });
 const finale = (name: "FuseFinale" | "PopcornFinale" | "TalentFinale") =>
   lazyPart<SprintFinaleProps>(() => drawings().then((m) => m[name]), { name: `the sprint finale ${name}`, neededNow: () => true });
 const LAZY_PARTS = {
