@@ -99,17 +99,17 @@ export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspace
 
 const Editor = memo(ScreenplayEditor);
 const Toolbar = memo(WorkspaceToolbar);
-// What the first paint does not show loads after it: the help dialog when asked for, the sheets behind
-// their modes.
+// What the first paint does not show loads after it: the help dialog when asked for, the sheets (one
+// module for both) behind their modes.
 const helpDialog = lazyPart(() => import("./HelpDialog").then((m) => m.HelpDialog), {
   name: "the help dialog",
   neededNow: (props) => props.topic != null,
 });
-const castSheet = lazyPart(() => import("./sheets/CastSheet").then((m) => m.CastSheet), {
+const castSheet = lazyPart(() => import("./sheets").then((m) => m.CastSheet), {
   name: "the cast sheet",
   neededNow: (props) => props.isActive,
 });
-const locationsSheet = lazyPart(() => import("./sheets/LocationsSheet").then((m) => m.LocationsSheet), {
+const locationsSheet = lazyPart(() => import("./sheets").then((m) => m.LocationsSheet), {
   name: "the locations sheet",
   neededNow: () => true,
 });
