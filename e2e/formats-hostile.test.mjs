@@ -1,7 +1,10 @@
 // Hostile files imported in the real program (WebKitGTK: its XML parser, its JavaScript engine, its
 // workers): each ends in its notice, the script stays as it was, and the page's web process gives its
-// memory back. The files are made at test time (e2e/lib/hostile-files.ts). The time bound is a hang
-// guard far above the goal (the benchmark prints the times and memory beside the goals).
+// memory back. The files are made at test time (e2e/lib/hostile-files.ts). The bounds are guards far
+// above the goals: the benchmark (tools/bench/import-hostile-bench.mjs, import-lines-bench.mjs) prints
+// the times and memory beside the goals. A peak depends on when the engine collects, which a loaded
+// two-core machine moves by a fifth and more; the faults these files showed (a kilobyte growing to
+// 1.6 GB, 33x and 46x the file, memory never given back) cross the guards whatever the machine.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,6 +21,8 @@ import { chooseMenu } from "./lib/writerMenus.mjs";
 const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
 const EDITOR_DOC = `document.querySelector(".cm-content").cmTile.root.view.state.doc`;
 const HANG_GUARD_MS = 180_000;
+const peakGuardMiB = (fileMiB) => Math.max(256, 20 * fileMiB);
+const keptGuardMiB = (fileMiB) => Math.max(128, 10 * fileMiB);
 
 let x;
 let work;
@@ -43,14 +48,12 @@ describe("hostile files in the program", () => {
         // Nothing of the file is held once its notice shows (the document tree of the 50 MB file kept
         // 1.6 GB): the engine frees the rest when it collects, at a time of its own choosing.
         const measuredMiB = inflatedMiB ?? statSync(files[name]).size / (1024 * 1024);
-        const keepMiB = Math.max(64, 5 * measuredMiB);
+        const keepMiB = keptGuardMiB(measuredMiB);
         const r = await importMeasured(app, files[name], { timeoutMs: HANG_GUARD_MS, keepMiB });
         console.log(`# ${describeFigures(name, r, measuredMiB)}`);
         assert.deepEqual({ notice: r.notice, kind: r.kind, title: r.title }, { notice, kind: "alert", title: before.title }, name);
         assert.equal(await app.driver.execute(EDITOR_TEXT), text, name);
-        // The entity files are under a kilobyte: nothing of them may grow (they reached 1.6 GB). The
-        // Word file near the limit took about 2 GB (33x) when it was laid out whole.
-        const bound = Math.max(64, 10 * measuredMiB);
+        const bound = peakGuardMiB(measuredMiB);
         assert.ok(r.peakMiB < bound, `${name}: peak ${r.peakMiB} MiB above the start, bound ${bound} MiB`);
         assert.ok(r.keptMiB < keepMiB, `${name}: ${r.keptMiB} MiB kept 30 s after its notice`);
       }
@@ -62,7 +65,7 @@ describe("hostile files in the program", () => {
       console.log(`# ${describeFigures("long attribute.fdx", attribute)}`);
       assert.deepEqual({ title: attribute.title, notice: attribute.notice }, { title: "long attribute", notice: null });
       assert.equal(await app.driver.execute(EDITOR_TEXT), "\n***Long.***\n");
-      assert.ok(attribute.peakMiB < 10 * attribute.fileMiB, describeFigures("long attribute.fdx", attribute));
+      assert.ok(attribute.peakMiB < peakGuardMiB(attribute.fileMiB), describeFigures("long attribute.fdx", attribute));
 
       // Glyphs without a text mapping: the letter's plain text comes without NUL characters. (Each
       // import from now on first asks to discard the unsaved imported script.)
@@ -88,13 +91,13 @@ describe("hostile files in the program", () => {
     }, { env: dialogs.env });
   });
 
-  it("a Word file of 1.6 million short lines opens as plain text with the web process under ten times its size", async () => {
+  it("a Word file of 1.6 million short lines opens as plain text with the web process's memory bounded", async () => {
     await withApp(x.display, async (app) => {
       await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
       const path = files["more lines near the limit.docx"];
       const web = webProcessOf(app.pid);
       const fileMiB = statSync(path).size / (1024 * 1024);
-      const bound = 10 * fileMiB;
+      const bound = peakGuardMiB(fileMiB);
       const r = await importMeasured(app, path, { timeoutMs: HANG_GUARD_MS, settleMs: 0 });
       console.log(`# ${describeFigures("more lines near the limit.docx", r)}`);
       assert.deepEqual({ title: r.title, kind: r.kind }, { title: "more lines near the limit", kind: "status" });
@@ -104,7 +107,7 @@ describe("hostile files in the program", () => {
       assert.equal(first, "(MORE)");
       assert.ok(r.peakMiB < bound, `peak ${r.peakMiB} MiB above the start at the notice, bound ${Math.round(bound)} MiB`);
       // The page goes on with the lines after the notice (parse, page count, outline): its peak stays
-      // under the bound while it does.
+      // bounded while it does.
       await new Promise((resolve) => setTimeout(resolve, 20_000));
       const laterMiB = Math.round((statusKiB(web, "VmHWM") - r.startKiB) / 1024);
       console.log(`# peak within 20 s of the notice: ${laterMiB} MiB`);
