@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { ModalDialog } from "../dialogs/ModalDialog";
 import { dangerStyle, DraftLine, DraftListStatus, primaryStyle, useDraftList } from "./dialogParts";
 import { SITE_HOST } from "../config/siteHost";
@@ -23,15 +23,20 @@ export function LinkDraftDialog({ open, onClose, fileName, suggestedTitle, worki
   const [title, setTitle] = useState(suggestedTitle);
   const [chosen, setChosen] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [wasOpen, setWasOpen] = useState(open);
 
-  useEffect(() => {
-    if (!open) return;
-    setMode("new");
-    setTitle(suggestedTitle);
-    setChosen(null);
-    setError(null);
-    // Reset only when the dialog opens; later title suggestions must not overwrite what the writer typed.
-  }, [open]);
+  // Reset while rendering the opening, not in an effect after it: the dialog's first frame, and a press
+  // made before an effect would run, already hold this script's title. Only the opening resets; later
+  // title suggestions must not overwrite what the writer typed.
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) {
+      setMode("new");
+      setTitle(suggestedTitle);
+      setChosen(null);
+      setError(null);
+    }
+  }
 
   const ready = !working && (mode === "new" ? title.trim() !== "" : chosen !== null);
   const submit = async () => {

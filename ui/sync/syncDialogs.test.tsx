@@ -110,6 +110,27 @@ describe("LinkDraftDialog", () => {
     await flush();
     expect(linkExisting).toHaveBeenCalledWith("a");
   });
+
+  it("takes the title suggested when it opens, keeps what the writer typed, and starts afresh at the next opening", async () => {
+    const linkNew = vi.fn(async () => ({ ok: true as const, conflict: false }));
+    const dialog = (open: boolean, suggestedTitle: string) => (
+      <LinkDraftDialog open={open} onClose={() => undefined} fileName="a.fountain" suggestedTitle={suggestedTitle} working={false}
+        listDrafts={async () => []} linkNew={linkNew} linkExisting={async () => ({ ok: true as const, conflict: false })} />
+    );
+    const field = () => screen.getByLabelText(/Draft title/) as HTMLInputElement;
+    const { rerender } = render(dialog(false, "Untitled"));
+    rerender(dialog(true, "Night Shift"));
+    expect(field().value).toBe("Night Shift");
+    fireEvent.change(field(), { target: { value: "Day Shift" } });
+    rerender(dialog(true, "Night Shift, Revised"));
+    expect(field().value).toBe("Day Shift");
+    rerender(dialog(false, "Night Shift, Revised"));
+    rerender(dialog(true, "Night Shift, Revised"));
+    expect(field().value).toBe("Night Shift, Revised");
+    fireEvent.click(screen.getByText("Put on QuillFrame"));
+    await flush();
+    expect(linkNew).toHaveBeenCalledWith("Night Shift, Revised");
+  });
 });
 
 describe("SyncConflictDialog and SyncDetailsDialog", () => {
