@@ -11,7 +11,7 @@ import {
   type Text,
 } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
-import { classifyDocumentLine, createLineState, isLoneCueLine, type LineKind } from "./textModel";
+import { classifyDocumentLine, createLineState, isLoneCueLine, type LineClassifierState, type LineKind } from "./textModel";
 
 export const LINE_KIND_CLASSES: Record<LineKind, string> = {
   "scene-heading": "cm-scene-heading",
@@ -29,13 +29,26 @@ export const LINE_KIND_CLASSES: Record<LineKind, string> = {
 };
 
 /**
- * The classification of every line (0-based): its kind and whether a boneyard is still open after it.
- * Together they are the classifier state each line leaves, so a pass can restart at any line.
+ * The classification of every line (0-based): its kind and what is still open after it (a boneyard, a
+ * note). Together they are the classifier state each line leaves, so a pass can restart at any line.
  */
 export interface LineClassification {
   /** Replaced by a new list only when a kind changes. */
   readonly kinds: readonly LineKind[];
-  readonly boneyardOpen: readonly boolean[];
+  /** Per line, `carriedOf` the state it leaves. */
+  readonly carried: readonly number[];
+}
+
+const BONEYARD_OPEN = 1;
+const NOTE_OPEN = 2;
+
+/** What the classifier carries past a line besides its kind, as one number. */
+function carriedOf(state: LineClassifierState): number {
+  return (state.insideBoneyard ? BONEYARD_OPEN : 0) | (state.insideNote ? NOTE_OPEN : 0);
+}
+
+function stateAfter(kind: LineKind, carried: number): LineClassifierState {
+  return { previousKind: kind, insideBoneyard: (carried & BONEYARD_OPEN) !== 0, insideNote: (carried & NOTE_OPEN) !== 0 };
 }
 
 /**
@@ -92,12 +105,12 @@ function classifyAll(doc: Text, cursorLine: number): LineClassification {
   const lineAt = (index: number) => lines[index];
   const state = createLineState();
   const kinds: LineKind[] = new Array(lines.length);
-  const boneyardOpen: boolean[] = new Array(lines.length);
+  const carried: number[] = new Array(lines.length);
   for (let i = 0; i < lines.length; i++) {
     kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
-    boneyardOpen[i] = state.insideBoneyard;
+    carried[i] = carriedOf(state);
   }
-  return { kinds, boneyardOpen };
+  return { kinds, carried };
 }
 
 /**
@@ -126,19 +139,17 @@ function reclassifyChange(
   const lastOld = oldDoc.lineAt(toA).number - 1;
   const lastNew = newDoc.lineAt(toB).number - 1;
   const shift = lastNew - lastOld;
-  let { kinds, boneyardOpen } = old;
+  let { kinds, carried } = old;
   if (shift !== 0) {
     // The changed lines get placeholders; they are reclassified below before anything reads them.
     const added = lastNew - first + 1;
     kinds = kinds.slice(0, first).concat(new Array<LineKind>(added).fill("empty"), kinds.slice(lastOld + 1));
-    boneyardOpen = boneyardOpen
-      .slice(0, first)
-      .concat(new Array<boolean>(added).fill(false), boneyardOpen.slice(lastOld + 1));
+    carried = carried.slice(0, first).concat(new Array<number>(added).fill(0), carried.slice(lastOld + 1));
   }
   // The old cursor line at its new number (a line inside the change is reclassified anyway).
   const movedCursor = previousCursorLine < first ? previousCursorLine : previousCursorLine + shift;
   return reclassify(
-    { kinds, boneyardOpen },
+    { kinds, carried },
     newDoc,
     cursorLine,
     [
@@ -168,9 +179,9 @@ function reclassify(
     .filter(([from, to]) => from <= to)
     .sort((a, b) => a[0] - b[0]);
   let kinds = stored.kinds;
-  let boneyardOpen = stored.boneyardOpen;
+  let carried = stored.carried;
   let kindsCopied = owned;
-  let boneyardCopied = owned;
+  let carriedCopied = owned;
   const lineAt = (index: number) => (index >= 0 && index < count ? doc.line(index + 1).text : undefined);
 
   let next = 0;
@@ -179,28 +190,29 @@ function reclassify(
     let [line, until] = pending[next++];
     if (line <= done) line = done + 1;
     if (line > until) continue;
-    const state = line === 0 ? createLineState() : { previousKind: kinds[line - 1], insideBoneyard: boneyardOpen[line - 1] };
+    const state = line === 0 ? createLineState() : stateAfter(kinds[line - 1], carried[line - 1]);
     for (; line < count; line++) {
       // A later range reached by this pass joins it.
       while (next < pending.length && pending[next][0] <= line + 1) until = Math.max(until, pending[next++][1]);
       const kind = classifyDocumentLine(lineAt, line, state, cursorLine);
-      const same = kind === kinds[line] && state.insideBoneyard === boneyardOpen[line];
+      const leaves = carriedOf(state);
+      const same = kind === kinds[line] && leaves === carried[line];
       if (kind !== kinds[line]) {
         if (!kindsCopied) kinds = kinds.slice();
         kindsCopied = true;
         (kinds as LineKind[])[line] = kind;
       }
-      if (state.insideBoneyard !== boneyardOpen[line]) {
-        if (!boneyardCopied) boneyardOpen = boneyardOpen.slice();
-        boneyardCopied = true;
-        (boneyardOpen as boolean[])[line] = state.insideBoneyard;
+      if (leaves !== carried[line]) {
+        if (!carriedCopied) carried = carried.slice();
+        carriedCopied = true;
+        (carried as number[])[line] = leaves;
       }
       if (same && line >= until) break;
     }
     done = line;
   }
-  if (!owned && kinds === stored.kinds && boneyardOpen === stored.boneyardOpen) return stored;
-  return { kinds, boneyardOpen };
+  if (!owned && kinds === stored.kinds && carried === stored.carried) return stored;
+  return { kinds, carried };
 }
 
 const lineDecorations = Object.fromEntries(

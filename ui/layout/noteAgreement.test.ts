@@ -31,7 +31,7 @@ describe("notes and empty lines", { timeout: 60_000 }, () => {
     [
       "a note over lines with no empty line between",
       "She waits.\n[[call\nthe agent]]\nHe runs.",
-      ["action", "note", "action", "action"],
+      ["action", "note", "note", "action"],
       ["She waits.", "", "", "He runs."],
       ["She waits.\nHe runs."],
     ],
@@ -43,10 +43,11 @@ describe("notes and empty lines", { timeout: 60_000 }, () => {
     expect(words(paragraphsOf(fountainToFinalDraft(text).xml))).toEqual(words(prints));
   });
 
-  it("keeps an empty line of a speech between a note's brackets apart", async () => {
-    // Two blanks keep the speech going for the tokenizer, but the line is empty: the brackets do not pair.
+  it("keeps a line of blanks of a speech inside a note's brackets", async () => {
+    // Two blanks keep the speech and the note going: a line of blanks is no empty line.
     const text = "JOHN\nHi [[call the agent\n  \nabout the fee]] there.";
-    expect((await printed(text)).words).toEqual(wordsOf("JOHN Hi [[call the agent about the fee]] there."));
-    expect(paragraphsOf(fountainToFinalDraft(text).xml)).toEqual(["JOHN", "Hi [[call the agent\n\nabout the fee]] there."]);
+    expect(classifyDocument(splitLines(text))).toEqual(["character", "dialogue", "dialogue", "dialogue"]);
+    expect((await printed(text)).words).toEqual(wordsOf("JOHN Hi there."));
+    expect(paragraphsOf(fountainToFinalDraft(text).xml)).toEqual(["JOHN", "Hi  there."]);
   });
 });

@@ -18,6 +18,8 @@ export type LineKind =
 export interface LineClassifierState {
   previousKind: LineKind;
   insideBoneyard: boolean;
+  /** A note opened by a line that starts with "[[" is still open: the lines below belong to it. */
+  insideNote: boolean;
 }
 
 export const SCENE_HEADING_PATTERN =
@@ -30,7 +32,13 @@ const TO_ENDING_PATTERN = /^\s*.+ TO:\s*$/;
 const FORCED_TRANSITION_PATTERN = /^>(?!.*<\s*$)\s*\S/;
 const PARENTHETICAL_PATTERN = /^\s*\([^)]*\)\s*$/;
 export const FORCED_CHARACTER_PATTERN = /^@(?!\s*\^\s*$)\S/;
-export const CUE_CHARACTERS_PATTERN = /^[A-Z0-9 .,'()\-"]+$/;
+/**
+ * The characters of a cue's name. Capitals of any alphabet ("RENÉE"), a curly apostrophe as word
+ * processors type it ("O’BRIEN") and "&" for a joint cue ("JOHN & MARY") are as much a writer's cue as the
+ * plain capitals: the tokenizer reads them as cues too, and the cast credits both names of a joint cue.
+ */
+export const CUE_CHARACTERS_PATTERN = /^[\p{Lu}0-9 .,'\u2019()\-"&]+$/u;
+
 
 /** Starts of headings and transitions a writer may be in the middle of typing. */
 export const TYPING_KEYWORDS: readonly string[] = [
@@ -51,7 +59,7 @@ export const TYPING_KEYWORDS: readonly string[] = [
 ];
 
 export function createLineState(previousKind: LineKind = "empty"): LineClassifierState {
-  return { previousKind, insideBoneyard: false };
+  return { previousKind, insideBoneyard: false, insideNote: false };
 }
 
 /** Cuts a trailing dual-dialogue marker "^" (and the blanks before it) from a cue. */
@@ -76,9 +84,36 @@ export function countCapitals(text: string): number {
   return count;
 }
 
+/**
+ * A name in capitals, with any extensions in parentheses after it. The extensions may be in lower case
+ * ("HANS (on the radio)"): writers type them so daily, and the tokenizer reads such a line as a cue.
+ */
 export function looksLikeCue(text: string): boolean {
-  const name = splitDualMarker(text).text;
+  const whole = splitDualMarker(text).text;
+  // Each parenthesised extension at the end ("(V.O.)", "(on the radio)", "(CONT’D)") comes off in turn;
+  // `end` moves back over them without copying the line.
+  let end = whole.length;
+  while (end > 0 && whole.charCodeAt(end - 1) === 41 /* ) */) {
+    const open = whole.lastIndexOf("(", end - 1);
+    if (open < 0 || whole.indexOf(")", open) !== end - 1) break;
+    let cut = open;
+    while (cut > 0 && /\s/.test(whole[cut - 1])) cut--;
+    if (cut === 0) break;
+    end = cut;
+  }
+  const name = end === whole.length ? whole : whole.slice(0, end);
   return name.length > 0 && CUE_CHARACTERS_PATTERN.test(name) && name === name.toUpperCase();
+}
+
+/**
+ * Whether a note is still open after a note line: the line leaves a "[[" that no "]]" closes after it.
+ * `open` says whether the note was open before the line.
+ */
+export function leavesNoteOpen(line: string, open: boolean): boolean {
+  const lastOpen = line.lastIndexOf("[[");
+  const lastClose = line.lastIndexOf("]]");
+  if (lastOpen < 0) return open && lastClose < 0;
+  return lastClose < lastOpen + 2;
 }
 
 /** A line `classifyDocument` reads as a cue only while the cursor is near it (tabs are blanks, as there). */
@@ -101,7 +136,8 @@ function prepareLine(line: string): string {
   return (line.includes("\t") ? line.replace(/\t/g, " ") : line).trimEnd();
 }
 
-function decide(line: string, state: LineClassifierState): LineKind {
+/** `empty`: the line as written holds nothing at all (a line of blanks is not empty). */
+function decide(line: string, state: LineClassifierState, empty: boolean): LineKind {
   const trimmed = line.trim();
   const left = line.trimStart();
 
@@ -111,13 +147,27 @@ function decide(line: string, state: LineClassifierState): LineKind {
   }
   if (left.startsWith("/*")) {
     state.insideBoneyard = left.indexOf("*/", 2) < 0;
+    state.insideNote = false;
     return "boneyard";
   }
+  if (state.insideNote) {
+    // A note ends at an empty line, but goes on over a line of blanks: that is how Fountain keeps a
+    // blank line inside a note. Every line of an open note is the note's, so none of it prints.
+    if (empty) {
+      state.insideNote = false;
+      return "empty";
+    }
+    state.insideNote = leavesNoteOpen(line, true);
+    return "note";
+  }
+  const previous = state.previousKind;
+  // A line of blanks inside a speech keeps the speech going (Fountain's blank line within dialogue);
+  // directly under a cue it does not, as the cue then has no speech.
+  if (trimmed === "" && !empty && (previous === "parenthetical" || previous === "dialogue")) return "dialogue";
   if (trimmed === "") return "empty";
   if (PARENTHETICAL_PATTERN.test(trimmed)) return "parenthetical";
   if (left.startsWith("~")) return "lyrics";
 
-  const previous = state.previousKind;
   if (previous === "character" || previous === "parenthetical" || previous === "dialogue") return "dialogue";
   if (left.startsWith("!") && !TO_ENDING_PATTERN.test(left)) return "action";
   if (SCENE_HEADING_PATTERN.test(left) || (previous === "empty" && FORCED_HEADING_PATTERN.test(left))) {
@@ -132,7 +182,11 @@ function decide(line: string, state: LineClassifierState): LineKind {
   }
   if (left.startsWith("#")) return "section";
   if (left.startsWith("=")) return "synopsis";
-  if (left.startsWith("[[") || left.startsWith("//") || left.startsWith("note:")) return "note";
+  if (left.startsWith("[[")) {
+    state.insideNote = leavesNoteOpen(left, false);
+    return "note";
+  }
+  if (left.startsWith("//") || left.startsWith("note:")) return "note";
   if (previous === "empty" && FORCED_CHARACTER_PATTERN.test(trimmed)) return "character";
   if (looksLikeCue(trimmed)) return "character";
   return "action";
@@ -140,7 +194,7 @@ function decide(line: string, state: LineClassifierState): LineKind {
 
 /** Classifies one line from the state the line before it left; updates that state. */
 export function classifyLine(line: string, state: LineClassifierState): LineKind {
-  const kind = decide(prepareLine(line), state);
+  const kind = decide(prepareLine(line), state, line === "");
   state.previousKind = kind;
   return kind;
 }

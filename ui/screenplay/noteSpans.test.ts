@@ -6,7 +6,7 @@ describe("noteSpans", () => {
     ["a note inside a line", "a [[b]] c", "a  c"],
     ["a note over lines", "a [[b\nc]] d", "a  d"],
     ["no note over an empty line", "a [[b\n\nc]] d", "a [[b\n\nc]] d"],
-    ["no note over a line of blanks", "a [[b\n \t\nc]] d", "a [[b\n \t\nc]] d"],
+    ["a note over a line of blanks", "a [[b\n \t\nc]] d", "a  d"],
     ["a later note in the next paragraph", "a [[b\n\nc [[d]] e", "a [[b\n\nc  e"],
     ["each opening takes the first closing", "[[a [[b]] c]]", " c]]"],
     ["an opening never closed", "a [[b", "a [[b"],

@@ -14,7 +14,8 @@ afterEach(() => {
 describe("prepareForTokenizer", () => {
   const cases: Array<[string, string[], string[]]> = [
     ["blank line after a heading followed by action", ["INT. KITCHEN - NIGHT", "She enters."], ["INT. KITCHEN - NIGHT", "", "She enters."]],
-    ["blank line between a heading and a parenthetical", ["INT. KITCHEN - NIGHT", "(beat)"], ["INT. KITCHEN - NIGHT", "", "(beat)"]],
+    // The added cue is dropped again after tokenizing: the parenthetical is a speech without a cue.
+    ["a parenthetical under a heading opens a speech", ["INT. KITCHEN - NIGHT", "(beat)"], ["INT. KITCHEN - NIGHT", "", "@\uFDD3", "(beat)"]],
     ["blank line between a heading and a cue", ["INT. KITCHEN - NIGHT", "JOHN", "Hi."], ["INT. KITCHEN - NIGHT", "", "JOHN", "Hi."]],
     ["blank line between two headings", ["INT. A - DAY", "EXT. B - NIGHT"], ["INT. A - DAY", "", "EXT. B - NIGHT"]],
     ["blank line after a forced heading", [".CAFE", "She waits."], [".CAFE", "", "She waits."]],
@@ -26,7 +27,7 @@ describe("prepareForTokenizer", () => {
     ["nothing before a heading inside a speech", ["JOHN", "Hi.", "INT. HOUSE - DAY", "Bye."], ["JOHN", "Hi.", "INT. HOUSE - DAY", "Bye."]],
     ["blank line before a cue under action", ["Mary waves.", "JOHN", "Hi."], ["Mary waves.", "", "JOHN", "Hi."]],
     ["nothing before shouted dialogue", ["JOHN", "(quietly)", "NO WAY!"], ["JOHN", "(quietly)", "NO WAY!"]],
-    ["nothing before sung lines", ["She hums.", "~LA LA"], ["She hums.", "~LA LA"]],
+    ["blank line before sung lines under action", ["She hums.", "~LA LA"], ["She hums.", "", "~LA LA"]],
     [
       "nothing inside a title page with indented values",
       ["Title:", "    THE NIGHT SHIFT", "Author: Jane Doe", "", "Mary waves.", "JOHN", "Hi."],
@@ -108,7 +109,8 @@ describe("parseScreenplay", () => {
       { type: "lyrics", text: "Oh coffee\nmy friend", source_line: 1 },
       { type: "character", text: "MARY", source_line: 4 },
       { type: "lyrics", text: "La", source_line: 5 },
-      { type: "dialogue", text: "She stops.", source_line: 6 },
+      // The editor ends the speech at its sung lines.
+      { type: "action", text: "She stops.", source_line: 6 },
     ]);
   });
 

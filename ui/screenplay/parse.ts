@@ -2,7 +2,7 @@
 
 import { fallbackTokens } from "./fallback";
 import { splitLines } from "./lines";
-import { hasPreparationMarks, prepareLines, restoreTokenText } from "./prepare";
+import { hasPreparationMarks, isAddedCue, prepareLines, restoreTokenText } from "./prepare";
 import { buildSceneList, classifyLines, headingsOf, numberTokens, numberInPlace, scenesFromScan } from "./scenes";
 import { locateTokens, mapTokenSourceLines } from "./sourceLines";
 import { cleanTokenizerMessage, tokenizePreparedLines } from "./tokenizer";
@@ -27,9 +27,10 @@ export function parseScreenplay(text: string): ParsedScreenplay {
     let prepared: string[] | null = prepareLines(lines, kinds);
     kinds = null;
     const marked = hasPreparationMarks(prepared);
-    const tokens = tokenizePreparedLines(prepared);
+    let tokens = tokenizePreparedLines(prepared);
     prepared = null;
     if (marked) {
+      tokens = tokens.filter((token) => !isAddedCue(token.type, token.text));
       for (const token of tokens) if (token.text !== undefined) token.text = restoreTokenText(token.text);
     }
     numberInPlace(tokens);

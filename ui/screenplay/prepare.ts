@@ -3,7 +3,7 @@
 // tokenizer would misread (or backtrack on without end) rewritten so that it reads what the editor shows.
 
 import { Lexer, rules } from "fountain-js";
-import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, openBoneyardStart, type LineKind } from "./classifier";
+import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, leavesNoteOpen, openBoneyardStart, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
 import { noteSpans } from "./noteSpans";
 
@@ -29,7 +29,17 @@ const EMPTY_VALUE = "\uFDD1";
  * the line as a note, so no stage prints it (the note does not continue over the empty line either).
  */
 const NOTE_CLOSE = "\uFDD2";
-const MARKS = /[\uFDD0\uFDD1\uFDD2]/g;
+/**
+ * The name of the cue put over a speech the editor shows without one (a parenthetical after an empty
+ * line): the tokenizer reads a speech only under a cue, and the cue with this name is dropped again.
+ */
+const NO_CUE = "\uFDD3";
+const MARKS = /[\uFDD0\uFDD1\uFDD2\uFDD3]/g;
+
+/** Whether a token is the cue put over a speech that has none in the script. */
+export function isAddedCue(type: string, text: string | undefined): boolean {
+  return type === "character" && text === NO_CUE;
+}
 
 /** Title keys the tokenizer opens a title page with. */
 const OPENING_TITLE_KEY = /^\s*(?:title|credit|authors?|source|notes|draft ?date|date|contact|copyright|revisions?):/i;
@@ -55,7 +65,9 @@ export function restoreTokenText(text: string): string {
 
 /** Whether any token text may carry a mark of the preparation (cheap test on the prepared lines). */
 export function hasPreparationMarks(prepared: readonly string[]): boolean {
-  return prepared.some((line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE) || line.includes(NOTE_CLOSE));
+  return prepared.some(
+    (line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE) || line.includes(NOTE_CLOSE) || line.includes(NO_CUE),
+  );
 }
 
 const lexerStatics = Lexer as unknown as { scanIndex?: number };
@@ -121,14 +133,14 @@ function titlePageLength(title: readonly string[]): number {
 /**
  * For each line, whether its line break lies inside a note ("[[" … "]]") that closes further down in the
  * same paragraph (a byte per line, 1 for such a break), or null when no line's break does. A note never
- * spans a blank line, a boneyard mark, or the open boneyard at the end.
+ * spans an empty line, a boneyard mark, or the open boneyard at the end; it does span a line of blanks.
  */
 function breaksInsideNotes(lines: readonly string[], from: number, to: number): Uint8Array | null {
   let joined: Uint8Array | null = null;
   let openAt = -1;
   for (let i = from; i < to; i++) {
     const line = lines[i];
-    if (isBlankLine(line) || line.includes("/*") || line.includes("*/")) {
+    if (line === "" || line.includes("/*") || line.includes("*/")) {
       openAt = -1;
       continue;
     }
@@ -153,6 +165,40 @@ function breaksInsideNotes(lines: readonly string[], from: number, to: number): 
       at = end + 2;
     }
     if (open && openAt < 0) openAt = i;
+  }
+  return joined;
+}
+
+/**
+ * Joins to the line above each line the editor shows as part of a note opened further up (a note line
+ * that leaves its "[[" open takes the lines below it up to its "]]" or an empty line), so that the note
+ * is one piece for the tokenizer and none of its lines prints, closed or not.
+ */
+function joinNoteContinuations(
+  lines: readonly string[],
+  kinds: readonly LineKind[],
+  from: number,
+  to: number,
+  joined: Uint8Array | null,
+): Uint8Array | null {
+  let open = false;
+  for (let i = from; i < to; i++) {
+    if (kinds[i] !== "note") {
+      open = false;
+      continue;
+    }
+    const line = lines[i];
+    if (open) {
+      if (line.includes("/*") || line.includes("*/")) {
+        open = false;
+        continue;
+      }
+      joined ??= new Uint8Array(lines.length);
+      joined[i - 1] = 1;
+      open = leavesNoteOpen(line, true);
+    } else {
+      open = line.trimStart().startsWith("[[") && leavesNoteOpen(line, false);
+    }
   }
   return joined;
 }
@@ -198,15 +244,16 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   // The pieces: each line as the tokenizer gets it (a note over several lines is one piece) with the
   // classifier's kind of its first line. A piece's text is made when it is read, from its first line: a
   // script of a million lines is not copied into further lists of a million texts and kinds.
-  const joined = breaksInsideNotes(lines, bodyStart, bodyEnd);
+  const joined = joinNoteContinuations(lines, kinds, bodyStart, bodyEnd, breaksInsideNotes(lines, bodyStart, bodyEnd));
   const starts = joined ? pieceStarts(joined, bodyStart, bodyEnd) : null;
   const pieceCount = starts ? starts.length : bodyEnd - bodyStart;
   const firstLine = (p: number) => (starts ? starts[p] : bodyStart + p);
   const pieceText = (p: number): string => {
-    let i = firstLine(p);
+    const first = firstLine(p);
+    let i = first;
     let text = tokenizerLine(lines[i]);
-    if (kinds[i] === "note" && !joined?.[i] && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
     while (joined?.[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
+    if (kinds[first] === "note" && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
     return text;
   };
   // Reads stay within a piece before and two after the current one: four recent texts are kept.
@@ -237,9 +284,16 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     const text = textOf(i);
     // Only the first piece of a block is read on its own by the tokenizer; the rest belong to the block.
     const opensBlock = !blank(i) && (i === 0 || apartHere || blank(i - 1));
-    if (!opensBlock) {
-      out.push(text);
+    if (blank(i)) {
+      // A line of blanks keeps a speech going for the tokenizer only as two spaces, and ends anything
+      // else only when it holds none: it goes on as the editor reads it.
+      out.push(text === "" ? text : kindOf(i) === "dialogue" ? "  " : "");
+    } else if (!opensBlock) {
+      out.push(kindOf(i) === "lyrics" ? asLyrics(text) : text);
     } else {
+      // The tokenizer reads a speech only under a cue: one the editor shows without a cue gets an
+      // added cue, which is dropped again after tokenizing.
+      if (kindOf(i) === "parenthetical") out.push(`@${NO_CUE}`);
       const below = blank(i + 1) || apartNext ? null : textOf(i + 1);
       out.push(asTheEditorReadsIt(text, kindOf(i), below));
     }
@@ -261,6 +315,16 @@ function pieceStarts(joined: Uint8Array, from: number, to: number): Int32Array {
   return starts;
 }
 
+/**
+ * A lyrics line as the tokenizer takes one: it reads "~ La la" (a blank after the tilde) as text and
+ * prints the tilde, where the editor shows a sung line.
+ */
+function asLyrics(text: string): string {
+  return text.replace(/^(\s*)~[^\S\n]+(?=\S)/, "$1~");
+}
+
+const inSpeech = (kind: LineKind) => kind === "character" || kind === "parenthetical" || kind === "dialogue";
+
 // A heading or a transition ends with its line in the editor, whatever follows.
 const endsAtOnce = (kind: LineKind) => kind === "scene-heading" || kind === "transition";
 // Sections and synopses (page breaks among them) stand alone for the tokenizer, as the editor shows them.
@@ -273,6 +337,11 @@ const standsAlone = (kind: LineKind) => kind === "section" || kind === "synopsis
  */
 function startsElement(kind: LineKind, previous: LineKind, next: string | undefined): boolean {
   if (standsAlone(kind) || standsAlone(previous) || endsAtOnce(kind) || endsAtOnce(previous)) return true;
+  // A parenthetical begins a speech in the editor wherever it stands outside one.
+  if (kind === "parenthetical" && !inSpeech(previous)) return true;
+  // A sung line inside action is set apart from it, as the editor shows it; so is what follows sung
+  // lines (the editor ends a speech at its sung lines).
+  if (kind === "lyrics" ? previous !== "lyrics" && !inSpeech(previous) : previous === "lyrics") return true;
   return kind === "character" && next !== undefined && !isBlankLine(next);
 }
 
@@ -286,16 +355,43 @@ function startsElement(kind: LineKind, previous: LineKind, next: string | undefi
  */
 function asTheEditorReadsIt(text: string, kind: LineKind, below: string | null): string {
   const left = text.trimStart();
+  const indent = text.slice(0, text.length - left.length);
   const blockText = below === null ? text : `${text}\n${below}`;
+  // The tokenizer's order: a heading, then centred text, then a transition, then a cue over a speech.
+  const heading = rules.scene_heading.test(text);
+  const transition = !heading && !rules.centered.test(text) && rules.transition.test(text);
   const editorCue = kind === "character" && (below !== null || FORCED_CHARACTER_PATTERN.test(left));
   if (editorCue) {
-    if (below === null || left.startsWith("@") || rules.dialogue.test(blockText)) return text;
-    return `${text.slice(0, text.length - left.length)}@${left}`;
+    if (below === null || left.startsWith("@") || (!heading && !transition && rules.dialogue.test(blockText))) return text;
+    return `${indent}@${left}`;
   }
-  if (kind !== "action" && kind !== "character") return text;
+  switch (kind) {
+    case "lyrics":
+      return asLyrics(text);
+    case "synopsis":
+      // An indented synopsis or page break ("   ===") is one as written at the margin.
+      return left;
+    case "scene-heading":
+      // The editor's headings include shapes the tokenizer misses ("EXT/INT.", "E/I.", "INT-HOUSE"),
+      // as public scripts write them: forced with "." (which never prints).
+      return heading ? text : `${indent}.${left}`;
+    case "transition": {
+      // The editor's transitions include shapes the tokenizer misses ("FADE IN", "MONTAGE:", "cut to:"):
+      // forced with ">". A "!" before a transition ("!CUT TO:") forces nothing in the editor and never prints.
+      const bare = left.startsWith("!") ? left.slice(1).trimStart() : left;
+      const reads = rules.transition.test(bare) && !rules.centered.test(bare) && !rules.scene_heading.test(bare);
+      return reads ? `${indent}${bare}` : `${indent}> ${bare}`;
+    }
+    case "action":
+    case "character":
+      break;
+    default:
+      return text;
+  }
   if (left.startsWith("!")) return text;
-  if (below !== null) return text;
-  // The tokenizer's order: a heading, then centred text, then a transition.
-  const misread = rules.scene_heading.test(text) || (!rules.centered.test(text) && rules.transition.test(text));
-  return misread ? `${text.slice(0, text.length - left.length)}!${left}` : text;
+  // A line the editor shows as action that the tokenizer would take for a heading or a transition, or
+  // for a cue over the line below it: "BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound,
+  // a shot and a label, which the writer means as action; none is a name. Forced with "!".
+  const misread = heading || transition || (below !== null && rules.dialogue.test(blockText));
+  return misread ? `${indent}!${left}` : text;
 }
