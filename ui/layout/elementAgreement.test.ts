@@ -2,16 +2,61 @@
 // Every heading and cue the editor shows is a heading or a cue for the scene list, the page map and the
 // printed page, and nothing else is, also when writers leave out the blank lines between elements.
 import { describe, expect, it } from "vitest";
-import { classifyDocument, parseScreenplay, splitLines, type LineKind } from "../screenplay";
+import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../screenplay";
 import { ELEMENT_COLUMNS } from "./geometry";
 import { pageMapOfLayout } from "./pageMap";
 import { layoutOfTokens } from "./sharedLayout";
 import { random, wordsFrom } from "./testing/generateScript";
 import { printed } from "./testing/printed";
+import { stageReadings } from "./testing/stageReadings";
 import type { LayoutItem } from "./types";
 
 const PLACES = ["KITCHEN", "HARBOUR", "ROOFTOP", "DINER", "CAR", "FOREST ROAD"];
 const CAST = ["MARY", "JOHN", "DETECTIVE RUIZ", "OLD MAN", "ANNA"];
+
+/** A word that only notes hold: it never prints. */
+const NOTE_WORD = "Privately";
+
+/**
+ * The shapes writers meet daily that the editor and a Fountain tokenizer may read apart: notes over
+ * lines (of blanks too), sung lines, forced and unusual transitions and headings, cues with accents,
+ * lower-case extensions, curly apostrophes and two names, lines in capitals that are not names, speeches
+ * without a cue or over a line of blanks, an indented page break.
+ */
+function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, sentence: (min: number, max: number) => string): string[] {
+  const note = () => `${NOTE_WORD} ${sentence(1, 3)}`;
+  switch (Math.floor(rnd() * 12)) {
+    case 0:
+      return pick([
+        [`${sentence(2, 4)} [[${note()}`, "  ", `${NOTE_WORD}]] ${sentence(1, 3)}`],
+        [`[[${note()}`, sentence(2, 4), `${NOTE_WORD}]]`],
+        [`[[${note()}`, `${NOTE_WORD} ${sentence(1, 3)}`],
+        [sentence(2, 4), `[[${note()}`, "  ", `${NOTE_WORD}]]`, sentence(2, 4)],
+      ]);
+    case 1:
+      return [pick(CAST), `${sentence(2, 4)} [[${note()}`, "  ", `${NOTE_WORD}]] ${sentence(1, 3)}`];
+    case 2:
+      return pick([["~ La la la"], [pick(CAST), "~ La la la"], [sentence(2, 5), "~La la la", sentence(2, 5)]]);
+    case 3:
+      return [pick(["!CUT TO:", "cut to:", "FADE IN", "FADE OUT", "MONTAGE:", "END ON:", "fade out", "> SMASH CUT"])];
+    case 4:
+      return [pick(["EXT/INT.  SORORITY HOUSE - THE DOORWAY", "E/I. CAR - MOVING", "INT./EXT. BUS - DAY"])];
+    case 5:
+      return [pick(["HANS (on the radio)", "STEEL (CONT’D)", "RENÉE", "JOHN & MARY", "ANNA (cont'd)"]), sentence(2, 6)];
+    case 6:
+      return [pick(["SCANNING THE AISLES…", "BANG!", "JOHN:"]), sentence(2, 6)];
+    case 7:
+      return ["(beat)", sentence(2, 6)];
+    case 8:
+      return ["   ==="];
+    case 9:
+      return [pick(CAST), sentence(2, 5), pick(["  ", "   "]), sentence(2, 5)];
+    case 10:
+      return [sentence(2, 5), pick(["  ", " "]), sentence(2, 5)];
+    default:
+      return [pick(["RENÉE", "JOHN & MARY", "BANG!"])];
+  }
+}
 
 /** A short script of headings, action, speeches and transitions; about a third of its blank lines left out. */
 function generatedScript(seed: number): string {
@@ -22,6 +67,10 @@ function generatedScript(seed: number): string {
   if (rnd() < 0.3) elements.push(["Title: The Long Night", "Author: Sam Writer"]);
   let scene = 0;
   for (let n = 6 + Math.floor(rnd() * 20); n > 0; n--) {
+    if (rnd() < 0.3) {
+      elements.push(awkwardElement(rnd, pick, sentence));
+      continue;
+    }
     const roll = rnd();
     if (roll < 0.2) {
       scene++;
@@ -30,7 +79,11 @@ function generatedScript(seed: number): string {
     } else if (roll < 0.45) {
       elements.push(rnd() < 0.3 ? [sentence(3, 8), sentence(3, 8)] : [sentence(4, 12)]);
     } else if (roll < 0.85) {
-      const speech = [pick(CAST) + (rnd() < 0.1 ? " ^" : "")];
+      // The second cue of a dual pair only right under the speech it pairs with: the tokenizer pairs it with
+      // the last speech before it, whatever stands between.
+      const previous = elements[elements.length - 1];
+      const afterSpeech = previous !== undefined && previous.length > 1 && /^[A-Z][A-Z ]+$/.test(previous[0]) && CAST.includes(previous[0]);
+      const speech = [pick(CAST) + (afterSpeech && rnd() < 0.2 ? " ^" : "")];
       if (rnd() < 0.3) speech.push("(quietly)");
       speech.push(sentence(2, 9));
       if (rnd() < 0.2) speech.push(sentence(2, 6).toUpperCase());
@@ -38,9 +91,7 @@ function generatedScript(seed: number): string {
     } else if (roll < 0.92) {
       elements.push([pick(["CUT TO:", "DISSOLVE TO:", "FADE OUT."])]);
     } else {
-      // A sound in capitals, alone in its paragraph or above action. (A line in capitals the editor does not
-      // take for a cue, such as "BANG!" or the joint cue "JOHN & MARY", is still a cue to the tokenizer when
-      // a line follows it, as the cast relies on; the generator writes none.)
+      // A sound in capitals, alone in its paragraph or above action.
       elements.push(rnd() < 0.5 ? [pick(["SILENCE.", "CRASH."])] : [pick(["SILENCE.", "CRASH."]), sentence(3, 6)]);
     }
   }
@@ -50,6 +101,21 @@ function generatedScript(seed: number): string {
     lines.push(...element);
   });
   return lines.join("\n");
+}
+
+/**
+ * How many times the note word stands outside every note as the editor shows it (on a line it does not
+ * show as a note, outside the "[[" … "]]" of the text): an unclosed "[[" inside a speech is text.
+ */
+function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
+  const spans = noteSpans(text);
+  let count = 0;
+  let line = 0;
+  for (let at = 0, found = text.indexOf(NOTE_WORD); found >= 0; found = text.indexOf(NOTE_WORD, found + 1)) {
+    for (; at < found; at++) if (text[at] === "\n") line++;
+    if (kinds[line] !== "note" && !spans.some(([start, end]) => start <= found && found < end)) count++;
+  }
+  return count;
 }
 
 interface Reading {
@@ -83,8 +149,8 @@ function pipelineReading(text: string) {
   };
 }
 
-describe("the editor's headings and cues through the pipeline", { timeout: 120_000 }, () => {
-  it("agree on generated scripts with blank lines left out", () => {
+describe("the editor's reading of every line through the pipeline", { timeout: 300_000 }, () => {
+  it("agrees on generated scripts with blank lines left out and awkward shapes mixed in", () => {
     const failures: string[] = [];
     for (let seed = 1; seed <= 1500 && failures.length < 5; seed++) {
       const text = generatedScript(seed);
@@ -103,6 +169,13 @@ describe("the editor's headings and cues through the pipeline", { timeout: 120_0
         const runs = p.printedAt(line);
         if (p.linePages[line] === undefined || runs.length !== 1 || !CUE_COLUMNS.has(runs[0].x)) problems.push(`cue line ${line} printed ${JSON.stringify(runs)}`);
       }
+      // Every line read one way by every stage, and nothing of a note on the page or in the file.
+      const readings = stageReadings(text);
+      problems.push(...readings.problems);
+      const shown = shownNoteWords(text, readings.editor);
+      const count = (texts: string[]) => texts.join("\n").split(NOTE_WORD).length - 1;
+      if (count(readings.printedText) !== shown) problems.push(`the page prints ${count(readings.printedText)} words of notes, the editor shows ${shown} as text`);
+      if (count(readings.finalDraft.map(([, written]) => written)) !== shown) problems.push(`the file holds words of notes`);
       if (problems.length > 0) failures.push(`seed ${seed}: ${problems.join("; ")}\n${JSON.stringify(text)}`);
     }
     expect(failures).toEqual([]);

@@ -53,9 +53,10 @@ const FINAL_DRAFT_TYPE: Record<Printed, string> = {
   transition: "Transition",
 };
 
-/** The Final Draft file's paragraphs, [type, text], in order (those inside a dual pair included). */
+/** The Final Draft file's script paragraphs, [type, text], in order (those inside a dual pair included). */
 export function finalDraftParagraphs(xml: string): Array<[string, string]> {
-  return [...xml.matchAll(/<Paragraph Type="([^"]*)"[^>]*>(.*?)<\/Paragraph>/gs)].map((m) => [
+  const content = /<Content>([\s\S]*?)<\/Content>/.exec(xml)?.[1] ?? "";
+  return [...content.matchAll(/<Paragraph Type="([^"]*)"[^>]*>(.*?)<\/Paragraph>/gs)].map((m) => [
     m[1],
     [...m[2].matchAll(/<Text[^>]*>(.*?)<\/Text>/gs)].map((t) => t[1]).join(""),
   ]);
@@ -76,7 +77,8 @@ export function stageReadings(text: string): StageReadings {
   const parsed = parseScreenplay(text);
   const layout = layoutOfTokens(parsed.tokens);
   const pageMap = pageMapOfLayout(layout);
-  const items = layout.pages.filter((p) => p.kind === "body").flatMap((p) => p.items);
+  // The script's own runs (a page's number and the "(MORE)" of a speech cut by a page break aside).
+  const items = layout.pages.filter((p) => p.kind === "body").flatMap((p) => p.items.filter((item) => item.kind === "body"));
   const finalDraft = finalDraftParagraphs(fountainToFinalDraft(text).xml);
   const problems: string[] = [];
 
@@ -114,12 +116,19 @@ export function stageReadings(text: string): StageReadings {
     if (last > first) inLongNote.fill(1, first, last + 1);
   }
 
+  // A title page is read only by the tokenizer: its lines, up to the first element's, are no element.
+  let titleEnd = 0;
+  if (parsed.tokens[0]?.is_title) titleEnd = parsed.tokens.find((t) => !t.is_title && t.source_line !== undefined)?.source_line ?? lines.length;
+
   const expectedTypes: string[] = [];
   let inSpeech = false;
   editor.forEach((kind, line) => {
+    if (line < titleEnd) return;
     const as = PRINTS_AS[kind];
-    const runs = items.filter((item) => item.line === line);
+    // A speech cut by a page break repeats its cue at the top of the next page, at the line it goes on with.
+    const runs = items.filter((item) => item.line === line && !(kind !== "character" && item.text.endsWith("(CONT'D)")));
     if (!as) {
+      inSpeech = false;
       if (runs.length > 0 && !inLongNote[line]) problems.push(`line ${line} (${kind}) prints ${JSON.stringify(runs.map((r) => r.text))}`);
       return;
     }
@@ -143,7 +152,8 @@ export function stageReadings(text: string): StageReadings {
 
   // The file's paragraphs follow the editor's elements (a run of lines of one kind may be one paragraph).
   const collapse = (types: string[]) => types.filter((type, i) => type !== types[i - 1]);
-  const written = collapse(finalDraft.map(([type]) => type));
+  // (A page break at the end is written as an empty paragraph that starts a page.)
+  const written = collapse(finalDraft.filter(([, text]) => text !== "").map(([type]) => type));
   if (JSON.stringify(written) !== JSON.stringify(collapse(expectedTypes))) {
     problems.push(`Final Draft ${JSON.stringify(written)}, editor ${JSON.stringify(collapse(expectedTypes))}`);
   }
