@@ -24,12 +24,19 @@ const TRICKY = [
   "",
   "JOHN\tDOE",
   "",
+  "[[a note",
+  "  ",
+  "over lines]]",
+  "JOHN",
+  "Hi.",
+  "  ",
+  "RENÉE (on the radio)",
 ].join("\n");
 
 const FIXTURES = { "night shift": nightShift, "generated script": generateScript(2), tricky: TRICKY };
 
-// Pieces that change classification: cues, blanks, boneyard marks, headings, forced marks.
-const PIECES = ["\n", "\n\n", "\t", "JOHN", "(beat)", "/*", "*/", "/* x */", "INT. HOUSE - DAY", "@", "^", "~", ">", ".", "a", "Hi.", " ", "I"];
+// Pieces that change classification: cues, blanks, boneyard and note marks, headings, forced marks.
+const PIECES = ["\n", "\n\n", "\t", "JOHN", "(beat)", "/*", "*/", "/* x */", "INT. HOUSE - DAY", "@", "^", "~", ">", ".", "a", "Hi.", " ", "I", "[[", "]]", "\n  \n"];
 
 /** A small seeded generator (mulberry32), so a failure replays. */
 function random(seed: number) {

@@ -63,6 +63,21 @@ describe("classifyLine", () => {
     ["blank", ["   \t "], "empty"],
     ["tab-indented heading", ["\tINT. HALL - DAY"], "scene-heading"],
     ["mixed case is action", ["She waits."], "action"],
+    ["cue with a lower-case extension", ["", "HANS (on the radio)"], "character"],
+    ["cue with a curly apostrophe", ["", "STEEL (CONT’D)"], "character"],
+    ["cue with an accented capital", ["", "RENÉE"], "character"],
+    ["joint cue", ["", "JOHN & MARY"], "character"],
+    ["a name in mixed case before an extension is action", ["", "Hans (on the radio)"], "action"],
+    ["a shout is no cue", ["", "BANG!"], "action"],
+    ["a line in capitals ending in an ellipsis is no cue", ["", "SCANNING THE AISLES…"], "action"],
+    ["a name with a colon is no cue", ["", "JOHN:"], "action"],
+    ["a note goes on over the lines below its opening", ["[[call the agent", "about the fee"], "note"],
+    ["and over a line of blanks", ["[[call the agent", "  ", "about the fee]]"], "note"],
+    ["a note ends at an empty line", ["[[call the agent", "", "She waits."], "action"],
+    ["a closed note takes no line below", ["[[call the agent]]", "She waits."], "action"],
+    ["a line of blanks keeps a speech going", ["JOHN", "Hi.", "  ", "Still me."], "dialogue"],
+    ["an empty line ends it", ["JOHN", "Hi.", "", "She waits."], "action"],
+    ["a line of blanks under a cue is blank", ["JOHN", "  "], "empty"],
   ];
 
   it.each(cases)("%s", (_name, lines, expected) => {
