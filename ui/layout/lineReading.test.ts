@@ -44,6 +44,11 @@ const CASES: Record<string, Case> = {
     kinds: ["action", "empty", "transition", "empty", "action"],
     prints: "She runs. CUT TO: Dark.",
   },
+  "forced action with a blank after the mark": {
+    text: "! She runs.\n! HE FALLS.\n\nCUT TO:",
+    kinds: ["action", "action", "empty", "transition"],
+    prints: "She runs. HE FALLS. CUT TO:",
+  },
   "a transition in lower case under action": {
     text: "She runs.\ncut to:\n\nDark.",
     kinds: ["action", "transition", "empty", "action"],

@@ -289,7 +289,8 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       // else only when it holds none: it goes on as the editor reads it.
       out.push(text === "" ? text : kindOf(i) === "dialogue" ? "  " : "");
     } else if (!opensBlock) {
-      out.push(kindOf(i) === "lyrics" ? asLyrics(text) : text);
+      const kind = kindOf(i);
+      out.push(kind === "lyrics" ? asLyrics(text) : kind === "action" ? asForcedAction(text) : text);
     } else {
       // The tokenizer reads a speech only under a cue: one the editor shows without a cue gets an
       // added cue, which is dropped again after tokenizing.
@@ -321,6 +322,14 @@ function pieceStarts(joined: Uint8Array, from: number, to: number): Int32Array {
  */
 function asLyrics(text: string): string {
   return text.replace(/^(\s*)~[^\S\n]+(?=\S)/, "$1~");
+}
+
+/**
+ * A forced action line as the tokenizer takes one: it keeps the "!" of "! She runs." (a blank after the
+ * mark), which forces action in the editor and never prints.
+ */
+function asForcedAction(text: string): string {
+  return text.replace(/^(\s*)![^\S\n]+(?=\S)/, "$1!");
 }
 
 const inSpeech = (kind: LineKind) => kind === "character" || kind === "parenthetical" || kind === "dialogue";
@@ -388,7 +397,7 @@ function asTheEditorReadsIt(text: string, kind: LineKind, below: string | null):
     default:
       return text;
   }
-  if (left.startsWith("!")) return text;
+  if (left.startsWith("!")) return asForcedAction(text);
   // A line the editor shows as action that the tokenizer would take for a heading or a transition, or
   // for a cue over the line below it: "BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound,
   // a shot and a label, which the writer means as action; none is a name. Forced with "!".
