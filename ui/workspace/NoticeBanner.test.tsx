@@ -32,6 +32,30 @@ describe("NoticeBanner", () => {
     expect(onDismiss).toHaveBeenCalledTimes(1);
   });
 
+  it("shows in the window's notice stack, outside the workspace's flow, newest last", () => {
+    const { container, rerender } = render(
+      <div className="workspace">
+        <NoticeBanner notice={{ kind: "info", message: "Imported Night Ward." }} onDismiss={() => undefined} />
+        <NoticeBanner notice={null} onDismiss={() => undefined} />
+      </div>,
+    );
+    expect(container.querySelector(".workspace")!.innerHTML).toBe("");
+    rerender(
+      <div className="workspace">
+        <NoticeBanner notice={{ kind: "info", message: "Imported Night Ward." }} onDismiss={() => undefined} />
+        <NoticeBanner notice={{ kind: "error", message: "Could not export." }} onDismiss={() => undefined} />
+      </div>,
+    );
+    const stacks = document.body.querySelectorAll(":scope > .qf-notices");
+    expect(stacks).toHaveLength(1);
+    expect([...stacks[0].children].map((n) => [n.getAttribute("role"), n.textContent])).toEqual([
+      ["status", "Imported Night Ward.×"],
+      ["alert", "Could not export.×"],
+    ]);
+    cleanup();
+    expect(document.querySelector(".qf-notices")!.children).toHaveLength(0);
+  });
+
   it("an error is an alert; no notice renders nothing", () => {
     const { rerender, container } = render(<NoticeBanner notice={{ kind: "error", message: "Nope." }} onDismiss={() => undefined} />);
     expect(screen.getByRole("alert").textContent).toContain("Nope.");

@@ -1,16 +1,24 @@
+import { useMemo } from "react";
+import { createPortal } from "react-dom";
 import type { Notice } from "../dialogs/notices";
+import { noticeRegion } from "./noticeRegion";
+import "./notices.css";
 
 export interface NoticeBannerProps {
   notice: Notice | null | undefined;
   onDismiss: () => void;
 }
 
-/** One row under the title bar. A notice stays until its owner clears it; actions never dismiss it. */
+/**
+ * A notice in the window's notice stack, over the content: showing or closing it moves nothing in the
+ * workspace. A notice stays until its owner clears it; actions never dismiss it.
+ */
 export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
-  if (!notice) return null;
+  const region = useMemo(() => (typeof document === "undefined" ? null : noticeRegion(document)), []);
+  if (!notice || !region) return null;
   const isError = notice.kind === "error";
   const actions = [...(notice.action ? [notice.action] : []), ...(notice.actions ?? [])];
-  return (
+  return createPortal(
     <div
       role={isError ? "alert" : "status"}
       className={`qf-notice qf-notice--${notice.kind}`}
@@ -48,6 +56,7 @@ export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
       <button type="button" aria-label="Dismiss" onClick={onDismiss} style={{ background: "none", border: "none", color: "inherit", cursor: "pointer" }}>
         ×
       </button>
-    </div>
+    </div>,
+    region,
   );
 }
