@@ -1,7 +1,7 @@
 // A calm workspace in the real program (the test build under Xvfb, WebKitGTK): a notice coming and going
 // moves no menu, toolbar item or editor line; typing the first scene heading moves none of the editor's
 // text; the editor breaks action lines exactly where the read view (and so the PDF) breaks them, at
-// 1920x1080 and 1280x800. Screenshots of a notice in a light and a dark theme go to
+// 1920x1080 and 1280x800; the status bar's misspelling buttons stay put while the counts change. Screenshots of a notice in a light and a dark theme go to
 // e2e/artifacts/workspace-calm/ (not committed).
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -11,8 +11,8 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
-import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
-import { EDITOR, headingShift, noticeShift, setEditorText } from "./workspace-shift.mjs";
+import { chooseMenu, setMenuCheck, waitForMenus } from "./lib/writerMenus.mjs";
+import { EDITOR, headingShift, noticeShift, rects, setEditorText, shiftBetween } from "./workspace-shift.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const artifacts = join(root, "e2e/artifacts/workspace-calm");
@@ -188,3 +188,53 @@ for (const size of ["1920x1080", "1280x800"]) {
     });
   });
 }
+
+describe("the status bar and About in the test build", () => {
+  let x;
+  let app;
+
+  before(async () => {
+    x = await startDisplay();
+    app = await launchApp({ display: x.display });
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page" });
+    await waitForMenus(app);
+  });
+  after(async () => {
+    await app?.close();
+    await x?.stop();
+  });
+
+  it("the misspelling buttons keep their place while the counts before them grow", async () => {
+    const spelling = () =>
+      app.driver.execute(`const next = [...document.querySelectorAll(".writer-status-bar button")].find((b) => b.textContent === "Next misspelling");
+        return next ? { words: document.querySelector('[data-testid="writer-status-words"]').textContent } : null;`);
+    // Under ten words, then over: the counts before the buttons get longer.
+    await setEditorText(app, "INT. HALL - NIGHT\n\nShe waits by teh door.\n", 0);
+    await setMenuCheck(app, true, "View", "Check spelling");
+    const first = await waitFor(() => spelling(), { timeoutMs: 120_000, intervalMs: 250, what: "the misspelling buttons" });
+    const before = await rects(app);
+    await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: view.state.doc.length - 1, insert: " Nobody comes, and the night goes on." } }); return true;`);
+    const then = await waitFor(async () => {
+      const now = await spelling();
+      return now && now.words !== first.words ? now : null;
+    }, { timeoutMs: 120_000, intervalMs: 250, what: "the new counts" });
+    assert.ok(then.words.length > first.words.length, `${first.words}, then ${then.words}`);
+    const moved = shiftBetween(before, await rects(app));
+    assert.ok(Object.keys(before).some((key) => key === "status bar: Next misspelling"));
+    assert.deepEqual(moved.moved.filter((m) => m.startsWith("status bar")), []);
+    await setMenuCheck(app, false, "View", "Check spelling");
+  });
+
+  it("About offers the automatic check in a build that can check", async () => {
+    const answer = await app.driver.executeAsync(`const done = arguments[0];
+      fetch("/__ipc/" + encodeURIComponent("plugin:updater|can_check"), { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })
+        .then((r) => r.json()).then(done, (e) => done({ failed: String(e) }));`);
+    assert.deepEqual(answer, { ok: true }, "the test build carries its update key");
+    await chooseMenu(app, "Help", "About QuillFrame Writer…");
+    const box = await waitFor(() => app.driver.execute(`const box = document.querySelector('[role="dialog"] input[type="checkbox"]');
+      return box ? { disabled: box.disabled, text: box.closest('[role="dialog"]').textContent } : null;`), { what: "About's update settings" });
+    assert.equal(box.disabled, false);
+    assert.ok(!box.text.includes("This build cannot check for updates."));
+    await app.driver.execute(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;`);
+  });
+});
