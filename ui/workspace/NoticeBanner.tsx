@@ -1,7 +1,7 @@
-import { useMemo } from "react";
+import { useId, useLayoutEffect, useMemo } from "react";
 import { createPortal } from "react-dom";
 import type { Notice } from "../dialogs/notices";
-import { noticeRegion } from "./noticeRegion";
+import { noticeRegion, stackInPageOrder } from "./noticeRegion";
 import "./notices.css";
 
 export interface NoticeBannerProps {
@@ -15,11 +15,18 @@ export interface NoticeBannerProps {
  */
 export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
   const region = useMemo(() => (typeof document === "undefined" ? null : noticeRegion(document)), []);
+  const id = useId();
+  const shown = Boolean(notice && region);
+  // The stack shows the notices in the order their banners have in the page, whichever came first.
+  useLayoutEffect(() => {
+    if (shown && region) stackInPageOrder(region);
+  }, [shown, region]);
   if (!notice || !region) return null;
   const isError = notice.kind === "error";
   const actions = [...(notice.action ? [notice.action] : []), ...(notice.actions ?? [])];
-  return createPortal(
+  const banner = (
     <div
+      data-notice={id}
       role={isError ? "alert" : "status"}
       className={`qf-notice qf-notice--${notice.kind}`}
       style={{
@@ -56,7 +63,13 @@ export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
       <button type="button" aria-label="Dismiss" onClick={onDismiss} style={{ background: "none", border: "none", color: "inherit", cursor: "pointer" }}>
         ×
       </button>
-    </div>,
-    region,
+    </div>
+  );
+  // The banner's place in the page takes no room; the notice itself shows in the stack.
+  return (
+    <>
+      <span hidden data-notice-anchor={id} />
+      {createPortal(banner, region)}
+    </>
   );
 }
