@@ -10,7 +10,7 @@ namespace qf::config {
 namespace {
 
 // The capability's commands, by namespace. Everything of a namespace not listed is refused.
-constexpr std::array<std::string_view, 102> kGranted = {
+constexpr std::array<std::string_view, 103> kGranted = {
     // app (the default set)
     "plugin:app|bundle_type", "plugin:app|framework_version", "plugin:app|identifier", "plugin:app|name",
     "plugin:app|register_listener", "plugin:app|remove_listener", "plugin:app|supports_multiple_windows",
@@ -60,14 +60,14 @@ constexpr std::array<std::string_view, 102> kGranted = {
     // process: restart, never exit
     "plugin:process|restart",
     // updater
-    "plugin:updater|check", "plugin:updater|download", "plugin:updater|download_and_install",
-    "plugin:updater|install",
+    "plugin:updater|can_check", "plugin:updater|check", "plugin:updater|download",
+    "plugin:updater|download_and_install", "plugin:updater|install",
 };
 
 constexpr std::string_view kMainWindow = "main";
 constexpr std::uint64_t kOpenerScope = 1;
 
-const std::array<std::string_view, 102>& sorted_keys() {
+const std::array<std::string_view, 103>& sorted_keys() {
   static const auto keys = [] {
     auto copy = kGranted;
     std::sort(copy.begin(), copy.end());

@@ -105,3 +105,4 @@ section "sync soak"
 node tools/bench/sync-soak-bench.mjs --rounds 200
 section "workspace"
 node tools/bench/workspace-bench.mjs
+node tools/bench/workspace-shift-bench.mjs

@@ -13,6 +13,7 @@
 
 #include "log/log.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/minisign.hpp"
 #include "platform/window.hpp"
 #include "text/json_parse.hpp"
 #include "text/utf8.hpp"
@@ -114,6 +115,7 @@ const PluginCommands::Entry PluginCommands::table[] = {
     {"plugin:opener|open_url", &PluginCommands::open_url},
     {"plugin:process|restart", &PluginCommands::restart},
     {"plugin:updater|check", &PluginCommands::update_check},
+    {"plugin:updater|can_check", &PluginCommands::update_can_check},
     {"plugin:updater|download", &PluginCommands::update_download},
     {"plugin:updater|install", &PluginCommands::update_install},
     {"plugin:updater|download_and_install", &PluginCommands::update_download_and_install},
@@ -222,6 +224,12 @@ Reply PluginCommands::update_check(const std::string&, const json&, CallResponde
     r(Reply::value_of(std::move(answer)));
   });
   return queued ? Reply::value_of(nullptr) : Reply::error_of("The update check could not be started.");
+}
+
+// Whether this build carries a usable update key: without one a check is refused before any request,
+// and the page says so instead of offering automatic checks.
+Reply PluginCommands::update_can_check(const std::string&, const json&, CallResponder&) {
+  return Reply::value_of(minisign::public_key_from_file_base64(updater_->settings().public_key).has_value());
 }
 
 Reply PluginCommands::update_download(const std::string& key, const json& args, CallResponder& respond) {

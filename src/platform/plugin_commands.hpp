@@ -85,6 +85,7 @@ class PluginCommands {
   Reply open_url(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply restart(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply update_check(const std::string& key, const nlohmann::json& args, CallResponder& respond);
+  Reply update_can_check(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply update_download(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply update_install(const std::string& key, const nlohmann::json& args, CallResponder& respond);
   Reply update_download_and_install(const std::string& key, const nlohmann::json& args, CallResponder& respond);

@@ -14,9 +14,9 @@ bool admitted(const char* key, const char* window = "main", Origin origin = Orig
   return !admit(key, window, "main", origin).empty();
 }
 
-TEST(PermissionSet, GrantsOneHundredAndTwoKeysByNamespace) {
+TEST(PermissionSet, GrantsOneHundredAndThreeKeysByNamespace) {
   auto keys = qf::config::granted_keys();
-  ASSERT_EQ(keys.size(), 102u);
+  ASSERT_EQ(keys.size(), 103u);
   std::map<std::string, int> per_namespace;
   for (auto key : keys) {
     ASSERT_EQ(key.rfind("plugin:", 0), 0u) << key;
@@ -24,7 +24,7 @@ TEST(PermissionSet, GrantsOneHundredAndTwoKeysByNamespace) {
   }
   const std::map<std::string, int> expected = {
       {"app", 8}, {"event", 4}, {"image", 5}, {"menu", 22}, {"path", 8}, {"resources", 1}, {"tray", 12},
-      {"webview", 4}, {"window", 30}, {"dialog", 1}, {"log", 1}, {"opener", 1}, {"process", 1}, {"updater", 4}};
+      {"webview", 4}, {"window", 30}, {"dialog", 1}, {"log", 1}, {"opener", 1}, {"process", 1}, {"updater", 5}};
   EXPECT_EQ(per_namespace, expected);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
@@ -45,6 +45,7 @@ TEST(PermissionSet, AdmitsAndRefuses) {
       {"plugin:app|version", true},           {"plugin:app|exit", false},
       {"plugin:event|listen", true},          {"plugin:event|unlisten", true},
       {"plugin:log|log", true},               {"plugin:updater|check", true},
+      {"plugin:updater|can_check", true},
       {"plugin:fs|read_file", false},         {"plugin:shell|execute", false},
       {"plugin:Window|set_title", false},     {"plugin:window|set_title ", false},
       {"save_file", false},  // program commands never go through the set

@@ -55,7 +55,6 @@ export {
   addToUserDictionary,
 } from "./proofreading/proofreadingPreferences";
 export {
-  PROOFREADING_DOWNLOAD_SIZE,
   DISABLED_STATUS,
   proofreadingStatusText,
   offersIssueButtons,

@@ -7,8 +7,8 @@ import { UPDATE_HOST } from "../config/updateHost";
 
 afterEach(cleanup);
 
-function desktopClient(currentVersion: () => Promise<string>): UpdateClient {
-  return { supported: true, currentVersion, check: async () => null, relaunch: async () => undefined };
+function desktopClient(currentVersion: () => Promise<string>, canCheck = async () => true): UpdateClient {
+  return { supported: true, canCheck, currentVersion, check: async () => null, relaunch: async () => undefined };
 }
 
 function show(client: UpdateClient, props: Partial<Parameters<typeof AboutDialog>[0]> = {}) {
@@ -43,6 +43,8 @@ describe("AboutDialog", () => {
     expect(link.getAttribute("href")).toBe(`${SITE_BASE_URL}/for/writer?utm_source=quillframe-writer`);
     expect(link.textContent).toBe(new URL(SITE_BASE_URL).hostname);
     expect(screen.getByRole("button", { name: "Close help" })).toBeTruthy();
+    expect(body).not.toContain("This build cannot check for updates.");
+    expect((screen.getByRole("checkbox") as HTMLInputElement).disabled).toBe(false);
 
     fireEvent.click(screen.getByRole("checkbox", { name: "Check for updates automatically" }));
     expect(onAutoCheckChange).toHaveBeenCalledWith(false);
@@ -50,6 +52,18 @@ describe("AboutDialog", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(onCheckNow).toHaveBeenCalledTimes(1);
     expect(onClose.mock.invocationCallOrder[0]).toBeLessThan(onCheckNow.mock.invocationCallOrder[0]);
+  });
+
+  it("a build that cannot check shows the automatic check off and disabled, and says why", async () => {
+    const { onCheckNow } = show(desktopClient(async () => "0.2.6", async () => false));
+    await act(async () => undefined);
+    const box = screen.getByRole("checkbox", { name: "Check for updates automatically" }) as HTMLInputElement;
+    expect([box.checked, box.disabled]).toEqual([false, true]);
+    expect(screen.getByRole("dialog").textContent).toContain("This build cannot check for updates.");
+    expect(box.getAttribute("aria-describedby")).toBe("desktop-about-updates-unavailable");
+    // A check asked for by hand still runs and says the same, as Help › Check for Updates… does.
+    fireEvent.click(screen.getByRole("button", { name: "Check now" }));
+    expect(onCheckNow).toHaveBeenCalledTimes(1);
   });
 
   it("says Version unknown when the version cannot be read", async () => {

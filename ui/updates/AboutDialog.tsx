@@ -3,6 +3,7 @@ import { SITE_BASE_URL } from "../config/siteBaseUrl";
 import { hostOf } from "../config/siteHost";
 import { ModalDialog } from "../dialogs/ModalDialog";
 import type { UpdateClient } from "./updateClient";
+import { NO_UPDATE_KEY_TEXT } from "./updateErrorText";
 import { UpdateSettings } from "./UpdateSettings";
 
 export interface AboutDialogProps {
@@ -21,6 +22,8 @@ type VersionText = { kind: "pending" } | { kind: "known"; version: string } | { 
 
 export function AboutDialog({ open, onClose, client, autoCheck, onAutoCheckChange, onCheckNow }: AboutDialogProps) {
   const [version, setVersion] = useState<VersionText>({ kind: "pending" });
+  // Unknown (and so offered) until the build answers; an answer that fails offers the settings too.
+  const [canCheck, setCanCheck] = useState(true);
 
   // Asked each time the dialog opens; an answer that arrives after it closed is dropped.
   useEffect(() => {
@@ -30,6 +33,11 @@ export function AboutDialog({ open, onClose, client, autoCheck, onAutoCheckChang
       (known) => current && setVersion({ kind: "known", version: known }),
       () => current && setVersion({ kind: "unknown" }),
     );
+    if (client.supported)
+      client.canCheck().then(
+        (can) => current && setCanCheck(can),
+        () => undefined,
+      );
     return () => {
       current = false;
     };
@@ -66,6 +74,7 @@ export function AboutDialog({ open, onClose, client, autoCheck, onAutoCheckChang
         </h3>
         {client.supported ? (
           <UpdateSettings
+            unavailableReason={canCheck ? undefined : NO_UPDATE_KEY_TEXT}
             autoCheck={autoCheck}
             onAutoCheckChange={onAutoCheckChange}
             onCheckNow={() => {

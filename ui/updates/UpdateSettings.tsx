@@ -1,21 +1,35 @@
 import { UPDATE_HOST } from "../config/updateHost";
 
 export interface UpdateSettingsProps {
+  /** Set where this build cannot check: the automatic check shows switched off, with this reason. */
+  unavailableReason?: string;
   autoCheck: boolean;
   onAutoCheckChange: (on: boolean) => void;
   onCheckNow: () => void;
 }
 
-export function UpdateSettings({ autoCheck, onAutoCheckChange, onCheckNow }: UpdateSettingsProps) {
+export function UpdateSettings({ unavailableReason, autoCheck, onAutoCheckChange, onCheckNow }: UpdateSettingsProps) {
+  const unavailable = unavailableReason !== undefined;
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: "0.5rem" }}>
       <p style={{ margin: 0 }}>
         {`The app checks ${UPDATE_HOST} for a newer version once a day. The check sends the app version, your operating system and CPU type, and nothing else. Nothing is downloaded until you choose Restart to update.`}
       </p>
       <label style={{ display: "flex", alignItems: "center", gap: "0.5rem" }}>
-        <input type="checkbox" checked={autoCheck} onChange={(event) => onAutoCheckChange(event.target.checked)} />
+        <input
+          type="checkbox"
+          checked={autoCheck && !unavailable}
+          disabled={unavailable}
+          aria-describedby={unavailable ? "desktop-about-updates-unavailable" : undefined}
+          onChange={(event) => onAutoCheckChange(event.target.checked)}
+        />
         Check for updates automatically
       </label>
+      {unavailable && (
+        <p id="desktop-about-updates-unavailable" style={{ margin: 0 }}>
+          {unavailableReason}
+        </p>
+      )}
       <div>
         <button type="button" onClick={onCheckNow}>
           Check now

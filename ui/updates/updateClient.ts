@@ -13,6 +13,8 @@ export interface AvailableUpdate {
 
 export interface UpdateClient {
   supported: boolean;
+  /** False for a build that carries no usable update key: it refuses every check before asking anyone. */
+  canCheck(): Promise<boolean>;
   currentVersion(): Promise<string>;
   check(): Promise<AvailableUpdate | null>;
   relaunch(): Promise<void>;
@@ -56,6 +58,7 @@ export function downloadProgress(onFraction: (fraction: number | null) => void):
 export function desktopUpdateClient(bridge: DesktopBridge = desktopBridge): UpdateClient {
   return {
     supported: true,
+    canCheck: () => bridge.invoke<boolean>("plugin:updater|can_check"),
     currentVersion: () => bridge.appVersion(),
     async check() {
       const record = await bridge.invoke<UpdateRecord | null>("plugin:updater|check");
@@ -84,6 +87,7 @@ export function desktopUpdateClient(bridge: DesktopBridge = desktopBridge): Upda
 /** Outside the desktop program there is nothing to update. */
 export const browserUpdateClient: UpdateClient = {
   supported: false,
+  canCheck: async () => false,
   currentVersion: async () => "0.0.0-browser",
   check: async () => null,
   relaunch: async () => undefined,

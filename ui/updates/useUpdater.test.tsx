@@ -27,6 +27,7 @@ function update(overrides: Partial<AvailableUpdate> = {}): AvailableUpdate {
 function client(overrides: Partial<UpdateClient> = {}): UpdateClient {
   return {
     supported: true,
+    canCheck: vi.fn(async () => true),
     currentVersion: vi.fn(async () => "0.2.6"),
     check: vi.fn(async () => null),
     relaunch: vi.fn(async () => undefined),

@@ -32,6 +32,28 @@ describe("NoticeBanner", () => {
     expect(onDismiss).toHaveBeenCalledTimes(1);
   });
 
+  it("shows in the window's notice stack, outside the workspace's flow, in the banners' order", () => {
+    const page = (first: string | null, second: string | null) => (
+      <div className="workspace">
+        <NoticeBanner notice={first ? { kind: "info", message: first } : null} onDismiss={() => undefined} />
+        <NoticeBanner notice={second ? { kind: "error", message: second } : null} onDismiss={() => undefined} />
+      </div>
+    );
+    const { container, rerender } = render(page(null, "Could not export."));
+    // In the page only a place that takes no room.
+    expect([...container.querySelectorAll(".workspace *")].every((e) => (e as HTMLElement).hidden)).toBe(true);
+    // The first banner's notice comes later and still shows first.
+    rerender(page("Update ready.", "Could not export."));
+    const stacks = document.body.querySelectorAll(":scope > .qf-notices");
+    expect(stacks).toHaveLength(1);
+    expect([...stacks[0].children].map((n) => [n.getAttribute("role"), n.textContent])).toEqual([
+      ["status", "Update ready.×"],
+      ["alert", "Could not export.×"],
+    ]);
+    cleanup();
+    expect(document.querySelector(".qf-notices")!.children).toHaveLength(0);
+  });
+
   it("an error is an alert; no notice renders nothing", () => {
     const { rerender, container } = render(<NoticeBanner notice={{ kind: "error", message: "Nope." }} onDismiss={() => undefined} />);
     expect(screen.getByRole("alert").textContent).toContain("Nope.");

@@ -1,17 +1,32 @@
+import { useId, useLayoutEffect, useMemo } from "react";
+import { createPortal } from "react-dom";
 import type { Notice } from "../dialogs/notices";
+import { noticeRegion, stackInPageOrder } from "./noticeRegion";
+import "./notices.css";
 
 export interface NoticeBannerProps {
   notice: Notice | null | undefined;
   onDismiss: () => void;
 }
 
-/** One row under the title bar. A notice stays until its owner clears it; actions never dismiss it. */
+/**
+ * A notice in the window's notice stack, over the content: showing or closing it moves nothing in the
+ * workspace. A notice stays until its owner clears it; actions never dismiss it.
+ */
 export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
-  if (!notice) return null;
+  const region = useMemo(() => (typeof document === "undefined" ? null : noticeRegion(document)), []);
+  const id = useId();
+  const shown = Boolean(notice && region);
+  // The stack shows the notices in the order their banners have in the page, whichever came first.
+  useLayoutEffect(() => {
+    if (shown && region) stackInPageOrder(region);
+  }, [shown, region]);
+  if (!notice || !region) return null;
   const isError = notice.kind === "error";
   const actions = [...(notice.action ? [notice.action] : []), ...(notice.actions ?? [])];
-  return (
+  const banner = (
     <div
+      data-notice={id}
       role={isError ? "alert" : "status"}
       className={`qf-notice qf-notice--${notice.kind}`}
       style={{
@@ -49,5 +64,12 @@ export function NoticeBanner({ notice, onDismiss }: NoticeBannerProps) {
         ×
       </button>
     </div>
+  );
+  // The banner's place in the page takes no room; the notice itself shows in the stack.
+  return (
+    <>
+      <span hidden data-notice-anchor={id} />
+      {createPortal(banner, region)}
+    </>
   );
 }

@@ -17,7 +17,14 @@ export function SideListToggles({ open, onOpen, hasScenes, hasBreakdown }: SideL
   );
   return (
     <>
-      {hasScenes && button("scenes", "Scenes", "Toggle scene list")}
+      {hasScenes ? (
+        button("scenes", "Scenes", "Toggle scene list")
+      ) : (
+        // Its place is kept, so that the buttons after it stay put when the first heading is typed.
+        <span className="writer-toolbar__button" aria-hidden="true" style={{ visibility: "hidden" }}>
+          Scenes
+        </span>
+      )}
       {hasBreakdown && button("cast", "Character list", "Toggle character list")}
       {button("locations", "Location list", "Toggle location list")}
     </>

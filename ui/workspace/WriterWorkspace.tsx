@@ -259,6 +259,9 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const closeHelp = useCallback(() => setHelpTopic(null), []);
   // The scene list shows only while the script has scenes, the character list while a breakdown exists.
   const side = sideList === "scenes" && scenes.length === 0 ? null : sideList === "cast" && !hasBreakdown ? null : sideList;
+  // An open scene list keeps its place while the script has no scene yet, so that the first heading
+  // typed fills it in without moving the editor's text.
+  const sidePlaceKept = side !== null || sideList === "scenes";
   const hasScenes = scenes.length > 0;
   const toggles = useMemo(
     () => <SideListToggles open={sideList} onOpen={setSideList} hasScenes={hasScenes} hasBreakdown={hasBreakdown} />,
@@ -274,7 +277,8 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
       <PartGuard part="The toolbar">
         <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
       </PartGuard>
-      <div className={`writer-pane__main${side ? " writer-pane__main--side-open" : ""}`}>
+      <div className={`writer-pane__main${sidePlaceKept ? " writer-pane__main--side-open" : ""}`}>
+        {sideList === "scenes" && !side && <div className="writer-pane__side writer-pane__side--empty" aria-hidden="true" />}
         {side === "scenes" && (
           <div className="writer-pane__side">
             <PartGuard part="The scene list">

@@ -8,9 +8,6 @@ export interface ProofreadingStatus {
   feedback?: string;
 }
 
-/** The size shown while the engine loads for the first time. */
-export const PROOFREADING_DOWNLOAD_SIZE = "~8 MB";
-
 export const DISABLED_STATUS: ProofreadingStatus = { state: "disabled", count: 0 };
 
 /** The status line's text; "" while switched off. */
@@ -20,8 +17,9 @@ export function proofreadingStatusText(status: ProofreadingStatus): string {
       return "";
     case "feedback":
       return status.feedback ?? "";
+    // The engine is part of the program and loads from it: the first load downloads nothing, so it
+    // reads as loading too.
     case "downloading":
-      return `Downloading dictionary (${PROOFREADING_DOWNLOAD_SIZE}, one time)…`;
     case "loading":
       return "Checking spelling…";
     case "error":

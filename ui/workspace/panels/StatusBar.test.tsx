@@ -48,7 +48,7 @@ test.each<[ProofreadingStatus, string, boolean]>([
   [{ state: "ready", count: 1 }, "1 misspelling", true],
   [{ state: "ready", count: 0 }, "0 misspellings", false],
   [{ state: "disabled", count: 0 }, "0 misspellings", false],
-  [{ state: "downloading", count: 0 }, "Downloading dictionary (~8 MB, one time)…", false],
+  [{ state: "downloading", count: 0 }, "Checking spelling…", false],
   [{ state: "loading", count: 2 }, "Checking spelling…", false],
   [{ state: "error", count: 0 }, "Spell check unavailable", false],
   [{ state: "feedback", count: 0, feedback: "Added “zorp” to dictionary" }, "Added “zorp” to dictionary", false],

@@ -52,7 +52,8 @@ export function StatusBar({
       <span aria-hidden="true">•</span>
       <span data-testid="writer-status-chars">{`${groupedNumber(stats.charCount)} chars`}</span>
       {showSpelling && (
-        <>
+        // At the bar's end, so that the counts before it growing or shrinking never move its buttons.
+        <span className="writer-status-bar__spelling">
           <span aria-hidden="true">│</span>
           <span role="status" aria-live="polite" data-testid="spelling-status">
             {spellingStatusText(proofreadingStatus)}
@@ -72,7 +73,7 @@ export function StatusBar({
               </button>
             </>
           )}
-        </>
+        </span>
       )}
     </div>
   );
