@@ -10,12 +10,13 @@ import { FDX_PARSE_FAILED, finalDraftToFountain } from "./finalDraftReader";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES } from "./importScriptFile";
-import { extractPdfPagesHere, IMAGE_ONLY_SAMPLE_PAGES, textRuns } from "./pdfExtract";
+import { extractPdfPagesHere, MAX_PDF_PAGES, textRuns } from "./pdfExtract";
 import { measureGeometry } from "./pdfGeometry";
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY, PDF_TOO_MANY_PAGES, type PdfLine } from "./pdfImportTypes";
 import * as pdfConversion from "./pdfToFountain";
 import {
-  emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayPagesPdf,
+  emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayAfterBlankPagesPdf,
+  screenplayPagesPdf,
   unclosedNotesFountain, unclosedParagraphsDocx,
 } from "./testing/hostileFiles";
 import { scratchFolder } from "./testing/formatFixtures";
@@ -162,15 +163,26 @@ describe("input-sized lists are never spread into arguments", () => {
 });
 
 describe("PDFs of many pages, and glyphs without text", () => {
-  it("10,000 empty pages: the image-only verdict after a sample of pages", async () => {
+  it.each([
+    ["1,000 empty pages", 1000],
+    ["10,000 empty pages", 10_000],
+  ])("%s: the image-only verdict once every page up to the limit is read", async (_, count) => {
     let read = 0;
-    await expect(extractPdfPagesHere(emptyPagesPdf(10_000), { onPage: (n) => (read = n) })).rejects.toMatchObject({
+    await expect(extractPdfPagesHere(emptyPagesPdf(count), { onPage: (n) => (read = n) })).rejects.toMatchObject({
       message: PDF_IMAGE_ONLY, code: "image_only",
     });
-    expect(read).toBe(IMAGE_ONLY_SAMPLE_PAGES);
+    expect(read).toBe(MAX_PDF_PAGES);
   }, HANG_GUARD_MS);
 
-  it("more pages than the limit are refused after the sample; as many as the limit are read", async () => {
+  it.each([19, 20, 25, 999])("%i pages without text before a typed script: imported, the blank pages skipped", async (blank) => {
+    const result = await importScriptFile(fileOf("covered.pdf", screenplayAfterBlankPagesPdf(blank, 1)), { loaders: pdfLoaders });
+    expect(result.notice).toBe(
+      `Imported ${blank + 1} pages: 1 scene, 1 character cue, 1 line of dialogue. ${blank} pages had no selectable text and were skipped.`,
+    );
+    expect(result.content).toContain("INT. ROOM 1 - DAY");
+  }, HANG_GUARD_MS);
+
+  it("more pages than the limit are refused; as many as the limit are read", async () => {
     const refused = await importRefusal(fileOf("long.pdf", screenplayPagesPdf(1001)));
     expect(refused).toMatchObject({ message: PDF_TOO_MANY_PAGES, code: "too_many_pages" });
     const result = await importScriptFile(fileOf("long.pdf", screenplayPagesPdf(1000)), { loaders: pdfLoaders });

@@ -118,17 +118,22 @@ export const emptyPagesPdf = (count: number) => pdfOf(Array.from({ length: count
 const textLine = (x: number, y: number, text: string) => `BT /F1 12 Tf ${x} ${y} Td (${text}) Tj ET`;
 
 /** `count` screenplay pages: a heading, a cue and a speech each. */
-export function screenplayPagesPdf(count: number): Uint8Array {
-  return pdfOf(
-    Array.from({ length: count }, (_, i) =>
-      [
-        textLine(108, 700, `INT. ROOM ${i + 1} - DAY`),
-        textLine(108, 676, "Someone waits by the door."),
-        textLine(266, 652, "ANNA"),
-        textLine(180, 640, "Is anyone there?"),
-      ].join("\n"),
-    ),
+export const screenplayPagesPdf = (count: number) => pdfOf(screenplayPageContents(count));
+
+function screenplayPageContents(count: number): string[] {
+  return Array.from({ length: count }, (_, i) =>
+    [
+      textLine(108, 700, `INT. ROOM ${i + 1} - DAY`),
+      textLine(108, 676, "Someone waits by the door."),
+      textLine(266, 652, "ANNA"),
+      textLine(180, 640, "Is anyone there?"),
+    ].join("\n"),
   );
+}
+
+/** `blank` pages without text (a cover, empty pages), then `count` screenplay pages. */
+export function screenplayAfterBlankPagesPdf(blank: number, count: number): Uint8Array {
+  return pdfOf([...Array.from({ length: blank }, () => null), ...screenplayPageContents(count)]);
 }
 
 /** A one-page letter with lines of glyphs that have no text mapping (PDF.js reads them as U+0000). */
