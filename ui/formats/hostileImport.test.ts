@@ -6,7 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { parseDocumentXml } from "./docxXml";
-import { FDX_PARSE_FAILED, finalDraftToFountain } from "./finalDraftReader";
+import { FDX_PARSE_FAILED, FdxTooLongError, finalDraftToFountain } from "./finalDraftReader";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES } from "./importScriptFile";
@@ -16,7 +16,7 @@ import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY, PDF_TOO_MANY_PAGES, type PdfLine 
 import * as pdfConversion from "./pdfToFountain";
 import {
   emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayAfterBlankPagesPdf,
-  screenplayPagesPdf,
+  screenplayPagesPdf, speechFdx,
   unclosedNotesFountain, unclosedParagraphsDocx,
 } from "./testing/hostileFiles";
 import { scratchFolder } from "./testing/formatFixtures";
@@ -67,6 +67,31 @@ describe("Final Draft files that would expand or grow without end", () => {
     expect(refused).toMatchObject({ message: IMPORT_MESSAGES.convertedTooLarge, code: "converted_too_large" });
     expect(() => finalDraftToFountain(new TextDecoder().decode(bytes), { maxLength: MAX_CONVERTED_BYTES })).toThrow(/longer than/);
   }, HANG_GUARD_MS);
+
+  it("17 million blanks of dialogue convert to the cue alone and are not refused as too large", async () => {
+    const file = fileOf("blank.fdx", speechFdx(`<Text>${" ".repeat(17_000_000)}</Text>`));
+    expect(file.size).toBeGreaterThan(MAX_CONVERTED_BYTES);
+    const result = await importScriptFile(file, { loaders: pdfLoaders });
+    expect(result.content).toBe("\nTALKER\n");
+  }, HANG_GUARD_MS);
+
+  // [case, the paragraphs inside Content, whether the text made passes 1,000 characters]
+  const keptCases: [string, string, boolean][] = [
+    ["a speech of 5,000 blanks and line ends", `<Paragraph Type="Dialogue"><Text>${" \n".repeat(2500)}</Text></Paragraph>`, false],
+    ["a speech of 5,000 empty runs", `<Paragraph Type="Dialogue">${"<Text/>".repeat(5000)}</Paragraph>`, false],
+    ["a centred line of 5,000 blanks", `<Paragraph Type="Action" Alignment="Center"><Text>${" ".repeat(5000)}x</Text></Paragraph>`, false],
+    ["a page break of 5,000 blanks", `<Paragraph Type="Action" StartsNewPage="Yes"><Text>${" ".repeat(5000)}</Text></Paragraph>`, false],
+    ["action of 5,000 blanks", `<Paragraph Type="Action"><Text>a${" ".repeat(5000)}b</Text></Paragraph>`, true],
+    ["action of 5,000 empty runs, a line end each", `<Paragraph Type="Action">${"<Text/>".repeat(5000)}</Paragraph>`, true],
+    ["a speech of 5,000 letters between blanks", `<Paragraph Type="Dialogue"><Text>${"a ".repeat(5000)}</Text></Paragraph>`, true],
+  ];
+  it.each(keptCases)("the converted limit counts what the conversion keeps: %s", (_, paragraphs, tooLong) => {
+    const xml = `<FinalDraft><Content>${paragraphs}</Content></FinalDraft>`;
+    const made = finalDraftToFountain(xml);
+    expect(made.length > 1000).toBe(tooLong);
+    if (tooLong) expect(() => finalDraftToFountain(xml, { maxLength: 1000 })).toThrow(FdxTooLongError);
+    else expect(finalDraftToFountain(xml, { maxLength: 1000 })).toBe(made);
+  });
 
   it("an element of 200,000 attributes is read in one pass; one named twice among them is refused", () => {
     const attributes = Array.from({ length: 200_000 }, (_, i) => ` a${i}="${i}"`).join("");

@@ -25,6 +25,10 @@ export function longDialogueFdx(bytes: number): Uint8Array {
   return encoder.encode(head + line.repeat(count) + FDX_TAIL);
 }
 
+/** A cue whose only speech is `body` (the XML inside the Dialogue paragraph). */
+export const speechFdx = (body: string) =>
+  `${FDX_HEAD}    <Paragraph Type="Character"><Text>TALKER</Text></Paragraph>\n    <Paragraph Type="Dialogue">${body}</Paragraph>\n${FDX_TAIL}`;
+
 /** One paragraph whose Style attribute is about `bytes` long. */
 export function longAttributeFdx(bytes: number): Uint8Array {
   const style = "Bold+".repeat(Math.floor(bytes / 5));
