@@ -1,9 +1,9 @@
 // End-to-end tests of the application shell: the real test build under Xvfb, driven through
 // WebKitWebDriver, with a fresh data folder per start.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -11,6 +11,7 @@ import {
   binary,
   distDir,
   freshDataHome,
+  identifier,
   logLinePattern,
   logLines,
   logPath,
@@ -91,6 +92,77 @@ describe("start-up", () => {
       assert.ok(stderr.startsWith("error while building QuillFrame Writer: "), stderr);
       assert.ok(!existsSync(logPath(dataHome)), "no log file");
     } finally {
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  // The data folder cannot be used: a file stands in its place, or it is read-only (immutable for root,
+  // who may write into a read-only folder). Each start is undone by `restore`.
+  const unusableDataFolders = [
+    {
+      name: "a file stands where the data folder goes",
+      make: (dataHome) => writeFileSync(join(dataHome, identifier), "not a folder"),
+      restore: () => {},
+    },
+    {
+      name: "the data folder is read-only",
+      make: (dataHome) => {
+        mkdirSync(join(dataHome, identifier));
+        if (process.getuid() === 0) execFileSync("chattr", ["+i", join(dataHome, identifier)]);
+        else chmodSync(join(dataHome, identifier), 0o555);
+      },
+      restore: (dataHome) => {
+        if (process.getuid() === 0) execFileSync("chattr", ["-i", join(dataHome, identifier)]);
+        else chmodSync(join(dataHome, identifier), 0o755);
+      },
+    },
+  ];
+  const startOn = (dataHome, env = {}) => {
+    const child = spawn(binary, [], { env: { ...programEnv(x.display, dataHome), ...env }, stdio: ["ignore", "pipe", "pipe"] });
+    const run = { child, stderr: "", exit: null };
+    child.stderr.on("data", (c) => (run.stderr += c));
+    run.exit = new Promise((done) => child.once("exit", done));
+    return run;
+  };
+  const HEADLINE = "QuillFrame Writer could not start";
+
+  for (const unusable of unusableDataFolders) {
+    it(`shows why it cannot start in a dialog and ends with status 101 when ${unusable.name}`, async () => {
+      const dataHome = freshDataHome();
+      unusable.make(dataHome);
+      try {
+        const transcript = join(dataHome, "dialogs.jsonl");
+        writeFileSync(join(dataHome, "answers.jsonl"), "");
+        const run = startOn(dataHome, { QF_TEST_DIALOGS: join(dataHome, "answers.jsonl"), QF_TEST_DIALOG_LOG: transcript });
+        assert.equal(await run.exit, 101);
+        const lines = run.stderr.split("\n");
+        assert.equal(lines.length, 2, run.stderr); // one line, ended by a line feed
+        assert.match(lines[0], /^error while building QuillFrame Writer: /);
+        const shown = readFileSync(transcript, "utf8").trim().split("\n").map((l) => JSON.parse(l));
+        assert.deepEqual(shown.map(({ dialog, title, text }) => ({ dialog, title, text })), [{ dialog: "message", title: HEADLINE, text: lines[0] }]);
+      } finally {
+        unusable.restore(dataHome);
+        rmSync(dataHome, { recursive: true, force: true });
+      }
+    });
+  }
+
+  it("the dialog of a failed start is a window of its own that keeps the program until it is closed", async () => {
+    const dataHome = freshDataHome();
+    unusableDataFolders[0].make(dataHome);
+    const run = startOn(dataHome);
+    try {
+      const id = await waitFor(
+        async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", `^${HEADLINE}$`]).catch(() => "")).trim().split("\n")[0],
+        { timeoutMs: 30000, what: "the dialog" },
+      );
+      assert.match(run.stderr, /^error while building QuillFrame Writer: /);
+      assert.equal(run.child.exitCode, null, "waits for the writer");
+      await runOnDisplay(x.display, "xdotool", ["windowfocus", "--sync", id]);
+      await runOnDisplay(x.display, "xdotool", ["key", "--clearmodifiers", "Return"]);
+      assert.equal(await Promise.race([run.exit, new Promise((r) => setTimeout(() => r("still running"), 30000))]), 101);
+    } finally {
+      run.child.kill("SIGKILL");
       rmSync(dataHome, { recursive: true, force: true });
     }
   });

@@ -448,20 +448,77 @@ return true;`;
     }
   })();
 
-  it("reads Script autosave failed: <message> when Save As is pointed at a folder", async () => {
-    const folder = join(work, "Taken.fountain");
-    mkdirSync(folder, { recursive: true });
-    const dialogs = scriptedDialogs("save-as-folder");
-    await withApp(x.display, async (app) => {
-      await waitForMenus(app);
-      await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
-      dialogs.answer({ answer: folder, expect: "save" });
-      await chooseMenu(app, "File", "Save As…");
-      const expected = "Script autosave failed: Could not save \u201cTaken.fountain\u201d: Is a directory (os error 21)";
-      await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 10000, what: `"${expected}"` }).catch(async (error) => {
-        throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
-      });
-    }, { env: dialogs.env });
+  // A Save As that fails is no failed autosave: the title bar names the save.
+  const saveAsFailures = [
+    {
+      name: "pointed at a folder",
+      target: () => {
+        const folder = join(work, "Taken.fountain");
+        mkdirSync(folder, { recursive: true });
+        return { path: folder };
+      },
+      message: "Could not save \u201cTaken.fountain\u201d: Is a directory (os error 21)",
+    },
+    {
+      name: "into a read-only folder",
+      mount: true,
+      target: () => {
+        const dir = mkdtempSync(join(work, "read-only-"));
+        execFileSync("mount", ["-t", "tmpfs", "-o", "size=256k,ro", "tmpfs", dir]);
+        return { path: join(dir, "Kept.fountain"), undo: () => execFileSync("umount", ["-l", dir]) };
+      },
+      message: "This drive is read-only, so \u201cKept.fountain\u201d wasn't saved. Choose another folder with Save As.",
+    },
+  ];
+  for (const failure of saveAsFailures) {
+    it(`reads Script save failed: <message> when Save As is ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : false }, async () => {
+      const target = failure.target();
+      const dialogs = scriptedDialogs(`save-as-${saveAsFailures.indexOf(failure)}`);
+      try {
+        await withApp(x.display, async (app) => {
+          await waitForMenus(app);
+          await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
+          dialogs.answer({ answer: target.path, expect: "save" });
+          await chooseMenu(app, "File", "Save As…");
+          const expected = `Script save failed: ${failure.message}`;
+          await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 10000, what: `"${expected}"` }).catch(async (error) => {
+            throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
+          });
+        }, { env: dialogs.env });
+      } finally {
+        target.undo?.();
+      }
+    });
+  }
+
+  it("the notice that changes could not be copied for recovery goes once a copy is written", { skip: canMount ? false : "tmpfs cannot be mounted here (needs root)" }, async () => {
+    // The data folder, where the recovery copy goes, on a small drive that a filler fills up.
+    const dataHome = freshDataHome();
+    const dataFolder = join(dataHome, "com.quillframe.writer");
+    mkdirSync(dataFolder);
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=16m", "tmpfs", dataFolder]);
+    const filler = join(dataFolder, "filler");
+    const notice = `const n = document.querySelector(".qf-notice--error"); return n ? n.textContent : null;`;
+    try {
+      await withApp(x.display, async (app) => {
+        await waitForMenus(app);
+        try {
+          writeFileSync(filler, Buffer.alloc(16 * 1024 * 1024));
+        } catch {
+          // the filler takes what room there was
+        }
+        await app.driver.execute(TYPE_AT_END, ["INT. ROOM - DAY\n"]);
+        const told = await waitFor(() => app.driver.execute(notice), { timeoutMs: 15000, what: "the copy's notice" });
+        assert.match(told, /Your unsaved changes could not be copied for recovery\. /);
+        rmSync(filler);
+        await app.driver.execute(TYPE_AT_END, ["More.\n"]);
+        await waitFor(() => existsSync(join(dataFolder, "recovery.json")), { timeoutMs: 20000, what: "a recovery copy" });
+        await waitFor(async () => (await app.driver.execute(notice)) === null, { timeoutMs: 10000, what: "the notice to go" });
+      }, { dataHome, env: scriptedDialogs("recovery-notice").env, closeOptions: { keepData: true } });
+    } finally {
+      execFileSync("umount", ["-l", dataFolder]);
+      rmSync(dataHome, { recursive: true, force: true });
+    }
   });
 
   for (const failure of failures) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,11 @@ std::string_view kind_name(ErrorKind kind);
 // The page's form: {"kind", "message"} then "retryAfter" (throttled) or "reference" (server, may be null).
 void to_json(nlohmann::ordered_json& json, const AccountError& error);
 void to_json(nlohmann::json& json, const AccountError& error);
+
+// A text of the web service as the writer may see it: without control characters (tab and line feed
+// stay) and without the bidirectional embeddings, overrides and isolates that would reorder what is
+// shown around it. The text is UTF-8, as every parsed answer is.
+std::string shown_text(std::string_view text);
 
 // The body's "error" member when it is a string (an empty one counts).
 std::optional<std::string> error_text(const nlohmann::json& body);

@@ -29,9 +29,12 @@ namespace {
 
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
+// A start that cannot go on: the reason on standard error and, when there is a display, in a dialog,
+// since a program started from the desktop has no terminal to show it.
 [[noreturn]] void fail(const std::string& message) {
   const std::string line = message + "\n";
   [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+  platform::show_start_failure(std::string(config::product_name) + " could not start", message);
   std::_Exit(101);
 }
 

@@ -130,6 +130,21 @@ bool GtkDialogs::message(const MessageRequest& request) {
       [](GtkDialog*, gint response) { return response == GTK_RESPONSE_ACCEPT; });
 }
 
+void show_start_failure(const std::string& headline, const std::string& reason) {
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  if (auto scripted = ScriptedDialogs::from_environment()) {
+    scripted->message({.title = headline, .text = reason, .warning = true, .ok_label = "Close", .cancel_label = ""});
+    return;
+  }
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", headline.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), headline.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 std::unique_ptr<Dialogs> make_dialogs(std::function<Window*()> parent) {
   if (auto scripted = ScriptedDialogs::from_environment()) return scripted;
   return std::make_unique<GtkDialogs>(std::move(parent));

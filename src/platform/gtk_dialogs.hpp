@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/dialogs.hpp"
 
@@ -23,6 +24,12 @@ class GtkDialogs final : public Dialogs {
  private:
   std::function<Window*()> parent_;
 };
+
+// Tells the writer why the program cannot start, before it leaves: a message dialog with the reason
+// under `headline`, answered before this returns (the scripted dialogs answer it in test builds that
+// name a script). Called on the main thread while no main loop runs; shows nothing when no display
+// can be opened.
+void show_start_failure(const std::string& headline, const std::string& reason);
 
 // The dialogs of this run: scripted answers in test builds that name a script (see
 // scripted_dialogs.hpp), the GTK dialogs otherwise.

@@ -1,5 +1,6 @@
 #include "sync/sync_call.hpp"
 
+#include "account/account_error.hpp"
 #include "sync/versions.hpp"
 #include "text/utf8.hpp"
 
@@ -50,7 +51,8 @@ SyncError refused(std::string_view label, const account::Reply& reply, bool miss
     error = error_of(SyncKind::server, server_message);
     if (reply.body.is_object()) {
       if (const auto it = reply.body.find("error"); it != reply.body.end() && it->is_string())
-        error.message = std::string(text::utf8_prefix(it->get_ref<const std::string&>(), 300, text::Unit::characters));
+        error.message = std::string(
+            text::utf8_prefix(account::shown_text(it->get_ref<const std::string&>()), 300, text::Unit::characters));
       if (const auto it = reply.body.find("reference"); it != reply.body.end() && it->is_string())
         error.reference = it->get<std::string>();
     }

@@ -128,4 +128,25 @@ TEST(ErrorRecords, FromRefusalsAsThePageReceivesThem) {
   for (const auto& c : cases) EXPECT_EQ(J(c.error).dump(), c.json) << c.name;
 }
 
+TEST(ErrorRecords, ServiceWordsReachThePageWithoutControlsOrDirectionOverrides) {
+  struct Case {
+    const char* name;
+    std::string from_service;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"C0 controls, DEL and escape sequences", "Quota\x1b[31m reached\x07\x7f\r", "Quota[31m reached"},
+      {"tab and line feed stay", "Line one\n\tLine two", "Line one\n\tLine two"},
+      {"C1 controls", "Next\u0085line\u009b", "Nextline"},
+      {"embeddings, overrides and isolates", "\u202Efdp.exe\u202C \u202A\u202B\u202D\u2066\u2067\u2068x\u2069",
+       "fdp.exe x"},
+      {"other text untouched", "Caf\u00e9 \u2014 \u05e9\u05dc\u05d5\u05dd \u200f\u2070", "Caf\u00e9 \u2014 \u05e9\u05dc\u05d5\u05dd \u200f\u2070"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown_text(c.from_service), c.shown) << c.name;
+    EXPECT_EQ(error_of(reply(500, {{"error", c.from_service}})).message, c.shown) << c.name;
+    EXPECT_EQ(error_of(reply(429, {{"error", c.from_service}})).message, c.shown) << c.name;
+  }
+}
+
 }  // namespace

@@ -135,14 +135,11 @@ function mergedRuns(runs: readonly StyledText[]): StyledText[] {
  * or the backslash would read as its escape.
  */
 function escapeRunText(text: string, escapeStars: boolean, escapeUnderscores: boolean): string {
-  let out = "";
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
+  // Only the markers are visited: a text of millions of characters is not rebuilt one at a time.
+  return text.replace(/[*_]/g, (c: string, i: number) => {
     const afterBackslash = i > 0 && text[i - 1] === "\\";
-    if ((c === "*" && (escapeStars || afterBackslash)) || (c === "_" && (escapeUnderscores || afterBackslash))) out += "\\";
-    out += c;
-  }
-  return out;
+    return (c === "*" ? escapeStars : escapeUnderscores) || afterBackslash ? `\\${c}` : c;
+  });
 }
 
 /** Markers opened when they are needed and closed innermost first, each style once per stretch. */

@@ -165,6 +165,20 @@ function speechLines(text: string): string {
   return lines.map((line) => (line.trim() === "" ? "  " : line)).join("\n");
 }
 
+const WHITE_SPACE = /\s+/g;
+
+/**
+ * What the paragraph's conversion keeps of a run at least, counted before the paragraph ends. Plain
+ * action keeps every character, an empty run as a line end. Other paragraphs may drop blanks (a speech
+ * its blank lines and the blanks around it, a centred line those at its ends), so only their other
+ * characters count: a speech of millions of blanks converts to nothing and must not stop the reading.
+ * The text made is measured exactly once the paragraph ends.
+ */
+function keptLength(run: string, keepsBlanks: boolean): number {
+  if (keepsBlanks) return Math.max(run.length, 1);
+  return run.replace(WHITE_SPACE, "").length;
+}
+
 /** The converted text would pass the length asked for: reading stopped there. */
 export class FdxTooLongError extends Error {
   override readonly name = "FdxTooLongError";
@@ -205,7 +219,8 @@ export function finalDraftToFountain(xml: string, { maxLength = Number.POSITIVE_
   let type: FdxParagraphType | null = null;
   let previous: FdxParagraphType | null = null;
   let runs: StyledText[] = [];
-  // The length of the paragraph's runs so far, so that one huge paragraph stops the reading early too.
+  // What the paragraph's conversion keeps of its runs so far, so that one huge paragraph stops the
+  // reading early too.
   let pendingLength = 0;
   let flags: FdxParagraphFlags = {};
   // An empty line of a speech is written only when more of the speech follows it.
@@ -223,7 +238,7 @@ export function finalDraftToFountain(xml: string, { maxLength = Number.POSITIVE_
     text(run, style) {
       if (type === "Action" && run === "") runs.push(styledRun("\n", null));
       else runs.push(styledRun(run, style));
-      pendingLength += Math.max(run.length, 1);
+      pendingLength += keptLength(run, type === "Action" && !flags.center && !flags.newPage);
     },
     paragraphEnd() {
       // Runs are escaped and their styles written as emphasis that reads back as the same runs.

@@ -6,16 +6,17 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { parseDocumentXml } from "./docxXml";
-import { FDX_PARSE_FAILED, finalDraftToFountain } from "./finalDraftReader";
+import { FDX_PARSE_FAILED, FdxTooLongError, finalDraftToFountain } from "./finalDraftReader";
 import { fountainToFinalDraft } from "./finalDraftWriter";
 import { IMPORT_MESSAGES } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES } from "./importScriptFile";
-import { extractPdfPagesHere, IMAGE_ONLY_SAMPLE_PAGES, textRuns } from "./pdfExtract";
+import { extractPdfPagesHere, MAX_PDF_PAGES, textRuns } from "./pdfExtract";
 import { measureGeometry } from "./pdfGeometry";
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY, PDF_TOO_MANY_PAGES, type PdfLine } from "./pdfImportTypes";
 import * as pdfConversion from "./pdfToFountain";
 import {
-  emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayPagesPdf,
+  emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayAfterBlankPagesPdf,
+  screenplayPagesPdf, speechFdx,
   unclosedNotesFountain, unclosedParagraphsDocx,
 } from "./testing/hostileFiles";
 import { scratchFolder } from "./testing/formatFixtures";
@@ -66,6 +67,31 @@ describe("Final Draft files that would expand or grow without end", () => {
     expect(refused).toMatchObject({ message: IMPORT_MESSAGES.convertedTooLarge, code: "converted_too_large" });
     expect(() => finalDraftToFountain(new TextDecoder().decode(bytes), { maxLength: MAX_CONVERTED_BYTES })).toThrow(/longer than/);
   }, HANG_GUARD_MS);
+
+  it("17 million blanks of dialogue convert to the cue alone and are not refused as too large", async () => {
+    const file = fileOf("blank.fdx", speechFdx(`<Text>${" ".repeat(17_000_000)}</Text>`));
+    expect(file.size).toBeGreaterThan(MAX_CONVERTED_BYTES);
+    const result = await importScriptFile(file, { loaders: pdfLoaders });
+    expect(result.content).toBe("\nTALKER\n");
+  }, HANG_GUARD_MS);
+
+  // [case, the paragraphs inside Content, whether the text made passes 1,000 characters]
+  const keptCases: [string, string, boolean][] = [
+    ["a speech of 5,000 blanks and line ends", `<Paragraph Type="Dialogue"><Text>${" \n".repeat(2500)}</Text></Paragraph>`, false],
+    ["a speech of 5,000 empty runs", `<Paragraph Type="Dialogue">${"<Text/>".repeat(5000)}</Paragraph>`, false],
+    ["a centred line of 5,000 blanks", `<Paragraph Type="Action" Alignment="Center"><Text>${" ".repeat(5000)}x</Text></Paragraph>`, false],
+    ["a page break of 5,000 blanks", `<Paragraph Type="Action" StartsNewPage="Yes"><Text>${" ".repeat(5000)}</Text></Paragraph>`, false],
+    ["action of 5,000 blanks", `<Paragraph Type="Action"><Text>a${" ".repeat(5000)}b</Text></Paragraph>`, true],
+    ["action of 5,000 empty runs, a line end each", `<Paragraph Type="Action">${"<Text/>".repeat(5000)}</Paragraph>`, true],
+    ["a speech of 5,000 letters between blanks", `<Paragraph Type="Dialogue"><Text>${"a ".repeat(5000)}</Text></Paragraph>`, true],
+  ];
+  it.each(keptCases)("the converted limit counts what the conversion keeps: %s", (_, paragraphs, tooLong) => {
+    const xml = `<FinalDraft><Content>${paragraphs}</Content></FinalDraft>`;
+    const made = finalDraftToFountain(xml);
+    expect(made.length > 1000).toBe(tooLong);
+    if (tooLong) expect(() => finalDraftToFountain(xml, { maxLength: 1000 })).toThrow(FdxTooLongError);
+    else expect(finalDraftToFountain(xml, { maxLength: 1000 })).toBe(made);
+  });
 
   it("an element of 200,000 attributes is read in one pass; one named twice among them is refused", () => {
     const attributes = Array.from({ length: 200_000 }, (_, i) => ` a${i}="${i}"`).join("");
@@ -162,15 +188,26 @@ describe("input-sized lists are never spread into arguments", () => {
 });
 
 describe("PDFs of many pages, and glyphs without text", () => {
-  it("10,000 empty pages: the image-only verdict after a sample of pages", async () => {
+  it.each([
+    ["1,000 empty pages", 1000],
+    ["10,000 empty pages", 10_000],
+  ])("%s: the image-only verdict once every page up to the limit is read", async (_, count) => {
     let read = 0;
-    await expect(extractPdfPagesHere(emptyPagesPdf(10_000), { onPage: (n) => (read = n) })).rejects.toMatchObject({
+    await expect(extractPdfPagesHere(emptyPagesPdf(count), { onPage: (n) => (read = n) })).rejects.toMatchObject({
       message: PDF_IMAGE_ONLY, code: "image_only",
     });
-    expect(read).toBe(IMAGE_ONLY_SAMPLE_PAGES);
+    expect(read).toBe(MAX_PDF_PAGES);
   }, HANG_GUARD_MS);
 
-  it("more pages than the limit are refused after the sample; as many as the limit are read", async () => {
+  it.each([19, 20, 25, 999])("%i pages without text before a typed script: imported, the blank pages skipped", async (blank) => {
+    const result = await importScriptFile(fileOf("covered.pdf", screenplayAfterBlankPagesPdf(blank, 1)), { loaders: pdfLoaders });
+    expect(result.notice).toBe(
+      `Imported ${blank + 1} pages: 1 scene, 1 character cue, 1 line of dialogue. ${blank} pages had no selectable text and were skipped.`,
+    );
+    expect(result.content).toContain("INT. ROOM 1 - DAY");
+  }, HANG_GUARD_MS);
+
+  it("more pages than the limit are refused; as many as the limit are read", async () => {
     const refused = await importRefusal(fileOf("long.pdf", screenplayPagesPdf(1001)));
     expect(refused).toMatchObject({ message: PDF_TOO_MANY_PAGES, code: "too_many_pages" });
     const result = await importScriptFile(fileOf("long.pdf", screenplayPagesPdf(1000)), { loaders: pdfLoaders });

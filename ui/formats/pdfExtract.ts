@@ -34,11 +34,9 @@ export function textRuns(items: readonly unknown[]): PdfTextRun[] {
 }
 
 /**
- * Pages read before deciding: when none of them has text the document is taken for a scan, without
- * reading thousands more empty pages; a document longer than the page limit is refused after them.
+ * Far longer than any script, and read in seconds. A longer document is refused; it is read only until
+ * a page with text shows it is no scan (a page without text is cheap to read), and up to this many pages.
  */
-export const IMAGE_ONLY_SAMPLE_PAGES = 20;
-/** Far longer than any script, and read in seconds. */
 export const MAX_PDF_PAGES = 1000;
 
 export interface ExtractOptions {
@@ -72,12 +70,15 @@ export async function extractPdfPagesHere(bytes: Uint8Array, options: ExtractOpt
       pages.push({ number, width: viewport.width, height: viewport.height, runs });
       page.cleanup();
       options.onPage?.(pages.length);
-      if (number === IMAGE_ONLY_SAMPLE_PAGES && !anyText) throw new PdfImportError(PDF_IMAGE_ONLY, "image_only");
-      if (number === Math.min(IMAGE_ONLY_SAMPLE_PAGES, pdf.numPages) && pdf.numPages > MAX_PDF_PAGES) {
-        throw new PdfImportError(PDF_TOO_MANY_PAGES, "too_many_pages");
+      // A cover and blank pages may come before the typed pages: only a document without text on any
+      // page, up to the page limit, is taken for a scan.
+      if (pdf.numPages > MAX_PDF_PAGES) {
+        if (anyText) throw new PdfImportError(PDF_TOO_MANY_PAGES, "too_many_pages");
+        if (number === MAX_PDF_PAGES) throw new PdfImportError(PDF_IMAGE_ONLY, "image_only");
       }
       await options.betweenPages?.();
     }
+    if (!anyText) throw new PdfImportError(PDF_IMAGE_ONLY, "image_only");
     return { pages, producer };
   } finally {
     await pdf.loadingTask.destroy();

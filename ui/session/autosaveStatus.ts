@@ -4,6 +4,8 @@ import type { SaveState } from "./saveState";
 export interface AutosaveStatus {
   status: "error" | "saving" | "unsaved" | "saved";
   errorMessage?: string;
+  /** What failed with "error": a save the writer asked for, or else the autosave. */
+  failed?: "save";
   lastSavedAt?: string;
   resourceLabel: "Script" | "Changes";
 }
@@ -16,7 +18,10 @@ function isoTime(ms: number): string | null {
 
 /** What the title bar shows about saving. */
 export function autosaveStatus(file: SavedFile | null, isDirty: boolean, saveState: SaveState): AutosaveStatus {
-  if (saveState.kind === "error") return { status: "error", errorMessage: saveState.message, resourceLabel: "Script" };
+  if (saveState.kind === "error") {
+    const status: AutosaveStatus = { status: "error", errorMessage: saveState.message, resourceLabel: "Script" };
+    return saveState.during === "save" ? { ...status, failed: "save" } : status;
+  }
   if (saveState.kind === "saving") return { status: "saving", resourceLabel: "Script" };
   if (file && isDirty) return { status: "unsaved", resourceLabel: "Changes" };
   if (file) {

@@ -7,6 +7,8 @@ import {
   RECOVERY_COPY_FAILED,
   type SessionEditorHandle,
 } from "./documentSession";
+import { autosaveText } from "../workspace/autosaveText";
+import { autosaveStatus } from "./autosaveStatus";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
 
 /** An editor that, like the real one, reports a replaced document back through onChange. */
@@ -274,6 +276,19 @@ describe("autosave", () => {
     expect(fake.recovery).toBeNull(); // clean again: the copy is gone
   });
 
+  it.each([
+    ["Save", (s: DocumentSessionController) => s.save(), "save"],
+    ["Save As", (s: DocumentSessionController) => s.saveAs(), "saveAs"],
+  ] as const)("a failed %s is a failed save, not a failed autosave", async (_label, run, method) => {
+    const { fake, session, state, type } = await bootWithPilot("A\n");
+    const message = "This drive is read-only, so \u201cpilot.fountain\u201d wasn't saved. Choose another folder with Save As.";
+    fake.failNext(method, message);
+    type("A\nB");
+    await run(session);
+    expect(state().saveState).toEqual({ kind: "error", message, during: "save" });
+    expect(autosaveText(autosaveStatus(state().file, state().isDirty, state().saveState))).toBe(`Script save failed: ${message}`);
+  });
+
   it("queues only one further autosave while a slow save runs", async () => {
     const { fake, type } = await bootWithPilot("A\n");
     const gate = fake.hold("save");
@@ -397,6 +412,32 @@ describe("recovery copies", () => {
     await vi.advanceTimersByTimeAsync(5_000);
     expect(state().lastError?.message).toBe(`${RECOVERY_COPY_FAILED} No space left on device (os error 28)`);
     expect(state().lastError?.id).not.toBe(told);
+  });
+
+  it("the notice that a copy failed goes once a copy is written, and another error's notice stays", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const { fake, session, state, type } = await boot();
+    fake.failNext("writeRecovery", "No space left on device (os error 28)");
+    type("F");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(state().lastError?.message).toBe(`${RECOVERY_COPY_FAILED} No space left on device (os error 28)`);
+    type("FA"); // room again
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(fake.recovery?.contents).toBe("FA");
+    expect(state().lastError).toBeNull();
+
+    fake.failNext("writeRecovery", "No space left on device (os error 28)");
+    type("FAD");
+    await vi.advanceTimersByTimeAsync(5_000);
+    fake.answers.discard.push(true);
+    fake.failNext("openWithDialog", "Couldn't open \u201cx.fountain\u201d.");
+    await session.open().catch(() => undefined);
+    const other = state().lastError;
+    expect(other?.message).toContain("Couldn't open");
+    type("FADE");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(fake.recovery?.contents).toBe("FADE");
+    expect(state().lastError).toEqual(other);
   });
 
   it("keepTextSafe copies unsaved changes at once, and nothing when all is saved", async () => {

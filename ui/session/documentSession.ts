@@ -40,6 +40,8 @@ export class DocumentSessionController implements DocumentSessionActions {
   private readonly timers: SessionTimers;
   private readonly files: FileOperations;
   private errorCounter = 0;
+  /** The id of the notice that a recovery copy failed, while no copy has been written since. */
+  private copyFailedError: number | null = null;
   private started = false;
 
   constructor(
@@ -59,7 +61,18 @@ export class DocumentSessionController implements DocumentSessionActions {
       queue: this.queue,
       autosave: () => this.files.saveStep("autosave"),
       onDisk: (text) => this.files.onDisk(text),
-      onCopyFailed: (reason) => this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`),
+      onCopyFailed: (reason) => {
+        this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`);
+        this.copyFailedError = this.errorCounter;
+      },
+      // The notice that the changes could not be copied is no longer true: it goes, unless another
+      // error has taken its place.
+      onCopyWrittenAgain: () => {
+        if (this.copyFailedError !== null && this.store.current.lastError?.id === this.copyFailedError) {
+          this.store.update({ lastError: null });
+        }
+        this.copyFailedError = null;
+      },
     });
     this.files = new FileOperations({
       store: this.store,

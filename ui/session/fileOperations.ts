@@ -162,7 +162,8 @@ export class FileOperations {
       });
       await this.refreshRecent();
     } catch (error) {
-      this.update({ saveState: { kind: "error", message: fileErrorMessage(error) } });
+      const message = fileErrorMessage(error);
+      this.update({ saveState: mode === "autosave" ? { kind: "error", message } : { kind: "error", message, during: "save" } });
     }
   }
 

@@ -2,4 +2,5 @@ export type SaveState =
   | { kind: "idle" }
   | { kind: "saving" }
   | { kind: "saved"; at: string }
-  | { kind: "error"; message: string };
+  // `during` "save": a save the writer asked for (Save, Save As) failed, not the autosave.
+  | { kind: "error"; message: string; during?: "save" };

@@ -27,6 +27,8 @@ export interface TimerDeps {
   onDisk(text: string): string;
   /** A recovery copy could not be written (called once until a copy is written again). */
   onCopyFailed(reason: unknown): void;
+  /** A recovery copy was written after one that failed. */
+  onCopyWrittenAgain(): void;
 }
 
 /**
@@ -174,7 +176,9 @@ export class SessionTimers {
       })
       .then(
         () => {
+          if (!this.copyFailing) return;
           this.copyFailing = false;
+          this.deps.onCopyWrittenAgain();
         },
         (error: unknown) => {
           console.warn("desktop: recovery copy failed", error);

@@ -17,6 +17,8 @@ describe("the autosave label", () => {
     ["saving", autosaveStatus(FILE, true, { kind: "saving" }), "Saving script…"],
     ["saved", autosaveStatus(FILE, false, { kind: "saved", at: SAVED_AT }), `Script saved ${savedTimeText(SAVED_AT)}`],
     ["a failed write", autosaveStatus(FILE, true, { kind: "error", message: "The disk is full." }), "Script autosave failed: The disk is full."],
+    ["a failed Save or Save As", autosaveStatus(FILE, true, { kind: "error", message: "The disk is full.", during: "save" }), "Script save failed: The disk is full."],
+    ["a failed save without a label or message", { status: "error", failed: "save" as const }, "Save failed"],
     ["saved without a time", { status: "saved", resourceLabel: "Script" }, "Script autosave ready"],
     ["an error without a message", { status: "error", resourceLabel: "Script" }, "Script autosave failed"],
     ["unsaved without a label", { status: "unsaved" }, "Changes not saved yet"],

@@ -25,6 +25,10 @@ export function longDialogueFdx(bytes: number): Uint8Array {
   return encoder.encode(head + line.repeat(count) + FDX_TAIL);
 }
 
+/** A cue whose only speech is `body` (the XML inside the Dialogue paragraph). */
+export const speechFdx = (body: string) =>
+  `${FDX_HEAD}    <Paragraph Type="Character"><Text>TALKER</Text></Paragraph>\n    <Paragraph Type="Dialogue">${body}</Paragraph>\n${FDX_TAIL}`;
+
 /** One paragraph whose Style attribute is about `bytes` long. */
 export function longAttributeFdx(bytes: number): Uint8Array {
   const style = "Bold+".repeat(Math.floor(bytes / 5));
@@ -118,17 +122,22 @@ export const emptyPagesPdf = (count: number) => pdfOf(Array.from({ length: count
 const textLine = (x: number, y: number, text: string) => `BT /F1 12 Tf ${x} ${y} Td (${text}) Tj ET`;
 
 /** `count` screenplay pages: a heading, a cue and a speech each. */
-export function screenplayPagesPdf(count: number): Uint8Array {
-  return pdfOf(
-    Array.from({ length: count }, (_, i) =>
-      [
-        textLine(108, 700, `INT. ROOM ${i + 1} - DAY`),
-        textLine(108, 676, "Someone waits by the door."),
-        textLine(266, 652, "ANNA"),
-        textLine(180, 640, "Is anyone there?"),
-      ].join("\n"),
-    ),
+export const screenplayPagesPdf = (count: number) => pdfOf(screenplayPageContents(count));
+
+function screenplayPageContents(count: number): string[] {
+  return Array.from({ length: count }, (_, i) =>
+    [
+      textLine(108, 700, `INT. ROOM ${i + 1} - DAY`),
+      textLine(108, 676, "Someone waits by the door."),
+      textLine(266, 652, "ANNA"),
+      textLine(180, 640, "Is anyone there?"),
+    ].join("\n"),
   );
+}
+
+/** `blank` pages without text (a cover, empty pages), then `count` screenplay pages. */
+export function screenplayAfterBlankPagesPdf(blank: number, count: number): Uint8Array {
+  return pdfOf([...Array.from({ length: blank }, () => null), ...screenplayPageContents(count)]);
 }
 
 /** A one-page letter with lines of glyphs that have no text mapping (PDF.js reads them as U+0000). */
