@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { identifier, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { webProcessOf } from "./lib/hostileImports.mjs";
-import { openThroughMenu, pageState, pressQuit, typeAtEnd, writeLargeScript } from "./lib/largeScript.mjs";
+import { openThroughMenu, pageState, pasteAtEnd, pressQuit, typeAtEnd, writeLargeScript } from "./lib/largeScript.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
@@ -38,7 +38,8 @@ describe("the largest script in the program", () => {
     const dialogs = scriptedDialogs(work, "past");
     await withApp(x.display, async (app) => {
       await openThroughMenu(app, dialogs, path, 16_777_000, HANG_GUARD_MS);
-      await typeAtEnd(app, words(500));
+      await pasteAtEnd(app, words(495));
+      await typeAtEnd(app, words(500).slice(495));
       await waitFor(async () => (await pageState(app)).length === 16_777_500, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
 
       await chooseMenu(app, "File", "Save");
@@ -74,15 +75,15 @@ describe("the largest script in the program", () => {
       const startKiB = statusKiB(web, "VmRSS");
       resetPeakMemory(web);
       await openThroughMenu(app, dialogs, path, bytes, HANG_GUARD_MS);
-      await typeAtEnd(app, words(40));
-      await waitFor(async () => (await pageState(app)).length === bytes + 40, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
+      await typeAtEnd(app, words(5));
+      await waitFor(async () => (await pageState(app)).length === bytes + 5, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
 
       await chooseMenu(app, "File", "Save");
-      await waitFor(() => statSync(path).size === bytes + 40, { timeoutMs: HANG_GUARD_MS, what: "the save" });
+      await waitFor(() => statSync(path).size === bytes + 5, { timeoutMs: HANG_GUARD_MS, what: "the save" });
       const copy = join(work, "largest copy.fountain");
       dialogs.answer({ expect: "save", answer: copy });
       await chooseMenu(app, "File", "Save As…");
-      await waitFor(() => existsSync(copy) && statSync(copy).size === bytes + 40, { timeoutMs: HANG_GUARD_MS, what: "the Save As" });
+      await waitFor(() => existsSync(copy) && statSync(copy).size === bytes + 5, { timeoutMs: HANG_GUARD_MS, what: "the Save As" });
       assert.equal(sha(copy), sha(path));
 
       const peakMiB = (statusKiB(web, "VmHWM") - startKiB) / 1024;

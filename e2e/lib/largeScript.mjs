@@ -42,6 +42,17 @@ export async function typeAtEnd(app, text) {
   await app.driver.command("POST", `/element/${ELEMENT ?? Object.values(rest)[0]}/value`, { text });
 }
 
+/** Pastes `text` at the end of the script, as the writer's paste (one change of the editor). */
+export async function pasteAtEnd(app, text) {
+  await app.driver.execute(
+    `${EDITOR_VIEW} view.focus(); view.dispatch({ selection: { anchor: view.state.doc.length } });
+     const data = new DataTransfer(); data.setData("text/plain", arguments[0]);
+     view.contentDOM.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+     return true;`,
+    [text],
+  );
+}
+
 /** Control+Q pressed on the program's window, as a writer quits. */
 export async function pressQuit(display) {
   const ids = await waitFor(
