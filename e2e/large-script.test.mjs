@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { identifier, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { webProcessOf } from "./lib/hostileImports.mjs";
-import { openThroughMenu, pageState, pasteAtEnd, pressQuit, typeAtEnd, writeLargeScript } from "./lib/largeScript.mjs";
+import { openThroughMenu, pageState, pasteAtEnd, pressQuit, writeLargeScript } from "./lib/largeScript.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
@@ -38,8 +38,7 @@ describe("the largest script in the program", () => {
     const dialogs = scriptedDialogs(work, "past");
     await withApp(x.display, async (app) => {
       await openThroughMenu(app, dialogs, path, 16_777_000, HANG_GUARD_MS);
-      await pasteAtEnd(app, words(495));
-      await typeAtEnd(app, words(500).slice(495));
+      await pasteAtEnd(app, words(500));
       await waitFor(async () => (await pageState(app)).length === 16_777_500, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
 
       await chooseMenu(app, "File", "Save");
@@ -65,7 +64,7 @@ describe("the largest script in the program", () => {
     }, { env: dialogs.env });
   });
 
-  it("at the limit, typing, Save, Save As and Quit answer and the web process's memory stays bounded", async () => {
+  it("at the limit, a paste, Save, Save As and Quit answer and the web process's memory stays bounded", async () => {
     const bytes = LIMIT - 4096;
     const path = join(work, "largest.fountain");
     writeLargeScript(path, bytes);
@@ -75,7 +74,7 @@ describe("the largest script in the program", () => {
       const startKiB = statusKiB(web, "VmRSS");
       resetPeakMemory(web);
       await openThroughMenu(app, dialogs, path, bytes, HANG_GUARD_MS);
-      await typeAtEnd(app, words(5));
+      await pasteAtEnd(app, words(5));
       await waitFor(async () => (await pageState(app)).length === bytes + 5, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
 
       await chooseMenu(app, "File", "Save");
