@@ -17,6 +17,8 @@ import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
 // Room under the limit for the keys typed, so that the save writes.
 const BYTES = 16 * 1024 * 1024 - 4096;
 const GUARD_MS = 600_000;
+// Few keys: at this length a key has taken seconds of the page's thread.
+const KEYS = 5;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const mib = (kib) => Math.round(kib / 1024);
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
@@ -56,7 +58,7 @@ try {
        view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
        (async () => {
          const times = [];
-         for (let i = 0; i < 20; i++) {
+         for (let i = 0; i < ${KEYS}; i++) {
            await new Promise((r) => setTimeout(r, 150));
            const t = performance.now();
            const pos = view.state.selection.main.head;
@@ -68,19 +70,19 @@ try {
        })();`,
     );
     const sorted = [...frames].sort((a, b) => a - b);
-    lines.push(`a keystroke's frame: median ${sorted[10].toFixed(1)} ms, slowest ${sorted[19].toFixed(1)} ms (20 keys)`);
+    lines.push(`a keystroke's frame: median ${sorted[Math.floor(KEYS / 2)].toFixed(1)} ms, slowest ${sorted[KEYS - 1].toFixed(1)} ms (${KEYS} keys)`);
 
     const before = statSync(path).mtimeMs;
     at = Date.now();
     await chooseMenu(app, "File", "Save");
-    await waitFor(() => statSync(path).mtimeMs !== before && statSync(path).size === BYTES + 20, { timeoutMs: GUARD_MS, what: "the save" });
+    await waitFor(() => statSync(path).mtimeMs !== before && statSync(path).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the save" });
     lines.push(`Save: ${seconds(Date.now() - at)}`);
 
     const copy = join(work, "largest copy.fountain");
     dialogs.answer({ expect: "save", answer: copy });
     at = Date.now();
     await chooseMenu(app, "File", "Save As…");
-    await waitFor(() => existsSync(copy) && statSync(copy).size === BYTES + 20, { timeoutMs: GUARD_MS, what: "the Save As" });
+    await waitFor(() => existsSync(copy) && statSync(copy).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the Save As" });
     lines.push(`Save As: ${seconds(Date.now() - at)}`);
     const state = await pageState(app);
 
