@@ -73,6 +73,7 @@ section "command channel"
 node tools/bench/channel.mjs 3
 section "script files"
 build/test/qf_bench_files
+node tools/bench/large-script-bench.mjs
 section "text model"
 npx vite-node tools/bench/model.bench.ts
 section "text pipeline"

@@ -56,6 +56,11 @@ CommandResult open_path(recent::FileAccess& access, const std::filesystem::path&
 
 CommandResult save_path(recent::FileAccess& access, const std::filesystem::path& path, std::string_view text) {
   const std::string name = display_name(path);
+  // The limit an open holds is the limit a save holds: a script saved past it could not be opened again.
+  // Refused before anything is written, so the file on disk stays as it was.
+  if (text.size() > files::script_size_limit)
+    return std::unexpected(
+        files::describe(files::FileAction::Save, name, files::IoError::not_a_script(files::NotAScript::TooLarge)));
   std::uint64_t modified = 0;
   auto written = files::write_atomic(path, text, files::Privacy::Normal, files::system_write_ops, &modified);
   if (!written) return std::unexpected(files::describe(files::FileAction::Save, name, written.error()));

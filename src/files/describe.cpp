@@ -110,7 +110,10 @@ std::string describe(FileAction action, std::string_view name, const IoError& er
       return open ? "Another program has " + qname + " locked. Close it there, then try again."
                   : "Another program has " + qname + " locked. Close it there, then save again.";
     case ErrorClass::TooLarge:
-      return qname + " is too large to be a script (over 16 MB), so QuillFrame Writer won't open it.";
+      // A save that would pass the limit is refused, so that every file saved opens again.
+      return open ? qname + " is too large to be a script (over 16 MB), so QuillFrame Writer won't open it."
+                  : qname + " would be too large to be a script (over 16 MB), so it wasn't saved. Cut some text, "
+                            "then save again.";
     case ErrorClass::NotText:
       return qname +
              " isn't plain text, so QuillFrame Writer can't open it without risking the words in it. Scripts from "

@@ -65,7 +65,7 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, const Reco
   };
   // A copy that reading would refuse must not replace the last good one: refused here, before any file
   // is touched. (JSON escaping makes the copy up to six times larger than the script; reading allows it.)
-  if (record.contents.size() > files::script_size_limit) return too_large();
+  if (record.contents.size() > contents_limit) return too_large();
   const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (bytes.size() > file_size_limit) return too_large();
   // Reserve the file readable by the user alone before any text goes in: the atomic write then

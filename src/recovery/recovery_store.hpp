@@ -34,20 +34,24 @@ nlohmann::ordered_json to_json(const Recovery& record);
 // "path", "name", "baseModifiedMs" may be missing or null; other keys ignored).
 std::optional<Recovery> parse(std::string_view text);
 
-// The largest "recovery.json" reading accepts: the copy of the largest script the program opens (the
-// script size limit), each of its bytes escaped in JSON to at most six ("\u0001" for a control
-// character), with room for the path, the name (a path is at most 4096 bytes, escaped at most six times
-// larger each), the keys and the numbers.
+// The largest text a copy holds. A script may grow past what a file may hold (a save is then refused
+// until the writer cuts some text): the copy still keeps what typing adds past the limit, up to 128 KiB
+// more. (Escaped, the largest copy must still pass the command channel's body limit.)
+inline constexpr std::uint64_t contents_limit = files::script_size_limit + 128 * 1024;
+
+// The largest "recovery.json" reading accepts: the copy of the largest text it holds (contents_limit),
+// each of its bytes escaped in JSON to at most six ("\u0001" for a control character), with room for the
+// path, the name (a path is at most 4096 bytes, escaped at most six times larger each), the keys and the
+// numbers.
 inline constexpr std::uint64_t max_escaped_bytes_per_byte = 6;
 inline constexpr std::uint64_t record_room_bytes = 64 * 1024;
-inline constexpr std::uint64_t file_size_limit =
-    max_escaped_bytes_per_byte * files::script_size_limit + record_room_bytes;
+inline constexpr std::uint64_t file_size_limit = max_escaped_bytes_per_byte * contents_limit + record_room_bytes;
 
 inline constexpr std::string_view too_large_message =
     "The script is too large for a recovery copy; the previous copy is kept.";
 
 // Creates the file 0600 when it does not exist yet, then replaces it atomically with the
-// record as compact JSON. A text larger than a script may be, or a record whose JSON is larger than
+// record as compact JSON. A text larger than contents_limit, or a record whose JSON is larger than
 // reading accepts (file_size_limit), is refused with too_large_message, and the file is left as it was.
 std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record);
 // None when the file is missing, unreadable or malformed.

@@ -6,6 +6,7 @@
 
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
+#include "files/read_script.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -144,6 +145,27 @@ TEST_F(FileCommands, SaveWithoutPermissionGivesTheDeniedSentenceAndKeepsTheOldFi
   EXPECT_EQ(answer.error(), "QuillFrame Writer can't save here. Choose another folder with Save As.");
   EXPECT_EQ(read_file(doc("locked.fountain")), "old words");
   EXPECT_EQ(qf::test::entry_count(docs), 1u);
+}
+
+TEST_F(FileCommands, ASaveHoldsTheLimitAnOpenHoldsAndLeavesTheFileAsItWasPastIt) {
+  const std::string at_limit(qf::files::script_size_limit, 'a');
+  const std::string past_limit = at_limit + "b";
+  const std::string refused =
+      "\u201Cbig.fountain\u201D would be too large to be a script (over 16 MB), so it wasn't saved. Cut some text, "
+      "then save again.";
+  write_file(doc("big.fountain"), "old words");
+  open_via_dialog(doc("big.fountain"));
+
+  EXPECT_EQ(save_file(doc("big.fountain"), past_limit, std::nullopt, false, access).error(), refused);
+  EXPECT_EQ(read_file(doc("big.fountain")), "old words");
+  app.dialogs.answer_save(doc("big.fountain"));
+  EXPECT_EQ(save_file_as(past_limit, "big", app.handle, access).error(), refused);
+  EXPECT_EQ(read_file(doc("big.fountain")), "old words");
+  EXPECT_EQ(qf::test::entry_count(docs), 1u);
+
+  // Exactly the limit is saved, and opens again.
+  EXPECT_EQ(save_file(doc("big.fountain"), at_limit, std::nullopt, false, access).value()["kind"], "saved");
+  EXPECT_EQ(open_via_dialog(doc("big.fountain"))["contents"].get<std::string>().size(), at_limit.size());
 }
 
 TEST_F(FileCommands, NonUtf8FileNameOpensButItsReplacedPathIsRefusedNotWrittenElsewhere) {

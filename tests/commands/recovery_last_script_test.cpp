@@ -91,8 +91,8 @@ TEST_F(RecoveryCommands, FailuresAnswerTheSystemTextAndKeepTheOldCopy) {
 TEST_F(RecoveryCommands, ACopyReadingWouldRefuseIsNotWrittenAndTheOldCopyStays) {
   ASSERT_TRUE(write_recovery("FADE IN:", std::nullopt, std::nullopt, std::nullopt, 1u, store));
   const std::string before = read_file(store.file);
-  const std::size_t limit = qf::files::script_size_limit;
-  // A text larger than any script that opens is refused, escaped or not.
+  const std::size_t limit = qf::recovery::contents_limit;
+  // A text larger than a copy holds is refused, escaped or not.
   for (const std::string& contents : {std::string(limit + 1, 'A'), std::string(limit + 1, '\x01')}) {
     EXPECT_EQ(write_recovery(contents, std::nullopt, std::nullopt, std::nullopt, 2u, store).error(),
               "The script is too large for a recovery copy; the previous copy is kept.");
@@ -104,10 +104,12 @@ TEST_F(RecoveryCommands, ACopyReadingWouldRefuseIsNotWrittenAndTheOldCopyStays) 
   EXPECT_EQ(read_file(store.file), before);
 }
 
-// The largest legal copy: a script at the size limit whose every byte escapes to the most JSON bytes
-// ("\u0001"), with a long path and name, is written and read back whole.
+// The largest legal copy: a text at the copy's limit (past what a save writes, so that a script that
+// grew past it is still kept) whose every byte escapes to the most JSON bytes ("\u0001"), with a long
+// path and name, is written and read back whole.
 TEST_F(RecoveryCommands, TheLargestLegalCopyIsWrittenAndReadBack) {
-  const std::size_t limit = qf::files::script_size_limit;
+  static_assert(qf::recovery::contents_limit > qf::files::script_size_limit);
+  const std::size_t limit = qf::recovery::contents_limit;
   const std::string path = "/" + std::string(4095, '\x1f');
   struct Case {
     const char* what;

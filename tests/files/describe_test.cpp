@@ -65,7 +65,8 @@ const DescribeCase describe_cases[] = {
     {"too_large_open", FileAction::Open, IoError::not_a_script(NotAScript::TooLarge),
      "\u201Cscene.fountain\u201D is too large to be a script (over 16 MB), so QuillFrame Writer won't open it."},
     {"too_large_save", FileAction::Save, IoError::not_a_script(NotAScript::TooLarge),
-     "\u201Cscene.fountain\u201D is too large to be a script (over 16 MB), so QuillFrame Writer won't open it."},
+     "\u201Cscene.fountain\u201D would be too large to be a script (over 16 MB), so it wasn't saved. Cut some text, "
+     "then save again."},
     {"not_text_open", FileAction::Open, IoError::not_a_script(NotAScript::NotText),
      "\u201Cscene.fountain\u201D isn't plain text, so QuillFrame Writer can't open it without risking the words in "
      "it. Scripts from Final Draft or Word come in through Import."},

@@ -2,10 +2,25 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CurrentElementFinder, currentElementOf } from "./currentElement";
 import { changedSpan } from "./screenplayAnalysis";
-import { useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
+import { PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
+
+// How long each parse takes on the page's clock (a long script's parse holds the thread for seconds).
+const parseCost = vi.hoisted(() => ({ ms: 0 }));
+vi.mock("./screenplayAnalysis", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./screenplayAnalysis")>();
+  return {
+    ...real,
+    analyseScreenplay: (text: string) => {
+      const at = performance.now();
+      while (parseCost.ms > 0 && performance.now() - at < parseCost.ms) vi.advanceTimersByTime(parseCost.ms);
+      return real.analyseScreenplay(text);
+    },
+  };
+});
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
+  parseCost.ms = 0;
   cleanup();
   vi.useRealTimers();
 });
@@ -79,6 +94,31 @@ describe("reparse scheduling", () => {
     const { hook, setText } = mountParse(SCENE);
     setText(SCENE + "a".repeat(length));
     expect(hook.result.current.isParsing).toBe(!atOnce);
+  });
+
+  it("after a slow parse the next waits for a pause of several times its length, a large change too", () => {
+    parseCost.ms = 3000;
+    const { hook, setText, wait, parseCount } = mountParse(SCENE);
+    const afterFirstParse = parseCount();
+    const paced = PAUSE_PER_PARSE_TIME * 3000;
+    setText(SCENE + "x");
+    wait(paced - 1);
+    expect(parseCount()).toBe(afterFirstParse);
+    setText(SCENE + "x" + "a".repeat(5000)); // a paste: not at once either, and the pause starts again
+    expect(hook.result.current.isParsing).toBe(true);
+    wait(paced - 1);
+    expect(parseCount()).toBe(afterFirstParse);
+    wait(1);
+    expect(parseCount()).toBe(afterFirstParse + 1);
+    expect(hook.result.current.isParsing).toBe(false);
+
+    // A fast parse brings back the usual pause.
+    parseCost.ms = 0;
+    setText(SCENE + "y");
+    wait(paced);
+    setText(SCENE + "yz");
+    wait(2000);
+    expect(hook.result.current.isParsing).toBe(false);
   });
 
   it("outside the write mode every change parses at once", () => {

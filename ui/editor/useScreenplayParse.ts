@@ -18,6 +18,14 @@ import type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } 
 export const REPARSE_DELAY_MS = 2000;
 export const IMMEDIATE_REPARSE_CHARS = 1000;
 
+/**
+ * The parse runs on the page's one thread, and on the longest scripts holds it for seconds. The pause
+ * before the next parse is at least this many times as long as the last parse took (a large change
+ * waits for it too), so parsing takes at most a fifth of the page's time however long the script:
+ * typing, saving and quitting keep answering.
+ */
+export const PAUSE_PER_PARSE_TIME = 4;
+
 // Browsers treat longer delays as 0 and would fire the timer at once.
 const MAX_TIMER_DELAY_MS = 2_147_483_647;
 
@@ -82,9 +90,13 @@ export function useScreenplayParse({
   const onParseErrorRef = useRef(onParseError);
   onParseErrorRef.current = onParseError;
 
+  const lastParseMs = useRef(0);
+
   const parse = useCallback((text: string) => {
     parsedText.current = text;
+    const started = performance.now();
     const next = analyseScreenplay(text);
+    lastParseMs.current = performance.now() - started;
     setAnalysis(next);
     if (next.error !== null) onParseErrorRef.current?.(next.error);
     const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
@@ -96,11 +108,13 @@ export function useScreenplayParse({
 
   useEffect(() => {
     if (documentValue === parsedText.current) return;
-    if (immediate || changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS) {
+    const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
+    const slow = paced > reparseDelayMs;
+    if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
       parse(documentValue);
       return;
     }
-    const pause = Math.min(Math.max(reparseDelayMs, 0), MAX_TIMER_DELAY_MS);
+    const pause = Math.min(Math.max(reparseDelayMs, paced, 0), MAX_TIMER_DELAY_MS);
     // Without the newest text, the pause counts from the text's arrival here.
     const left = () => {
       const now = latest.current?.();

@@ -1,3 +1,4 @@
+import { isTooLongToLayOut, PDF_TOO_LONG_MESSAGE } from "./largeScript";
 import { cleanText } from "./cleanText";
 import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
 import { parseScreenplay } from "./model";
@@ -31,6 +32,7 @@ export async function buildScreenplayPdf(
   fonts: ScreenplayFonts,
   options: { highlightParts?: readonly string[] | null } = {},
 ): Promise<PdfExportResult> {
+  if (isTooLongToLayOut(text)) throw new Error(PDF_TOO_LONG_MESSAGE);
   const parsed = parseScreenplay(text);
   const structure = structureOfTokens(parsed.tokens);
   const layout = layoutOfTokens(parsed.tokens);

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { buildScreenplayPdf, type PdfExportResult } from "./buildScreenplayPdf";
+import { LONGEST_LAID_OUT_CHARS, PDF_TOO_LONG_MESSAGE } from "./largeScript";
 import { layoutScreenplay } from "./layoutScreenplay";
 import { buildScriptStructure, parseScreenplay } from "./model";
 import { pageMapOf } from "./pageMap";
@@ -162,5 +163,13 @@ describe("highlight bands", { timeout: 30_000 }, () => {
     expect(highlighted.indexOf(bands[0])).toBeLessThan(highlighted.findIndex((op) => op.endsWith(" Tj")));
     expect(highlighted.filter((op) => op.endsWith(" Tj"))).toEqual(["1 0 0 1 180 600 Tm (Ten chars.) Tj", "1 0 0 1 108 588 Tm (Not me) Tj"]);
     expect(content([]).some((op) => op.endsWith(" re f"))).toBe(false);
+  });
+});
+
+describe("a script far longer than one script", () => {
+  it("is refused with its notice before any page is laid out", async () => {
+    const line = "Anna waits by the door.\n\n";
+    const longest = line.repeat(Math.ceil(LONGEST_LAID_OUT_CHARS / line.length)).slice(0, LONGEST_LAID_OUT_CHARS);
+    await expect(buildScreenplayPdf(longest + "x", "Long", fonts)).rejects.toThrow(PDF_TOO_LONG_MESSAGE);
   });
 });

@@ -9,6 +9,7 @@ import {
 } from "./documentSession";
 import { autosaveText } from "../workspace/autosaveText";
 import { autosaveStatus } from "./autosaveStatus";
+import { SCRIPT_SIZE_LIMIT_BYTES, tooLargeToSaveMessage } from "./scriptSizeLimit";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
 
 /** An editor that, like the real one, reports a replaced document back through onChange. */
@@ -287,6 +288,34 @@ describe("autosave", () => {
     await run(session);
     expect(state().saveState).toEqual({ kind: "error", message, during: "save" });
     expect(autosaveText(autosaveStatus(state().file, state().isDirty, state().saveState))).toBe(`Script save failed: ${message}`);
+  });
+
+  it("a text past the script size limit is not sent: the file stays, the text stays and is copied", async () => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    const refused = tooLargeToSaveMessage("pilot.fountain");
+    const over = "A\n" + "b".repeat(SCRIPT_SIZE_LIMIT_BYTES - 1);
+    type(over);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(state().saveState).toEqual({ kind: "error", message: refused });
+    expect(state().lastError).toBeNull(); // an autosave says so in the title bar only
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.recovery?.contents).toBe(over);
+
+    // Asked for, Save and Save As say so in a notice; neither sends the text nor opens a dialog.
+    await session.save();
+    expect(state().lastError?.message).toBe(refused);
+    await session.saveAs();
+    expect(state().lastError?.message).toBe(refused);
+    expect(fake.callsOf("save")).toEqual([]);
+    expect(fake.callsOf("saveAs")).toEqual([]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("A\n");
+    expect(state().documentValue).toBe(over);
+
+    // Cut back to the limit, it saves.
+    type(over.slice(0, SCRIPT_SIZE_LIMIT_BYTES));
+    await session.save();
+    expect(state()).toMatchObject({ isDirty: false, saveState: { kind: "saved" } });
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toHaveLength(SCRIPT_SIZE_LIMIT_BYTES);
   });
 
   it("queues only one further autosave while a slow save runs", async () => {

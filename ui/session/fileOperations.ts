@@ -3,6 +3,7 @@ import type { FileCommands } from "./fileCommands";
 import type { LastScript, OpenedFile, Recovery, SavedFile } from "../desktop/fileTypes";
 import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
 import { scriptTitle } from "../screenplay/scriptTitle";
+import { exceedsScriptSize, tooLargeToSaveMessage } from "./scriptSizeLimit";
 import type { SessionStore } from "./sessionStore";
 import type { SessionTimers } from "./sessionTimers";
 import type { EditorRef } from "./sessionTypes";
@@ -125,12 +126,22 @@ export class FileOperations {
   async saveStep(mode: SaveMode): Promise<void> {
     const { documentValue: text, savedValue, file, changedOnDiskHold, draftName } = this.state;
     if (mode === "autosave" && (!file || changedOnDiskHold || text === savedValue)) return;
+    const contents = this.onDisk(text);
+    if (exceedsScriptSize(contents)) {
+      // The native core would refuse it too; a text this large is not sent for nothing. The file stays
+      // as it was, the text stays in the editor, and the failed save lets the recovery copy take it.
+      const message = tooLargeToSaveMessage(file?.name ?? `${scriptTitle(draftName)}.fountain`);
+      this.update({ saveState: mode === "autosave" ? { kind: "error", message } : { kind: "error", message, during: "save" } });
+      // The writer who asked for the save is told in a notice; an autosave only in the title bar.
+      if (mode !== "autosave") throw new Error(message);
+      return;
+    }
     this.deps.timers.noteSaveStarted();
     this.update({ saveState: { kind: "saving" } });
     try {
       let saved: SavedFile | null = null;
       if (file && mode !== "saveAs") {
-        let outcome = await this.deps.commands.save(file.path, this.onDisk(text), {
+        let outcome = await this.deps.commands.save(file.path, contents, {
           expectedModifiedMs: file.modifiedMs,
           overwriteChanged: false,
         });
@@ -139,7 +150,7 @@ export class FileOperations {
             this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
             return;
           }
-          outcome = await this.deps.commands.save(file.path, this.onDisk(text), {
+          outcome = await this.deps.commands.save(file.path, contents, {
             expectedModifiedMs: file.modifiedMs,
             overwriteChanged: true,
           });
@@ -147,7 +158,7 @@ export class FileOperations {
         if (outcome.kind === "saved") saved = { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs };
       } else {
         const suggested = file ? file.name : `${scriptTitle(draftName)}.fountain`;
-        const answer = await this.deps.commands.saveAs(this.onDisk(text), suggested);
+        const answer = await this.deps.commands.saveAs(contents, suggested);
         if (answer) saved = { path: answer.path, name: answer.name, modifiedMs: answer.modifiedMs };
       }
       if (!saved) {

@@ -3,13 +3,21 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
+import { writeProofreadingEnabled } from "../editor";
 import { memoryStore } from "../editor/proofreading/testing/memoryStore";
+import { READ_TOO_LONG_MESSAGE, SPELLING_TOO_LONG_MESSAGE } from "../layout/largeScript";
 import { WriterEnvironmentProvider } from "../preferences/environment";
 import type { CharacterProfile } from "../screenplay/profiles";
 import type { WorkspaceMode } from "./menuTypes";
 import { WriterWorkspace } from "./WriterWorkspace";
 
 afterEach(cleanup);
+
+// The length past which Read and the spelling check refuse, made small here: the real one is millions.
+vi.mock("../layout/largeScript", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../layout/largeScript")>()),
+  isTooLongToLayOut: (text: string) => text.length > 2_000,
+}));
 
 const SCRIPT = "INT. KITCHEN - NIGHT\n\nANNA\nWhere were you?\n\nBOB\nOut.\n";
 
@@ -84,6 +92,29 @@ describe("WriterWorkspace", () => {
     fireEvent.click(screen.getByRole("menuitemradio", { name: "Paper White" }));
     expect(store.data.qf_writer_theme).toBe("paper");
     expect(document.querySelector('.writer-fountain-theme[data-theme="paper"]')).not.toBeNull();
+  });
+
+  it("far past one script, Read and the spelling check say so instead of laying out pages", () => {
+    const store = memoryStore();
+    writeProofreadingEnabled(true, store);
+    mount({ initialText: SCRIPT + "Anna waits.\n\n".repeat(200) }, store);
+    const notices = () => [...document.querySelectorAll(".qf-notice p")].map((p) => p.textContent);
+    expect(notices()).toEqual([SPELLING_TOO_LONG_MESSAGE]);
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(notices()).toEqual([]);
+
+    fireEvent.click(modeButton("Read"));
+    expect(notices()).toEqual([READ_TOO_LONG_MESSAGE]);
+    expect(document.querySelector(".writer-read__sheet")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(modeButton("Write").getAttribute("aria-pressed")).toBe("true");
+
+    // A script of ordinary length is read as pages.
+    cleanup();
+    mount();
+    fireEvent.click(modeButton("Read"));
+    expect(notices()).toEqual([]);
+    expect(document.querySelector(".writer-read__sheet")).not.toBeNull();
   });
 
   it("without a breakdown there is no Cast mode anywhere; the outline button says why it is off", () => {

@@ -22,6 +22,7 @@ import {
 import { PartGuard } from "../dialogs/PartGuard";
 import { HighlightPartsBar } from "../layout/HighlightPartsBar";
 import { ReadView } from "../layout/ReadView";
+import { isTooLongToLayOut, READ_TOO_LONG_MESSAGE, SPELLING_TOO_LONG_MESSAGE } from "../layout/largeScript";
 import { usePreferenceStore } from "../preferences/environment";
 import { applyCharacterProfiles, type CharacterProfile } from "../screenplay/profiles";
 import type { LocationDetails } from "../screenplay/locations";
@@ -42,6 +43,7 @@ import { groupScenesByLocation } from "../screenplay/locations";
 import { SideListToggles, type SideList } from "./SideListToggles";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";
 import { WriterMenuBar } from "./WriterMenuBar";
+import { NoticeBanner } from "./NoticeBanner";
 import { lazyPart } from "../startup/lazyPart";
 import "./workspace.css";
 
@@ -168,6 +170,12 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const textNow = useRef({ documentValue, read: props.readText });
   textNow.current = { documentValue, read: props.readText };
   const readText = useCallback(() => textNow.current.read?.() ?? textNow.current.documentValue, []);
+
+  // Far past one script, Read and the spelling check say so instead of laying out every page.
+  const tooLong = isTooLongToLayOut(documentValue);
+  const [spellingNoticeDismissed, setSpellingNoticeDismissed] = useState(false);
+  const dismissSpellingNotice = useCallback(() => setSpellingNoticeDismissed(true), []);
+  const spellingRefused = tooLong && spellCheck.enabled && mode === "write" && !spellingNoticeDismissed;
 
   // A workspace in Cast mode without a breakdown falls back to writing.
   useEffect(() => {
@@ -302,6 +310,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
         )}
         <div className="writer-pane__stage">
           <div className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
+            {spellingRefused && <NoticeBanner notice={{ kind: "info", message: SPELLING_TOO_LONG_MESSAGE }} onDismiss={dismissSpellingNotice} />}
             <PartGuard part="The editor">
               <Editor
                 ref={editorRef}
@@ -310,7 +319,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 onManualSave={readOnly ? undefined : files?.onSave}
                 onHistoryChange={setHistory}
                 theme={theme}
-                proofreadingEnabled={spellCheck.enabled && mode === "write" && !readOnly}
+                proofreadingEnabled={spellCheck.enabled && mode === "write" && !readOnly && !tooLong}
                 readOnly={readOnly !== undefined}
                 screenplayTypingEnabled={screenplayTyping}
                 screenplayLayoutEnabled={screenplayLayout}
@@ -327,10 +336,13 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 <HighlightPartsBar parts={parts} selection={selection} onToggle={toggle} onClear={clear} onDownload={props.onExportPdf && exportSelection} />
               </div>
             )}
+            {mode === "preview" && tooLong && (
+              <NoticeBanner notice={{ kind: "info", message: READ_TOO_LONG_MESSAGE }} onDismiss={() => onModeChange("write")} />
+            )}
             <PartGuard part="The read view">
               <Read
                 tokens={props.previewTokens}
-                active={mode === "preview"}
+                active={mode === "preview" && !tooLong}
                 isParsing={props.isParsing}
                 bodyRef={previewBodyRef}
                 theme={theme}

@@ -1,0 +1,105 @@
+// The largest script the program opens, in the real program (WebKitGTK): 16 MB of ordinary script text,
+// made at bench time, opened through File › Open…. Prints the open (to the text in the editor), a
+// keystroke's frame (median and the slowest of 20 keys), the page's answer to a call while it takes the
+// script in, Save, Save As and Quit, and the web process's peak memory above its start beside the text's
+// size. Figures only.
+//   node tools/bench/large-script-bench.mjs
+import { existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { startDisplay, waitFor, withApp } from "../../e2e/lib/launcher.mjs";
+import { webProcessOf } from "../../e2e/lib/hostileImports.mjs";
+import { EDITOR_VIEW, openThroughMenu, pageState, pressQuit, writeLargeScript } from "../../e2e/lib/largeScript.mjs";
+import { resetPeakMemory, statusKiB } from "../../e2e/lib/program.mjs";
+import { scriptedDialogs } from "../../e2e/lib/scriptedDialogs.mjs";
+import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
+
+// Room under the limit for the keys typed, so that the save writes.
+const BYTES = 16 * 1024 * 1024 - 4096;
+const GUARD_MS = 600_000;
+// Few keys: at this length a key has taken seconds of the page's thread.
+const KEYS = 5;
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const mib = (kib) => Math.round(kib / 1024);
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+
+const work = mkdtempSync(join(tmpdir(), "qf-large-script-bench-"));
+const x = await startDisplay();
+try {
+  const path = join(work, "largest.fountain");
+  writeLargeScript(path, BYTES);
+  const dialogs = scriptedDialogs(work, "large");
+  await withApp(x.display, async (app) => {
+    const web = webProcessOf(app.pid);
+    await pause(2000);
+    const startKiB = statusKiB(web, "VmRSS");
+    resetPeakMemory(web);
+    const load = loadavg()[0];
+    const lines = [];
+
+    let at = Date.now();
+    await openThroughMenu(app, dialogs, path, BYTES, GUARD_MS);
+    lines.push(`open (File › Open… to the text in the editor): ${seconds(Date.now() - at)}`);
+    // The page's answer to a call right after the open and once the page has taken the script in.
+    const answer = async () => {
+      const t = Date.now();
+      await app.driver.execute("return 1");
+      return Date.now() - t;
+    };
+    const first = await answer();
+    await pause(10_000);
+    lines.push(`a call answered right after the open: ${first} ms, 10 s later: ${await answer()} ms`);
+
+    const frames = await app.driver.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       ${EDITOR_VIEW}
+       view.focus();
+       const at = view.state.doc.line(Math.floor(view.state.doc.lines / 2)).to;
+       view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+       (async () => {
+         const times = [];
+         for (let i = 0; i < ${KEYS}; i++) {
+           await new Promise((r) => setTimeout(r, 150));
+           const t = performance.now();
+           const pos = view.state.selection.main.head;
+           view.dispatch({ changes: { from: pos, insert: "a" }, selection: { anchor: pos + 1 }, userEvent: "input.type" });
+           await new Promise((r) => requestAnimationFrame(() => r()));
+           times.push(performance.now() - t);
+         }
+         done(times);
+       })();`,
+    );
+    const sorted = [...frames].sort((a, b) => a - b);
+    lines.push(`a keystroke's frame: median ${sorted[Math.floor(KEYS / 2)].toFixed(1)} ms, slowest ${sorted[KEYS - 1].toFixed(1)} ms (${KEYS} keys)`);
+
+    const before = statSync(path).mtimeMs;
+    at = Date.now();
+    await chooseMenu(app, "File", "Save");
+    await waitFor(() => statSync(path).mtimeMs !== before && statSync(path).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the save" });
+    lines.push(`Save: ${seconds(Date.now() - at)}`);
+
+    const copy = join(work, "largest copy.fountain");
+    dialogs.answer({ expect: "save", answer: copy });
+    at = Date.now();
+    await chooseMenu(app, "File", "Save As…");
+    await waitFor(() => existsSync(copy) && statSync(copy).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the Save As" });
+    lines.push(`Save As: ${seconds(Date.now() - at)}`);
+    const state = await pageState(app);
+
+    const peakMiB = mib(statusKiB(web, "VmHWM") - startKiB);
+    at = Date.now();
+    await pressQuit(x.display);
+    await waitFor(() => app.status() !== null, { timeoutMs: GUARD_MS, what: "the program to end" });
+    lines.push(`Quit: ${seconds(Date.now() - at)} (exit status ${app.status()})`);
+    const textMiB = BYTES / (1024 * 1024);
+    lines.push(
+      `web process peak ${peakMiB} MiB above its start for ${textMiB.toFixed(1)} MiB of text (${(peakMiB / textMiB).toFixed(1)}x)` +
+        `${state.notice ? `; notice: ${state.notice}` : ""}`,
+    );
+    console.log(`largest script (${BYTES.toLocaleString("en")} bytes; load ${load.toFixed(2)} at the start, ${loadavg()[0].toFixed(2)} at the end)`);
+    for (const line of lines) console.log(`  ${line}`);
+  }, { env: dialogs.env });
+} finally {
+  await x.stop();
+  rmSync(work, { recursive: true, force: true });
+}
