@@ -115,11 +115,12 @@ export class DraftSyncEngine {
   focused = false;
   following = 0;
   /**
-   * Hashes of the texts this computer sent to the draft `sentFor` since it last took a text from
-   * elsewhere. The draft holding one of them holds this computer's own earlier text, not a change made
-   * elsewhere, even when the link could not record that push.
+   * Hashes of the texts one file of this computer sent to one draft (`sentFor` names both) since the
+   * file last took a text from elsewhere. The draft holding one of them holds that file's own earlier
+   * text, not a change made elsewhere, even when the file's link could not record that push. Another
+   * file linked to the same draft never counts a text as its own: its older text would go up over it.
    */
-  sentFor: string | null = null;
+  sentFor: { path: string; draftId: string } | null = null;
   sent = new Set<string>();
   /** `link` was moved on from what the link store holds, and still has to be written. */
   linkUnwritten = false;
@@ -468,7 +469,7 @@ export class DraftSyncEngine {
     this.offlineStep = 0;
     this.cancel("quietRetryTimer");
     if (draft.updatedAt !== link.baseUpdatedAt && link.syncedHash !== "") {
-      const own = await this.ownText(link, draft);
+      const own = await this.ownText(path, link, draft);
       if (!this.alive(g)) return;
       if (own !== null) link = this.rebase(link, draft, own);
     }
@@ -542,7 +543,7 @@ export class DraftSyncEngine {
         return;
       }
       this.setStatus({ state: "syncing", draftTitle: this.title() });
-      this.noteSent(link.draftId, hash);
+      this.noteSent(path, link.draftId, hash);
       const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: link.baseUpdatedAt });
       this.offlineStep = 0;
       if (!(await this.settle(g, path, link, text, hash, outcome))) return;
@@ -571,7 +572,7 @@ export class DraftSyncEngine {
       await this.adopt(g, path, outcome.draft, hash, text);
       return this.alive(g);
     }
-    if (this.isSent(link.draftId, theirs) && this.link !== null) {
+    if (this.isSent(path, link.draftId, theirs) && this.link !== null) {
       // The draft holds a text this computer sent earlier (its link missed that push): go on from there.
       this.rebase(this.link, outcome.draft, theirs);
       return true;
@@ -580,10 +581,10 @@ export class DraftSyncEngine {
     return false;
   }
 
-  /** Remembers a text sent to the draft (by its hash). */
-  noteSent(draftId: string, hash: string): void {
-    if (this.sentFor !== draftId) {
-      this.sentFor = draftId;
+  /** Remembers a text the file at `path` sent to the draft (by its hash). */
+  noteSent(path: string, draftId: string, hash: string): void {
+    if (this.sentFor?.path !== path || this.sentFor.draftId !== draftId) {
+      this.sentFor = { path, draftId };
       this.sent = new Set();
     }
     this.sent.delete(hash);
@@ -591,8 +592,8 @@ export class DraftSyncEngine {
     if (this.sent.size > SENT_KEPT) this.sent.delete(this.sent.values().next().value as string);
   }
 
-  isSent(draftId: string, hash: string): boolean {
-    return this.sentFor === draftId && this.sent.has(hash);
+  isSent(path: string, draftId: string, hash: string): boolean {
+    return this.sentFor?.path === path && this.sentFor.draftId === draftId && this.sent.has(hash);
   }
 
   /** A text from elsewhere replaced this computer's: what it sent before is no longer its newest. */
@@ -601,11 +602,11 @@ export class DraftSyncEngine {
     this.sent = new Set();
   }
 
-  /** The hash of the draft's text when this computer sent that text itself, else null. */
-  private async ownText(link: FileLink, draft: Draft): Promise<string | null> {
-    if (this.sentFor !== link.draftId || this.sent.size === 0) return null;
+  /** The hash of the draft's text when the file at `path` sent that text itself, else null. */
+  private async ownText(path: string, link: FileLink, draft: Draft): Promise<string | null> {
+    if (this.sentFor?.path !== path || this.sentFor.draftId !== link.draftId || this.sent.size === 0) return null;
     const hash = await this.hash(draft.fountainSource);
-    return this.isSent(link.draftId, hash) ? hash : null;
+    return this.isSent(path, link.draftId, hash) ? hash : null;
   }
 
   /** The link as it would be had it recorded this computer's push of the draft's text. */

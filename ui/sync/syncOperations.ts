@@ -289,7 +289,7 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
       // The conflict stays shown until the service answers: nothing here claims "syncing".
       const hash = await engine.hash(mine);
       if (!engine.alive(g)) return;
-      engine.noteSent(link.draftId, hash);
+      engine.noteSent(path, link.draftId, hash);
       const outcome = await engine.client.push({
         id: link.draftId,
         fountainSource: mine,
