@@ -526,6 +526,41 @@ describe("operations", () => {
     });
   });
 
+  it.each([
+    { choice: "keepMine" as const, failure: { kind: "server", message: "Busy.", reference: null } },
+    { choice: "saveTheirsAsCopy" as const, failure: { kind: "offline", message: "x" } },
+  ])("$choice whose push fails ($failure.kind) is not asked again: the next sync sends the chosen text", async ({ choice, failure }) => {
+    const { rig, id } = await inConflict();
+    rig.service.failNext("push", failure);
+    await resolve(rig.engine, choice);
+    expect(rig.engine.getSnapshot().status.state).not.toBe("conflict");
+    await rig.engine.syncNow();
+    await settle();
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
+    const pushes = rig.service.calls.filter((c) => c.method === "push").map((c) => c.args[0]);
+    expect(pushes).toHaveLength(2);
+    expect(pushes[1]).toMatchObject({ fountainSource: "MINE\n", snapshotReplaced: true });
+    expect(rig.service.copies).toHaveLength(choice === "keepMine" ? 0 : 1);
+  });
+
+  it("a file that holds the draft's text is never in conflict with it, whatever the editor holds unsaved", async () => {
+    const rig = makeRig();
+    const id = rig.service.links.get(PATH)!.draftId;
+    // The draft's text reached the file, but the link never recorded it; the writer has typed since.
+    rig.service.editRemotely(id, "THEIRS\n");
+    rig.doc.savedText = "THEIRS\n";
+    rig.doc.text = "THEIRS\nTYPING\n";
+    await started(rig);
+    expect(rig.engine.getSnapshot().status.state).not.toBe("conflict");
+    expect(rig.service.links.get(PATH)).toMatchObject({ syncedHash: "hash:THEIRS\n", baseUpdatedAt: rig.service.drafts.get(id)!.updatedAt });
+    typeAndSave(rig, "THEIRS\nTYPING\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("THEIRS\nTYPING\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+  });
+
   it("keepMine while the draft changed again ends in a new conflict with the newer draft", async () => {
     const { rig, id } = await inConflict();
     rig.service.editRemotely(id, "NEWER\n");

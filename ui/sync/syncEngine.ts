@@ -122,6 +122,12 @@ export class DraftSyncEngine {
    */
   sentFor: { path: string; draftId: string } | null = null;
   sent = new Set<string>();
+  /**
+   * The writer's answer to a conflict in favour of this computer's text, until that text is on the
+   * service: the file, the draft and the draft's version the answer was about, and the text's hash. A
+   * sync that finds the draft still at that version sends the text again instead of asking again.
+   */
+  answered: { path: string; draftId: string; updatedAt: string; hash: string } | null = null;
   /** `link` was moved on from what the link store holds, and still has to be written. */
   linkUnwritten = false;
   readonly presence: EditingPresence;
@@ -477,6 +483,7 @@ export class DraftSyncEngine {
       await this.push(g);
       return;
     }
+    if (await this.sendAnswered(g, path, link, draft)) return;
     const before = this.here(path);
     if (!before) return;
     const text = before.text;
@@ -495,6 +502,16 @@ export class DraftSyncEngine {
       return;
     }
     if (link.syncedHash === "" || textHash !== link.syncedHash || doc.savedText !== text) {
+      // The file already holds the draft's text (the link missed that): two equal texts are no conflict,
+      // and what the editor holds beyond it is this computer's next change.
+      const saved = doc.savedText;
+      if (saved !== text && (await this.hash(saved)) === draftHash) {
+        if (!this.alive(g)) return;
+        await this.adopt(g, path, draft, draftHash, saved);
+        if (this.alive(g)) this.markInStep(saved);
+        return;
+      }
+      if (!this.alive(g)) return;
       this.setConflict(draft);
       return;
     }
@@ -550,10 +567,32 @@ export class DraftSyncEngine {
     }
   }
 
+  /**
+   * The draft is still at the version the writer answered in favour of this file's text, and the file
+   * still holds that text: it goes up again, the replaced text kept in the draft's history. True when
+   * that was done (or the generation moved), false when the pull's own rules decide.
+   */
+  private async sendAnswered(g: number, path: string, link: FileLink, draft: Draft): Promise<boolean> {
+    const answer = this.answered;
+    if (!answer || answer.path !== path || answer.draftId !== link.draftId || answer.updatedAt !== draft.updatedAt) return false;
+    const doc = this.here(path);
+    if (!doc || doc.text !== doc.savedText) return false;
+    const text = doc.savedText;
+    const hash = await this.hash(text);
+    if (!this.alive(g)) return true;
+    if (hash !== answer.hash) return false;
+    this.setStatus({ state: "syncing", draftTitle: this.title() });
+    const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: draft.updatedAt, snapshotReplaced: true });
+    this.offlineStep = 0;
+    if (await this.settle(g, path, link, text, hash, outcome)) await this.push(g);
+    return true;
+  }
+
   /** Takes a push answer in; true when the caller may go on (the text is on the service). */
   async settle(g: number, path: string, link: FileLink, text: string, hash: string, outcome: PushOutcome): Promise<boolean> {
     if (outcome.state === "stored") {
       this.askedAt = this.now().getTime();
+      if (this.answered?.path === path) this.answered = null;
       const next: FileLink = { ...link, draftTitle: outcome.draft.title, baseUpdatedAt: outcome.draft.updatedAt, syncedHash: hash };
       // The service holds this text now, whatever happened here meanwhile: the link must say so,
       // or the next pull would take the file's own push for a conflict.

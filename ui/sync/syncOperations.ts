@@ -290,6 +290,8 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
       const hash = await engine.hash(mine);
       if (!engine.alive(g)) return;
       engine.noteSent(path, link.draftId, hash);
+      // Asked once: should this push not get through, the next sync sends the same text for this version.
+      engine.answered = { path, draftId: link.draftId, updatedAt: theirs.updatedAt, hash };
       const outcome = await engine.client.push({
         id: link.draftId,
         fountainSource: mine,
