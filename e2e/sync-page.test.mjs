@@ -314,37 +314,51 @@ describe("draft sync between two computers", () => {
     });
   });
 
+  const MINE = `${SCRIPT}\nB's line.\n`;
+  const WEBSITE = `${SCRIPT}\nThe website's line.\n`;
+  /** B types while the draft changes on the website, then saves: its push meets the website's text. */
+  async function websiteConflict(computers, name) {
+    const { b } = computers;
+    const paths = await shared(computers, name);
+    await bEdits(computers);
+    await b.driver.execute(TYPE_AT_END, ["\nB's line.\n"]);
+    draftControls["draft-edit"](service.state, { id: paths.draftId, fountain_source: WEBSITE });
+    await chooseMenu(b, "File", "Save");
+    await waitFor(
+      async () => {
+        if ((await badge(b)) === "Conflict") await clickBadge(b);
+        return dialog(b, "desktop-sync-conflict-title");
+      },
+      { timeoutMs: 30_000, what: "the conflict dialog" },
+    );
+    return paths;
+  }
+
   it("a conflict answered with the website's text is not asked again, and the equal texts stay in step", async () => {
     await withTwoComputers(async (computers) => {
       const { b } = computers;
-      const { pathB, draftId } = await shared(computers, "once");
+      const { pathB, draftId } = await websiteConflict(computers, "once");
       const draft = () => service.state.drafts.get(draftId);
-      await bEdits(computers);
-      // B types while the draft changes on the website, then saves: its push meets the website's text.
-      await b.driver.execute(TYPE_AT_END, ["\nB's line.\n"]);
-      const website = `${SCRIPT}\nThe website's line.\n`;
-      draftControls["draft-edit"](service.state, { id: draftId, fountain_source: website });
-      await chooseMenu(b, "File", "Save");
-      await waitFor(
-        async () => {
-          if ((await badge(b)) === "Conflict") await clickBadge(b);
-          return dialog(b, "desktop-sync-conflict-title");
-        },
-        { timeoutMs: 30_000, what: "the conflict dialog" },
-      );
+      const website = WEBSITE;
       await press(b, "desktop-sync-conflict-title", "Keep the website's");
+      const answered = Date.now();
       const answeredAt = service.requests.length;
       await waitFor(async () => (await editorText(b)) === website && readFileSync(pathB, "utf8") === website, {
         timeoutMs: 15_000,
         what: "the website's text on B",
       });
       // Until B has checked in and asked for the draft again after the answer, nothing asks again.
-      let asked = 0;
+      const asked = [];
       await checkInUntil(
         b,
         async () => {
-          if (await dialog(b, "desktop-sync-conflict-title")) asked += 1;
-          if ((await badge(b)) === "Conflict") asked += 1;
+          const open = await b.driver.execute(
+            `const box = document.querySelector('[role="dialog"][aria-labelledby="desktop-sync-conflict-title"]');
+             return box ? [...box.querySelectorAll("button[data-choice]")].map((button) => button.disabled) : null;`,
+          );
+          const label = await badge(b);
+          // While the answer is carried out the dialog stays, its buttons disabled: that is not asking.
+          if (open ? open.includes(false) : label === "Conflict") asked.push({ open, label, at: Date.now() - answered });
           const later = service.requests.slice(answeredAt);
           return (
             later.some((r) => r.method === "POST" && r.path === `/drafts/${draftId}/session`) &&
@@ -355,9 +369,31 @@ describe("draft sync between two computers", () => {
         "B checking in and asking for the draft after the answer",
         60_000,
       );
-      assert.equal(asked, 0);
+      assert.deepEqual(asked, []);
       assert.equal(draft().fountain_source, website);
       assert.equal(readFileSync(pathB, "utf8"), website);
+    });
+  });
+
+  it("a conflict answered with this computer's text whose push fails is not asked again: Sync now sends that text", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await websiteConflict(computers, "answered");
+      service.script("PUT /drafts/{id}/source", { status: 503, body: { error: "The service is busy." } }, { times: 1 });
+      await press(b, "desktop-sync-conflict-title", "Keep this computer's");
+      await waitBadge(b, "Sync problem");
+      await chooseMenu(b, "File", "Sync now");
+      const draft = () => service.state.drafts.get(draftId);
+      await waitFor(
+        async () => {
+          assert.equal(await dialog(b, "desktop-sync-conflict-title"), null, "the conflict asked again");
+          assert.notEqual(await badge(b), "Conflict");
+          return draft().fountain_source === MINE && (await badge(b)) === "Synced";
+        },
+        { timeoutMs: 30_000, what: "this computer's text on the service" },
+      );
+      assert.deepEqual(draft().snapshots, [WEBSITE], "the replaced text is kept in the draft's history");
+      assert.equal(readFileSync(pathB, "utf8"), MINE);
     });
   });
 });
