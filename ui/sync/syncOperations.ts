@@ -94,6 +94,7 @@ function linkFrame(
       if (!engine.alive(g)) return nothing;
       engine.cancelTimers();
       engine.link = part.link;
+      engine.answered = null;
       engine.stop = null;
       engine.needsPull = false;
       engine.inStepText = part.theirs ? null : part.pulled ?? doc.savedText;
@@ -206,6 +207,7 @@ export function unlink(engine: DraftSyncEngine): Promise<void> {
     if (!engine.alive(g)) return;
     engine.cancelTimers();
     engine.link = null;
+    engine.answered = null;
     engine.stop = null;
     engine.syncedAt = null;
     engine.pulledAt = null;
