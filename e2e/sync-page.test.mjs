@@ -252,6 +252,150 @@ describe("draft sync between two computers", () => {
       assert.doesNotMatch(await badgeHint(b), /Desk/);
     });
   });
+
+  /** B holds the draft's editing lock and its script is editable (A's window behind). */
+  async function bEdits({ a, b }) {
+    await blurPage(a);
+    const keyB = [...service.state.keys.keys()][1];
+    await checkInUntil(
+      b,
+      async () => {
+        if ((await badge(b))?.startsWith("Being edited on ")) await clickBadge(b);
+        const draftId = [...service.state.drafts.keys()][0];
+        return service.state.sessions.get(draftId)?.holder === keyB && !(await readOnly(b));
+      },
+      "B holding the editing lock",
+    );
+  }
+
+  it("a clean file behind its draft pulls what another file of this computer pushed, and never sends its older text", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b, dialogsB } = computers;
+      const { pathB, draftId } = await shared(computers, "two");
+      // The same draft saved again on B, into a second file, which is then open.
+      const second = join(work, "b-two-second.fountain");
+      dialogsB.answer({ answer: second, expect: "save" });
+      await chooseMenu(b, "File", "Open from QuillFrame…");
+      await waitDialog(b, "desktop-sync-open-from-title", "the open-from dialog");
+      await waitFor(
+        () =>
+          b.driver.execute(`const main = document.querySelector("button[data-draft-id]");
+            const another = main?.parentElement.querySelectorAll("button")[1];
+            if (!another || another.disabled) return false;
+            another.click();
+            return true;`),
+        { timeoutMs: 15_000, what: 'the draft\'s "Save another copy…"' },
+      );
+      await waitFor(async () => existsSync(second) && (await b.driver.execute("return document.title")).includes("b-two-second"), {
+        timeoutMs: 15_000,
+        what: "the second file open on B",
+      });
+      await waitBadge(b, "Synced");
+
+      const line = "\nB writes in the second file.\n";
+      await bEdits(computers);
+      await b.driver.execute(TYPE_AT_END, [line]);
+      await chooseMenu(b, "File", "Save");
+      const draft = () => service.state.drafts.get(draftId);
+      await waitFor(() => draft().fountain_source === SCRIPT + line, { timeoutMs: 15_000, what: "the second file's push" });
+      await waitBadge(b, "Synced");
+
+      // The first file, clean but behind, takes the draft's text; its own older text never goes up.
+      await openFile(b, dialogsB, pathB);
+      await waitFor(async () => (await editorText(b)) === SCRIPT + line && readFileSync(pathB, "utf8") === SCRIPT + line, {
+        timeoutMs: 30_000,
+        what: "the first file pulling the draft",
+      });
+      await waitInStep(b);
+      assert.equal(draft().fountain_source, SCRIPT + line);
+      assert.equal(draft().older_pushes, 0);
+      const pushes = service.requestsTo("PUT", `/drafts/${draftId}/source`).map((r) => r.json.fountain_source);
+      assert.deepEqual(pushes, [SCRIPT + line]);
+    });
+  });
+
+  const MINE = `${SCRIPT}\nB's line.\n`;
+  const WEBSITE = `${SCRIPT}\nThe website's line.\n`;
+  /** B types while the draft changes on the website, then saves: its push meets the website's text. */
+  async function websiteConflict(computers, name) {
+    const { b } = computers;
+    const paths = await shared(computers, name);
+    await bEdits(computers);
+    await b.driver.execute(TYPE_AT_END, ["\nB's line.\n"]);
+    draftControls["draft-edit"](service.state, { id: paths.draftId, fountain_source: WEBSITE });
+    await chooseMenu(b, "File", "Save");
+    await waitFor(
+      async () => {
+        if ((await badge(b)) === "Conflict") await clickBadge(b);
+        return dialog(b, "desktop-sync-conflict-title");
+      },
+      { timeoutMs: 30_000, what: "the conflict dialog" },
+    );
+    return paths;
+  }
+
+  it("a conflict answered with the website's text is not asked again, and the equal texts stay in step", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await websiteConflict(computers, "once");
+      const draft = () => service.state.drafts.get(draftId);
+      const website = WEBSITE;
+      await press(b, "desktop-sync-conflict-title", "Keep the website's");
+      const answered = Date.now();
+      const answeredAt = service.requests.length;
+      await waitFor(async () => (await editorText(b)) === website && readFileSync(pathB, "utf8") === website, {
+        timeoutMs: 15_000,
+        what: "the website's text on B",
+      });
+      // Until B has checked in and asked for the draft again after the answer, nothing asks again.
+      const asked = [];
+      await checkInUntil(
+        b,
+        async () => {
+          const open = await b.driver.execute(
+            `const box = document.querySelector('[role="dialog"][aria-labelledby="desktop-sync-conflict-title"]');
+             return box ? [...box.querySelectorAll("button[data-choice]")].map((button) => button.disabled) : null;`,
+          );
+          const label = await badge(b);
+          // While the answer is carried out the dialog stays, its buttons disabled: that is not asking.
+          if (open ? open.includes(false) : label === "Conflict") asked.push({ open, label, at: Date.now() - answered });
+          const later = service.requests.slice(answeredAt);
+          return (
+            later.some((r) => r.method === "POST" && r.path === `/drafts/${draftId}/session`) &&
+            later.some((r) => r.method === "GET" && r.path === `/drafts/${draftId}`) &&
+            ["Synced", "Updated from QuillFrame"].includes(await badge(b))
+          );
+        },
+        "B checking in and asking for the draft after the answer",
+        60_000,
+      );
+      assert.deepEqual(asked, []);
+      assert.equal(draft().fountain_source, website);
+      assert.equal(readFileSync(pathB, "utf8"), website);
+    });
+  });
+
+  it("a conflict answered with this computer's text whose push fails is not asked again: Sync now sends that text", async () => {
+    await withTwoComputers(async (computers) => {
+      const { b } = computers;
+      const { pathB, draftId } = await websiteConflict(computers, "answered");
+      service.script("PUT /drafts/{id}/source", { status: 503, body: { error: "The service is busy." } }, { times: 1 });
+      await press(b, "desktop-sync-conflict-title", "Keep this computer's");
+      await waitBadge(b, "Sync problem");
+      await chooseMenu(b, "File", "Sync now");
+      const draft = () => service.state.drafts.get(draftId);
+      await waitFor(
+        async () => {
+          assert.equal(await dialog(b, "desktop-sync-conflict-title"), null, "the conflict asked again");
+          assert.notEqual(await badge(b), "Conflict");
+          return draft().fountain_source === MINE && (await badge(b)) === "Synced";
+        },
+        { timeoutMs: 30_000, what: "this computer's text on the service" },
+      );
+      assert.deepEqual(draft().snapshots, [WEBSITE], "the replaced text is kept in the draft's history");
+      assert.equal(readFileSync(pathB, "utf8"), MINE);
+    });
+  });
 });
 
 describe("draft sync under crashes and broken folders", () => {

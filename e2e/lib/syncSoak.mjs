@@ -6,9 +6,12 @@
 // In some rounds one of the programs is killed (kill -9) and started again over its data folder: the writer
 // while its save goes up or right after it answered a conflict, or the other one at any moment.
 //
-// Afterwards: the last text each program saved is still somewhere (the draft, its History, a file or a
-// copy), no copy was written over or left empty, and both programs end with the draft's text after a quiet
-// pull.
+// Afterwards: every text a program saved is still somewhere (the draft, its History, a file or a copy), no
+// copy was written over or left empty, and both programs end with the draft's text after a quiet pull.
+// Counted on the way: a conflict asked again once answered (the draft changed by no one else since the
+// answer, and the writer not killed after it) or asked while the writer's editor, its file and the draft
+// hold one text; and pushes the service stored that brought back a text the draft had already replaced
+// (texts only grow here, so such a push is older text going up over a newer draft).
 // `soak` answers the figures of the run and the problems found; it asserts nothing itself.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -47,6 +50,12 @@ const SYNCED = new Set(["Synced", "Updated from QuillFrame"]);
 /** In step with the draft: synced, or read-only while the other computer edits. */
 const settled = (label) => SYNCED.has(label) || (label?.startsWith("Being edited on ") ?? false);
 const CONFLICT_DIALOG = "desktop-sync-conflict-title";
+/** The conflict dialog is open and its answers can be pressed (not while an answer is being carried out). */
+const answerable = (app) =>
+  app.driver.execute(
+    `const box = document.querySelector('[role="dialog"][aria-labelledby="${CONFLICT_DIALOG}"]');
+     return !!box && [...box.querySelectorAll("button[data-choice]")].some((b) => !b.disabled);`,
+  );
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const percentile = (values, p) => {
@@ -91,8 +100,8 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
   service.state.deviceLabels.set(keyA, "Desk");
   service.state.deviceLabels.set(keyB, "Laptop");
   const computers = [
-    { name: "Desk", app: two.a, key: keyA, path: link.pathA, lastSaved: null },
-    { name: "Laptop", app: two.b, key: keyB, path: link.pathB, lastSaved: null },
+    { name: "Desk", app: two.a, key: keyA, path: link.pathA },
+    { name: "Laptop", app: two.b, key: keyB, path: link.pathB },
   ];
   const draft = () => service.state.drafts.get(link.draftId);
   const holder = () => service.state.sessions.get(link.draftId)?.holder ?? null;
@@ -110,19 +119,30 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     copies: 0,
     kills: {},
     killedAfterAnswer: 0,
+    textsLost: 0,
+    copiesWrittenOver: 0,
+    askedTwice: 0,
+    olderPushes: 0,
   };
+  /** Every text a program saved, with the round. */
+  const savedTexts = [];
   const problems = [];
 
   // Copies are the files beside the two scripts that start with a script's name; each keeps its first text.
   const copies = new Map();
+  const spoilt = new Set();
   const stems = computers.map((c) => c.path.slice(work.length + 1).replace(/\.fountain$/, " ("));
   function scanCopies() {
     for (const name of readdirSync(work)) {
       if (!stems.some((stem) => name.startsWith(stem))) continue;
       const text = fileText(join(work, name));
-      if (text === "") problems.push(`the copy ${name} is empty`);
+      const fault = text === "" ? "is empty" : copies.has(name) && copies.get(name) !== text ? "was written over" : null;
       if (!copies.has(name)) copies.set(name, text);
-      else if (copies.get(name) !== text) problems.push(`the copy ${name} was written over`);
+      if (fault && !spoilt.has(name)) {
+        spoilt.add(name);
+        figures.copiesWrittenOver += 1;
+        problems.push(`the copy ${name} ${fault}`);
+      }
     }
   }
 
@@ -179,7 +199,7 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     }
     const saved = await editorText(writer.app);
     await until(() => fileText(writer.path) === saved, `round ${round}: ${writer.name}'s save`, { timeoutMs: 15_000 });
-    writer.lastSaved = saved;
+    savedTexts.push({ round, name: writer.name, text: saved });
     const savedAt = Date.now();
     if (kill === "writer while its save goes up") {
       await sleep(Math.floor(pick() * 4000));
@@ -192,17 +212,29 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     // Until the writer is in step with the draft: a conflict is answered, a sync problem retried.
     let reachedAt = null;
     let syncNowAt = 0;
+    // The last answer of this round: the draft as it stood then, and whether a kill may have lost it.
+    let answered = null;
     await until(
       async () => {
         if (reachedAt === null && draft().fountain_source === saved) reachedAt = Date.now();
         if (await dialog(writer.app, CONFLICT_DIALOG)) {
+          if (!(await answerable(writer.app))) return false;
+          const now = draft();
+          const same = (await editorText(writer.app)) === now.fountain_source && fileText(writer.path) === now.fountain_source;
+          const again = answered !== null && !answered.killed && (now.updated_at === answered.updatedAt || now.updated_by === writer.key);
+          if (same || again) {
+            figures.askedTwice += 1;
+            problems.push(`round ${round}: ${writer.name} was asked ${same ? "about two equal texts" : "again about a conflict it had answered"}`);
+          }
           const answer = ANSWERS[Math.floor(pick() * ANSWERS.length)];
           figures.conflicts[answer] = (figures.conflicts[answer] ?? 0) + 1;
           if (answer !== "Keep this computer's") figures.copies += 1;
+          answered = { updatedAt: now.updated_at, killed: false };
           await press(writer.app, CONFLICT_DIALOG, answer);
           if (kill === "writer right after a conflict answer" && killed === null) {
             await sleep(Math.floor(pick() * 800));
             figures.killedAfterAnswer += 1;
+            answered.killed = true;
             await killNow(writer, kill);
           }
           return false;
@@ -259,10 +291,14 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
   scanCopies();
 
   const kept = [draft().fountain_source, ...draft().snapshots, ...computers.map((c) => fileText(c.path)), ...copies.values()];
-  for (const { name, lastSaved } of computers) {
-    // Later rounds write on top of a text, so it is kept when a kept text holds it whole.
-    if (lastSaved !== null && !kept.some((text) => text.includes(lastSaved))) problems.push(`${name}'s last saved text is nowhere: ${JSON.stringify(lastSaved.slice(-80))}`);
+  // Later rounds write on top of a text, so it is kept when a kept text holds it whole.
+  for (const { round, name, text } of savedTexts) {
+    if (kept.some((place) => place.includes(text))) continue;
+    figures.textsLost += 1;
+    problems.push(`round ${round}: ${name}'s saved text is nowhere: ${JSON.stringify(text.slice(-80))}`);
   }
+  figures.olderPushes = draft().older_pushes;
+  if (figures.olderPushes > 0) problems.push(`${figures.olderPushes} stored pushes brought back a text the draft had already replaced`);
   // A kill right after an answer may come before its copy was written, and the answer is then given again.
   const copiesExpected = figures.killedAfterAnswer === 0 ? copies.size === figures.copies : copies.size <= figures.copies;
   if (!copiesExpected) problems.push(`${copies.size} copies beside the scripts, ${figures.copies} made by the answers: ${[...copies.keys()].join(", ")}`);
@@ -296,6 +332,7 @@ export function report({ figures, problems }) {
   const kills = Object.values(figures.kills).reduce((a, b) => a + b, 0);
   return [
     `rounds ${figures.rounds} (seed ${figures.seed}) in ${figures.seconds} s; kills ${kills}, conflicts ${conflicts}`,
+    `texts lost ${figures.textsLost}, copies written over ${figures.copiesWrittenOver}, conflicts asked twice ${figures.askedTwice}, pushes of a text older than the draft ${figures.olderPushes}`,
     `kills (kill -9, then started again): ${counts(figures.kills)}`,
     `round: ${ms(figures.roundMs)}`,
     `take over editing: ${ms(figures.takeOverMs)}`,

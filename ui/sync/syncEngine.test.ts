@@ -168,6 +168,52 @@ describe("this computer's own pushes when the link could not record them", () =>
   });
 });
 
+describe("one draft open in two files of this computer", () => {
+  const SECOND = "/scripts/Pilot second.fountain";
+
+  /** Both files linked to one draft at its first text; the second file's save goes up. */
+  async function secondFilePushed() {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.links.set(SECOND, { ...rig.service.links.get(PATH)! });
+    rig.doc.path = SECOND;
+    rig.engine.setDocument(SECOND, 2);
+    await rig.engine.idle();
+    typeAndSave(rig, BASE + "B writes in the second file.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "B writes in the second file.\n");
+    return { rig, id };
+  }
+
+  /** The writer opens the first file again, behind the draft: as it was linked, or changed since. */
+  async function openFirst(rig: ReturnType<typeof makeRig>, text = BASE) {
+    rig.doc.path = PATH;
+    rig.doc.text = rig.doc.savedText = text;
+    rig.engine.setDocument(PATH, 3);
+    await rig.engine.idle();
+    await settle();
+  }
+
+  it("a clean file behind the draft pulls the text the other file pushed and never sends its older text", async () => {
+    const { rig, id } = await secondFilePushed();
+    const pushes = rig.service.count("push");
+    await openFirst(rig);
+    expect(rig.service.count("push")).toBe(pushes);
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "B writes in the second file.\n");
+    expect(rig.doc.savedText).toBe(BASE + "B writes in the second file.\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.links.get(PATH)).toMatchObject({ baseUpdatedAt: rig.service.drafts.get(id)!.updatedAt });
+  });
+
+  it("a behind file with a change of its own is a conflict, not a push over the other file's text", async () => {
+    const { rig, id } = await secondFilePushed();
+    await openFirst(rig, BASE + "The first file's own line.\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("conflict");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "B writes in the second file.\n");
+  });
+});
+
 describe("the pull rules", () => {
   type Case = {
     name: string;
@@ -478,6 +524,41 @@ describe("operations", () => {
       kind: "error",
       message: "This computer's text could not be saved as a copy, so nothing was changed. Disk full.",
     });
+  });
+
+  it.each([
+    { choice: "keepMine" as const, failure: { kind: "server", message: "Busy.", reference: null } },
+    { choice: "saveTheirsAsCopy" as const, failure: { kind: "offline", message: "x" } },
+  ])("$choice whose push fails ($failure.kind) is not asked again: the next sync sends the chosen text", async ({ choice, failure }) => {
+    const { rig, id } = await inConflict();
+    rig.service.failNext("push", failure);
+    await resolve(rig.engine, choice);
+    expect(rig.engine.getSnapshot().status.state).not.toBe("conflict");
+    await rig.engine.syncNow();
+    await settle();
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("MINE\n");
+    const pushes = rig.service.calls.filter((c) => c.method === "push").map((c) => c.args[0]);
+    expect(pushes).toHaveLength(2);
+    expect(pushes[1]).toMatchObject({ fountainSource: "MINE\n", snapshotReplaced: true });
+    expect(rig.service.copies).toHaveLength(choice === "keepMine" ? 0 : 1);
+  });
+
+  it("a file that holds the draft's text is never in conflict with it, whatever the editor holds unsaved", async () => {
+    const rig = makeRig();
+    const id = rig.service.links.get(PATH)!.draftId;
+    // The draft's text reached the file, but the link never recorded it; the writer has typed since.
+    rig.service.editRemotely(id, "THEIRS\n");
+    rig.doc.savedText = "THEIRS\n";
+    rig.doc.text = "THEIRS\nTYPING\n";
+    await started(rig);
+    expect(rig.engine.getSnapshot().status.state).not.toBe("conflict");
+    expect(rig.service.links.get(PATH)).toMatchObject({ syncedHash: "hash:THEIRS\n", baseUpdatedAt: rig.service.drafts.get(id)!.updatedAt });
+    typeAndSave(rig, "THEIRS\nTYPING\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe("THEIRS\nTYPING\n");
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
   });
 
   it("keepMine while the draft changed again ends in a new conflict with the newer draft", async () => {

@@ -115,12 +115,19 @@ export class DraftSyncEngine {
   focused = false;
   following = 0;
   /**
-   * Hashes of the texts this computer sent to the draft `sentFor` since it last took a text from
-   * elsewhere. The draft holding one of them holds this computer's own earlier text, not a change made
-   * elsewhere, even when the link could not record that push.
+   * Hashes of the texts one file of this computer sent to one draft (`sentFor` names both) since the
+   * file last took a text from elsewhere. The draft holding one of them holds that file's own earlier
+   * text, not a change made elsewhere, even when the file's link could not record that push. Another
+   * file linked to the same draft never counts a text as its own: its older text would go up over it.
    */
-  sentFor: string | null = null;
+  sentFor: { path: string; draftId: string } | null = null;
   sent = new Set<string>();
+  /**
+   * The writer's answer to a conflict in favour of this computer's text, until that text is on the
+   * service: the file, the draft and the draft's version the answer was about, and the text's hash. A
+   * sync that finds the draft still at that version sends the text again instead of asking again.
+   */
+  answered: { path: string; draftId: string; updatedAt: string; hash: string } | null = null;
   /** `link` was moved on from what the link store holds, and still has to be written. */
   linkUnwritten = false;
   readonly presence: EditingPresence;
@@ -468,7 +475,7 @@ export class DraftSyncEngine {
     this.offlineStep = 0;
     this.cancel("quietRetryTimer");
     if (draft.updatedAt !== link.baseUpdatedAt && link.syncedHash !== "") {
-      const own = await this.ownText(link, draft);
+      const own = await this.ownText(path, link, draft);
       if (!this.alive(g)) return;
       if (own !== null) link = this.rebase(link, draft, own);
     }
@@ -476,6 +483,7 @@ export class DraftSyncEngine {
       await this.push(g);
       return;
     }
+    if (await this.sendAnswered(g, path, link, draft)) return;
     const before = this.here(path);
     if (!before) return;
     const text = before.text;
@@ -494,6 +502,16 @@ export class DraftSyncEngine {
       return;
     }
     if (link.syncedHash === "" || textHash !== link.syncedHash || doc.savedText !== text) {
+      // The file already holds the draft's text (the link missed that): two equal texts are no conflict,
+      // and what the editor holds beyond it is this computer's next change.
+      const saved = doc.savedText;
+      if (saved !== text && (await this.hash(saved)) === draftHash) {
+        if (!this.alive(g)) return;
+        await this.adopt(g, path, draft, draftHash, saved);
+        if (this.alive(g)) this.markInStep(saved);
+        return;
+      }
+      if (!this.alive(g)) return;
       this.setConflict(draft);
       return;
     }
@@ -542,17 +560,39 @@ export class DraftSyncEngine {
         return;
       }
       this.setStatus({ state: "syncing", draftTitle: this.title() });
-      this.noteSent(link.draftId, hash);
+      this.noteSent(path, link.draftId, hash);
       const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: link.baseUpdatedAt });
       this.offlineStep = 0;
       if (!(await this.settle(g, path, link, text, hash, outcome))) return;
     }
   }
 
+  /**
+   * The draft is still at the version the writer answered in favour of this file's text, and the file
+   * still holds that text: it goes up again, the replaced text kept in the draft's history. True when
+   * that was done (or the generation moved), false when the pull's own rules decide.
+   */
+  private async sendAnswered(g: number, path: string, link: FileLink, draft: Draft): Promise<boolean> {
+    const answer = this.answered;
+    if (!answer || answer.path !== path || answer.draftId !== link.draftId || answer.updatedAt !== draft.updatedAt) return false;
+    const doc = this.here(path);
+    if (!doc || doc.text !== doc.savedText) return false;
+    const text = doc.savedText;
+    const hash = await this.hash(text);
+    if (!this.alive(g)) return true;
+    if (hash !== answer.hash) return false;
+    this.setStatus({ state: "syncing", draftTitle: this.title() });
+    const outcome = await this.client.push({ id: link.draftId, fountainSource: text, baseUpdatedAt: draft.updatedAt, snapshotReplaced: true });
+    this.offlineStep = 0;
+    if (await this.settle(g, path, link, text, hash, outcome)) await this.push(g);
+    return true;
+  }
+
   /** Takes a push answer in; true when the caller may go on (the text is on the service). */
   async settle(g: number, path: string, link: FileLink, text: string, hash: string, outcome: PushOutcome): Promise<boolean> {
     if (outcome.state === "stored") {
       this.askedAt = this.now().getTime();
+      if (this.answered?.path === path) this.answered = null;
       const next: FileLink = { ...link, draftTitle: outcome.draft.title, baseUpdatedAt: outcome.draft.updatedAt, syncedHash: hash };
       // The service holds this text now, whatever happened here meanwhile: the link must say so,
       // or the next pull would take the file's own push for a conflict.
@@ -571,7 +611,7 @@ export class DraftSyncEngine {
       await this.adopt(g, path, outcome.draft, hash, text);
       return this.alive(g);
     }
-    if (this.isSent(link.draftId, theirs) && this.link !== null) {
+    if (this.isSent(path, link.draftId, theirs) && this.link !== null) {
       // The draft holds a text this computer sent earlier (its link missed that push): go on from there.
       this.rebase(this.link, outcome.draft, theirs);
       return true;
@@ -580,10 +620,10 @@ export class DraftSyncEngine {
     return false;
   }
 
-  /** Remembers a text sent to the draft (by its hash). */
-  noteSent(draftId: string, hash: string): void {
-    if (this.sentFor !== draftId) {
-      this.sentFor = draftId;
+  /** Remembers a text the file at `path` sent to the draft (by its hash). */
+  noteSent(path: string, draftId: string, hash: string): void {
+    if (this.sentFor?.path !== path || this.sentFor.draftId !== draftId) {
+      this.sentFor = { path, draftId };
       this.sent = new Set();
     }
     this.sent.delete(hash);
@@ -591,8 +631,8 @@ export class DraftSyncEngine {
     if (this.sent.size > SENT_KEPT) this.sent.delete(this.sent.values().next().value as string);
   }
 
-  isSent(draftId: string, hash: string): boolean {
-    return this.sentFor === draftId && this.sent.has(hash);
+  isSent(path: string, draftId: string, hash: string): boolean {
+    return this.sentFor?.path === path && this.sentFor.draftId === draftId && this.sent.has(hash);
   }
 
   /** A text from elsewhere replaced this computer's: what it sent before is no longer its newest. */
@@ -601,11 +641,11 @@ export class DraftSyncEngine {
     this.sent = new Set();
   }
 
-  /** The hash of the draft's text when this computer sent that text itself, else null. */
-  private async ownText(link: FileLink, draft: Draft): Promise<string | null> {
-    if (this.sentFor !== link.draftId || this.sent.size === 0) return null;
+  /** The hash of the draft's text when the file at `path` sent that text itself, else null. */
+  private async ownText(path: string, link: FileLink, draft: Draft): Promise<string | null> {
+    if (this.sentFor?.path !== path || this.sentFor.draftId !== link.draftId || this.sent.size === 0) return null;
     const hash = await this.hash(draft.fountainSource);
-    return this.isSent(link.draftId, hash) ? hash : null;
+    return this.isSent(path, link.draftId, hash) ? hash : null;
   }
 
   /** The link as it would be had it recorded this computer's push of the draft's text. */

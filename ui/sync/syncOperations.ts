@@ -94,6 +94,7 @@ function linkFrame(
       if (!engine.alive(g)) return nothing;
       engine.cancelTimers();
       engine.link = part.link;
+      engine.answered = null;
       engine.stop = null;
       engine.needsPull = false;
       engine.inStepText = part.theirs ? null : part.pulled ?? doc.savedText;
@@ -206,6 +207,7 @@ export function unlink(engine: DraftSyncEngine): Promise<void> {
     if (!engine.alive(g)) return;
     engine.cancelTimers();
     engine.link = null;
+    engine.answered = null;
     engine.stop = null;
     engine.syncedAt = null;
     engine.pulledAt = null;
@@ -289,7 +291,9 @@ export function resolve(engine: DraftSyncEngine, choice: ResolveChoice): Promise
       // The conflict stays shown until the service answers: nothing here claims "syncing".
       const hash = await engine.hash(mine);
       if (!engine.alive(g)) return;
-      engine.noteSent(link.draftId, hash);
+      engine.noteSent(path, link.draftId, hash);
+      // Asked once: should this push not get through, the next sync sends the same text for this version.
+      engine.answered = { path, draftId: link.draftId, updatedAt: theirs.updatedAt, hash };
       const outcome = await engine.client.push({
         id: link.draftId,
         fountainSource: mine,

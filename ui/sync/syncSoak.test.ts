@@ -45,6 +45,17 @@ describe("two computers taking turns", () => {
     const { clock, web, a, b, draftId } = await twoComputers();
     const rigs = [a, b];
     const lastSaved = new Map<Rig, string>();
+    // A conflict asked again once answered (no one else changed the draft since), or about two equal texts.
+    const answeredAt = new Map<Rig, string>();
+    let askedTwice = 0;
+    const answer = async (rig: Rig, choice: ResolveChoice) => {
+      const now = web.drafts.get(draftId)!;
+      const last = answeredAt.get(rig);
+      if (last !== undefined && (now.updatedAt === last || web.updatedBy.get(draftId) === rig.service.computer)) askedTwice += 1;
+      if (rig.doc.text === now.fountainSource && rig.doc.savedText === now.fountainSource) askedTwice += 1;
+      answeredAt.set(rig, now.updatedAt);
+      await resolve(rig.engine, choice);
+    };
     const failures = [
       { kind: "offline", message: "x" },
       { kind: "server", message: "Busy.", reference: null },
@@ -67,7 +78,7 @@ describe("two computers taking turns", () => {
       await untilQuiet(rigs);
       for (const rig of rigs) {
         if (rig.engine.getSnapshot().status.state === "conflict") {
-          await resolve(rig.engine, CHOICES[Math.floor(next() * CHOICES.length)]);
+          await answer(rig, CHOICES[Math.floor(next() * CHOICES.length)]);
           await untilQuiet(rigs);
         }
       }
@@ -79,7 +90,7 @@ describe("two computers taking turns", () => {
     // The end: each asks the service until both are in step.
     for (let i = 0; i < 6; i += 1) {
       for (const rig of rigs) {
-        if (rig.engine.getSnapshot().status.state === "conflict") await resolve(rig.engine, "keepTheirs");
+        if (rig.engine.getSnapshot().status.state === "conflict") await answer(rig, "keepTheirs");
         await rig.engine.syncNow();
         await untilQuiet(rigs);
       }
@@ -97,5 +108,6 @@ describe("two computers taking turns", () => {
       expect(places.some((place) => place.includes(text))).toBe(true);
     }
     for (const rig of rigs) expect(new Set(rig.service.copies.map((c) => c.path)).size).toBe(rig.service.copies.length);
+    expect({ askedTwice, olderPushes: web.olderPushes }).toEqual({ askedTwice: 0, olderPushes: 0 });
   }, 30_000);
 });

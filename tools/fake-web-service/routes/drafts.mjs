@@ -1,6 +1,9 @@
 // The drafts area of the fake web service: drafts of the signed-in user and their editing sessions.
 // State: drafts (id → {id, title, logline, status, created_at, updated_at, fountain_source, owner,
-// snapshots: the texts a settled conflict replaced, oldest first, as the draft's History keeps them}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
+// snapshots: the texts a settled conflict replaced, oldest first, as the draft's History keeps them;
+// replaced: every text the draft held before its current one; older_pushes: how many stored pushes brought
+// back a text the draft had already replaced, which is text going up over a newer draft wherever texts only
+// grow, as in the soak; updated_by: the device, or "website", that made the current text}), sessions (draft id → {holder, expiresAt, members: device → {kind, seenAt}}),
 // deviceLabels (device → the name others see it by). A device is the key a request carries: each
 // computer links with a key of its own. Every route answers 401 to a key the service does not know; a text
 // over 900,000 UTF-16 units is refused with 413, as the real service does.
@@ -33,8 +36,18 @@ const refused = { status: 401, body: { error: "This computer is no longer connec
 const missing = { status: 404, body: { error: "That draft no longer exists." } };
 // Time stamps that always move forward, even within one millisecond.
 const stamp = (state) => new Date(Date.UTC(2026, 0, 1) + ++state.clock * 1000).toISOString();
-const summary = ({ fountain_source, owner, snapshots, ...rest }) => rest;
-const full = ({ owner, snapshots, ...rest }) => rest;
+const summary = ({ fountain_source, owner, snapshots, replaced, older_pushes, updated_by, ...rest }) => rest;
+const full = ({ owner, snapshots, replaced, older_pushes, updated_by, ...rest }) => rest;
+
+// The draft takes a new text from `by`: the one it leaves is remembered as replaced.
+function take(state, draft, text, by) {
+  if (text !== draft.fountain_source && draft.replaced.has(text)) draft.older_pushes += by === "website" ? 0 : 1;
+  if (text !== draft.fountain_source) draft.replaced.add(draft.fountain_source);
+  draft.fountain_source = text;
+  draft.updated_at = stamp(state);
+  draft.updated_by = by;
+}
+const fresh = (by) => ({ snapshots: [], replaced: new Set(), older_pushes: 0, updated_by: by });
 
 function mine(state, bearer, id) {
   const user = userOf(state, bearer);
@@ -79,7 +92,7 @@ export const draftRoutes = [
         updated_at: at,
         fountain_source: String(json?.fountain_source ?? ""),
         owner: user.id,
-        snapshots: [],
+        ...fresh(bearer),
       };
       state.drafts.set(draft.id, draft);
       return { status: 201, body: { draft: full(draft) } };
@@ -95,8 +108,7 @@ export const draftRoutes = [
       if (json?.base_updated_at !== draft.updated_at) return { status: 409, body: { draft: full(draft) } };
       // A text that settles a conflict in favour of the computer keeps the one it replaces as a snapshot.
       if (json.snapshot_replaced === true) draft.snapshots.push(draft.fountain_source);
-      draft.fountain_source = String(json.fountain_source ?? "");
-      draft.updated_at = stamp(state);
+      take(state, draft, String(json.fountain_source ?? ""), bearer);
       return { body: { draft: summary(draft) } };
     },
   },
@@ -176,7 +188,7 @@ export const draftControls = {
       updated_at: at,
       fountain_source: draft.fountain_source ?? "",
       owner: userId,
-      snapshots: [],
+      ...fresh("website"),
     };
     state.drafts.set(stored.id, stored);
     return full(stored);
@@ -200,8 +212,7 @@ export const draftControls = {
   "draft-edit"(state, { id, fountain_source }) {
     const draft = state.drafts.get(id);
     if (!draft) throw new Error("no such draft");
-    draft.fountain_source = fountain_source;
-    draft.updated_at = stamp(state);
+    take(state, draft, fountain_source, "website");
     return full(draft);
   },
 };

@@ -61,6 +61,12 @@ export class FakeWeb {
   lockHolder = new Map<string, string>();
   others: SessionState["others"] = [];
   presenceOff = false;
+  /** Every text each draft held before its current one. */
+  replaced = new Map<string, Set<string>>();
+  /** Who made each draft's current text: a computer, or "website". */
+  updatedBy = new Map<string, string>();
+  /** Stored pushes that brought back a text the draft had already replaced. */
+  olderPushes = 0;
   private stamp = 0;
   private ids = 0;
 
@@ -78,10 +84,18 @@ export class FakeWeb {
     return draft;
   }
 
-  /** Another computer stores a text. */
-  editRemotely(id: string, text: string): Draft {
-    const draft = { ...this.drafts.get(id)!, fountainSource: text, updatedAt: this.nextStamp() };
+  /** Another computer (or the website, when `by` is not given) stores a text. */
+  editRemotely(id: string, text: string, by = "website"): Draft {
+    const before = this.drafts.get(id)!;
+    const replaced = this.replaced.get(id) ?? new Set<string>();
+    this.replaced.set(id, replaced);
+    if (text !== before.fountainSource) {
+      if (by !== "website" && replaced.has(text)) this.olderPushes += 1;
+      replaced.add(before.fountainSource);
+    }
+    const draft = { ...before, fountainSource: text, updatedAt: this.nextStamp() };
     this.drafts.set(id, draft);
+    this.updatedBy.set(id, by);
     return draft;
   }
 }
@@ -166,7 +180,7 @@ export class FakeService implements SyncClient {
     await this.enter("push", request);
     const draft = this.draft(request.id);
     if (draft.updatedAt !== request.baseUpdatedAt) return { state: "conflict", draft: { ...draft } };
-    const next = this.web.editRemotely(request.id, request.fountainSource);
+    const next = this.web.editRemotely(request.id, request.fountainSource, this.computer);
     const { fountainSource: _text, ...summary } = next;
     return { state: "stored", draft: summary };
   };
