@@ -2,7 +2,7 @@
 // `--seconds` (20 by default), beside a bare CodeMirror editor focused in MiniBrowser (the same engine,
 // painting the way the program chose). Cases: the empty script the program starts with; a three-page
 // script opened through File › Open…, the first period after it opened and the one after that; the bare
-// editor empty and holding the same three pages. With --activity it also prints what the page did in
+// editor empty, and the same three pages put into it, the first period after and the one after that. With --activity it also prints what the page did in
 // each period (frames requested, timers fired, changes to its document, animations running).
 //
 // Goal: the program at most the bare editor's figure, and under 1% of a core on an idle machine.
@@ -131,7 +131,8 @@ try {
       add("bare editor, empty", await measure(bare.driver, xServer, web));
       await bare.driver.execute(`const view = ${EDITOR_VIEW}; view.dispatch({ changes: { from: 0, insert: arguments[0] } }); return true;`, [threePages]);
       await focusEditor(bare.driver, x.display);
-      add("bare editor, three pages", await measure(bare.driver, xServer, web));
+      add("bare editor, three pages, just put in", await measure(bare.driver, xServer, web));
+      add("bare editor, three pages, after", await measure(bare.driver, xServer, web));
     } finally {
       await bare.close();
     }
@@ -151,10 +152,14 @@ for (const [name, figures] of results) {
   const xs = median(figures.map((f) => f.x));
   console.log(`${name.padEnd(40)} ${pct(web)} ${pct(xs)} ${pct(web + xs)}`);
 }
-const both = (name) => median(results.get(name).map((f) => f.web + f.x));
-for (const [ours, bare] of [["program, empty script", "bare editor, empty"], ["program, three pages, after", "bare editor, three pages"]]) {
-  const ratio = both(bare) > 0 ? `${(both(ours) / both(bare)).toFixed(2)}x` : "n/a";
-  console.log(`${ours} against ${bare}: ${pct(both(ours))} against ${pct(both(bare))}, ${ratio} (goal: at most the floor, and under 1% of a core)`);
+const figure = (name, key) => median(results.get(name).map((f) => (key === "both" ? f.web + f.x : f[key])));
+console.log("the program against the bare editor (goal: at most the bare editor's, and under 1% of a core on an idle machine)");
+for (const [ours, bare] of [["program, empty script", "bare editor, empty"], ["program, three pages, just opened", "bare editor, three pages, just put in"], ["program, three pages, after", "bare editor, three pages, after"]]) {
+  const part = (key, label) => {
+    const [a, b] = [figure(ours, key), figure(bare, key)];
+    return `${label} ${pct(a)} against ${pct(b)} (${b > 0 ? `${(a / b).toFixed(2)}x` : "n/a"})`;
+  };
+  console.log(`  ${ours}: ${part("web", "web process")}; ${part("x", "X server")}; ${part("both", "both")}`);
 }
 if (showActivity) {
   for (const [name, figures] of results) {
