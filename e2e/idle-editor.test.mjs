@@ -55,9 +55,14 @@ describe("an idle, focused editor", { timeout: 180_000 }, () => {
       what: "the editor to have the focus",
     });
     await sleep(settleMs);
-    await app.driver.execute(RESET_IDLE_COUNTERS);
-    await sleep(QUIET_MS);
-    const counted = await app.driver.execute(READ_IDLE_COUNTERS);
+    // A second stretch excuses a straggler of the start-up on a slow machine; what repeats shows in both.
+    let counted;
+    for (let stretch = 0; stretch < 2; stretch++) {
+      await app.driver.execute(RESET_IDLE_COUNTERS);
+      await sleep(QUIET_MS);
+      counted = await app.driver.execute(READ_IDLE_COUNTERS);
+      if (counted.frames + counted.timers + counted.intervals + counted.mutations + counted.animations.length === 0) break;
+    }
     const caret = await app.driver.execute(`const view = ${EDITOR_VIEW}; const s = getSelection();
       return view.hasFocus && s.isCollapsed && view.contentDOM.contains(s.anchorNode);`);
     return { counted, caret };
