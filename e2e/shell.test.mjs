@@ -167,7 +167,7 @@ describe("start-up", () => {
     }
   });
 
-  it("starts its web process painting on the CPU unless the environment chose otherwise", async () => {
+  it("starts its web process painting on the CPU where its OpenGL can only be software, unless the environment chose otherwise", async () => {
     // The program's descendants by name, read from /proc while it runs.
     const webProcessEnvironment = (pid) => {
       const byParent = new Map();
@@ -186,11 +186,19 @@ describe("start-up", () => {
       if (!web) return null;
       return new Map(readFileSync(`/proc/${web}/environ`, "utf8").split("\0").filter(Boolean).map((e) => [e.slice(0, e.indexOf("=")), e.slice(e.indexOf("=") + 1)]));
     };
-    for (const [given, expected] of [[undefined, "1"], ["0", "0"]]) {
-      const env = given === undefined ? {} : { WEBKIT_SKIA_ENABLE_CPU_RENDERING: given };
+    // Without a render node this machine has no OpenGL but a software one; with one, the choice depends
+    // on its driver (the native tests hold that table) and only the environment's rows are checked here.
+    const renderNodes = existsSync("/dev/dri") ? readdirSync("/dev/dri").filter((n) => n.startsWith("renderD")) : [];
+    const rows = [
+      ...(renderNodes.length === 0 ? [[{}, "1"]] : []),
+      [{ LIBGL_ALWAYS_SOFTWARE: "1" }, "1"],
+      [{ WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0" }, "0"],
+      [{ WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0", LIBGL_ALWAYS_SOFTWARE: "1" }, "0"],
+    ];
+    for (const [env, expected] of rows) {
       await withApp(async (app) => {
         const environment = await waitFor(() => webProcessEnvironment(app.pid), { what: "the web process" });
-        assert.equal(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), expected, `given ${given}`);
+        assert.equal(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), expected, `given ${JSON.stringify(env)}`);
       }, { env });
     }
   });

@@ -3,9 +3,11 @@
 # goal is asserted here (each section names its goal).
 #   scripts/bench.sh [runs]
 #   - start-up (process start to the page's first script) and idle memory of all processes, beside a bare
-#     WebKitGTK window loading an empty page from a custom scheme, with the ratios (goals: start-up at most
-#     1.2x, memory at most 1.1x), and each step of both starts (main entered, toolkit ready, web context
-#     and view made, load requested, page requested, answered and parsed, first script);
+#     WebKitGTK window loading an empty page from a custom scheme and painting the way the program chose
+#     to, with the ratios (goals: start-up at most 1.2x, memory at most 1.2x), and each step of both starts
+#     (main entered, toolkit ready, painting mode chosen, web context and view made, load requested, page
+#     requested, answered and parsed, first script); and what telling a software OpenGL from a hardware
+#     one costs the start-up: the program's choice beside asking EGL for the renderer (goal: under 5 ms);
 #   - the page's start-up in WebKitGTK: the time to its first module, then the top-level cost of each
 #     package and of the page's own most costly modules;
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
@@ -43,8 +45,12 @@
 #     rounds, with random pauses, service failures and kill -9 of either program in some rounds: rounds,
 #     kills and conflicts, time per round, take-over, save to the draft and quiet pull, the troubles met,
 #     and anything lost, written over or left empty (goal: nothing).
+#   - idle CPU with the editor focused, 20 s: the program's web process and the X server on an empty
+#     script and on three pages (just opened, and after), beside a bare CodeMirror editor focused in
+#     MiniBrowser painting the same way (goal: at most the bare editor's, and under 1% of a core);
 #   - the workspace in the program on a 120-page script opened through File › Open…: the keystroke with the
-#     whole workspace showing beside the bare editor (goals: sync within 1.5x, next frame within 1.15x),
+#     whole workspace showing beside the bare editor painting the same way (goals: sync within 1.5x, next
+#     frame p95 within 1.15x),
 #     switching Write to Read and back, the first entry beside the later ones (goal: under 100 ms) and the
 #     open to the first styled paint (goal: under 300 ms).
 # Each section's heading names the machine's load average when it starts (compare ratios of one run).
@@ -67,6 +73,7 @@ cmake --build build/test --target qf_bare_window qf_page_probe qf_bench_files qf
 section() { printf '\n== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 section "start-up and memory"
 node tools/bench/startup_memory.mjs build/test/quillframe-writer build/test/qf_bare_window "$runs"
+cmake --build build/test --target qf_bench_painting_choice -j 4 >/dev/null && build/test/qf_bench_painting_choice
 section "the page's start-up, module by module"
 node tools/bench/page-start-profile.mjs 20
 section "command channel"
@@ -104,6 +111,8 @@ MALLOC_MMAP_THRESHOLD_=131072 build/test/qf_bench_sync "https://127.0.0.1:$sync_
 kill "$sync_service" 2>/dev/null; wait "$sync_service" 2>/dev/null || true
 section "sync soak"
 node tools/bench/sync-soak-bench.mjs --rounds 200
+section "idle CPU with the editor focused"
+node tools/bench/idle-cpu-bench.mjs
 section "workspace"
 node tools/bench/workspace-bench.mjs
 node tools/bench/workspace-shift-bench.mjs

@@ -6,6 +6,7 @@
 #include "platform/compat.hpp"
 #include "platform/gtk_parts.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/painting_mode.hpp"
 
 namespace qf::platform {
 namespace {
@@ -98,11 +99,10 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(con
     return std::unexpected("failed to initialize gtk: cannot open a display");
   }
   if (options.marks) options.marks->mark("toolkit ready");
-  // The web process paints its tiles with the CPU. Painting them through OpenGL keeps a shader and glyph
-  // cache per painting thread, tens of megabytes when the GL is a software one, for pages of text and
-  // flat boxes that the CPU paints as fast; compositing the tiles stays on the GPU. A value the writer
-  // set in the environment wins. Set before the first web process starts, which inherits it.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The web process paints its tiles with the CPU only where its OpenGL can be no more than a software
+  // rasterizer; elsewhere the engine's default stands. A value the writer set in the environment wins.
+  choose_painting_mode();
+  if (options.marks) options.marks->mark("painting mode chosen");
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   impl->context = compat::persistent_context(options.website_data_dir, options.website_data_dir / "cache");

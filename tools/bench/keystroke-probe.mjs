@@ -136,7 +136,8 @@ export function line(name, perRun) {
   return { text: `${name.padEnd(8)} median ${f(p50)}  p95 ${f(p95)}  mean ${f(mean)} ms`, p50, p95, mean };
 }
 
-export function printComparison(title, editorRuns, bareRuns, earlierRuns = []) {
+// `goals`: the goal of each figure ("sync", "frame"), printed after its ratios.
+export function printComparison(title, editorRuns, bareRuns, earlierRuns = [], goals = {}) {
   console.log(title);
   const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}x` : "n/a");
   for (const key of ["sync", "frame"]) {
@@ -145,7 +146,8 @@ export function printComparison(title, editorRuns, bareRuns, earlierRuns = []) {
     console.log(`  ${key === "sync" ? "sync work per keystroke" : "keystroke to next frame"}`);
     console.log(`    ${editor.text}`);
     console.log(`    ${bare.text}`);
-    console.log(`    ratio    median ${ratio(editor.p50, bare.p50)}  p95 ${ratio(editor.p95, bare.p95)}  mean ${ratio(editor.mean, bare.mean)}`);
+    const goal = goals[key] ? `  (goal: ${goals[key]})` : "";
+    console.log(`    ratio    median ${ratio(editor.p50, bare.p50)}  p95 ${ratio(editor.p95, bare.p95)}  mean ${ratio(editor.mean, bare.mean)}${goal}`);
     if (earlierRuns.length > 0) {
       const before = line("earlier", earlierRuns.map((r) => r[key]));
       console.log(`    ${before.text}`);

@@ -15,11 +15,16 @@
 // entered, toolkit ready, web context made, web view made, load requested, the page's first requests...);
 // the benchmark prints each step's median time from the spawn for both, and the step's own cost against
 // the bare window's. A program without marks (an older build) gives the totals only.
+//
+// Both paint the way the program chose to on this machine: the bare window is started with the painting
+// switch the program's web process was started with (read from its environment in the warm-up run).
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startDisplay, stopProcess } from "../../e2e/lib/launcher.mjs";
+import { descendantsNamed } from "./idle-activity.mjs";
+import { paintingEnv, paintingLabel, paintingModeOf } from "./painting-mode.mjs";
 
 const args = process.argv.slice(2);
 const earlierAt = args.indexOf("--earlier");
@@ -71,10 +76,10 @@ function treeRssKb(pid) {
   return { total, parts };
 }
 
-async function measure(binary, args, display) {
+async function measure(binary, args, display, baseEnv = process.env) {
   const home = mkdtempSync(join(tmpdir(), "qf-bench-"));
   const env = {
-    ...process.env,
+    ...baseEnv,
     DISPLAY: display,
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: sharedCache,
@@ -102,7 +107,9 @@ async function measure(binary, args, display) {
     const rss = treeRssKb(child.pid);
     const steps = stepsOf(out, started);
     steps.set("first script", firstScriptAt - started);
-    return { startupMs: firstScriptAt - started, rssMb: rss.total / 1024, parts: rss.parts.join(" "), steps };
+    const [web] = descendantsNamed(child.pid, "WebKitWebProces");
+    const painting = web ? paintingModeOf(web) : undefined;
+    return { startupMs: firstScriptAt - started, rssMb: rss.total / 1024, parts: rss.parts.join(" "), steps, painting };
   } finally {
     await stopProcess(child);
     rmSync(home, { recursive: true, force: true });
@@ -145,13 +152,16 @@ const median = (values) => {
 
 const x = await startDisplay();
 const results = { bare: [], app: [], earlier: [] };
+let painting;
 try {
-  // One warm-up of each, so that neither pays alone for a cold disk cache.
-  await measure(bare, [], x.display);
-  await measure(program, ["--report-first-script"], x.display);
+  // One warm-up of each, so that neither pays alone for a cold disk cache. The program's tells the
+  // painting mode it chose, which the bare window is then started with.
+  painting = (await measure(program, ["--report-first-script"], x.display)).painting;
+  const bareEnv = paintingEnv(painting);
+  await measure(bare, [], x.display, bareEnv);
   if (earlier) await measure(earlier, ["--report-first-script"], x.display);
   for (let i = 0; i < runs; i++) {
-    results.bare.push(await measure(bare, [], x.display));
+    results.bare.push(await measure(bare, [], x.display, bareEnv));
     results.app.push(await measure(program, ["--report-first-script"], x.display));
     if (earlier) results.earlier.push(await measure(earlier, ["--report-first-script"], x.display));
   }
@@ -163,14 +173,14 @@ try {
 const perRun = { bare: results.bare.map((r) => r.startupMs), app: results.app.map((r) => r.startupMs) };
 if (earlier) perRun.earlier = results.earlier.map((r) => r.startupMs);
 console.log("per run (ms):", JSON.stringify(perRun));
-const row = (label, bareValue, appValue, unit) =>
+const row = (label, bareValue, appValue, unit, goal = "") =>
   console.log(
-    `${label.padEnd(34)} ${bareValue.toFixed(0).padStart(8)} ${unit}  ${appValue.toFixed(0).padStart(8)} ${unit}  ${(appValue / bareValue).toFixed(2).padStart(6)}x`,
+    `${label.padEnd(34)} ${bareValue.toFixed(0).padStart(8)} ${unit}  ${appValue.toFixed(0).padStart(8)} ${unit}  ${(appValue / bareValue).toFixed(2).padStart(6)}x${goal}`,
   );
-console.log(`runs: ${runs} each (medians), idle wait ${idleMs} ms`);
+console.log(`runs: ${runs} each (medians), idle wait ${idleMs} ms; painting for both: ${paintingLabel(painting)}`);
 console.log(`${"".padEnd(34)} ${"bare window".padStart(11)}  ${"QuillFrame".padStart(11)}  ${"ratio".padStart(7)}`);
-row("start to first script", median(results.bare.map((r) => r.startupMs)), median(results.app.map((r) => r.startupMs)), "ms");
-row("resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.app.map((r) => r.rssMb)), "MB");
+row("start to first script", median(results.bare.map((r) => r.startupMs)), median(results.app.map((r) => r.startupMs)), "ms", "  (goal: at most 1.2x)");
+row("resident memory, all processes", median(results.bare.map((r) => r.rssMb)), median(results.app.map((r) => r.rssMb)), "MB", "  (goal: at most 1.2x)");
 if (earlier) {
   console.log(`earlier build ${earlier}:`);
   row("  start to first script", median(results.bare.map((r) => r.startupMs)), median(results.earlier.map((r) => r.startupMs)), "ms");

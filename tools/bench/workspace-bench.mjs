@@ -12,7 +12,8 @@
 // [--keystroke-only] [--earlier PATH]. --keystroke-only measures the keystroke beside the bare editor alone,
 // without the mode switches; --earlier types into another build of the program too, in every run beside
 // the others (a before and after under the same load). Every other run types in the reverse order, and the
-// keystroke's ratios are printed per run as well: on a shared machine they move from run to run.
+// keystroke's ratios are printed per run as well: on a shared machine they move from run to run. The bare
+// editor paints the way the program chose to (the painting switch its web process was started with).
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
@@ -20,6 +21,8 @@ import { join } from "node:path";
 import { DEV_PAGE_DIR, openMiniBrowser, serveDevPage } from "../../e2e/editor-browser-page.mjs";
 import { launchApp, startDisplay, waitFor } from "../../e2e/lib/launcher.mjs";
 import { generateLongScript } from "./editor-script.mjs";
+import { descendantsNamed } from "./idle-activity.mjs";
+import { paintingLabel, paintingModeOf } from "./painting-mode.mjs";
 import { median, printComparison, stats, typeThroughWebDriver } from "./keystroke-probe.mjs";
 
 const args = process.argv.slice(2);
@@ -123,6 +126,8 @@ async function openedOnce(display, body, program) {
       timeoutMs: 15000,
       what: "the workspace",
     });
+    const [web] = descendantsNamed(app.pid, "WebKitWebProces");
+    if (web && (earlier === null || program !== earlier)) painting = paintingModeOf(web);
     await app.driver.setTimeouts({ script: 600000 });
     await new Promise((r) => setTimeout(r, 1000));
     const opened = await app.driver.executeAsync(asyncCall(inPage), ["open", script.length]);
@@ -132,6 +137,9 @@ async function openedOnce(display, body, program) {
     await app.close();
   }
 }
+
+// The program's painting switch (undefined: the engine's default), which MiniBrowser is started with.
+let painting;
 
 const served = await serveDevPage();
 const { display, stop } = await startDisplay();
@@ -167,6 +175,8 @@ try {
         workspaceRuns.push(await typeThroughWebDriver(app.driver, script, "workspace", keys));
       });
     const bareEditor = async () => {
+      if (painting === undefined) delete process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
+      else process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING = painting;
       const bare = await openMiniBrowser(display, `${served.base}/dev/bare-editor.html`);
       try {
         bareRuns.push(await typeThroughWebDriver(bare.driver, script, "bare page", keys));
@@ -198,10 +208,11 @@ try {
       })
       .join(", ");
   printComparison(
-    `\nkeystroke, 120 pages (${workspaceRuns[0].lines} lines, clock tick ${workspaceRuns[0].tick.toFixed(3)} ms): the whole workspace beside the bare editor in MiniBrowser`,
+    `\nkeystroke, 120 pages (${workspaceRuns[0].lines} lines, clock tick ${workspaceRuns[0].tick.toFixed(3)} ms): the whole workspace beside the bare editor in MiniBrowser, both painting: ${paintingLabel(painting)}`,
     workspaceRuns,
     bareRuns,
     earlierRuns,
+    { sync: "within 1.5x", frame: "p95 at most 1.15x" },
   );
   console.log(`  keystroke to next frame per run, to the bare editor: p95 ${perRun("frame", (s) => s.p95)}; mean ${perRun("frame", (s) => s.mean)}`);
   const line = (name, pairs) => {
