@@ -210,7 +210,8 @@ async function launchOnce({ display, dataHome, args = ["--automation"], env = {}
     // What the program, the driver and the session wrapper wrote, for a test that fails after the start.
     describe: () => describeStart({ output, wrapper, dataHome }),
     async close({ keepData = false } = {}) {
-      await driver.deleteSession().catch(() => undefined);
+      // A program that does not let its window go (a question it asks, a page that hangs) is ended below.
+      await Promise.race([driver.deleteSession().catch(() => undefined), sleep(15_000)]);
       await stopProcess(driverProcess);
       await endProgram(pid);
       const left = await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 10_000 });
