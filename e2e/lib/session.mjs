@@ -66,6 +66,8 @@ export function sessionWrapper(parent, { binary, dataHome = null, keyring = "unl
   mkdirSync(runtime, { mode: 0o700 });
   const withKeyring = dataHome && keyring !== "absent";
   const steps = quote(join(dir, "steps"));
+  // Each step of the wrapper, with its time, for a start that fails.
+  const stepFunction = `step() { echo "$(date +%H:%M:%S.%N | cut -c1-12) $*" >> ${steps}; }`;
   // The keyring daemon stays in the foreground of this shell, which ends it after the program: left to
   // itself it can outlive the bus. The program starts once the daemon owns its name on the bus, or once
   // the wait has given up (the wait is cut off even when the bus itself does not answer).
@@ -73,11 +75,11 @@ export function sessionWrapper(parent, { binary, dataHome = null, keyring = "unl
   const unlock = withKeyring
     ? `gnome-keyring-daemon --foreground ${unlockFlag}--components=secrets ${keyring === "locked" ? "< /dev/null" : `< ${quote(keyringPassword(dataHome))}`} >> ${steps} 2>&1 &
 keyring=$!
-echo "keyring daemon started: $keyring" >> ${steps}
+step "keyring daemon started: $keyring"
 if timeout -k 2 15 gdbus wait --session --timeout 10 org.freedesktop.secrets >> ${steps} 2>&1; then
-  echo "keyring ready" >> ${steps}
+  step "keyring ready"
 else
-  echo "keyring not ready (the wait ended with $?)" >> ${steps}
+  step "keyring not ready (the wait ended with $?)"
 fi
 `
     : "";
@@ -91,16 +93,17 @@ fi
   const inner = script(
     join(dir, "in-session.sh"),
     `#!/bin/sh
+${stepFunction}
 echo "$DBUS_SESSION_BUS_ADDRESS" > ${quote(join(dir, "bus"))}
-echo "bus: $DBUS_SESSION_BUS_ADDRESS" >> ${steps}
+step "bus: $DBUS_SESSION_BUS_ADDRESS"
 ${unlock}${quote(binary)} "$@" &
 child=$!
 echo $child > ${quote(join(dir, "pid"))}
-echo "program started: $child" >> ${steps}
+step "program started: $child"
 trap 'kill -TERM $child 2>/dev/null' TERM INT
 wait $child; status=$?
 while kill -0 $child 2>/dev/null; do wait $child; status=$?; done
-echo "program ended: $status" >> ${steps}
+step "program ended: $status"
 ${endKeyring}echo $status > ${quote(join(dir, "status"))}
 exit $status
 `,
@@ -108,15 +111,16 @@ exit $status
   const outer = script(
     join(dir, "run.sh"),
     `#!/bin/sh
+${stepFunction}
 export XDG_RUNTIME_DIR=${quote(runtime)}
-echo "session starting" >> ${steps}
+step "session starting"
 dbus-run-session ${busConfig}-- ${quote(inner)} "$@" &
 session=$!
 # Ending the program ends the bus; ending dbus-run-session first would leave its daemon behind.
 trap 'kill -TERM "$(cat ${quote(join(dir, "pid"))} 2>/dev/null)" 2>/dev/null' TERM INT
 wait $session; status=$?
 while kill -0 $session 2>/dev/null; do wait $session; status=$?; done
-echo "session ended: $status" >> ${steps}
+step "session ended: $status"
 exit $status
 `,
   );
