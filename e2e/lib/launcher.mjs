@@ -182,11 +182,13 @@ async function launchOnce({ display, dataHome, args = ["--automation"], env = {}
   const first = await Promise.race([session, watch]);
   watching = false;
   cancel.abort();
-  if (first.reason) return fail(first.reason);
-  if (first.error) {
-    // The driver gives up when the program ends; its status comes a moment later.
-    await waitFor(() => wrapper.status() !== null, { timeoutMs: 2000, what: "the program's status" }).catch(() => undefined);
-    return fail(startStopped({ driverProcess, wrapper, deadline: Infinity }) ?? first.error.message);
+  if (first.reason || first.error) {
+    // A program that ended has its status written once the wrapper has ended its keyring.
+    const pid = wrapper.pid();
+    if (pid && !isAlive(pid)) {
+      await waitFor(() => wrapper.status() !== null, { timeoutMs: 5000, what: "the program's status" }).catch(() => undefined);
+    }
+    return fail(startStopped({ driverProcess, wrapper, deadline: Infinity }) ?? first.reason ?? first.error.message);
   }
   const { driver } = first;
   let pid;
