@@ -207,13 +207,13 @@ describe("updates", () => {
         set();
         const started = Date.now();
         assert.ok(await clickHelp(app, "Check for Updates…"), what);
-        await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 15000, what: `${what}: the check to end` });
+        // The bounds leave room for a loaded machine, where downloading and verifying the program-sized
+        // package alone took more than 15 s.
+        await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 30_000, what: `${what}: the check to end` });
         if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
-        let last;
-        await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs: 15000, what: `${what}: "${expected}" (last: "${last}")` });
-        // A silent server ends within the time-outs (3 s each in the test build), not "checking" for good;
-        // the bound leaves room for a loaded machine.
-        assert.ok(Date.now() - started < 25_000, `${what} took ${Date.now() - started} ms`);
+        await waitFor(async () => (await bannerText(app)) === expected, { timeoutMs: 45_000, what: `${what}: "${expected}"` });
+        // A silent server ends within the time-outs (3 s each in the test build), not "checking" for good.
+        assert.ok(Date.now() - started < 60_000, `${what} took ${Date.now() - started} ms`);
         assert.equal(sha256(readFileSync(program)), original, what);
         assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"], what);
       }
