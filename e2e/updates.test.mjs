@@ -211,7 +211,10 @@ describe("updates", () => {
         // package alone took more than 15 s.
         await waitFor(async () => (await bannerText(app)) !== "Checking for updates…", { timeoutMs: 30_000, what: `${what}: the check to end` });
         if ((await bannerText(app)) === `QuillFrame Writer ${NEWER} is ready to install.`) assert.ok(await clickButton(app, "Restart to update"));
-        await waitFor(async () => (await bannerText(app)) === expected, { timeoutMs: 45_000, what: `${what}: "${expected}"` });
+        let last;
+        await waitFor(async () => (last = await bannerText(app)) === expected, { timeoutMs: 45_000, what: `${what}: "${expected}"` }).catch((error) => {
+          throw new Error(`${error.message} (last: "${last}")`);
+        });
         // A silent server ends within the time-outs (3 s each in the test build), not "checking" for good.
         assert.ok(Date.now() - started < 60_000, `${what} took ${Date.now() - started} ms`);
         assert.equal(sha256(readFileSync(program)), original, what);
