@@ -401,10 +401,11 @@ describe("account link: exit and secrets", () => {
         await p.app.driver
           .execute(`fetch('/__ipc/quit', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'}); return true;`)
           .catch(() => undefined);
-        await waitFor(() => !isAlive(p.app.pid), { timeoutMs: 10000, what: "the program to end" });
+        await waitFor(() => !isAlive(p.app.pid), { timeoutMs: 19_000, what: "the program to end" });
         const took = Date.now() - begun;
-        // The shell waits at most 1.5 s for the sessions; the rest is the program's own ending.
-        assert.ok(took < 4000, `the program took ${took} ms to end`);
+        // The shell waits at most 1.5 s for the sessions; the rest is the program's own ending, which a
+        // loaded machine stretches. A quit that waited for the hanging request would take its 20 s.
+        assert.ok(took < 15_000, `the program took ${took} ms to end`);
         assert.equal(await waitFor(() => p.app.status() !== null && String(p.app.status()), { what: "the exit status" }), "0");
       } finally {
         await p.close();

@@ -2,11 +2,11 @@
 // folder's keyring, and a check finds whatever a test leaves running.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { describe, it } from "node:test";
-import { freshDataHome } from "./lib/launcher.mjs";
+import { after, before, describe, it } from "node:test";
+import { freshDataHome, launchApp, startDisplay } from "./lib/launcher.mjs";
 import { endAll, leftovers } from "./lib/leftovers.mjs";
 import { sessionWrapper } from "./lib/session.mjs";
 
@@ -68,4 +68,44 @@ describe("program sessions", () => {
       rmSync(dir, { recursive: true, force: true });
     }
   });
+});
+
+// Stand-ins for the program: one that gives up at once, one that never opens its window.
+describe("a start that cannot come", () => {
+  let x;
+  let dir;
+  before(async () => {
+    x = await startDisplay();
+    dir = mkdtempSync(join(tmpdir(), "qf-e2e-stand-in-"));
+  });
+  after(async () => {
+    await x?.stop();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  const standIn = (name, body) => {
+    const path = join(dir, name);
+    writeFileSync(path, `#!/bin/sh\n${body}\n`);
+    chmodSync(path, 0o755);
+    return path;
+  };
+
+  // The hang guard is a minute; the launcher's own bound for a window sits well inside it.
+  for (const [what, body, reason] of [
+    ["a program that exits at once", 'echo "stand-in: the screen is made of cheese" >&2; exit 3', /ended with status 3/],
+    ["a program that never opens its window", 'echo "stand-in: waiting for a window that never comes" >&2; exec sleep 600', /did not open within/],
+  ]) {
+    it(`fails with the program's own words: ${what}`, { timeout: 60_000 }, async () => {
+      const words = /stand-in: [^"]+/.exec(body)[0];
+      const error = await launchApp({ display: x.display, program: standIn(`${what.replaceAll(" ", "-")}.sh`, body) }).then(
+        () => assert.fail("the start succeeded"),
+        (e) => e,
+      );
+      assert.match(error.message, reason);
+      assert.ok(error.message.includes(words), error.message);
+      assert.match(error.message, /program started: \d+/);
+      // Nothing of the failed start runs on: the driver, its bus, the wrapper, the program, the keyring.
+      assert.deepEqual(await leftovers(error.mark, { variable: "QF_E2E_PROGRAM", graceMs: 0 }), []);
+    });
+  }
 });

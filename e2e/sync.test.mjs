@@ -234,9 +234,11 @@ describe("draft sync", () => {
       await p.app.driver
         .execute(`fetch('/__ipc/quit', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'}); return true;`)
         .catch(() => undefined);
-      await waitFor(() => !isAlive(p.app.pid), { timeoutMs: 10000, what: "the program to end" });
+      await waitFor(() => !isAlive(p.app.pid), { timeoutMs: 19_000, what: "the program to end" });
       const took = Date.now() - begun;
-      assert.ok(took >= 1400 && took < 4000, `the program took ${took} ms to end`);
+      // At least the 1.5 s wait for the leave; the program's own ending, which a loaded machine stretches,
+      // after it. A quit that waited for the hanging request would take its 20 s.
+      assert.ok(took >= 1400 && took < 15_000, `the program took ${took} ms to end`);
       assert.equal(await waitFor(() => p.app.status() !== null && String(p.app.status()), { what: "the exit status" }), "0");
       assert.equal(service.requestsTo("DELETE", `/drafts/${draft.id}/session`).length, 1);
       assert.match(

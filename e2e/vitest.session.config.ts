@@ -8,7 +8,9 @@ export default defineConfig({
     include: ["e2e/session*.e2e.test.ts"],
     environment: "node",
     fileParallelism: false,
-    testTimeout: 120_000,
-    hookTimeout: 60_000,
+    // Hang guards only: a start that cannot come fails on its own within the launcher's bound, and a test
+    // that starts the program twice on a loaded two-core machine takes a minute.
+    testTimeout: 240_000,
+    hookTimeout: 90_000,
   },
 });

@@ -35,7 +35,9 @@ export function freePort() {
 // An X server of our own; its display number is chosen by the server itself. `size` is the screen's
 // "WIDTHxHEIGHT" (1920x1080 unless given).
 export async function startDisplay({ size = "1920x1080" } = {}) {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp"], {
+  // -noreset: by default the server resets itself when its last client leaves, so a program started
+  // again right after the previous one ended connects to a server in the middle of its reset.
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${size}x24`, "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const display = await new Promise((resolveDisplay, reject) => {
@@ -92,13 +94,35 @@ export function programEnv(display, dataHome) {
   return env;
 }
 
+// How long a start may take to open the program's window before it counts as failed: far above a slow
+// start on a loaded machine (a few seconds), far below a wait for a session that cannot come.
+export const START_BOUND_MS = 40_000;
+
+// What a display or bus that the machine could not give in time looks like in what a start wrote.
+const MACHINE_CAUSES = [/cannot open display/i, /maximum number of clients/i, /keyring not ready/];
+
 // Starts WebKitWebDriver and, through it, the program under a session bus of its own (lib/session.mjs).
 // Returns the session with the process details: `pid`, `status()` (null while it runs), `running()`;
 // `close()` ends the session, the driver and the program. `dataHome` may be reused across starts (with
 // its keyring). `env` adds to the program's environment (WebKitWebDriver passes its own on to the program);
 // `program` is another build of the program to start (a benchmark compares two).
-export async function launchApp({ display, dataHome = freshDataHome(), args = ["--automation"], env = {}, program = binary, keyring }) {
+// A start whose program ends, or whose window has not opened within START_BOUND_MS, fails with what the
+// program, the driver and the session wrapper wrote, and leaves nothing of it running. A start that failed
+// for the machine's sake (no display connection, the keyring's bus late) is tried once more, and says so.
+export async function launchApp(options) {
+  try {
+    return await launchOnce(options);
+  } catch (error) {
+    if (!error.machine) throw error;
+    console.log(`launcher: ${error.message.split("\n")[0]}; the machine's, so trying once more`);
+    return launchOnce(options);
+  }
+}
+
+async function launchOnce({ display, dataHome, args = ["--automation"], env = {}, program = binary, keyring }) {
   if (!existsSync(program)) throw new Error(`${program} is missing: run scripts/build.sh test`);
+  const ownData = dataHome === undefined;
+  if (ownData) dataHome = freshDataHome();
   const wrapper = sessionWrapper(dataHome, { binary: program, dataHome, keyring });
   // Everything this start runs carries the mark, so its end can check that none of it stays behind.
   const mark = wrapper.dir;
@@ -111,26 +135,68 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
   driverProcess.stdout.on("data", (chunk) => (output += chunk));
   driverProcess.stderr.on("data", (chunk) => (output += chunk));
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
+  const started = Date.now();
+  const deadline = started + START_BOUND_MS;
+
+  // Ends everything the failed start left (the driver, its bus, the wrapper, the program, its keyring)
+  // and throws what they wrote.
+  const fail = async (reason) => {
+    const pid = wrapper.pid();
+    const error = new Error(`the program did not start: ${reason}\n${describeStart({ output, wrapper, dataHome })}`);
+    error.machine = MACHINE_CAUSES.some((cause) => cause.test(output) || cause.test(wrapper.state()));
+    error.mark = mark;
+    await stopProcess(driverProcess);
+    if (pid) await endProgram(pid);
+    endAll(await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 5000 }));
+    if (ownData) rmSync(dataHome, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    throw error;
+  };
+
+  for (;;) {
     try {
-      const status = await WebDriver.request(base, "GET", "/status");
+      const status = await WebDriver.request(base, "GET", "/status", undefined, AbortSignal.timeout(5000));
       if (status?.ready !== false) break;
     } catch {
-      if (i > 100 || driverProcess.exitCode !== null) {
-        await stopProcess(driverProcess);
-        throw new Error(`WebKitWebDriver did not start: ${output}`);
-      }
+      // not listening yet
     }
+    if (driverProcess.exitCode !== null) return fail(`WebKitWebDriver ended with status ${driverProcess.exitCode}`);
+    if (Date.now() > deadline) return fail(`WebKitWebDriver did not answer within ${START_BOUND_MS / 1000} s`);
     await sleep(50);
   }
-  let driver;
+
+  // The new session answers once the program's window is open; meanwhile the program, the driver and the
+  // wrapper are watched, so a start that cannot come ends the wait at once.
+  const cancel = new AbortController();
+  const session = WebDriver.newSession(base, { browserName, binary: wrapper.path, args }, cancel.signal).then(
+    (driver) => ({ driver }),
+    (error) => ({ error }),
+  );
+  let watching = true;
+  const watch = (async () => {
+    for (; watching; await sleep(100)) {
+      const reason = startStopped({ driverProcess, wrapper, deadline });
+      if (reason) return { reason };
+    }
+    return {};
+  })();
+  const first = await Promise.race([session, watch]);
+  watching = false;
+  cancel.abort();
+  if (first.reason || first.error) {
+    // A program that ended has its status written once the wrapper has ended its keyring.
+    const pid = wrapper.pid();
+    if (pid && !isAlive(pid)) {
+      await waitFor(() => wrapper.status() !== null, { timeoutMs: 5000, what: "the program's status" }).catch(() => undefined);
+    }
+    return fail(startStopped({ driverProcess, wrapper, deadline: Infinity }) ?? first.reason ?? first.error.message);
+  }
+  const { driver } = first;
   let pid;
   try {
-    driver = await WebDriver.newSession(base, { browserName, binary: wrapper.path, args });
     pid = await waitFor(() => wrapper.pid(), { what: "the program's process id" });
   } catch (error) {
-    await stopProcess(driverProcess);
-    throw error;
+    await driver.deleteSession();
+    return fail(error.message);
   }
   return {
     driver,
@@ -143,8 +209,11 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
     // Everything the driver and the program wrote on their standard output and error.
     output: () => output,
     log: () => readLog(dataHome),
+    // What the program, the driver and the session wrapper wrote, for a test that fails after the start.
+    describe: () => describeStart({ output, wrapper, dataHome }),
     async close({ keepData = false } = {}) {
-      await driver.deleteSession().catch(() => undefined);
+      // A program that does not let its window go (a question it asks, a page that hangs) is ended below.
+      await Promise.race([driver.deleteSession().catch(() => undefined), sleep(15_000)]);
       await stopProcess(driverProcess);
       await endProgram(pid);
       const left = await leftovers(mark, { variable: "QF_E2E_PROGRAM", graceMs: 10_000 });
@@ -156,6 +225,38 @@ export async function launchApp({ display, dataHome = freshDataHome(), args = ["
       }
     },
   };
+}
+
+// Why a start that has not opened its window yet cannot do so any more, or null while it still can.
+function startStopped({ driverProcess, wrapper, deadline }) {
+  const status = wrapper.status();
+  if (status !== null) return `the program ended with status ${status} before its window opened`;
+  const pid = wrapper.pid();
+  if (pid && !isAlive(pid)) return "the program's process ended before its window opened";
+  if (driverProcess.exitCode !== null || driverProcess.signalCode !== null) {
+    return `WebKitWebDriver ended (${driverProcess.exitCode ?? driverProcess.signalCode}) before the program's window opened`;
+  }
+  if (/session ended/.test(wrapper.state())) return "the session wrapper ended before the program's window opened";
+  if (Date.now() > deadline) {
+    return pid
+      ? `the program's window did not open within ${START_BOUND_MS / 1000} s`
+      : `the session wrapper did not start the program within ${START_BOUND_MS / 1000} s`;
+  }
+  return null;
+}
+
+const lastLines = (text, count) => text.split("\n").filter((line) => line.trim() !== "").slice(-count).join("\n");
+
+// What the program and WebKitWebDriver wrote, the wrapper's steps and files, and the log's last lines.
+function describeStart({ output, wrapper, dataHome }) {
+  return [
+    "--- the program and WebKitWebDriver wrote:",
+    lastLines(output, 40) || "(nothing)",
+    `--- the session wrapper (bus ${wrapper.bus() ?? "none"}, process id ${wrapper.pid() ?? "none"}, status ${wrapper.status() ?? "none"}):`,
+    lastLines(wrapper.state(), 20) || "(no step recorded)",
+    "--- the program's log, last lines:",
+    lastLines(readLog(dataHome) ?? "", 20) || "(no log)",
+  ].join("\n");
 }
 
 // Ends a program the session did not end: TERM, then KILL when it does not go within a few seconds.
@@ -194,15 +295,25 @@ export function runOnDisplay(display, command, args) {
   });
 }
 
+// Waits until the page's first script has run in a started program; a page that does not get there
+// fails with what the program, the driver and the wrapper wrote.
+export async function waitForFirstScript(app) {
+  try {
+    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), {
+      timeoutMs: START_BOUND_MS,
+      what: "the page's first script",
+    });
+  } catch (error) {
+    throw new Error(`${error.message}\n${app.describe()}`);
+  }
+}
+
 // Starts the program, waits until the page's first script has run, runs `body(app)` and always
 // ends the session (removing the data folder unless `closeOptions.keepData`).
 export async function withApp(display, body, { closeOptions, ...options } = {}) {
   const app = await launchApp({ display, ...options });
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), {
-      timeoutMs: 15000,
-      what: "the page's first script",
-    });
+    await waitForFirstScript(app);
     return await body(app);
   } finally {
     await app.close(closeOptions);

@@ -2,7 +2,7 @@
 // test can kill it (as a crash does), see it end and read its status, and start it again over the same
 // data folder (and keyring).
 import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { freshDataHome, launchApp, logPath, waitFor } from "./launcher.mjs";
+import { freshDataHome, launchApp, logPath, waitForFirstScript } from "./launcher.mjs";
 
 export { isAlive } from "./session.mjs";
 
@@ -14,10 +14,7 @@ export async function startProgram({ display, dataHome, env = {} }) {
   const app = await launchApp({ display, dataHome, env });
   const close = () => app.close({ keepData: true });
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), {
-      timeoutMs: 15000,
-      what: "the page's first script",
-    });
+    await waitForFirstScript(app);
   } catch (error) {
     await close();
     throw error;

@@ -56,20 +56,31 @@ const BARE_BUS = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Conf
  * ends the program, then the bus. `keyring`: "unlocked" (the default), "locked" (the daemon runs over the
  * data folder's keyring without unlocking it: storing asks the writer) or "absent" (no keyring daemon,
  * and none can be started on the bus).
- * Answers {path, dir, pid(), status(), bus()}: pid() is null until the program runs, status() while it runs.
+ * Answers {path, dir, pid(), status(), bus(), state()}: pid() is null until the program runs, status() while
+ * it runs; state() is the wrapper's own record of its steps (bus, keyring, program, ends) with what the bus
+ * and keyring daemons wrote, for a start that fails.
  */
 export function sessionWrapper(parent, { binary, dataHome = null, keyring = "unlocked" }) {
   const dir = mkdtempSync(join(parent, "run-"));
   const runtime = join(dir, "runtime");
   mkdirSync(runtime, { mode: 0o700 });
   const withKeyring = dataHome && keyring !== "absent";
+  const steps = quote(join(dir, "steps"));
+  // Each step of the wrapper, with its time, for a start that fails.
+  const stepFunction = `step() { echo "$(date +%H:%M:%S.%N | cut -c1-12) $*" >> ${steps}; }`;
   // The keyring daemon stays in the foreground of this shell, which ends it after the program: left to
-  // itself it can outlive the bus. The program starts once the daemon owns its name on the bus.
+  // itself it can outlive the bus. The program starts once the daemon owns its name on the bus, or once
+  // the wait has given up (the wait is cut off even when the bus itself does not answer).
   const unlockFlag = keyring === "locked" ? "" : `--unlock `;
   const unlock = withKeyring
-    ? `gnome-keyring-daemon --foreground ${unlockFlag}--components=secrets ${keyring === "locked" ? "< /dev/null" : `< ${quote(keyringPassword(dataHome))}`} > /dev/null 2>&1 &
+    ? `gnome-keyring-daemon --foreground ${unlockFlag}--components=secrets ${keyring === "locked" ? "< /dev/null" : `< ${quote(keyringPassword(dataHome))}`} >> ${steps} 2>&1 &
 keyring=$!
-gdbus wait --session --timeout 10 org.freedesktop.secrets
+step "keyring daemon started: $keyring"
+if timeout -k 2 15 gdbus wait --session --timeout 10 org.freedesktop.secrets >> ${steps} 2>&1; then
+  step "keyring ready"
+else
+  step "keyring not ready (the wait ended with $?)"
+fi
 `
     : "";
   const endKeyring = withKeyring ? `kill -TERM $keyring 2>/dev/null; wait $keyring\n` : "";
@@ -82,13 +93,17 @@ gdbus wait --session --timeout 10 org.freedesktop.secrets
   const inner = script(
     join(dir, "in-session.sh"),
     `#!/bin/sh
+${stepFunction}
 echo "$DBUS_SESSION_BUS_ADDRESS" > ${quote(join(dir, "bus"))}
+step "bus: $DBUS_SESSION_BUS_ADDRESS"
 ${unlock}${quote(binary)} "$@" &
 child=$!
 echo $child > ${quote(join(dir, "pid"))}
+step "program started: $child"
 trap 'kill -TERM $child 2>/dev/null' TERM INT
 wait $child; status=$?
 while kill -0 $child 2>/dev/null; do wait $child; status=$?; done
+step "program ended: $status"
 ${endKeyring}echo $status > ${quote(join(dir, "status"))}
 exit $status
 `,
@@ -96,19 +111,23 @@ exit $status
   const outer = script(
     join(dir, "run.sh"),
     `#!/bin/sh
+${stepFunction}
 export XDG_RUNTIME_DIR=${quote(runtime)}
+step "session starting"
 dbus-run-session ${busConfig}-- ${quote(inner)} "$@" &
 session=$!
 # Ending the program ends the bus; ending dbus-run-session first would leave its daemon behind.
 trap 'kill -TERM "$(cat ${quote(join(dir, "pid"))} 2>/dev/null)" 2>/dev/null' TERM INT
 wait $session; status=$?
 while kill -0 $session 2>/dev/null; do wait $session; status=$?; done
+step "session ended: $status"
 exit $status
 `,
   );
   const read = (name) => (existsSync(join(dir, name)) ? Number(readFileSync(join(dir, name), "utf8")) : null);
   const bus = () => (existsSync(join(dir, "bus")) ? readFileSync(join(dir, "bus"), "utf8").trim() : null);
-  return { path: outer, dir, pid: () => read("pid"), status: () => read("status"), bus };
+  const state = () => (existsSync(join(dir, "steps")) ? readFileSync(join(dir, "steps"), "utf8") : "");
+  return { path: outer, dir, pid: () => read("pid"), status: () => read("status"), bus, state };
 }
 
 /**

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshDataHome, launchApp, runOnDisplay, waitFor } from "./launcher.mjs";
+import { freshDataHome, launchApp, runOnDisplay, waitFor, waitForFirstScript } from "./launcher.mjs";
 import { installRecordingBrowser } from "./recordingBrowser.mjs";
 import { scriptedDialogs } from "./scriptedDialogs.mjs";
 import { chooseMenu, waitForMenus } from "./writerMenus.mjs";
@@ -91,7 +91,7 @@ export function syncComputers({ display, service, work }) {
   async function start(dataHome, env) {
     const app = await launchApp({ display, dataHome, env });
     try {
-      await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page's first script" });
+      await waitForFirstScript(app);
     } catch (error) {
       await app.close().catch(() => undefined);
       throw error;

@@ -14,9 +14,11 @@ export class WebDriver {
     this.sessionId = sessionId;
   }
 
-  static async request(base, method, path, body) {
+  // `signal` ends the request early (a start that can no longer come).
+  static async request(base, method, path, body, signal) {
     const response = await fetch(base + path, {
       method,
+      signal,
       headers: body === undefined ? {} : { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -27,11 +29,11 @@ export class WebDriver {
   }
 
   // Starts a session: WebKitWebDriver launches `binary` with `args`.
-  static async newSession(base, { browserName, binary, args = [] }) {
+  static async newSession(base, { browserName, binary, args = [] }, signal) {
     const capabilities = {
       alwaysMatch: { browserName, "webkitgtk:browserOptions": { binary, args } },
     };
-    const value = await WebDriver.request(base, "POST", "/session", { capabilities });
+    const value = await WebDriver.request(base, "POST", "/session", { capabilities }, signal);
     return new WebDriver(base, value.sessionId);
   }
 

@@ -104,12 +104,17 @@ const fill = (size: number, piece: (i: number) => string) => {
 
 /**
  * How many times longer `work` takes than `reference` (ordinary work of the same size), both timed in
- * this process so that a loaded or slow machine slows both alike. The reference is the slower of two
- * runs and counts as at least a few milliseconds, so that timer noise on tiny work cannot decide.
+ * this process, in turns, so that a loaded or slow machine slows both alike. Each counts its fastest of
+ * three runs, so a moment the machine took from one run decides nothing; the reference counts as at
+ * least a few milliseconds, so that timer noise on tiny work cannot decide.
  */
 function slowdown(work: () => void, reference: () => void): number {
-  const base = Math.max(25, timed(reference), timed(reference));
-  return timed(work) / base;
+  let [workTime, referenceTime] = [Infinity, Infinity];
+  for (let turn = 0; turn < 3; turn++) {
+    referenceTime = Math.min(referenceTime, timed(reference));
+    workTime = Math.min(workTime, timed(work));
+  }
+  return workTime / Math.max(25, referenceTime);
 }
 
 // Each of these took seconds (or grew without bound) and now costs about what ordinary text of the same

@@ -95,16 +95,20 @@ describe("anchorableLines on numbered headings", () => {
     expect(starts).toEqual(["INT. A - DAY #1#", null, "She waits #2#", "He runs."]);
   });
 
-  test("takes time in proportion to the text: four times the blocks within five times the time", () => {
+  // Many runs on purpose: the ratio of the fastest runs holds on a loaded machine, where the runs
+  // themselves take many times longer than vitest's usual bound for a test.
+  test("takes time in proportion to the text: four times the blocks within five times the time", { timeout: 120_000 }, async () => {
     const small = numberedBlocks(500);
     const large = numberedBlocks(2000);
     // In turns, the fastest of each counted, so a busy moment on the machine weighs on neither; the small
     // text is run four times a turn, so both do the same amount of work between the collector's pauses.
-    const ratio = () => {
+    // Each turn lets the test runner's messages through, which a long synchronous loop would hold up.
+    const ratio = async () => {
       let [smallTime, largeTime] = [Infinity, Infinity];
       for (let round = 0; round < 5; round++) {
         smallTime = Math.min(smallTime, fastestWarm(() => anchorableLines(small), 4));
         largeTime = Math.min(largeTime, fastestWarm(() => anchorableLines(large), 1));
+        await new Promise((resolve) => setTimeout(resolve, 0));
       }
       console.log(`anchoring: ${smallTime.toFixed(1)} ms for 500 blocks, ${largeTime.toFixed(1)} ms for 2000`);
       return largeTime / smallTime;
@@ -112,7 +116,7 @@ describe("anchorableLines on numbered headings", () => {
     // A loaded machine can stretch one measurement; a search that goes back over the text takes about 16
     // times as long at every attempt, so a few attempts keep the test sure without making it flaky.
     let best = Infinity;
-    for (let attempt = 0; attempt < 3 && best >= 5; attempt++) best = Math.min(best, ratio());
+    for (let attempt = 0; attempt < 3 && best >= 5; attempt++) best = Math.min(best, await ratio());
     expect(best).toBeLessThan(5);
   });
 });
