@@ -2,6 +2,9 @@ import { searchKeymap, searchPanelOpen } from "@codemirror/search";
 import { keymap, type EditorView } from "@codemirror/view";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+// A hang guard, not a speed check: on a loaded machine a module takes seconds to load.
+const MODULE_LOAD = { timeout: 30_000 };
+
 /** A fresh editor module graph: the search module is not taken in yet. */
 async function freshEditors() {
   vi.resetModules();
@@ -22,7 +25,7 @@ describe("the editor's search, loaded after the first paint", () => {
     destroy = destroyEditors;
     const view = mountEditor("INT. HOUSE - DAY\n|\n", { screenplayTypingEnabled: false });
     expect(hasRealSearch(view)).toBe(false);
-    await vi.waitFor(() => expect(hasRealSearch(view)).toBe(true));
+    await vi.waitFor(() => expect(hasRealSearch(view)).toBe(true), MODULE_LOAD);
     const later = mountEditor("INT. HOUSE - DAY\n|\n", { screenplayTypingEnabled: false });
     expect(hasRealSearch(later)).toBe(true);
     expect(press(later, "Mod-f")).toBe(true);
@@ -37,7 +40,7 @@ describe("the editor's search, loaded after the first paint", () => {
     const view = mountEditor("ANNA\nHello.\n\n|ANNA\nAgain.\n", { screenplayTypingEnabled: false });
     expect(press(view, "Escape")).toBe(false);
     expect(press(view, "Mod-f")).toBe(true);
-    await vi.waitFor(() => expect(searchPanelOpen(view.state)).toBe(true));
+    await vi.waitFor(() => expect(searchPanelOpen(view.state)).toBe(true), MODULE_LOAD);
     expect(view.dom.querySelector<HTMLInputElement>(".cm-search input[name=search]")?.placeholder).toBe("Find");
     expect(hasRealSearch(view)).toBe(true);
 
@@ -48,6 +51,6 @@ describe("the editor's search, loaded after the first paint", () => {
     };
     const other = mountFresh("ANNA\nHello.\n\nAN|NA\nAgain.\n", { screenplayTypingEnabled: false });
     expect(pressFresh(other, "Mod-d")).toBe(true);
-    await vi.waitFor(() => expect(selected(other)).toEqual(["ANNA"]));
+    await vi.waitFor(() => expect(selected(other)).toEqual(["ANNA"]), MODULE_LOAD);
   });
 });

@@ -6,6 +6,9 @@ import { memoryStore } from "./testing/memoryStore";
 import { SCREENWRITING_WORDS } from "./screenwritingWords";
 import { FakeEngine } from "./testing/fakeEngine";
 
+// A hang guard, not a speed check: on a loaded machine a module takes seconds to load.
+const MODULE_LOAD = { timeout: 30_000 };
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
@@ -75,6 +78,6 @@ describe("the engine slot", () => {
     await failed;
     const engine = new FakeEngine();
     late.resolve(engine);
-    await vi.waitFor(() => expect(engine.disposed).toBe(true));
+    await vi.waitFor(() => expect(engine.disposed).toBe(true), MODULE_LOAD);
   });
 });

@@ -7,6 +7,9 @@ import type { ProofreadingStatus } from "./proofreadingStatus";
 import { FakeEngine } from "./testing/fakeEngine";
 import { memoryStore } from "./testing/memoryStore";
 
+// A hang guard, not a speed check: on a loaded machine a module takes seconds to load.
+const MODULE_LOAD = { timeout: 30_000 };
+
 const views: EditorView[] = [];
 afterEach(() => views.splice(0).forEach((view) => view.destroy()));
 
@@ -33,7 +36,7 @@ describe("the proofreader loaded on first use", () => {
     proofreader.setEnabled(true, view);
     // The marks' gutter is there at once, so that the text does not move when the marks come.
     expect(laidOut()).toEqual([1, true]);
-    await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(1));
+    await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(1), MODULE_LOAD);
     expect(laidOut()).toEqual([1, true]);
     expect(proofreader.count(view)).toBe(1);
     expect(statuses.at(-1)).toEqual({ state: "ready", count: 1 });
@@ -42,7 +45,7 @@ describe("the proofreader loaded on first use", () => {
 
     view.setState(EditorState.create({ doc: "A blorf and a zorp.", extensions: proofreader.extension }));
     proofreader.setEnabled(true, view);
-    await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(2));
+    await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(2), MODULE_LOAD);
 
     proofreader.setEnabled(false, view);
     expect(diagnosticCount(view.state)).toBe(0);

@@ -2,6 +2,9 @@ import { completionKeymap, completionStatus, currentCompletions } from "@codemir
 import { keymap, type EditorView } from "@codemirror/view";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+// A hang guard, not a speed check: on a loaded machine a module takes seconds to load.
+const MODULE_LOAD = { timeout: 30_000 };
+
 /** A fresh editor module graph: the completion is not loaded yet. */
 async function freshEditors() {
   vi.resetModules();
@@ -26,7 +29,7 @@ describe("the completion list, loaded after the first paint", () => {
     const view = mountEditor(`${SCRIPT}|`);
     expect(hasCompletion(view)).toBe(false);
     expect(press(view, "Tab")).toBe(true);
-    await vi.waitFor(() => expect(labels(view)).toEqual(["MARY", "JOHN"]));
+    await vi.waitFor(() => expect(labels(view)).toEqual(["MARY", "JOHN"]), MODULE_LOAD);
   });
 
   it("an editor takes the completion in once the page is idle, and typing then offers the script's names", async () => {
@@ -34,11 +37,11 @@ describe("the completion list, loaded after the first paint", () => {
     destroy = destroyEditors;
     const view = mountEditor(`${SCRIPT}|`);
     expect(hasCompletion(view)).toBe(false);
-    await vi.waitFor(() => expect(hasCompletion(view)).toBe(true));
+    await vi.waitFor(() => expect(hasCompletion(view)).toBe(true), MODULE_LOAD);
     expect(completionStatus(view.state)).toBeNull();
     typeChar(view, "J");
     typeChar(view, "O");
-    await vi.waitFor(() => expect(labels(view)).toContain("JOHN"));
+    await vi.waitFor(() => expect(labels(view)).toContain("JOHN"), MODULE_LOAD);
     const later = mountEditor(`${SCRIPT}|`);
     expect(hasCompletion(later)).toBe(true);
   });
