@@ -5,7 +5,7 @@ import { after, before, describe, it } from "node:test";
 import { execFileSync, spawnSync } from "node:child_process";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { freshDataHome, launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { freshDataHome, launchApp, runOnDisplay, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { installRecordingBrowser } from "./lib/recordingBrowser.mjs";
 import { isAlive, sessionWrapper } from "./lib/session.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
@@ -82,7 +82,7 @@ async function answerPrompt(password) {
 async function start(dataHome, { keyring } = {}) {
   const app = await launchApp({ display: x.display, dataHome, keyring });
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    await waitForFirstScript(app);
   } catch (error) {
     await app.close({ keepData: true });
     throw error;

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { freshDataHome, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { freshDataHome, launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve } from "../tools/fake-web-service/routes/account.mjs";
@@ -53,7 +53,7 @@ async function withProgram(body) {
       ),
     );
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    await waitForFirstScript(app);
     return await body({ app, call });
   } finally {
     await app.close({ keepData: false });

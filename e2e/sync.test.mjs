@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { freshDataHome, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { freshDataHome, launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { isAlive } from "./lib/session.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve } from "../tools/fake-web-service/routes/account.mjs";
@@ -64,7 +64,7 @@ async function withProgram(body) {
   };
   mkdirSync(p.docs);
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    await waitForFirstScript(app);
     return await body(p);
   } finally {
     await app.close({ keepData: false });

@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { binary, launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { binary, launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
@@ -93,7 +93,7 @@ async function checkAndWait(app, expected, timeoutMs) {
 async function withProgram(program, body, env = {}) {
   const app = await launchApp({ display: x.display, program, env });
   try {
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15000, what: "the page" });
+    await waitForFirstScript(app);
     // The page script runs before React has put the editor in the workspace.
     await waitFor(() => app.driver.execute("return document.querySelector('.cm-content') !== null || null"), { timeoutMs: 15000, what: "the editor" });
     return await body(app);

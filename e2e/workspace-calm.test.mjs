@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchApp, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, setMenuCheck, waitForMenus } from "./lib/writerMenus.mjs";
 import { EDITOR, headingShift, noticeShift, rects, setEditorText, shiftBetween } from "./workspace-shift.mjs";
@@ -142,7 +142,7 @@ for (const size of ["1920x1080", "1280x800"]) {
       x = await startDisplay({ size });
       dialogs = scriptedDialogs(work, `calm-${size}`);
       app = await launchApp({ display: x.display, env: dialogs.env });
-      await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page" });
+      await waitForFirstScript(app);
       await waitForMenus(app);
     });
     after(async () => {
@@ -196,7 +196,7 @@ describe("the status bar and About in the test build", () => {
   before(async () => {
     x = await startDisplay();
     app = await launchApp({ display: x.display });
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page" });
+    await waitForFirstScript(app);
     await waitForMenus(app);
   });
   after(async () => {

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { launchApp, runOnDisplay, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { closeMenus, menuRows } from "./lib/writerMenus.mjs";
 
@@ -75,7 +75,7 @@ before(async () => {
   // An English web view, so that counts read with English grouping ("1,234 words").
   const env = { ...dialogs.env, LANG: "en_US.UTF-8", LANGUAGE: "en_US" };
   app = await launchApp({ display: x.display, env });
-  await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page's first script" });
+  await waitForFirstScript(app);
   const input = await element(`return document.querySelector('input[data-testid="import-input"], input[data-qf="import-input"]');`, [], "the import input");
   await app.driver.command("POST", `/element/${input}/value`, { text: path });
   await waitFor(async () => (await editorState()).text === script, { timeoutMs: 30_000, what: "the imported script in the editor" });

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchApp, runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { launchApp, runOnDisplay, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, closeMenus, setMenuCheck, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
 
@@ -136,7 +136,7 @@ describe("the workspace at 1920x1080", () => {
     x = await startDisplay();
     dialogs = scriptedDialogs(work, "writer");
     app = await launchApp({ display: x.display, env: { ...dialogs.env, LANG: "en_US.UTF-8", LANGUAGE: "en_US" } });
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page" });
+    await waitForFirstScript(app);
     await waitForMenus(app);
     script = execFileSync("npx", ["vite-node", "e2e/lib/generated-script.ts", "12"], { cwd: root, encoding: "utf8" });
     mkdirSync(folder(), { recursive: true });
@@ -342,7 +342,7 @@ describe("the workspace at 1280x800", () => {
   before(async () => {
     x = await startDisplay({ size: "1280x800" });
     app = await launchApp({ display: x.display });
-    await waitFor(() => app.driver.execute("return window.__qfFirstScriptAt ?? null"), { timeoutMs: 15_000, what: "the page" });
+    await waitForFirstScript(app);
     await waitForMenus(app);
   });
   after(async () => {
