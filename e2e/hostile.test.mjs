@@ -105,8 +105,10 @@ describe("malformed calls", () => {
       assert.deepEqual(await app.call("write_recovery", record("FADE IN:\n")), { ok: null });
       const refused = { err: "The script is too large for a recovery copy; the previous copy is kept." };
       for (const [what, contents] of [
-        ["a script over the 16 MiB read limit", "A".repeat(17 * MiB)],
-        ["control characters over the 16 MiB read limit", "\u0001".repeat(16 * MiB + 1)],
+        ["a script over the copy's limit", "A".repeat(17 * MiB)],
+        // The copy holds a little more than a script may (a text that grew past the save limit is still
+        // kept); the most escaped text past that still fits in a call.
+        ["control characters over the copy's limit", "\u0001".repeat(16 * MiB + 128 * 1024 + 1)],
       ]) {
         assert.deepEqual(await app.call("write_recovery", record(contents)), refused, what);
         const back = await app.call("read_recovery");

@@ -53,6 +53,10 @@ describe("prepareForTokenizer", () => {
     ["a page break under action stands alone", ["She waits.", "===", "She leaves."], ["She waits.", "", "===", "", "She leaves."]],
     ["a boneyard left open hides the rest", ["A.", "", "/* cut", "B."], ["A.", ""]],
     ["a closed boneyard stays for the tokenizer", ["/* cut */", "then."], ["/* cut */", "then."]],
+    // The tokenizer takes minutes over thousands of parentheticals in one speech: a run of them far
+    // longer than any speech is not given a cue.
+    ["a speech without a cue of 200 lines gets one", Array(200).fill("(MORE)"), ["@\uFDD3", ...Array(200).fill("(MORE)")]],
+    ["a run of 201 parentheticals gets none", Array(201).fill("(MORE)"), Array(201).fill("(MORE)")],
   ];
 
   it.each(cases)("%s", (_name, lines, expected) => {

@@ -35,6 +35,8 @@ const NOTE_CLOSE = "\uFDD2";
  */
 const NO_CUE = "\uFDD3";
 const MARKS = /[\uFDD0\uFDD1\uFDD2\uFDD3]/g;
+/** The most lines a speech without a cue may hold and still be given one for the tokenizer. */
+const LONGEST_CUELESS_SPEECH = 200;
 
 /** Whether a token is the cue put over a speech that has none in the script. */
 export function isAddedCue(type: string, text: string | undefined): boolean {
@@ -277,6 +279,13 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     !blank(i) &&
     kindOf(i) !== "dialogue" &&
     startsElement(kindOf(i), kindOf(i - 1), i + 1 < pieceCount ? textOf(i + 1) : undefined);
+  // The tokenizer copies a speech's list of parentheticals for each one it adds, so a speech of
+  // thousands of them takes minutes. Real speeches without a cue are a line or a few; one past this
+  // length (a file of nothing but "(MORE)" lines, say) goes to the tokenizer as it stands, as action.
+  const speechFitsTokenizer = (i: number): boolean => {
+    for (let j = i + 1; j <= i + LONGEST_CUELESS_SPEECH; j++) if (blank(j) || apart(j)) return true;
+    return false;
+  };
   let apartHere = apart(0);
   for (let i = 0; i < pieceCount; i++) {
     const apartNext = apart(i + 1);
@@ -294,7 +303,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     } else {
       // The tokenizer reads a speech only under a cue: one the editor shows without a cue gets an
       // added cue, which is dropped again after tokenizing.
-      if (kindOf(i) === "parenthetical") out.push(`@${NO_CUE}`);
+      if (kindOf(i) === "parenthetical" && speechFitsTokenizer(i)) out.push(`@${NO_CUE}`);
       const below = blank(i + 1) || apartNext ? null : textOf(i + 1);
       out.push(asTheEditorReadsIt(text, kindOf(i), below));
     }
