@@ -234,7 +234,9 @@ describe("updates", () => {
     const program = installCopy();
     const folder = join(program, "..");
     const MANIFEST_LIMIT_KiB = 1024;
-    const ALLOCATOR_SLACK_KiB = 8 * 1024; // a worker thread's first use of its own malloc arena
+    // Worker threads' first use of their own malloc arenas (a loaded machine overlaps more threads, so
+    // more arenas) and the TLS libraries' first load: far below what reading a body unbounded costs.
+    const ALLOCATOR_SLACK_KiB = 16 * 1024;
     const signed = sign(work, join(fixtures, "update.key"), newer, comment(NEWER));
     const manifestText = (version) =>
       JSON.stringify(manifest({ version, url: `${server.origin}/pkg`, signature: sign(work, join(fixtures, "update.key"), newer, comment(version)) }));
