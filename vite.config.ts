@@ -97,7 +97,7 @@ export default defineConfig({
     include: ["ui/**/*.test.{ts,tsx}", "tools/page-build/**/*.test.mjs"],
     environment: "happy-dom",
     reporters: ["default"],
-    setupFiles: ["ui/testSetup.ts"],
+    setupFiles: ["tools/page-tests/setup.ts"],
     // Hang guards: a test that waits for the machine is not failed for a loaded machine's slowness.
     testTimeout: 60_000,
     hookTimeout: 60_000,
