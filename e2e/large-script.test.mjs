@@ -30,6 +30,26 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+/**
+ * The scene list of tens of thousands of scenes draws the rows in view (drawing them all once held the page
+ * for half a minute), and a scroll to the middle draws the rows there.
+ */
+async function sceneListFollowsTheScroll(app) {
+  const drawn = () =>
+    app.driver.execute(`const rows = [...document.querySelectorAll(".writer-scene-list li")];
+      return { count: rows.length, setSize: Number(rows[0]?.getAttribute("aria-setsize") ?? 0),
+               positions: rows.map((row) => Number(row.getAttribute("aria-posinset"))) };`);
+  const first = await waitFor(async () => ((d) => (d.setSize > 30_000 ? d : null))(await drawn()), { timeoutMs: HANG_GUARD_MS, what: "the scene list" });
+  assert.ok(first.count < 200, `${first.count} rows drawn of ${first.setSize}`);
+  await app.driver.execute(`const list = document.querySelector(".writer-scene-list"); list.scrollTop = list.scrollHeight / 2; return true;`);
+  const middle = Math.round(first.setSize / 2);
+  const after = await waitFor(async () => ((d) => (d.positions.some((p) => Math.abs(p - middle) < 100) ? d : null))(await drawn()), {
+    timeoutMs: HANG_GUARD_MS,
+    what: "the rows in the middle of the scene list",
+  });
+  assert.ok(after.count < 200, `${after.count} rows drawn after the scroll`);
+}
+
 describe("the largest script in the program", () => {
   it("a save past the size limit is refused: the file stays as it was, the text in the editor and the recovery copy", async () => {
     const path = join(work, "near the limit.fountain");
@@ -74,6 +94,7 @@ describe("the largest script in the program", () => {
       const startKiB = statusKiB(web, "VmRSS");
       resetPeakMemory(web);
       await openThroughMenu(app, dialogs, path, bytes, HANG_GUARD_MS);
+      await sceneListFollowsTheScroll(app);
       await pasteAtEnd(app, words(5));
       await waitFor(async () => (await pageState(app)).length === bytes + 5, { timeoutMs: HANG_GUARD_MS, what: "the typed keys" });
 
@@ -87,7 +108,7 @@ describe("the largest script in the program", () => {
 
       const peakMiB = (statusKiB(web, "VmHWM") - startKiB) / 1024;
       // A guard against the growth this script once caused (4.6-5.2 GB, with no answer for minutes), not a
-      // goal: the page now peaks near 1.8 GB here, which the benchmark prints.
+      // goal: the page now peaks near 1.1 GB here, which the benchmark prints.
       const guardMiB = Math.max(2560, (40 * bytes) / (1024 * 1024));
       console.log(`# web process peak ${Math.round(peakMiB)} MiB above its start for ${(bytes / 1024 / 1024).toFixed(1)} MiB of text`);
       assert.ok(peakMiB < guardMiB, `peak ${Math.round(peakMiB)} MiB above the start, guard ${guardMiB} MiB`);

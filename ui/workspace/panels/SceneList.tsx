@@ -3,11 +3,12 @@
  * Needs from the workspace: the parse's `scenes` and `activeSceneNo`, `useSceneNavigation().pickScene` as
  * `onScenePick`, and `readText` giving the editor's current text (read only when a copy button is
  * clicked, so typing does not re-render the list). The workspace shows it only while the scene list is
- * open and the script has scenes.
+ * open and the script has scenes. A long list draws only the rows in view.
  */
 import { memo } from "react";
 import type { SceneEntry } from "../../screenplay";
 import { CheckIcon, CopyIcon, WarningIcon } from "./panelIcons";
+import { useDrawnRows } from "./rowWindow";
 import { type CopyState, useCopyScene } from "./useCopyScene";
 import "./panels.css";
 
@@ -20,14 +21,18 @@ export interface SceneListProps {
 
 export const SceneList = memo(function SceneList({ scenes, activeSceneNo, onScenePick, readText }: SceneListProps) {
   const { copyState, copyScene } = useCopyScene(readText);
+  const { window: drawn, scrollRef, onScroll, listStyle } = useDrawnRows(scenes.length, ".writer-scene-list__row");
   return (
-    <nav className="writer-side-list writer-scene-list" aria-label="Scenes">
-      <ol>
-        {scenes.map((scene, index) => {
+    <nav className="writer-side-list writer-scene-list" aria-label="Scenes" ref={scrollRef} onScroll={onScroll}>
+      <ol style={listStyle}>
+        {scenes.slice(drawn.first, drawn.end).map((scene, offset) => {
+          const index = drawn.first + offset;
           const current = scene.sceneNo === activeSceneNo;
           return (
             <li
               key={`${scene.sceneNo}:${scene.heading}:${index}`}
+              aria-setsize={scenes.length}
+              aria-posinset={index + 1}
               className={current ? "writer-scene-list__row is-current" : "writer-scene-list__row"}
             >
               <button
