@@ -1,12 +1,14 @@
 // A file the writer picked for import, checked and converted into Fountain text by its kind. The PDF,
 // Word and Final Draft converters are loaded on first use only.
+import { SCRIPT_SIZE_LIMIT_BYTES } from "../screenplay/scriptSizeLimit";
 import { diagnosticsOf, fileTooLargeMessage, IMPORT_MESSAGES, ImportError } from "./importErrors";
 import type { PdfExtraction, PdfImportSummary, PdfPage } from "./pdfImportTypes";
 import type { PdfConversion } from "./pdfToFountain";
 import type { DocxConversion } from "./docxToFountain";
 
 export const MAX_IMPORT_BYTES = 64 * 1024 * 1024;
-export const MAX_CONVERTED_BYTES = 16 * 1024 * 1024;
+/** A converted script must open again as a script file. */
+export const MAX_CONVERTED_BYTES = SCRIPT_SIZE_LIMIT_BYTES;
 export const IMPORT_ACCEPT = ".fountain,.fdx,.pdf,.docx,.txt";
 
 export type ImportKind = "fountain" | "fdx" | "pdf" | "docx" | "txt";

@@ -87,6 +87,17 @@ describe("useImportExport exports", () => {
     expect(hook.result.current.notice).toEqual({ kind: "info", message: "Exported Pilot copy.fountain." });
   });
 
+  it("writes no Fountain copy past the size a script may have: the program could not open it again", async () => {
+    const { hook, saveExport, options } = setup();
+    hook.rerender({ ...options, documentValue: "a".repeat(16 * 1024 * 1024 - 1) + "\u00e9" });
+    await act(() => hook.result.current.exportFountain());
+    expect(saveExport).not.toHaveBeenCalled();
+    expect(hook.result.current.notice).toEqual({
+      kind: "error",
+      message: "\u201cPilot copy.fountain\u201d would be too large to be a script (over 16 MB), so it wasn't saved. Cut some text, then save again.",
+    });
+  });
+
   it("writes Final Draft with the title's name and the writer's text at the moment of the export", async () => {
     const { hook, saveExport, options } = setup();
     hook.rerender({ ...options, documentValue: "INT. LAB - NIGHT\n\nBOB\nR&D.\n", title: "Lab" });

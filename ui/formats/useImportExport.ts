@@ -6,7 +6,8 @@ import { highlightFileSuffix, uniquePartIds } from "../layout/readingParts";
 import { SCREENPLAY_FONT_FOLDER } from "../layout/screenplayFontFolder";
 import type { Notice } from "../dialogs/notices";
 import { IMPORT_MESSAGES, ImportError } from "./importErrors";
-import { importScriptFile, MAX_CONVERTED_BYTES, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";
+import { exceedsScriptSize, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
+import { importScriptFile, MAX_IMPORT_BYTES, withoutExtension } from "./importScriptFile";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";
 
@@ -45,7 +46,6 @@ const messageOf = (error: unknown) => (error instanceof Error ? error.message : 
 /** Shown while the PDF is being made, which takes some seconds for a long script. */
 export const PDF_PROGRESS = "Making the PDF…";
 const tooLargeNotice: Notice = { kind: "error", message: IMPORT_MESSAGES.convertedTooLarge };
-const fitsReopening = (text: string) => utf8(text).length <= MAX_CONVERTED_BYTES;
 
 export function useImportExport({ commands, importDocument, documentValue, readText, title }: ImportExportOptions): ImportExportState {
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -56,7 +56,7 @@ export function useImportExport({ commands, importDocument, documentValue, readT
   const dismissNotice = useCallback(() => setNotice(null), []);
 
   const importPlainText = useCallback((plainText: string, fileName: string) => {
-    if (!fitsReopening(plainText)) {
+    if (exceedsScriptSize(plainText)) {
       setNotice(tooLargeNotice);
       return;
     }
@@ -74,7 +74,7 @@ export function useImportExport({ commands, importDocument, documentValue, readT
       void current.current.importDocument(async () => {
         try {
           const result = await importScriptFile(file, { maxBytes: MAX_IMPORT_BYTES });
-          if (!fitsReopening(result.content)) {
+          if (exceedsScriptSize(result.content)) {
             setNotice(tooLargeNotice);
             return null;
           }
@@ -150,7 +150,13 @@ export function useImportExport({ commands, importDocument, documentValue, readT
   );
 
   const exportFountain = useCallback(
-    () => exportWith("fountain", "", async () => ({ bytes: utf8(current.current.documentValue()), warning: null })),
+    () =>
+      exportWith("fountain", "", async () => {
+        const text = current.current.documentValue();
+        // A copy the program could not open again is not written.
+        if (exceedsScriptSize(text)) throw new Error(tooLargeToSaveMessage(`${current.current.title} copy.fountain`));
+        return { bytes: utf8(text), warning: null };
+      }),
     [exportWith],
   );
 

@@ -9,7 +9,7 @@ import {
 } from "./documentSession";
 import { autosaveText } from "../workspace/autosaveText";
 import { autosaveStatus } from "./autosaveStatus";
-import { SCRIPT_SIZE_LIMIT_BYTES, tooLargeToSaveMessage } from "./scriptSizeLimit";
+import { SCRIPT_SIZE_LIMIT_BYTES, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
 
 /** An editor that, like the real one, reports a replaced document back through onChange. */

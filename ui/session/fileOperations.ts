@@ -3,7 +3,7 @@ import type { FileCommands } from "./fileCommands";
 import type { LastScript, OpenedFile, Recovery, SavedFile } from "../desktop/fileTypes";
 import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
 import { scriptTitle } from "../screenplay/scriptTitle";
-import { exceedsScriptSize, tooLargeToSaveMessage } from "./scriptSizeLimit";
+import { exceedsScriptSize, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
 import type { SessionStore } from "./sessionStore";
 import type { SessionTimers } from "./sessionTimers";
 import type { EditorRef } from "./sessionTypes";

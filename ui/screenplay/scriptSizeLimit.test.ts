@@ -12,7 +12,11 @@ describe("exceedsScriptSize", () => {
     ["three-byte letters past it, in fewer units than the limit", "\u2014".repeat(Math.floor(LIMIT / 3) + 1), true],
     ["surrogate pairs at the limit", "\u{1F600}".repeat(LIMIT / 4), false],
     ["surrogate pairs one byte over", "\u{1F600}".repeat(LIMIT / 4) + "a", true],
+    // Written as U+FFFD, three bytes each.
+    ["lone surrogates just under", "\ud800".repeat(Math.floor(LIMIT / 3)), false],
+    ["lone surrogates past it", "\udc00".repeat(Math.floor(LIMIT / 3) + 1), true],
   ])("%s", (_, text, over) => {
+    expect(new TextEncoder().encode(text).length > LIMIT).toBe(over);
     expect(exceedsScriptSize(text)).toBe(over);
   });
 });
