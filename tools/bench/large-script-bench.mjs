@@ -17,8 +17,7 @@ import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
 // Room under the limit for the keys typed, so that the save writes.
 const BYTES = 16 * 1024 * 1024 - 4096;
 const GUARD_MS = 600_000;
-// Few keys: at this length a key has taken seconds of the page's thread.
-const KEYS = 5;
+const KEYS = 20;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const mib = (kib) => Math.round(kib / 1024);
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
