@@ -250,10 +250,11 @@ describe("big bodies", () => {
           await waitFor(async () => (await visible()) === windows, { intervalMs: 0, what: "the menu to close" });
           return took;
         };
-        // A probe's own cost (starting xdotool, the popup drawn): the median of a few before the body is sent.
+        // A probe's own cost (starting xdotool, the popup drawn): the slowest of a few before the body is
+        // sent, so that the window's slowest probe is set against the same on a machine that is busy anyway.
         const idle = [];
-        for (let i = 0; i < 5; i++) idle.push(await menuProbe());
-        const own = idle.sort((p, q) => p - q)[2];
+        for (let i = 0; i < 7; i++) idle.push(await menuProbe());
+        const own = Math.max(...idle);
         // Probing runs from just before the body is sent until the export is on disk (no call into the page
         // is in the way).
         const window = [];
@@ -293,7 +294,7 @@ describe("big bodies", () => {
         assert.deepEqual(page.answer, { ok: basename(target) });
         const slowest = (list) => Math.round(Math.max(...list.map((t) => (t === null ? Infinity : t))));
         const figures = `window: ${window.length} menu probes, slowest ${slowest(window)} ms (${window.join(", ")}; ` +
-          `${own} ms idle); ` +
+          `slowest of ${idle.length} idle ${own} ms); ` +
           `page's framework calls: ${page.during.length}, slowest ${slowest(page.during)} ms; ` +
           `call ${Math.round(page.spanMs)} ms; peak memory ${Math.round((peakKiB - startKiB) / 1024)} MiB above the start`;
         console.log(`# ${figures}`);
