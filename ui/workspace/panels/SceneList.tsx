@@ -21,7 +21,7 @@ export interface SceneListProps {
 
 export const SceneList = memo(function SceneList({ scenes, activeSceneNo, onScenePick, readText }: SceneListProps) {
   const { copyState, copyScene } = useCopyScene(readText);
-  const { window: drawn, scrollRef, onScroll, listStyle } = useDrawnRows(scenes.length, ".writer-scene-list__row");
+  const { rows: drawn, scrollRef, onScroll, listStyle } = useDrawnRows(scenes.length, ".writer-scene-list__row");
   return (
     <nav className="writer-side-list writer-scene-list" aria-label="Scenes" ref={scrollRef} onScroll={onScroll}>
       <ol style={listStyle}>

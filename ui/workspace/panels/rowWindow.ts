@@ -35,7 +35,7 @@ export function rowWindow(count: number, scrollTop: number, viewPx: number, rowP
 }
 
 export interface DrawnRows {
-  window: RowWindow;
+  rows: RowWindow;
   /** On the scrolling element. */
   scrollRef: RefObject<HTMLElement>;
   onScroll: () => void;
@@ -49,30 +49,34 @@ export function useDrawnRows(count: number, rowSelector: string): DrawnRows {
   const [view, setView] = useState({ scrollTop: 0, height: 0, rowPx: 0 });
   const windowed = count > DRAW_ALL_UP_TO_ROWS;
 
-  const measure = useCallback(() => {
-    const element = scrollRef.current;
-    if (!element) return;
-    const row = element.querySelector<HTMLElement>(rowSelector);
-    const rowPx = row?.getBoundingClientRect().height ?? 0;
-    setView((last) => {
-      const next = { scrollTop: element.scrollTop, height: element.clientHeight, rowPx: rowPx > 0 ? rowPx : last.rowPx };
-      return next.scrollTop === last.scrollTop && next.height === last.height && next.rowPx === last.rowPx ? last : next;
-    });
-  }, [rowSelector]);
+  // A scroll reads the scroll alone; a row's height is measured once drawn and when the list is resized.
+  const measure = useCallback(
+    (withRow: boolean) => {
+      const element = scrollRef.current;
+      if (!element) return;
+      const rowPx = withRow ? (element.querySelector<HTMLElement>(rowSelector)?.getBoundingClientRect().height ?? 0) : 0;
+      setView((last) => {
+        const next = { scrollTop: element.scrollTop, height: element.clientHeight, rowPx: rowPx > 0 ? rowPx : last.rowPx };
+        return next.scrollTop === last.scrollTop && next.height === last.height && next.rowPx === last.rowPx ? last : next;
+      });
+    },
+    [rowSelector],
+  );
+  const onScroll = useCallback(() => measure(false), [measure]);
 
   useLayoutEffect(() => {
     if (!windowed) return;
-    measure();
+    measure(true);
     const element = scrollRef.current;
     if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => measure());
+    const observer = new ResizeObserver(() => measure(true));
     observer.observe(element);
     return () => observer.disconnect();
   }, [windowed, measure]);
 
-  const window = rowWindow(count, view.scrollTop, view.height, view.rowPx);
-  const listStyle = windowed ? { paddingTop: window.before, paddingBottom: window.after } : undefined;
-  return { window, scrollRef, onScroll: windowed ? measure : noop, listStyle };
+  const rows = rowWindow(count, view.scrollTop, view.height, view.rowPx);
+  const listStyle = windowed ? { paddingTop: rows.before, paddingBottom: rows.after } : undefined;
+  return { rows, scrollRef, onScroll: windowed ? onScroll : noop, listStyle };
 }
 
 function noop() {}
