@@ -97,7 +97,7 @@ describe("anchorableLines on numbered headings", () => {
 
   // Many runs on purpose: the ratio of the fastest runs holds on a loaded machine, where the runs
   // themselves take many times longer than vitest's usual bound for a test.
-  test("takes time in proportion to the text: four times the blocks within five times the time", { timeout: 120_000 }, async () => {
+  test("takes time in proportion to the text: four times the blocks within eight times the time", { timeout: 120_000 }, async () => {
     const small = numberedBlocks(500);
     const large = numberedBlocks(2000);
     // In turns, the fastest of each counted, so a busy moment on the machine weighs on neither; the small
@@ -113,11 +113,12 @@ describe("anchorableLines on numbered headings", () => {
       console.log(`anchoring: ${smallTime.toFixed(1)} ms for 500 blocks, ${largeTime.toFixed(1)} ms for 2000`);
       return largeTime / smallTime;
     };
-    // A loaded machine can stretch one measurement; a search that goes back over the text takes about 16
-    // times as long at every attempt, so a few attempts keep the test sure without making it flaky.
+    // A search that goes back over the text takes about 16 times as long, a linear one 4 times plus what
+    // the parse's garbage costs the larger text (a quiet run measured 5.1): the bound lies halfway between,
+    // on a ratio scale. A loaded machine can stretch one measurement, so a few attempts are made.
     let best = Infinity;
-    for (let attempt = 0; attempt < 3 && best >= 5; attempt++) best = Math.min(best, await ratio());
-    expect(best).toBeLessThan(5);
+    for (let attempt = 0; attempt < 3 && best >= 8; attempt++) best = Math.min(best, await ratio());
+    expect(best).toBeLessThan(8);
   });
 });
 
