@@ -14,7 +14,7 @@
 import { rules } from "fountain-js";
 import { classifyDocument, isKeptBlank, leavesNoteOpen, splitDualMarker, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
-import { noteSpans, withoutNoteSpans } from "./noteSpans";
+import { noteSpans } from "./noteSpans";
 import { EMPTY_VALUE, readTitlePage } from "./titlePage";
 
 /** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
@@ -214,11 +214,14 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     }
     return recentText[slot];
   };
-  // A note over several lines that has script text after its close is that text's action line.
+  // A note over several lines that has script text after its close is that text's action line, as the
+  // editor reads the line the note closes on.
   const kindOf = (p: number): LineKind => {
-    const kind = kinds[starts[p]];
-    if (kind !== "note" || !joined?.[starts[p]]) return kind;
-    return withoutNoteSpans(textOf(p).replaceAll(NOTE_BREAK, "\n")).trim() === "" ? "note" : "action";
+    let i = starts[p];
+    const kind = kinds[i];
+    if (kind !== "note" || !joined?.[i]) return kind;
+    while (joined[i] && i + 1 < lines.length) i++;
+    return kinds[i] === "note" ? "note" : "action";
   };
 
   const blank = (p: number) => p < 0 || p >= pieceCount || isBlankLine(textOf(p));

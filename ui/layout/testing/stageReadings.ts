@@ -3,6 +3,7 @@
 // them reads a line differently from the editor's element kinds.
 import { fountainToFinalDraft } from "../../formats/finalDraftWriter";
 import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../../screenplay";
+import { matchKey } from "../../screenplay/sourceLines";
 import { ELEMENT_COLUMNS } from "../geometry";
 import { pageMapOfLayout } from "../pageMap";
 import { layoutOfTokens } from "../sharedLayout";
@@ -28,6 +29,8 @@ const TOKEN_PRINTS_AS: Record<string, Printed> = {
   dialogue: "dialogue",
   lyrics: "lyrics",
   transition: "transition",
+  // Centred text is action set in the middle of the line.
+  centered: "action",
 };
 
 /** The kinds that may stand in the column of a printed run (the columns of a dual pair overlap the others). */
@@ -84,11 +87,15 @@ export function stageReadings(text: string): StageReadings {
 
   // The print token that covers each line (a token of several lines covers the lines below its first).
   const tokenAt: Array<Printed | undefined> = new Array(lines.length);
+  const centred = new Uint8Array(lines.length);
   for (const token of parsed.tokens) {
     const as = TOKEN_PRINTS_AS[token.type];
     if (!as || token.source_line === undefined) continue;
     const count = (token.text ?? "").split("\n").length;
-    for (let k = 0; k < count && token.source_line + k < lines.length; k++) tokenAt[token.source_line + k] ??= as;
+    for (let k = 0; k < count && token.source_line + k < lines.length; k++) {
+      tokenAt[token.source_line + k] ??= as;
+      if (token.type === "centered") centred[token.source_line + k] = 1;
+    }
   }
 
   // The print joins what stands around a note over several lines, at the note's first line: the lines
@@ -133,12 +140,13 @@ export function stageReadings(text: string): StageReadings {
       return;
     }
     inSpeech = kind === "character" || kind === "parenthetical" || (inSpeech && (kind === "dialogue" || kind === "lyrics"));
-    if (lines[line].trim() === "") return;
+    // A line of nothing but markup ("~" alone) has nothing to print.
+    if (lines[line].trim() === "" || matchKey(lines[line]) === "") return;
     // Sung lines outside a speech are written to the file as action.
     expectedTypes.push(as === "lyrics" && !inSpeech ? "Action" : FINAL_DRAFT_TYPE[as]);
     if (tokenAt[line] !== as) problems.push(`line ${line} (${kind}) is a ${tokenAt[line] ?? "missing"} token`);
     if (inLongNote[line]) return;
-    const columns = runs.map((run) => columnOf(run.x));
+    const columns = runs.map((run) => (centred[line] ? [as] : columnOf(run.x)));
     if (runs.length === 0 || columns.some((c) => !c.includes(as))) {
       problems.push(`line ${line} (${kind}) printed ${JSON.stringify(runs.map((r) => [r.text, r.x]))}`);
     }
