@@ -30,9 +30,18 @@ export interface TitlePage {
  * starts there. `prepare` turns each line into the form the tokenizer reads (default: as written).
  */
 export function readTitlePage(lines: readonly string[], prepare: (line: string) => string = (line) => line): TitlePage | null {
+  return readTitlePageAt((i) => lines[i], lines.length, prepare);
+}
+
+/** As `readTitlePage`, reading line `i` of `count` lines with `lineAt` (only the lines it needs). */
+export function readTitlePageAt(
+  lineAt: (index: number) => string,
+  count: number,
+  prepare: (line: string) => string = (line) => line,
+): TitlePage | null {
   let start = 0;
-  while (start < lines.length && isBlankLine(lines[start])) start++;
-  if (start >= lines.length || !OPENING_TITLE_KEY.test(lines[start])) return null;
+  while (start < count && isBlankLine(lineAt(start))) start++;
+  if (start >= count || !OPENING_TITLE_KEY.test(lineAt(start))) return null;
   const out: string[] = [];
   let openKey = -1;
   // Inside the unindented value lines of a key written without a value.
@@ -41,8 +50,8 @@ export function readTitlePage(lines: readonly string[], prepare: (line: string) 
     if (openKey >= 0) out[openKey] += EMPTY_VALUE;
     openKey = -1;
   };
-  for (let i = start; i < lines.length && !isBlankLine(lines[i]); i++) {
-    const line = prepare(lines[i]);
+  for (let i = start; i < count && !isBlankLine(lineAt(i)); i++) {
+    const line = prepare(lineAt(i));
     const key = TITLE_KEY.exec(line);
     if (key) {
       closeKey();
