@@ -25,7 +25,7 @@ const NOTE_WORD = "Privately";
  */
 function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, sentence: (min: number, max: number) => string): string[] {
   const note = () => `${NOTE_WORD} ${sentence(1, 3)}`;
-  switch (Math.floor(rnd() * 12)) {
+  switch (Math.floor(rnd() * 17)) {
     case 0:
       return pick([
         [`${sentence(2, 4)} [[${note()}`, "  ", `${NOTE_WORD}]] ${sentence(1, 3)}`],
@@ -53,10 +53,57 @@ function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, s
       return [pick(CAST), sentence(2, 5), pick(["  ", "   "]), sentence(2, 5)];
     case 10:
       return [sentence(2, 5), pick(["  ", " "]), sentence(2, 5)];
+    case 11:
+      // Notes in capitals, written every way the editor knows, above, inside and after script text.
+      return pick([
+        [`[[${NOTE_WORD.toUpperCase()} TODO]]`, sentence(2, 5)],
+        [`note: ${note()}`, sentence(2, 5)],
+        [sentence(2, 5), `// ${note()}`],
+        [`[[${note()}]] ${sentence(2, 4)}`],
+        [`[[${note()}`, `${NOTE_WORD}]] ${sentence(2, 4)}`],
+        [`${sentence(2, 4)} [[${NOTE_WORD.toUpperCase()}]] ${sentence(1, 3)}`],
+        [pick(CAST), `[[${note()}]]`, sentence(2, 5)],
+        ["[[[x]]]", sentence(2, 4)],
+      ]);
+    case 12:
+      // Boneyards: cut lines inside speeches and paragraphs, over several lines, and marks inside a line
+      // (which the editor shows as text).
+      return pick([
+        [pick(CAST), `/* ${NOTE_WORD.toUpperCase()} (quietly) */`, sentence(2, 5)],
+        [sentence(2, 5), `/* ${note()}`, NOTE_WORD.toUpperCase(), `${NOTE_WORD} */`, sentence(2, 5)],
+        [`/* ${note()} */ ${sentence(2, 4)}`],
+        [`${sentence(2, 4)} /* open`],
+        [`${pick(CAST)} /* x */`, sentence(2, 5)],
+        ["CUT TO: /* x */"],
+      ]);
+    case 13:
+      // Emphasis characters inside words and between numbers.
+      return pick([
+        [`Email john_doe_smith@mail.com ${sentence(1, 3)}`],
+        ["2 * 3 * 4 = 24"],
+        ["* * *"],
+        [pick(CAST), `The glass*es break ${sentence(1, 3)}`],
+        [`${sentence(1, 3)} under_score and *bold* words.`],
+      ]);
+    case 14:
+      // Extensions left open, empty and nested parentheses, a lone forced cue, a lone tilde.
+      return pick([
+        [pick(["MARY (O.S", "JOHN (V.O.", "MARY (CONT'D"]), sentence(2, 5)],
+        [pick(CAST), "()", sentence(2, 5)],
+        [pick(CAST), "(whispering (quietly))", sentence(2, 5)],
+        ["@Hello"],
+        ["~"],
+      ]);
+    case 15:
+      // Page breaks and synopses as writers type them, centred text.
+      return [pick(["===  ", "===\t", "== double", "=== END ===", "> THE END <"])];
     default:
       return [pick(["RENÉE", "JOHN & MARY", "BANG!"])];
   }
 }
+
+/** The lines of blanks writers leave at the end of a block: only two spaces keep a speech going. */
+const TRAILING_BLANKS = [" ", "\t", "  ", "   "];
 
 /** A short script of headings, action, speeches and transitions; about a third of its blank lines left out. */
 function generatedScript(seed: number): string {
@@ -64,7 +111,7 @@ function generatedScript(seed: number): string {
   const { pick, sentence } = wordsFrom(rnd);
   // Each element is a list of lines; elements are separated by a blank line, which is sometimes dropped.
   const elements: string[][] = [];
-  if (rnd() < 0.3) elements.push(["Title: The Long Night", "Author: Sam Writer"]);
+  if (rnd() < 0.3) elements.push([pick(["Title: The Long Night", "Title : The Long Night"]), "Author: Sam Writer"]);
   let scene = 0;
   for (let n = 6 + Math.floor(rnd() * 20); n > 0; n--) {
     if (rnd() < 0.3) {
@@ -81,9 +128,8 @@ function generatedScript(seed: number): string {
     } else if (roll < 0.85) {
       // The second cue of a dual pair only right under the speech it pairs with: the tokenizer pairs it with
       // the last speech before it, whatever stands between.
-      const previous = elements[elements.length - 1];
-      const afterSpeech = previous !== undefined && previous.length > 1 && /^[A-Z][A-Z ]+$/.test(previous[0]) && CAST.includes(previous[0]);
-      const speech = [pick(CAST) + (afterSpeech && rnd() < 0.2 ? " ^" : "")];
+      // A dual marker after any element: it pairs only with a speech right before it.
+      const speech = [pick(CAST) + (rnd() < 0.2 ? " ^" : "")];
       if (rnd() < 0.3) speech.push("(quietly)");
       speech.push(sentence(2, 9));
       if (rnd() < 0.2) speech.push(sentence(2, 6).toUpperCase());
@@ -99,6 +145,7 @@ function generatedScript(seed: number): string {
   elements.forEach((element, i) => {
     if (i > 0 && rnd() >= 1 / 3) lines.push("");
     lines.push(...element);
+    if (i > 0 && rnd() < 0.15) lines.push(pick(TRAILING_BLANKS));
   });
   return lines.join("\n");
 }
@@ -109,14 +156,19 @@ function generatedScript(seed: number): string {
  */
 function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
   const spans = noteSpans(text);
+  const lower = text.toLowerCase();
+  const word = NOTE_WORD.toLowerCase();
   let count = 0;
   let line = 0;
-  for (let at = 0, found = text.indexOf(NOTE_WORD); found >= 0; found = text.indexOf(NOTE_WORD, found + 1)) {
+  for (let at = 0, found = lower.indexOf(word); found >= 0; found = lower.indexOf(word, found + 1)) {
     for (; at < found; at++) if (text[at] === "\n") line++;
-    if (kinds[line] !== "note" && !spans.some(([start, end]) => start <= found && found < end)) count++;
+    if (kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
   }
   return count;
 }
+
+/** How many times the note word stands in the texts, in any case. */
+const noteWordCount = (texts: string[]) => texts.join("\n").toLowerCase().split(NOTE_WORD.toLowerCase()).length - 1;
 
 interface Reading {
   headings: number[];
@@ -173,7 +225,7 @@ describe("the editor's reading of every line through the pipeline", { timeout: 3
       const readings = stageReadings(text);
       problems.push(...readings.problems);
       const shown = shownNoteWords(text, readings.editor);
-      const count = (texts: string[]) => texts.join("\n").split(NOTE_WORD).length - 1;
+      const count = noteWordCount;
       if (count(readings.printedText) !== shown) problems.push(`the page prints ${count(readings.printedText)} words of notes, the editor shows ${shown} as text`);
       if (count(readings.finalDraft.map(([, written]) => written)) !== shown) problems.push(`the file holds words of notes`);
       if (problems.length > 0) failures.push(`seed ${seed}: ${problems.join("; ")}\n${JSON.stringify(text)}`);

@@ -41,6 +41,8 @@ const NO_CUE = "\uFDD3";
  * reads plain text ("/*", "[[", "()"), and stands as the empty speech under a cue that has none.
  */
 const HIDDEN = "\uFDD4";
+/** A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. */
+const CUT_LINE = `[[${HIDDEN}]]`;
 /** Stand for "(" and ")" in a cue the tokenizer would not take with them ("MARY (O.S"). */
 const OPEN_PAREN = "\uFDD5";
 const CLOSE_PAREN = "\uFDD6";
@@ -214,6 +216,11 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     }
     return recentText[slot];
   };
+  const lastLineOf = (p: number): number => {
+    let i = starts[p];
+    while (joined?.[i] && i + 1 < lines.length) i++;
+    return i;
+  };
   // A note over several lines that has script text after its close is that text's action line, as the
   // editor reads the line the note closes on.
   const kindOf = (p: number): LineKind => {
@@ -269,6 +276,12 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     } else if (blank(p)) {
       out.push("  ");
     } else if (!(p === 0 || apartHere || separates(p - 1))) {
+      // Lines cut out inside an action paragraph or a run of speech stand as empty notes, so that the
+      // lines after them keep their place in the token; elsewhere a cut line is simply left out.
+      const previous = kindOf(p - 1);
+      if ((previous === "action" || previous === "dialogue") && !blank(p - 1)) {
+        for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
+      }
       out.push(innerForm(text, kind));
     } else {
       const below = separates(p + 1) || apartNext ? null : textOf(p + 1);

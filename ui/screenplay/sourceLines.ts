@@ -27,8 +27,10 @@ export function matchKey(text: string): string {
   let key = text;
   if (key.includes("[[")) key = removeNotes(key);
   if (key.includes("*") || key.includes("_")) {
-    // An escaped marker keeps its character; every other run goes.
-    key = key.replace(EMPHASIS, "$1");
+    // An escaped marker keeps its character; every other run goes. A line of nothing but markers
+    // ("* * *") keeps them: it prints them, and is found by them.
+    const bare = key.replace(EMPHASIS, "$1");
+    if (bare.trim() !== "") key = bare;
   }
   key = key.trim();
   if (key === "") return key;
@@ -59,8 +61,8 @@ function removeNotes(text: string): string {
 
 /**
  * The match key of each line as the tokenizer's input is written from the editor's reading: a line the
- * editor shows as a boneyard (a cut line) is left out, so it has no key; every other line is keyed as
- * written, boneyard marks inside it being text. Keys are made when asked for: a script of a million lines
+ * editor shows as a boneyard (a cut line) or as a note prints nothing, so it has no key; every other line
+ * is keyed as written, boneyard marks inside it being text. Keys are made when asked for: a script of a million lines
  * is not copied into a second list of keys.
  */
 class LineKeys {
@@ -73,15 +75,23 @@ class LineKeys {
     return this.lines.length;
   }
 
+  /**
+   * Lines the editor shows as cut, or inside a note opened on a line above, print nothing: no token text
+   * is found on them (a note's opening line still holds the start of a note-led paragraph's text).
+   */
+  private hidden(index: number): boolean {
+    const kind = this.kinds[index];
+    return kind === "boneyard" || (kind === "note" && !NOTE_OPENING.test(this.lines[index]));
+  }
+
   key(index: number): string {
-    if (this.kinds[index] === "boneyard") return "";
-    return matchKey(this.lines[index]);
+    return this.hidden(index) ? "" : matchKey(this.lines[index]);
   }
 
   /** Whether the line is written exactly as `text` from `start` to `end`: its key is then that text's. */
   isWrittenAs(index: number, text: string, start: number, end: number): boolean {
     const line = this.lines[index];
-    return this.kinds[index] !== "boneyard" && line.length === end - start && text.startsWith(line, start);
+    return !this.hidden(index) && line.length === end - start && text.startsWith(line, start);
   }
 }
 
@@ -123,6 +133,8 @@ class KeySearch {
 }
 
 const NEAR_LINES = 8;
+/** The start of a line that opens a note. */
+const NOTE_OPENING = /^\s*(?:\[\[|\/\/|note:)/;
 
 export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]): ScriptToken[] {
   const copies = tokens.map(copyToken);
@@ -145,11 +157,21 @@ export function locateTokens(lines: readonly string[], tokens: ScriptToken[], ki
     // The token's own lines are keyed one at a time as they are matched: a paragraph of a million
     // lines is not split into a second copy of the script's lines.
     let end = body.indexOf("\n");
-    const first = matchKey(end < 0 ? body : body.slice(0, end));
+    let first = matchKey(end < 0 ? body : body.slice(0, end));
+    // Lines of nothing but notes at the top of a token (a note on the first line of a speech) are
+    // found through the first line with text: the token begins that many lines above it.
+    let above = 0;
+    while (first === "" && end >= 0) {
+      const start = end + 1;
+      end = body.indexOf("\n", start);
+      first = matchKey(body.slice(start, end < 0 ? body.length : end));
+      above++;
+    }
     if (first === "") continue;
-    const line = search.find(first, position);
-    if (line < 0) continue;
-    let last = line;
+    const found = search.find(first, position + above);
+    if (found < 0) continue;
+    const line = found - above;
+    let last = found;
     while (end >= 0 && last + 1 < keys.length) {
       const start = end + 1;
       end = body.indexOf("\n", start);

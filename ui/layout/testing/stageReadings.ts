@@ -2,8 +2,7 @@
 // view and the PDF lay it out, the scene list, the page map and the Final Draft file), and where any of
 // them reads a line differently from the editor's element kinds.
 import { fountainToFinalDraft } from "../../formats/finalDraftWriter";
-import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../../screenplay";
-import { matchKey } from "../../screenplay/sourceLines";
+import { classifyDocument, noteSpans, parseScreenplay, splitLines, withoutNoteSpans, type LineKind } from "../../screenplay";
 import { ELEMENT_COLUMNS } from "../geometry";
 import { pageMapOfLayout } from "../pageMap";
 import { layoutOfTokens } from "../sharedLayout";
@@ -140,8 +139,8 @@ export function stageReadings(text: string): StageReadings {
       return;
     }
     inSpeech = kind === "character" || kind === "parenthetical" || (inSpeech && (kind === "dialogue" || kind === "lyrics"));
-    // A line of nothing but markup ("~" alone) has nothing to print.
-    if (lines[line].trim() === "" || matchKey(lines[line]) === "") return;
+    // A line of nothing but notes, or a sung line with nothing to sing ("~" alone), prints nothing.
+    if (lines[line].trim() === "" || /^~?$/.test(withoutNoteSpans(lines[line]).trim())) return;
     // Sung lines outside a speech are written to the file as action.
     expectedTypes.push(as === "lyrics" && !inSpeech ? "Action" : FINAL_DRAFT_TYPE[as]);
     if (tokenAt[line] !== as) problems.push(`line ${line} (${kind}) is a ${tokenAt[line] ?? "missing"} token`);
