@@ -3,11 +3,12 @@
 // printed page, and nothing else is, also when writers leave out the blank lines between elements.
 import { describe, expect, it } from "vitest";
 import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../screenplay";
+import { readTitlePage } from "../screenplay/titlePage";
 import { ELEMENT_COLUMNS } from "./geometry";
 import { pageMapOfLayout } from "./pageMap";
 import { layoutOfTokens } from "./sharedLayout";
 import { random, wordsFrom } from "./testing/generateScript";
-import { printed } from "./testing/printed";
+import { printed, wordsOf } from "./testing/printed";
 import { stageReadings } from "./testing/stageReadings";
 import type { LayoutItem } from "./types";
 
@@ -229,6 +230,74 @@ describe("the editor's reading of every line through the pipeline", { timeout: 3
       if (count(readings.printedText) !== shown) problems.push(`the page prints ${count(readings.printedText)} words of notes, the editor shows ${shown} as text`);
       if (count(readings.finalDraft.map(([, written]) => written)) !== shown) problems.push(`the file holds words of notes`);
       if (problems.length > 0) failures.push(`seed ${seed}: ${problems.join("; ")}\n${JSON.stringify(text)}`);
+    }
+    expect(failures).toEqual([]);
+  });
+});
+
+/** Kinds whose lines the page never prints. */
+const UNPRINTED = new Set<LineKind>(["note", "boneyard", "synopsis", "section", "empty"]);
+
+/**
+ * The words the editor shows as printing: every line of a printing kind outside the title page, without
+ * its notes and without the markup that forces its kind.
+ */
+function editorWords(text: string): string[] {
+  const lines = splitLines(text);
+  const kinds = classifyDocument(lines);
+  let masked = lines.join("\n");
+  for (const [start, end] of noteSpans(masked)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
+  const title = readTitlePage(lines);
+  const titleEnd = title ? title.start + title.lines.length : 0;
+  return masked.split("\n").flatMap((line, i) => {
+    if (i < titleEnd || UNPRINTED.has(kinds[i])) return [];
+    let t = line.trim();
+    if (kinds[i] === "scene-heading") t = t.replace(/^\.(?!\.)/, "").replace(/#[\w.-]+#$/, "");
+    if (kinds[i] === "character") t = t.replace(/^@/, "").replace(/\^$/, "");
+    if (kinds[i] === "action") t = /^>.*<$/.test(t) ? t.slice(1, -1) : t.replace(/^!/, "");
+    if (kinds[i] === "lyrics") t = t.replace(/^~/, "");
+    if (kinds[i] === "transition") t = t.replace(/^[>!]/, "");
+    return wordsOf(t);
+  });
+}
+
+/**
+ * A page's text without what a page break adds to a speech it cuts: the "(MORE)" under its first part and
+ * the cue repeated with "(CONT'D)" over the rest.
+ */
+function withoutContinuation(page: string, before: string | undefined): string {
+  const lines = page.split("\n").filter((line) => line.trim() !== "(MORE)");
+  const cut = before !== undefined && before.split("\n").some((line) => line.trim() === "(MORE)");
+  const repeated = cut ? lines.findIndex((line) => /\(CONT'D\)\s*$/.test(line)) : -1;
+  if (repeated >= 0) lines.splice(repeated, 1);
+  return lines.join("\n");
+}
+
+/**
+ * Words compared as the page prints them: in capitals (transitions print so), emphasis marks aside (how
+ * "*" and "_" inside words print is the emphasis reading's concern), numbers aside (page and scene
+ * numbers).
+ */
+function comparable(words: string[]): string[] {
+  return words
+    .map((w) => w.replace(/[*_]/g, "").toUpperCase())
+    .filter((w) => w !== "" && !/^\d+\.?$/.test(w));
+}
+
+describe("the words the editor shows are the words of the PDF", { timeout: 600_000 }, () => {
+  it("on generated scripts with every awkward shape: in order, none lost, none added, no note or cut text", async () => {
+    const failures: string[] = [];
+    for (let seed = 1; seed <= 60 && failures.length < 3; seed++) {
+      const text = generatedScript(seed);
+      const p = await printed(text);
+      const pages = p.parsed.tokens[0]?.is_title ? p.pages.slice(1) : p.pages;
+      const pdf = comparable(pages.flatMap((page, i) => wordsOf(withoutContinuation(page, pages[i - 1]))));
+      const shown = comparable(editorWords(text));
+      // The two columns of a dual pair are read side by side from the PDF: compared as a set of words.
+      const paired = /\^\s*$/m.test(text);
+      const same = paired ? JSON.stringify([...pdf].sort()) === JSON.stringify([...shown].sort()) : JSON.stringify(pdf) === JSON.stringify(shown);
+      if (!same) failures.push(`seed ${seed}: PDF ${JSON.stringify(pdf)}\neditor ${JSON.stringify(shown)}\n${JSON.stringify(text)}`);
+      if (noteWordCount(pages) !== shownNoteWords(text, classifyDocument(splitLines(text)))) failures.push(`seed ${seed}: note text in the PDF`);
     }
     expect(failures).toEqual([]);
   });
