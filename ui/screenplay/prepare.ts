@@ -247,27 +247,29 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
   };
   const separates = (p: number) => blank(p) && !(p >= 0 && p < pieceCount && keepsSpeech(p));
   // Where a blank line goes in front of a piece: the editor sees a new element begin there.
-  const apart = (p: number): boolean => {
+  // `previousOpens`: the piece before opens its block.
+  const apart = (p: number, previousOpens: boolean): boolean => {
     if (p <= 0 || p >= pieceCount || separates(p - 1) || separates(p) || kindOf(p) === "dialogue") return false;
     const previous = kindOf(p - 1);
     // A note that opens its paragraph is a note token of its own.
-    if (previous === "note" && opensAt(p - 1)) return true;
+    if (previous === "note" && previousOpens) return true;
     if (kindOf(p) === "action" && previous === "action" && isCentred(textOf(p)) !== isCentred(textOf(p - 1))) return true;
     return startsElement(kindOf(p), previous, p + 1 < pieceCount ? textOf(p + 1) : undefined);
   };
-  const opensAt = (p: number) => !separates(p) && (p === 0 || separates(p - 1) || apart(p));
   // The tokenizer copies a speech's list of parentheticals for each one it adds, so a speech of
   // thousands of them takes minutes. Real speeches without a cue are a line or a few; one past this
   // length (a file of nothing but "(MORE)" lines, say) goes to the tokenizer as it stands, as action.
   const speechFitsTokenizer = (p: number): boolean => {
-    for (let j = p + 1; j <= p + LONGEST_CUELESS_SPEECH; j++) if (separates(j) || apart(j)) return true;
+    // (Inside a speech no note opens a block: the lines of a speech are never notes.)
+    for (let j = p + 1; j <= p + LONGEST_CUELESS_SPEECH; j++) if (separates(j) || apart(j, false)) return true;
     return false;
   };
 
   let lastBlock: BlockSort = "other";
-  let apartHere = apart(0);
+  let apartHere = false;
   for (let p = 0; p < pieceCount; p++) {
-    const apartNext = apart(p + 1);
+    const opens = !separates(p) && (p === 0 || apartHere || separates(p - 1));
+    const apartNext = apart(p + 1, opens);
     if (apartHere) out.push("");
     const text = textOf(p);
     const kind = kindOf(p);
@@ -275,7 +277,7 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
       out.push("");
     } else if (blank(p)) {
       out.push("  ");
-    } else if (!(p === 0 || apartHere || separates(p - 1))) {
+    } else if (!opens) {
       // Lines cut out inside an action paragraph or a run of speech stand as empty notes, so that the
       // lines after them keep their place in the token; elsewhere a cut line is simply left out.
       const previous = kindOf(p - 1);
