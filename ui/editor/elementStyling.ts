@@ -42,13 +42,20 @@ export interface LineClassification {
 const BONEYARD_OPEN = 1;
 const NOTE_OPEN = 2;
 
-/** What the classifier carries past a line besides its kind, as one number. */
+const KINDS = Object.keys(LINE_KIND_CLASSES) as LineKind[];
+const KIND_CODES = new Map(KINDS.map((kind, i) => [kind, i]));
+
+/**
+ * What the classifier carries past a line, as one number: what is still open, and the kind the next line
+ * reads on from (a line cut out as a boneyard passes on the kind before it, so that is not always the
+ * line's own kind).
+ */
 function carriedOf(state: LineClassifierState): number {
-  return (state.insideBoneyard ? BONEYARD_OPEN : 0) | (state.insideNote ? NOTE_OPEN : 0);
+  return (state.insideBoneyard ? BONEYARD_OPEN : 0) | (state.insideNote ? NOTE_OPEN : 0) | ((KIND_CODES.get(state.previousKind) ?? 0) << 2);
 }
 
-function stateAfter(kind: LineKind, carried: number): LineClassifierState {
-  return { previousKind: kind, insideBoneyard: (carried & BONEYARD_OPEN) !== 0, insideNote: (carried & NOTE_OPEN) !== 0 };
+function stateAfter(_kind: LineKind, carried: number): LineClassifierState {
+  return { previousKind: KINDS[carried >> 2], insideBoneyard: (carried & BONEYARD_OPEN) !== 0, insideNote: (carried & NOTE_OPEN) !== 0 };
 }
 
 /**

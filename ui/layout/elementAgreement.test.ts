@@ -3,11 +3,12 @@
 // printed page, and nothing else is, also when writers leave out the blank lines between elements.
 import { describe, expect, it } from "vitest";
 import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../screenplay";
+import { readTitlePage } from "../screenplay/titlePage";
 import { ELEMENT_COLUMNS } from "./geometry";
 import { pageMapOfLayout } from "./pageMap";
 import { layoutOfTokens } from "./sharedLayout";
 import { random, wordsFrom } from "./testing/generateScript";
-import { printed } from "./testing/printed";
+import { printed, wordsOf } from "./testing/printed";
 import { stageReadings } from "./testing/stageReadings";
 import type { LayoutItem } from "./types";
 
@@ -25,7 +26,7 @@ const NOTE_WORD = "Privately";
  */
 function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, sentence: (min: number, max: number) => string): string[] {
   const note = () => `${NOTE_WORD} ${sentence(1, 3)}`;
-  switch (Math.floor(rnd() * 12)) {
+  switch (Math.floor(rnd() * 17)) {
     case 0:
       return pick([
         [`${sentence(2, 4)} [[${note()}`, "  ", `${NOTE_WORD}]] ${sentence(1, 3)}`],
@@ -53,10 +54,57 @@ function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, s
       return [pick(CAST), sentence(2, 5), pick(["  ", "   "]), sentence(2, 5)];
     case 10:
       return [sentence(2, 5), pick(["  ", " "]), sentence(2, 5)];
+    case 11:
+      // Notes in capitals, written every way the editor knows, above, inside and after script text.
+      return pick([
+        [`[[${NOTE_WORD.toUpperCase()} TODO]]`, sentence(2, 5)],
+        [`note: ${note()}`, sentence(2, 5)],
+        [sentence(2, 5), `// ${note()}`],
+        [`[[${note()}]] ${sentence(2, 4)}`],
+        [`[[${note()}`, `${NOTE_WORD}]] ${sentence(2, 4)}`],
+        [`${sentence(2, 4)} [[${NOTE_WORD.toUpperCase()}]] ${sentence(1, 3)}`],
+        [pick(CAST), `[[${note()}]]`, sentence(2, 5)],
+        ["[[[x]]]", sentence(2, 4)],
+      ]);
+    case 12:
+      // Boneyards: cut lines inside speeches and paragraphs, over several lines, and marks inside a line
+      // (which the editor shows as text).
+      return pick([
+        [pick(CAST), `/* ${NOTE_WORD.toUpperCase()} (quietly) */`, sentence(2, 5)],
+        [sentence(2, 5), `/* ${note()}`, NOTE_WORD.toUpperCase(), `${NOTE_WORD} */`, sentence(2, 5)],
+        [`/* ${note()} */ ${sentence(2, 4)}`],
+        [`${sentence(2, 4)} /* open`],
+        [`${pick(CAST)} /* x */`, sentence(2, 5)],
+        ["CUT TO: /* x */"],
+      ]);
+    case 13:
+      // Emphasis characters inside words and between numbers.
+      return pick([
+        [`Email john_doe_smith@mail.com ${sentence(1, 3)}`],
+        ["2 * 3 * 4 = 24"],
+        ["* * *"],
+        [pick(CAST), `The glass*es break ${sentence(1, 3)}`],
+        [`${sentence(1, 3)} under_score and *bold* words.`],
+      ]);
+    case 14:
+      // Extensions left open, empty and nested parentheses, a lone forced cue, a lone tilde.
+      return pick([
+        [pick(["MARY (O.S", "JOHN (V.O.", "MARY (CONT'D"]), sentence(2, 5)],
+        [pick(CAST), "()", sentence(2, 5)],
+        [pick(CAST), "(whispering (quietly))", sentence(2, 5)],
+        ["@Hello"],
+        ["~"],
+      ]);
+    case 15:
+      // Page breaks and synopses as writers type them, centred text.
+      return [pick(["===  ", "===\t", "== double", "=== END ===", "> THE END <"])];
     default:
       return [pick(["RENÉE", "JOHN & MARY", "BANG!"])];
   }
 }
+
+/** The lines of blanks writers leave at the end of a block: only two spaces keep a speech going. */
+const TRAILING_BLANKS = [" ", "\t", "  ", "   "];
 
 /** A short script of headings, action, speeches and transitions; about a third of its blank lines left out. */
 function generatedScript(seed: number): string {
@@ -64,7 +112,7 @@ function generatedScript(seed: number): string {
   const { pick, sentence } = wordsFrom(rnd);
   // Each element is a list of lines; elements are separated by a blank line, which is sometimes dropped.
   const elements: string[][] = [];
-  if (rnd() < 0.3) elements.push(["Title: The Long Night", "Author: Sam Writer"]);
+  if (rnd() < 0.3) elements.push([pick(["Title: The Long Night", "Title : The Long Night"]), "Author: Sam Writer"]);
   let scene = 0;
   for (let n = 6 + Math.floor(rnd() * 20); n > 0; n--) {
     if (rnd() < 0.3) {
@@ -81,9 +129,8 @@ function generatedScript(seed: number): string {
     } else if (roll < 0.85) {
       // The second cue of a dual pair only right under the speech it pairs with: the tokenizer pairs it with
       // the last speech before it, whatever stands between.
-      const previous = elements[elements.length - 1];
-      const afterSpeech = previous !== undefined && previous.length > 1 && /^[A-Z][A-Z ]+$/.test(previous[0]) && CAST.includes(previous[0]);
-      const speech = [pick(CAST) + (afterSpeech && rnd() < 0.2 ? " ^" : "")];
+      // A dual marker after any element: it pairs only with a speech right before it.
+      const speech = [pick(CAST) + (rnd() < 0.2 ? " ^" : "")];
       if (rnd() < 0.3) speech.push("(quietly)");
       speech.push(sentence(2, 9));
       if (rnd() < 0.2) speech.push(sentence(2, 6).toUpperCase());
@@ -99,6 +146,7 @@ function generatedScript(seed: number): string {
   elements.forEach((element, i) => {
     if (i > 0 && rnd() >= 1 / 3) lines.push("");
     lines.push(...element);
+    if (i > 0 && rnd() < 0.15) lines.push(pick(TRAILING_BLANKS));
   });
   return lines.join("\n");
 }
@@ -109,14 +157,19 @@ function generatedScript(seed: number): string {
  */
 function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
   const spans = noteSpans(text);
+  const lower = text.toLowerCase();
+  const word = NOTE_WORD.toLowerCase();
   let count = 0;
   let line = 0;
-  for (let at = 0, found = text.indexOf(NOTE_WORD); found >= 0; found = text.indexOf(NOTE_WORD, found + 1)) {
+  for (let at = 0, found = lower.indexOf(word); found >= 0; found = lower.indexOf(word, found + 1)) {
     for (; at < found; at++) if (text[at] === "\n") line++;
-    if (kinds[line] !== "note" && !spans.some(([start, end]) => start <= found && found < end)) count++;
+    if (kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
   }
   return count;
 }
+
+/** How many times the note word stands in the texts, in any case. */
+const noteWordCount = (texts: string[]) => texts.join("\n").toLowerCase().split(NOTE_WORD.toLowerCase()).length - 1;
 
 interface Reading {
   headings: number[];
@@ -173,10 +226,78 @@ describe("the editor's reading of every line through the pipeline", { timeout: 3
       const readings = stageReadings(text);
       problems.push(...readings.problems);
       const shown = shownNoteWords(text, readings.editor);
-      const count = (texts: string[]) => texts.join("\n").split(NOTE_WORD).length - 1;
+      const count = noteWordCount;
       if (count(readings.printedText) !== shown) problems.push(`the page prints ${count(readings.printedText)} words of notes, the editor shows ${shown} as text`);
       if (count(readings.finalDraft.map(([, written]) => written)) !== shown) problems.push(`the file holds words of notes`);
       if (problems.length > 0) failures.push(`seed ${seed}: ${problems.join("; ")}\n${JSON.stringify(text)}`);
+    }
+    expect(failures).toEqual([]);
+  });
+});
+
+/** Kinds whose lines the page never prints. */
+const UNPRINTED = new Set<LineKind>(["note", "boneyard", "synopsis", "section", "empty"]);
+
+/**
+ * The words the editor shows as printing: every line of a printing kind outside the title page, without
+ * its notes and without the markup that forces its kind.
+ */
+function editorWords(text: string): string[] {
+  const lines = splitLines(text);
+  const kinds = classifyDocument(lines);
+  let masked = lines.join("\n");
+  for (const [start, end] of noteSpans(masked)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
+  const title = readTitlePage(lines);
+  const titleEnd = title ? title.start + title.lines.length : 0;
+  return masked.split("\n").flatMap((line, i) => {
+    if (i < titleEnd || UNPRINTED.has(kinds[i])) return [];
+    let t = line.trim();
+    if (kinds[i] === "scene-heading") t = t.replace(/^\.(?!\.)/, "").replace(/#[\w.-]+#$/, "");
+    if (kinds[i] === "character") t = t.replace(/^@/, "").replace(/\^$/, "");
+    if (kinds[i] === "action") t = /^>.*<$/.test(t) ? t.slice(1, -1) : t.replace(/^!/, "");
+    if (kinds[i] === "lyrics") t = t.replace(/^~/, "");
+    if (kinds[i] === "transition") t = t.replace(/^[>!]/, "");
+    return wordsOf(t);
+  });
+}
+
+/**
+ * A page's text without what a page break adds to a speech it cuts: the "(MORE)" under its first part and
+ * the cue repeated with "(CONT'D)" over the rest.
+ */
+function withoutContinuation(page: string, before: string | undefined): string {
+  const lines = page.split("\n").filter((line) => line.trim() !== "(MORE)");
+  const cut = before !== undefined && before.split("\n").some((line) => line.trim() === "(MORE)");
+  const repeated = cut ? lines.findIndex((line) => /\(CONT'D\)\s*$/.test(line)) : -1;
+  if (repeated >= 0) lines.splice(repeated, 1);
+  return lines.join("\n");
+}
+
+/**
+ * Words compared as the page prints them: in capitals (transitions print so), emphasis marks aside (how
+ * "*" and "_" inside words print is the emphasis reading's concern), numbers aside (page and scene
+ * numbers).
+ */
+function comparable(words: string[]): string[] {
+  return words
+    .map((w) => w.replace(/[*_]/g, "").toUpperCase())
+    .filter((w) => w !== "" && !/^\d+\.?$/.test(w));
+}
+
+describe("the words the editor shows are the words of the PDF", { timeout: 600_000 }, () => {
+  it("on generated scripts with every awkward shape: in order, none lost, none added, no note or cut text", async () => {
+    const failures: string[] = [];
+    for (let seed = 1; seed <= 60 && failures.length < 3; seed++) {
+      const text = generatedScript(seed);
+      const p = await printed(text);
+      const pages = p.parsed.tokens[0]?.is_title ? p.pages.slice(1) : p.pages;
+      const pdf = comparable(pages.flatMap((page, i) => wordsOf(withoutContinuation(page, pages[i - 1]))));
+      const shown = comparable(editorWords(text));
+      // The two columns of a dual pair are read side by side from the PDF: compared as a set of words.
+      const paired = /\^\s*$/m.test(text);
+      const same = paired ? JSON.stringify([...pdf].sort()) === JSON.stringify([...shown].sort()) : JSON.stringify(pdf) === JSON.stringify(shown);
+      if (!same) failures.push(`seed ${seed}: PDF ${JSON.stringify(pdf)}\neditor ${JSON.stringify(shown)}\n${JSON.stringify(text)}`);
+      if (noteWordCount(pages) !== shownNoteWords(text, classifyDocument(splitLines(text)))) failures.push(`seed ${seed}: note text in the PDF`);
     }
     expect(failures).toEqual([]);
   });

@@ -15,7 +15,15 @@ interface Case {
   prints: string;
   /** The number of pages, where it matters. */
   pages?: number;
+  /** The cast, where it matters. */
+  cast?: string[];
+  /** The Final Draft file's words, where they stand otherwise than on the page (a dual pair, a title page). */
+  file?: string;
 }
+
+const SPEECH_BEFORE_EMPTY = ["character", "dialogue", "empty", "empty", "action"] satisfies LineKind[];
+const NEXT_CUE = ["character", "dialogue", "empty", "character", "dialogue", "empty"] satisfies LineKind[];
+const PAIRED_ACROSS = ["character", "dialogue", "empty", "", "empty", "character", "dialogue"];
 
 const CASES: Record<string, Case> = {
   "a note in action over a line of blanks": {
@@ -96,15 +104,176 @@ const CASES: Record<string, Case> = {
     prints: "She waits. He runs.",
     pages: 2,
   },
+  // Only Fountain's two spaces keep a speech going; three blanks are an empty line.
   "a speech over lines of blanks": {
     text: "JOHN\nHi.\n  \nStill me.\n   \nAnd me.\n\nShe leaves.",
-    kinds: ["character", "dialogue", "dialogue", "dialogue", "dialogue", "dialogue", "empty", "action"],
+    kinds: ["character", "dialogue", "dialogue", "dialogue", "empty", "action", "empty", "action"],
     prints: "JOHN Hi. Still me. And me. She leaves.",
   },
   "action over a line of blanks": {
     text: "She waits.\n  \nHe runs.",
     kinds: ["action", "empty", "action"],
     prints: "She waits. He runs.",
+  },
+  // A line of blanks at the end of a speech: the speech prints whatever the blanks are.
+  ...Object.fromEntries(
+    [
+      ["one blank", " "],
+      ["a tab", "\t"],
+      ["three blanks", "   "],
+    ].map(([name, blanks]): [string, Case] => [
+      `a speech ending in a line of ${name}`,
+      { text: `JOHN\nHello.\n${blanks}\n\nHe runs.`, kinds: SPEECH_BEFORE_EMPTY, prints: "JOHN Hello. He runs." },
+    ]),
+  ),
+  "a speech ending in two spaces": {
+    text: "JOHN\nHello.\n  \n\nHe runs.",
+    kinds: ["character", "dialogue", "dialogue", "empty", "action"],
+    prints: "JOHN Hello. He runs.",
+  },
+  "a speech ending in a line of blanks, with CRLF": {
+    text: "JOHN\r\nHello.\r\n \r\n\r\nHe runs.",
+    kinds: SPEECH_BEFORE_EMPTY,
+    prints: "JOHN Hello. He runs.",
+  },
+  "a speech with a parenthetical ending in a line of blanks": {
+    text: "JOHN\n(quietly)\nHello.\n \n\nHe runs.",
+    kinds: ["character", "parenthetical", "dialogue", "empty", "empty", "action"],
+    prints: "JOHN (quietly) Hello. He runs.",
+  },
+  "the right half of a dual pair ending in a line of blanks": {
+    text: "BOB\nHi.\n\nALICE ^\nHello.\n \n\nHe runs.",
+    kinds: ["character", "dialogue", "empty", "character", "dialogue", "empty", "empty", "action"],
+    prints: "BOB ALICE Hi. Hello. He runs.",
+    file: "BOB Hi. ALICE Hello. He runs.",
+  },
+  "the last speech of a file ending in a line of blanks": {
+    text: "She waits.\n\nJOHN\nHello.\n \n",
+    kinds: ["action", "empty", "character", "dialogue", "empty", "empty"],
+    prints: "She waits. JOHN Hello.",
+  },
+  // Only two spaces keep a speech going: any other line of blanks lets the next cue be a cue.
+  ...Object.fromEntries(
+    [
+      ["one blank", " "],
+      ["a tab", "\t"],
+      ["three blanks", "   "],
+    ].map(([name, blanks]): [string, Case] => [
+      `a cue after a line of ${name}`,
+      { text: `JOHN\nHello.\n${blanks}\nMARY\nHi.\n`, kinds: NEXT_CUE, prints: "JOHN Hello. MARY Hi.", cast: ["JOHN", "MARY"] },
+    ]),
+  ),
+  "a parenthetical after two spaces inside a speech": {
+    text: "JOHN\nHello.\n  \n(beat)\nMore.",
+    kinds: ["character", "dialogue", "dialogue", "parenthetical", "dialogue"],
+    prints: "JOHN Hello. (beat) More.",
+  },
+  ...Object.fromEntries(
+    ["MARY (O.S", "JOHN (V.O.", "MARY (CONT'D"].map((cue): [string, Case] => [
+      `a cue with its extension left open: ${cue}`,
+      { text: `She waits.\n\n${cue}\nWho is it?`, kinds: ["action", "empty", "character", "dialogue"], prints: `She waits. ${cue} Who is it?` },
+    ]),
+  ),
+  // A dual marker pairs only with the speech right before it: nothing between is lost.
+  ...Object.fromEntries(
+    [
+      ["a transition", "CUT TO:", "transition", "CUT TO:", 1],
+      ["centred text", "> THE END <", "action", "THE END", 1],
+      ["a page break", "===", "synopsis", "", 2],
+      ["a sung line", "~La la", "lyrics", "La la", 1],
+    ].map(([name, line, kind, prints, pages]): [string, Case] => [
+      `a dual marker after ${name}`,
+      {
+        text: `BOB\nHi.\n\n${line}\n\nALICE ^\nHello.`,
+        kinds: PAIRED_ACROSS.map((k) => k || kind) as LineKind[],
+        prints: `BOB Hi. ${prints} ALICE Hello.`,
+        pages: pages as number,
+      },
+    ]),
+  ),
+  // A note above a paragraph is a note: the paragraph stays action.
+  ...Object.fromEntries(
+    ["[[TODO]]", "[[2ND UNIT]]", "[[ ]]"].map((note): [string, Case] => [
+      `the note ${note} above a paragraph`,
+      { text: `She waits.\n\n${note}\nShe leaves.`, kinds: ["action", "empty", "note", "action"], prints: "She waits. She leaves." },
+    ]),
+  ),
+  "a note in capitals under a heading": {
+    text: "INT. HOUSE - DAY\n[[TODO]]\nShe leaves.",
+    kinds: ["scene-heading", "note", "action"],
+    prints: "INT. HOUSE - DAY She leaves.",
+  },
+  "notes written with note: and //": {
+    text: "note: call the agent\n\n// fix this later\n\nHe runs.\nnote: and the fee",
+    kinds: ["note", "empty", "note", "empty", "action", "note"],
+    prints: "He runs.",
+  },
+  "text after a note on its line": { text: "[[note]] He runs.", kinds: ["action"], prints: "He runs." },
+  "text after the close of a note over lines": {
+    text: "[[a note\nthat ends]] She runs to the car.",
+    kinds: ["note", "action"],
+    prints: "She runs to the car.",
+  },
+  "a boneyard mark in the middle of a line is text": {
+    text: "She waits /* open\n\nJOHN\nHello.\n\nINT. HOUSE - DAY\n\nHe runs. */ Done.",
+    kinds: ["action", "empty", "character", "dialogue", "empty", "scene-heading", "empty", "action"],
+    prints: "She waits /* open JOHN Hello. INT. HOUSE - DAY He runs. */ Done.",
+  },
+  "a line cut out as a boneyard, text after it included": {
+    text: "/* bone */ He runs.\n\nShe waits.",
+    kinds: ["boneyard", "empty", "action"],
+    prints: "She waits.",
+  },
+  "a line cut out inside a speech leaves the speech": {
+    text: "She waits.\n\nJOHN\n/* (quietly) */\nHello.",
+    kinds: ["action", "empty", "character", "boneyard", "dialogue"],
+    prints: "She waits. JOHN Hello.",
+  },
+  ...Object.fromEntries(
+    [
+      ["two blanks", "===  "],
+      ["a tab", "===\t"],
+    ].map(([name, line]): [string, Case] => [
+      `a page break with ${name} after it`,
+      { text: `She waits.\n\n${line}\n\nHe runs.`, kinds: ["action", "empty", "synopsis", "empty", "action"], prints: "She waits. He runs.", pages: 2 },
+    ]),
+  ),
+  "synopses written with more than one =": {
+    text: "== double\n\n=== END ===\n\nHe runs.",
+    kinds: ["synopsis", "empty", "synopsis", "empty", "action"],
+    prints: "He runs.",
+    pages: 1,
+  },
+  "a title key with a blank before its colon": {
+    text: "Title : X\n\nHe runs.",
+    kinds: ["action", "empty", "action"],
+    prints: "X He runs.",
+    file: "He runs.",
+  },
+  "a speech right under the title page": {
+    text: "Title: X\nJOHN\nHello.",
+    kinds: ["action", "character", "dialogue"],
+    prints: "X JOHN Hello.",
+    file: "JOHN Hello.",
+  },
+  "a parenthesis inside a parenthesis is a line of speech": {
+    text: "JOHN\n(whispering (quietly))\nHi.",
+    kinds: ["character", "dialogue", "dialogue"],
+    prints: "JOHN (whispering (quietly)) Hi.",
+  },
+  "an empty parenthetical": { text: "JOHN\n()\nHi.", kinds: ["character", "parenthetical", "dialogue"], prints: "JOHN () Hi." },
+  "a boneyard mark after a name is text": {
+    text: "JOHN /* x */\nHello.\n\nCUT TO: /* x */",
+    kinds: ["action", "action", "empty", "action"],
+    prints: "JOHN /* x */ Hello. CUT TO: /* x */",
+  },
+  "a lone forced cue": { text: "She waits.\n\n@Hello", kinds: ["action", "empty", "character"], prints: "She waits. Hello" },
+  "a lone tilde": { text: "She waits.\n\n~\n\nHe runs.", kinds: ["action", "empty", "lyrics", "empty", "action"], prints: "She waits. He runs." },
+  "a note in three brackets": { text: "[[[x]]]\n\nHe runs.", kinds: ["action", "empty", "action"], prints: "] He runs." },
+  "centred text right under action": {
+    text: "She waits.\n> THE END <",
+    kinds: ["action", "action"],
+    prints: "She waits. THE END",
   },
 };
 
@@ -117,7 +286,11 @@ describe("one reading of every line", { timeout: 120_000 }, () => {
     // Page numbers aside ("2." heads the second page).
     expect(p.words.filter((word) => !/^\d+\.$/.test(word))).toEqual(wordsOf(c.prints));
     if (c.pages !== undefined) expect(p.pageCount).toBe(c.pages);
+    if (c.cast !== undefined) expect(p.cast).toEqual(c.cast);
+    // The file's words, emphasis marks aside (how "*" and "_" inside a line print is the emphasis
+    // reading's concern, not the line's).
+    const bare = (words: string[]) => words.map((w) => w.replace(/[*_]/g, "").toUpperCase()).filter(Boolean);
     const fileWords = readings.finalDraft.flatMap(([, text]) => wordsOf(text.replace(/&amp;/g, "&")));
-    expect(fileWords.map((w) => w.toUpperCase())).toEqual(wordsOf(c.prints).map((w) => w.toUpperCase()));
+    expect(bare(fileWords)).toEqual(bare(wordsOf(c.file ?? c.prints)));
   });
 });

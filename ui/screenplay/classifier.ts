@@ -1,6 +1,8 @@
 // Line-by-line recognition of Fountain elements. Cheap enough to run on every keystroke: one line at a
 // time with a small carried state, and it never fails.
 
+import { withoutNoteSpans } from "./noteSpans";
+
 export type LineKind =
   | "scene-heading"
   | "action"
@@ -136,8 +138,21 @@ function prepareLine(line: string): string {
   return (line.includes("\t") ? line.replace(/\t/g, " ") : line).trimEnd();
 }
 
-/** `empty`: the line as written holds nothing at all (a line of blanks is not empty). */
-function decide(line: string, state: LineClassifierState, empty: boolean): LineKind {
+/**
+ * Fountain's blank line inside a speech or a note: a line of exactly two spaces. Any other line of blanks
+ * (one blank, a tab, three blanks) is an empty line, as other tools write stray blanks on their empty lines.
+ */
+export function isKeptBlank(line: string): boolean {
+  return line === "  ";
+}
+
+/** Whether any of the text lies outside the notes closed within it. */
+function textOutsideNotes(text: string): boolean {
+  return withoutNoteSpans(text).trim() !== "";
+}
+
+/** `kept`: the line as written is Fountain's blank line that keeps a speech or note going. */
+function decide(line: string, state: LineClassifierState, kept: boolean): LineKind {
   const trimmed = line.trim();
   const left = line.trimStart();
 
@@ -153,17 +168,19 @@ function decide(line: string, state: LineClassifierState, empty: boolean): LineK
   if (state.insideNote) {
     // A note ends at an empty line, but goes on over a line of blanks: that is how Fountain keeps a
     // blank line inside a note. Every line of an open note is the note's, so none of it prints.
-    if (empty) {
+    if (line.trim() === "" && !kept) {
       state.insideNote = false;
       return "empty";
     }
     state.insideNote = leavesNoteOpen(line, true);
+    // Text after the note's close is the writer's script again: the line is not shown as a note.
+    if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) return "action";
     return "note";
   }
   const previous = state.previousKind;
-  // A line of blanks inside a speech keeps the speech going (Fountain's blank line within dialogue);
-  // directly under a cue it does not, as the cue then has no speech.
-  if (trimmed === "" && !empty && (previous === "parenthetical" || previous === "dialogue")) return "dialogue";
+  // Two spaces inside a speech keep the speech going (Fountain's blank line within dialogue); directly
+  // under a cue they do not, as the cue then has no speech.
+  if (kept && (previous === "parenthetical" || previous === "dialogue")) return "dialogue";
   if (trimmed === "") return "empty";
   if (PARENTHETICAL_PATTERN.test(trimmed)) return "parenthetical";
   if (left.startsWith("~")) return "lyrics";
@@ -184,6 +201,8 @@ function decide(line: string, state: LineClassifierState, empty: boolean): LineK
   if (left.startsWith("=")) return "synopsis";
   if (left.startsWith("[[")) {
     state.insideNote = leavesNoteOpen(left, false);
+    // "[[a note]] He runs.": the text after the note is action with a note in it, not a note.
+    if (!state.insideNote && textOutsideNotes(left)) return "action";
     return "note";
   }
   if (left.startsWith("//") || left.startsWith("note:")) return "note";
@@ -192,10 +211,13 @@ function decide(line: string, state: LineClassifierState, empty: boolean): LineK
   return "action";
 }
 
-/** Classifies one line from the state the line before it left; updates that state. */
+/**
+ * Classifies one line from the state the line before it left; updates that state. A line cut out as a
+ * boneyard leaves the reading around it as it was: a cut line inside a speech does not end the speech.
+ */
 export function classifyLine(line: string, state: LineClassifierState): LineKind {
-  const kind = decide(prepareLine(line), state, line === "");
-  state.previousKind = kind;
+  const kind = decide(prepareLine(line), state, isKeptBlank(line));
+  if (kind !== "boneyard") state.previousKind = kind;
   return kind;
 }
 

@@ -1,12 +1,13 @@
 // Where the inline notes of a text are: a "[[" with the first "]]" after it, as long as no empty line
-// comes between them (a note does not continue over an empty line, but does over a line of blanks, which
-// is how Fountain keeps a blank line inside a note). An unclosed "[[" is text.
+// comes between them (a note does not continue over an empty line, but does over a line of exactly two
+// spaces, which is how Fountain keeps a blank line inside a note). An unclosed "[[" is text.
 
 /**
- * An empty line: a line break (CRLF, a lone CR or LF, as the editor reads them) followed directly by the
- * next line break or the end.
+ * An empty line: a line break (CRLF, a lone CR or LF, as the editor reads them) followed by a line of
+ * nothing but blanks, other than Fountain's two spaces that keep a note going, and the next line break
+ * or the end.
  */
-const EMPTY_LINE = /(?:\r\n|\r(?!\n)|\n)(?:\r|\n|$)/g;
+const EMPTY_LINE = /(?:\r\n|\r(?!\n)|\n)(?! {2}(?:\r|\n|$))[^\S\r\n]*(?:\r|\n|$)/g;
 
 /**
  * The [start, end) offsets of the notes of a text, brackets included, in order. Linear in the text: once

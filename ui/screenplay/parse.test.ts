@@ -52,7 +52,13 @@ describe("prepareForTokenizer", () => {
     ["a section and a synopsis stand alone", ["# Act", "= Sum", "INT. A - DAY"], ["# Act", "", "= Sum", "", "INT. A - DAY"]],
     ["a page break under action stands alone", ["She waits.", "===", "She leaves."], ["She waits.", "", "===", "", "She leaves."]],
     ["a boneyard left open hides the rest", ["A.", "", "/* cut", "B."], ["A.", ""]],
-    ["a closed boneyard stays for the tokenizer", ["/* cut */", "then."], ["/* cut */", "then."]],
+    ["a line cut out as a boneyard is left out", ["/* cut */", "then."], ["then."]],
+    ["boneyard marks inside action are its text", ["She exits. /* cut", "", "then. */"], ["She exits. /\uFDD4* cut", "", "then. *\uFDD4/"]],
+    ["a line of blanks other than two spaces is an empty line", ["JOHN", "Hi.", " ", "MARY", "Hello."], ["JOHN", "Hi.", "", "MARY", "Hello."]],
+    ["two spaces keep a speech only with more of it below", ["JOHN", "Hi.", "  ", "More.", "  ", ""], ["JOHN", "Hi.", "  ", "More.", "", ""]],
+    ["a dual marker after a transition pairs with nothing", ["BOB", "Hi.", "", "CUT TO:", "", "ALICE ^", "Hello."], ["BOB", "Hi.", "", "CUT TO:", "", "@ALICE", "Hello."]],
+    ["a dual marker right after a speech pairs", ["BOB", "Hi.", "", "ALICE ^", "Hello."], ["BOB", "Hi.", "", "ALICE ^", "Hello."]],
+    ["a note opening a paragraph stands alone", ["[[TODO]]", "She leaves."], ["[[TODO]]", "", "She leaves."]],
     // The tokenizer takes minutes over thousands of parentheticals in one speech: a run of them far
     // longer than any speech is not given a cue.
     ["a speech without a cue of 200 lines gets one", Array(200).fill("(MORE)"), ["@\uFDD3", ...Array(200).fill("(MORE)")]],

@@ -1,11 +1,21 @@
-// The text handed to the tokenizer: the writer's text with the blank lines the tokenizer needs around
-// headings, cues, sections and synopses that writers often leave out, and with the few shapes the
-// tokenizer would misread (or backtrack on without end) rewritten so that it reads what the editor shows.
+// The text handed to the tokenizer, written from the editor's reading of every line.
+//
+// Design: the editor's kind of each line (the classifier, the cursor nowhere) decides what the tokenizer
+// must read it as, and the line is written in the one Fountain form the tokenizer cannot read any other
+// way. Blank lines go in where the editor sees a new element begin and the tokenizer would otherwise go
+// on with the block above; a line of blanks is Fountain's kept blank line ("  ") only inside a speech
+// that goes on below it, and an empty line everywhere else. A cue is forced with "@", a heading with
+// ".", a transition with ">", action the tokenizer would read as something else with "!", sung lines as
+// "~"; a note the editor shows stands as one note token (or inside "[[" "]]" within a block), a cut line
+// (boneyard) is left out, and markup the editor reads as plain text ("/*" in action, brackets and
+// parentheses the tokenizer would pair) is broken by a mark. Every mark put in is taken out of the
+// tokens again (`restoreTokenText`), so nothing added for the tokenizer reaches a page or a file.
 
-import { Lexer, rules } from "fountain-js";
-import { FORCED_CHARACTER_PATTERN, classifyLine, createLineState, leavesNoteOpen, openBoneyardStart, type LineKind } from "./classifier";
+import { rules } from "fountain-js";
+import { classifyDocument, isKeptBlank, leavesNoteOpen, splitDualMarker, type LineKind } from "./classifier";
 import { isBlankLine, splitLines } from "./lines";
 import { noteSpans } from "./noteSpans";
+import { EMPTY_VALUE, readTitlePage } from "./titlePage";
 
 /** The tokenizer backtracks badly on long runs of blanks; longer runs are cut to this length. */
 export const MAX_BLANK_RUN = 32;
@@ -19,36 +29,44 @@ const SEPARATORS = /[\u2028\u2029]/g;
 /**
  * Stands for a line break inside a note that spans lines, so that the tokenizer keeps the note in one
  * piece (it would otherwise read a "[[" line as a cue, or the note's lines as elements of their own).
- * `restoreTokenText` turns it back into the line break.
  */
 const NOTE_BREAK = "\uFDD0";
-/** Stands for the value of a title key written without one, so that the title page does not end there. */
-const EMPTY_VALUE = "\uFDD1";
-/**
- * Marks the "]]" put after a note line whose note does not close before an empty line: the editor shows
- * the line as a note, so no stage prints it (the note does not continue over the empty line either).
- */
-const NOTE_CLOSE = "\uFDD2";
 /**
  * The name of the cue put over a speech the editor shows without one (a parenthetical after an empty
  * line): the tokenizer reads a speech only under a cue, and the cue with this name is dropped again.
  */
 const NO_CUE = "\uFDD3";
-const MARKS = /[\uFDD0\uFDD1\uFDD2\uFDD3]/g;
+/**
+ * Taken out again without a trace: breaks a shape the tokenizer would read as markup where the editor
+ * reads plain text ("/*", "[[", "()"), and stands as the empty speech under a cue that has none.
+ */
+const HIDDEN = "\uFDD4";
+/** A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. */
+const CUT_LINE = `[[${HIDDEN}]]`;
+/** Stand for "(" and ")" in a cue the tokenizer would not take with them ("MARY (O.S"). */
+const OPEN_PAREN = "\uFDD5";
+const CLOSE_PAREN = "\uFDD6";
+const MARKS = /[\uFDD0-\uFDD6]/g;
+const ANY_MARK = /[\uFDD0-\uFDD6]/;
 /** The most lines a speech without a cue may hold and still be given one for the tokenizer. */
 const LONGEST_CUELESS_SPEECH = 200;
+
+/** A cue the tokenizer reads as one over a speech: "@", a name, at most one "(…)", the dual marker. */
+const CUE_FORM = /^@[^^()\n]+(?:\(.*\))?[ *_]*\^?\s*$/;
+/** Boneyard marks inside text the editor shows as script. */
+const BONEYARD_MARK = /\/\*|\*\//g;
+/** Two brackets side by side, which the tokenizer and the print would read as a note's edge. */
+const BRACKET_PAIR = /([[\]])(?=[[\]])/g;
 
 /** Whether a token is the cue put over a speech that has none in the script. */
 export function isAddedCue(type: string, text: string | undefined): boolean {
   return type === "character" && text === NO_CUE;
 }
 
-/** Title keys the tokenizer opens a title page with. */
-const OPENING_TITLE_KEY = /^\s*(?:title|credit|authors?|source|notes|draft ?date|date|contact|copyright|revisions?):/i;
-/** Any key line of a title page, as the tokenizer reads one. */
-const TITLE_KEY = /^\s*[\w ]+(?<!\\):([^\S\n]*)(.*)$/;
-/** A title value line the tokenizer accepts under its key. */
-const INDENTED_VALUE = /^(?: {3}|\t)/;
+/** Whether a token is the empty speech put under a cue that has none (after `restoreTokenText`). */
+export function isAddedSpeech(type: string, text: string | undefined): boolean {
+  return type === "dialogue" && text === "";
+}
 
 export function shortenBlankRuns(line: string): string {
   if (line.length <= MAX_BLANK_RUN) return line;
@@ -60,89 +78,36 @@ function tokenizerLine(line: string): string {
   return shortenBlankRuns(line.includes("\u2028") || line.includes("\u2029") ? line.replace(SEPARATORS, " ") : line);
 }
 
+/** A line the editor shows as script: its boneyard marks are text, so the tokenizer must not cut there. */
+function scriptLine(line: string): string {
+  const text = tokenizerLine(line);
+  return text.includes("/*") || text.includes("*/") ? text.replace(BONEYARD_MARK, (mark) => mark[0] + HIDDEN + mark[1]) : text;
+}
+
 /** A token's text with the marks of the preparation taken out again. */
 export function restoreTokenText(text: string): string {
-  return text.replace(MARKS, (mark) => (mark === NOTE_BREAK ? "\n" : ""));
+  return text.replace(MARKS, (mark) =>
+    mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : "",
+  );
 }
 
 /** Whether any token text may carry a mark of the preparation (cheap test on the prepared lines). */
 export function hasPreparationMarks(prepared: readonly string[]): boolean {
-  return prepared.some(
-    (line) => line.includes(NOTE_BREAK) || line.includes(EMPTY_VALUE) || line.includes(NOTE_CLOSE) || line.includes(NO_CUE),
-  );
-}
-
-const lexerStatics = Lexer as unknown as { scanIndex?: number };
-
-/**
- * The title page's lines as the tokenizer should read them, from its first line with content up to the
- * first blank line (or the first line the tokenizer cannot take as part of it), or null when the text does not open with a title key. A key written without a value
- * takes the unindented lines below it as its value (they are indented for the tokenizer); a key with no
- * value at all gets an empty one.
- */
-function titlePageLines(lines: readonly string[], start: number): string[] | null {
-  if (start >= lines.length || !OPENING_TITLE_KEY.test(lines[start])) return null;
-  let end = start;
-  while (end < lines.length && !isBlankLine(lines[end])) end++;
-  const out: string[] = [];
-  let openKey = -1;
-  // Inside the unindented value lines of a key written without a value.
-  let valueRun = false;
-  const closeKey = () => {
-    if (openKey >= 0) out[openKey] += EMPTY_VALUE;
-    openKey = -1;
-  };
-  for (let i = start; i < end; i++) {
-    const line = tokenizerLine(lines[i]);
-    const key = TITLE_KEY.exec(line);
-    if (key) {
-      closeKey();
-      valueRun = false;
-      if (key[2].trim() === "") openKey = out.length;
-      out.push(line);
-    } else if (INDENTED_VALUE.test(line)) {
-      openKey = -1;
-      valueRun = false;
-      out.push(line);
-    } else if (openKey >= 0 || valueRun) {
-      openKey = -1;
-      valueRun = true;
-      out.push(`   ${line.trimStart()}`);
-    } else {
-      // The tokenizer ends the title page here; the rest of the block is body text.
-      break;
-    }
-  }
-  closeKey();
-  return out;
-}
-
-/**
- * Number of lines from `start` that the tokenizer reads as the title page, given those lines as prepared.
- * Blank lines must not be inserted there: they would end the title page early.
- */
-function titlePageLength(title: readonly string[]): number {
-  const head = title.join("\n");
-  if (!rules.title_page.test(head)) return 0;
-  lexerStatics.scanIndex = 0;
-  Lexer.tokenizeTitlePage(head);
-  const covered = head.slice(0, lexerStatics.scanIndex ?? 0);
-  if (covered === "") return 0;
-  const breaks = covered.split("\n").length - 1;
-  return covered.endsWith("\n") ? breaks : breaks + 1;
+  return prepared.some((line) => ANY_MARK.test(line));
 }
 
 /**
  * For each line, whether its line break lies inside a note ("[[" … "]]") that closes further down in the
  * same paragraph (a byte per line, 1 for such a break), or null when no line's break does. A note never
- * spans an empty line, a boneyard mark, or the open boneyard at the end; it does span a line of blanks.
+ * spans an empty line, a boneyard mark, or the open boneyard at the end; it does span Fountain's kept
+ * blank line.
  */
 function breaksInsideNotes(lines: readonly string[], from: number, to: number): Uint8Array | null {
   let joined: Uint8Array | null = null;
   let openAt = -1;
   for (let i = from; i < to; i++) {
     const line = lines[i];
-    if (line === "" || line.includes("/*") || line.includes("*/")) {
+    if ((isBlankLine(line) && !isKeptBlank(line)) || line.includes("/*") || line.includes("*/")) {
       openAt = -1;
       continue;
     }
@@ -205,57 +170,39 @@ function joinNoteContinuations(
   return joined;
 }
 
-/** A line that begins a note ("[[" first) and leaves a note open at its end. */
-function opensUnclosedNote(line: string): boolean {
-  if (!line.trimStart().startsWith("[[")) return false;
-  const spans = noteSpans(line);
-  return line.includes("[[", spans.length > 0 ? spans[spans.length - 1][1] : 0);
-}
-
 export function prepareForTokenizer(text: string): string {
   const lines = splitLines(text);
-  const state = createLineState();
-  return prepareLines(
-    lines,
-    lines.map((line) => classifyLine(line, state)),
-  ).join("\n");
+  return prepareLines(lines, classifyDocument(lines)).join("\n");
 }
 
+/** How a piece of the body opens, for the pairing of a dual marker with the speech before it. */
+type BlockSort = "speech" | "right-half" | "other";
+
 /**
- * The lines of the prepared text, from lines already classified line by line (`classifyLine` with one
- * fresh state).
+ * The lines of the prepared text, from the editor's kinds of the lines (`classifyDocument`, the cursor
+ * nowhere).
  */
 export function prepareLines(lines: readonly string[], kinds: readonly LineKind[]): string[] {
-  let first = 0;
-  while (first < lines.length && isBlankLine(lines[first])) first++;
   const out: string[] = [];
-  for (let i = 0; i < first; i++) out.push(tokenizerLine(lines[i]));
-
-  let bodyStart = first;
-  const title = titlePageLines(lines, first);
+  const title = readTitlePage(lines, tokenizerLine);
+  let bodyStart = 0;
   if (title) {
-    const length = titlePageLength(title);
-    for (let i = 0; i < length; i++) out.push(title[i]);
-    bodyStart = first + length;
+    for (let i = 0; i < title.start; i++) out.push("");
+    out.push(...title.lines);
+    bodyStart = title.start + title.lines.length;
   }
 
-  // What the editor greys out as a boneyard that is never closed is never printed either.
-  const openBoneyard = openBoneyardStart(lines);
-  const bodyEnd = openBoneyard >= bodyStart ? openBoneyard : lines.length;
-
-  // The pieces: each line as the tokenizer gets it (a note over several lines is one piece) with the
-  // classifier's kind of its first line. A piece's text is made when it is read, from its first line: a
-  // script of a million lines is not copied into further lists of a million texts and kinds.
-  const joined = joinNoteContinuations(lines, kinds, bodyStart, bodyEnd, breaksInsideNotes(lines, bodyStart, bodyEnd));
-  const starts = joined ? pieceStarts(joined, bodyStart, bodyEnd) : null;
-  const pieceCount = starts ? starts.length : bodyEnd - bodyStart;
-  const firstLine = (p: number) => (starts ? starts[p] : bodyStart + p);
+  // The pieces: each line the editor shows as script or as a note, as the tokenizer gets it (a note over
+  // several lines is one piece; a line cut out as a boneyard is none), with the editor's kind of its first
+  // line. A piece's text is made when it is read: a script of a million lines is not copied into further
+  // lists of a million texts.
+  const joined = joinNoteContinuations(lines, kinds, bodyStart, lines.length, breaksInsideNotes(lines, bodyStart, lines.length));
+  const starts = pieceStarts(lines.length, kinds, joined, bodyStart);
+  const pieceCount = starts.length;
   const pieceText = (p: number): string => {
-    const first = firstLine(p);
-    let i = first;
-    let text = tokenizerLine(lines[i]);
-    while (joined?.[i] && i + 1 < bodyEnd) text += NOTE_BREAK + tokenizerLine(lines[++i]);
-    if (kinds[first] === "note" && opensUnclosedNote(text)) text += `${NOTE_CLOSE}]]`;
+    let i = starts[p];
+    let text = kinds[i] === "note" ? tokenizerLine(lines[i]) : scriptLine(lines[i]);
+    while (joined?.[i] && i + 1 < lines.length) text += NOTE_BREAK + tokenizerLine(lines[++i]);
     return text;
   };
   // Reads stay within a piece before and two after the current one: four recent texts are kept.
@@ -269,67 +216,130 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     }
     return recentText[slot];
   };
-  const kindOf = (p: number) => kinds[firstLine(p)];
+  const lastLineOf = (p: number): number => {
+    let i = starts[p];
+    while (joined?.[i] && i + 1 < lines.length) i++;
+    return i;
+  };
+  // A note over several lines that has script text after its close is that text's action line, as the
+  // editor reads the line the note closes on.
+  const kindOf = (p: number): LineKind => {
+    let i = starts[p];
+    const kind = kinds[i];
+    if (kind !== "note" || !joined?.[i]) return kind;
+    while (joined[i] && i + 1 < lines.length) i++;
+    return kinds[i] === "note" ? "note" : "action";
+  };
 
-  const blank = (i: number) => i < 0 || i >= pieceCount || isBlankLine(textOf(i));
+  const blank = (p: number) => p < 0 || p >= pieceCount || isBlankLine(textOf(p));
+  // A kept blank line goes on with its speech only when script follows it in the same speech; the run of
+  // kept blank lines it belongs to is looked at once.
+  let keptRunFrom = -1;
+  let keptRunTo = -1;
+  const keepsSpeech = (p: number): boolean => {
+    if (kindOf(p) !== "dialogue") return false;
+    if (p < keptRunFrom || p >= keptRunTo) {
+      keptRunFrom = p;
+      keptRunTo = p;
+      while (keptRunTo < pieceCount && blank(keptRunTo) && kindOf(keptRunTo) === "dialogue") keptRunTo++;
+    }
+    return !blank(keptRunTo);
+  };
+  const separates = (p: number) => blank(p) && !(p >= 0 && p < pieceCount && keepsSpeech(p));
   // Where a blank line goes in front of a piece: the editor sees a new element begin there.
-  const apart = (i: number) =>
-    i > 0 &&
-    !blank(i - 1) &&
-    !blank(i) &&
-    kindOf(i) !== "dialogue" &&
-    startsElement(kindOf(i), kindOf(i - 1), i + 1 < pieceCount ? textOf(i + 1) : undefined);
+  // `previousOpens`: the piece before opens its block.
+  const apart = (p: number, previousOpens: boolean): boolean => {
+    if (p <= 0 || p >= pieceCount || separates(p - 1) || separates(p) || kindOf(p) === "dialogue") return false;
+    const previous = kindOf(p - 1);
+    // A note that opens its paragraph is a note token of its own.
+    if (previous === "note" && previousOpens) return true;
+    if (kindOf(p) === "action" && previous === "action" && isCentred(textOf(p)) !== isCentred(textOf(p - 1))) return true;
+    return startsElement(kindOf(p), previous, p + 1 < pieceCount ? textOf(p + 1) : undefined);
+  };
   // The tokenizer copies a speech's list of parentheticals for each one it adds, so a speech of
   // thousands of them takes minutes. Real speeches without a cue are a line or a few; one past this
   // length (a file of nothing but "(MORE)" lines, say) goes to the tokenizer as it stands, as action.
-  const speechFitsTokenizer = (i: number): boolean => {
-    for (let j = i + 1; j <= i + LONGEST_CUELESS_SPEECH; j++) if (blank(j) || apart(j)) return true;
+  const speechFitsTokenizer = (p: number): boolean => {
+    // (Inside a speech no note opens a block: the lines of a speech are never notes.)
+    for (let j = p + 1; j <= p + LONGEST_CUELESS_SPEECH; j++) if (separates(j) || apart(j, false)) return true;
     return false;
   };
-  let apartHere = apart(0);
-  for (let i = 0; i < pieceCount; i++) {
-    const apartNext = apart(i + 1);
+
+  let lastBlock: BlockSort = "other";
+  let apartHere = false;
+  for (let p = 0; p < pieceCount; p++) {
+    const opens = !separates(p) && (p === 0 || apartHere || separates(p - 1));
+    const apartNext = apart(p + 1, opens);
     if (apartHere) out.push("");
-    const text = textOf(i);
-    // Only the first piece of a block is read on its own by the tokenizer; the rest belong to the block.
-    const opensBlock = !blank(i) && (i === 0 || apartHere || blank(i - 1));
-    if (blank(i)) {
-      // A line of blanks keeps a speech going for the tokenizer only as two spaces, and ends anything
-      // else only when it holds none: it goes on as the editor reads it.
-      out.push(text === "" ? text : kindOf(i) === "dialogue" ? "  " : "");
-    } else if (!opensBlock) {
-      const kind = kindOf(i);
-      out.push(kind === "lyrics" ? asLyrics(text) : kind === "action" ? asForcedAction(text) : text);
+    const text = textOf(p);
+    const kind = kindOf(p);
+    if (separates(p)) {
+      out.push("");
+    } else if (blank(p)) {
+      out.push("  ");
+    } else if (!opens) {
+      // Lines cut out inside an action paragraph or a run of speech stand as empty notes, so that the
+      // lines after them keep their place in the token; elsewhere a cut line is simply left out.
+      const previous = kindOf(p - 1);
+      if ((previous === "action" || previous === "dialogue") && !blank(p - 1)) {
+        for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
+      }
+      out.push(innerForm(text, kind));
     } else {
-      // The tokenizer reads a speech only under a cue: one the editor shows without a cue gets an
-      // added cue, which is dropped again after tokenizing.
-      if (kindOf(i) === "parenthetical" && speechFitsTokenizer(i)) out.push(`@${NO_CUE}`);
-      const below = blank(i + 1) || apartNext ? null : textOf(i + 1);
-      out.push(asTheEditorReadsIt(text, kindOf(i), below));
+      const below = separates(p + 1) || apartNext ? null : textOf(p + 1);
+      if (kind === "character") {
+        const { dual } = splitDualMarker(text.trimStart().replace(/^@/, ""));
+        // A dual marker pairs the cue with the speech right before it, and with nothing else.
+        const pairs: boolean = dual && lastBlock === "speech";
+        out.push(cueForm(text, below, pairs));
+        if (below === null) out.push(HIDDEN);
+        lastBlock = pairs ? "right-half" : "speech";
+      } else if (kind === "parenthetical" && speechFitsTokenizer(p)) {
+        // The tokenizer reads a speech only under a cue: one the editor shows without a cue gets an
+        // added cue, which is dropped again after tokenizing.
+        out.push(`@${NO_CUE}`, innerForm(text, kind));
+        lastBlock = "speech";
+      } else {
+        out.push(blockForm(text, kind, below));
+        if (kind !== "note") lastBlock = "other";
+      }
     }
     apartHere = apartNext;
   }
   return out;
 }
 
-/** The first line of each piece from `from` to `to`: a line whose break lies inside a note joins the next. */
-function pieceStarts(joined: Uint8Array, from: number, to: number): Int32Array {
+/**
+ * The first line of each piece of the body: lines cut out as boneyards are left out, and a line whose
+ * break lies inside a note joins the next.
+ */
+function pieceStarts(length: number, kinds: readonly LineKind[], joined: Uint8Array | null, from: number): Int32Array {
+  const each = (visit: (line: number) => void) => {
+    for (let i = from; i < length; i++) {
+      if (kinds[i] === "boneyard") continue;
+      visit(i);
+      while (joined?.[i] && i + 1 < length) i++;
+    }
+  };
   let count = 0;
-  for (let i = from; i < to; i++, count++) while (joined[i] && i + 1 < to) i++;
+  each(() => count++);
   const starts = new Int32Array(count);
   count = 0;
-  for (let i = from; i < to; i++) {
-    starts[count++] = i;
-    while (joined[i] && i + 1 < to) i++;
-  }
+  each((line) => (starts[count++] = line));
   return starts;
+}
+
+/** Centred text ("> THE END <"), which the editor shows as action and the tokenizer sets in the middle. */
+function isCentred(text: string): boolean {
+  return text.includes("<") && rules.centered.test(text);
 }
 
 /**
  * A lyrics line as the tokenizer takes one: it reads "~ La la" (a blank after the tilde) as text and
- * prints the tilde, where the editor shows a sung line.
+ * prints the tilde, where the editor shows a sung line; a lone "~" is a sung line with nothing to sing.
  */
 function asLyrics(text: string): string {
+  if (text.trim() === "~") return `${text.trimEnd()}${HIDDEN}`;
   return text.replace(/^(\s*)~[^\S\n]+(?=\S)/, "$1~");
 }
 
@@ -339,6 +349,42 @@ function asLyrics(text: string): string {
  */
 function asForcedAction(text: string): string {
   return text.replace(/^(\s*)![^\S\n]+(?=\S)/, "$1!");
+}
+
+/** A parenthetical the tokenizer reads as one: "()" holds nothing it would take. */
+function asParenthetical(text: string): string {
+  return rules.parenthetical.test(text.trim()) ? text : text.replace("(", `(${HIDDEN}`);
+}
+
+/** A line of speech the tokenizer would take for a parenthetical ("(a (b))") stays a line of speech. */
+function asSpeech(text: string): string {
+  return rules.parenthetical.test(text.trim()) ? text.replace(/^(\s*)/, `$1${HIDDEN}`) : text;
+}
+
+/** A note as one note token: "[[", the note with no bracket pair of its own, "]]". */
+function asNoteToken(text: string): string {
+  const left = text.trim();
+  if (rules.note.test(left) && noteSpans(left).length === 1) return left;
+  return `[[${HIDDEN}${left.replace(BRACKET_PAIR, `$1${HIDDEN}`)}${HIDDEN}]]`;
+}
+
+/** A line inside a block, written as the editor reads it. */
+function innerForm(text: string, kind: LineKind): string {
+  switch (kind) {
+    case "lyrics":
+      return asLyrics(text);
+    case "action":
+      return asForcedAction(text);
+    case "parenthetical":
+      return asParenthetical(text);
+    case "dialogue":
+      return asSpeech(text);
+    case "note":
+      // A note among action lines: inside the action, where nothing of it prints.
+      return asNoteToken(text);
+    default:
+      return text;
+  }
 }
 
 const inSpeech = (kind: LineKind) => kind === "character" || kind === "parenthetical" || kind === "dialogue";
@@ -364,31 +410,58 @@ function startsElement(kind: LineKind, previous: LineKind, next: string | undefi
 }
 
 /**
- * The first line of a block (`below`: the block's second line, null for a block of one line), forced to
- * what the editor shows where the tokenizer would read it otherwise: a line on its own that the editor
- * shows as action but the tokenizer would take for a heading or a transition (".HOUSE" under a heading,
- * set apart by a blank line) is forced to action with "!"; a cue the editor shows that the tokenizer would
- * not take for one (".HOUSE" over a speech) is forced with "@". The tokenizer takes both marks off again.
- * A joint cue such as "JOHN & MARY" stays the tokenizer's cue: the cast credits both names with it.
+ * A cue as the tokenizer takes one (`below`: the speech's first line, null when the cue has none): forced
+ * with "@" where the tokenizer would not read it as a cue, its parentheses standing in marks where the
+ * tokenizer would not take them ("MARY (O.S"), its dual marker kept only where it pairs (`pairs`).
  */
-function asTheEditorReadsIt(text: string, kind: LineKind, below: string | null): string {
+function cueForm(text: string, below: string | null, pairs: boolean): string {
+  const left = text.trimStart();
+  const indent = text.slice(0, text.length - left.length);
+  const forced = left.startsWith("@");
+  const written = forced ? left.slice(1) : left;
+  const { text: bare, dual } = splitDualMarker(written);
+  const dropsMarker = dual && !pairs;
+  const name = dropsMarker ? bare : written.trimEnd();
+  // The tokenizer's order: a heading, then centred text, then a transition, then a cue over a speech.
+  const readsAsCue =
+    below !== null && !rules.scene_heading.test(text) && !rules.centered.test(text) && !rules.transition.test(text) && rules.dialogue.test(`${text}\n${below}`);
+  if (!forced && !dropsMarker && readsAsCue) return text;
+  const cue = CUE_FORM.test(`@${name}`) ? name : name.replace(/\(/g, OPEN_PAREN).replace(/\)/g, CLOSE_PAREN);
+  return `${indent}@${cue}`;
+}
+
+function readsAsTransition(text: string): boolean {
+  return !rules.centered.test(text) && rules.transition.test(text);
+}
+
+/** A synopsis or page break as the tokenizer takes one: at the margin, "===" alone, "=" before a synopsis. */
+function asSynopsis(text: string): string {
+  const left = text.trim();
+  if (/^={3,}$/.test(left)) return left;
+  return `= ${left.replace(/^=+\s*/, "")}`;
+}
+
+/**
+ * The first line of a block that is not a speech (`below`: the block's second line, null for a block of
+ * one line), forced to what the editor shows where the tokenizer would read it otherwise: a line on its
+ * own that the editor shows as action but the tokenizer would take for a heading or a transition (".HOUSE"
+ * under a heading, set apart by a blank line) is forced to action with "!". The tokenizer takes the
+ * marks off again.
+ */
+function blockForm(text: string, kind: LineKind, below: string | null): string {
   const left = text.trimStart();
   const indent = text.slice(0, text.length - left.length);
   const blockText = below === null ? text : `${text}\n${below}`;
   // The tokenizer's order: a heading, then centred text, then a transition, then a cue over a speech.
   const heading = rules.scene_heading.test(text);
-  const transition = !heading && !rules.centered.test(text) && rules.transition.test(text);
-  const editorCue = kind === "character" && (below !== null || FORCED_CHARACTER_PATTERN.test(left));
-  if (editorCue) {
-    if (below === null || left.startsWith("@") || (!heading && !transition && rules.dialogue.test(blockText))) return text;
-    return `${indent}@${left}`;
-  }
+  const transition = !heading && readsAsTransition(text);
   switch (kind) {
     case "lyrics":
       return asLyrics(text);
     case "synopsis":
-      // An indented synopsis or page break ("   ===") is one as written at the margin.
-      return left;
+      return asSynopsis(text);
+    case "note":
+      return asNoteToken(text);
     case "scene-heading":
       // The editor's headings include shapes the tokenizer misses ("EXT/INT.", "E/I.", "INT-HOUSE"),
       // as public scripts write them: forced with "." (which never prints).
@@ -397,11 +470,10 @@ function asTheEditorReadsIt(text: string, kind: LineKind, below: string | null):
       // The editor's transitions include shapes the tokenizer misses ("FADE IN", "MONTAGE:", "cut to:"):
       // forced with ">". A "!" before a transition ("!CUT TO:") forces nothing in the editor and never prints.
       const bare = left.startsWith("!") ? left.slice(1).trimStart() : left;
-      const reads = rules.transition.test(bare) && !rules.centered.test(bare) && !rules.scene_heading.test(bare);
+      const reads = readsAsTransition(bare) && !rules.scene_heading.test(bare);
       return reads ? `${indent}${bare}` : `${indent}> ${bare}`;
     }
     case "action":
-    case "character":
       break;
     default:
       return text;

@@ -1,6 +1,6 @@
 // Finds the line of the script text on which each token's text begins.
 
-import { openBoneyardStart } from "./classifier";
+import { classifyDocument, type LineKind } from "./classifier";
 import { splitLines } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
@@ -27,8 +27,10 @@ export function matchKey(text: string): string {
   let key = text;
   if (key.includes("[[")) key = removeNotes(key);
   if (key.includes("*") || key.includes("_")) {
-    // An escaped marker keeps its character; every other run goes.
-    key = key.replace(EMPHASIS, "$1");
+    // An escaped marker keeps its character; every other run goes. A line of nothing but markers
+    // ("* * *") keeps them: it prints them, and is found by them.
+    const bare = key.replace(EMPHASIS, "$1");
+    if (bare.trim() !== "") key = bare;
   }
   key = key.trim();
   if (key === "") return key;
@@ -58,68 +60,38 @@ function removeNotes(text: string): string {
 }
 
 /**
- * The match key of each line with its boneyard text cut out, read as the tokenizer's input is prepared:
- * from a "/*" up to and including the next "*\/" (across lines); a "/*" that no "*\/" follows is text,
- * except that the boneyard the editor shows open at the end of the script hides every line from its first.
- * Keys are made when asked for: only the few lines a boneyard touches are kept cut, so a script of a
- * million lines is not copied into a second list of lines and a third of keys.
+ * The match key of each line as the tokenizer's input is written from the editor's reading: a line the
+ * editor shows as a boneyard (a cut line) or as a note prints nothing, so it has no key; every other line
+ * is keyed as written, boneyard marks inside it being text. Keys are made when asked for: a script of a million lines
+ * is not copied into a second list of keys.
  */
 class LineKeys {
-  /** Lines a boneyard changes, by index: what is left of them. */
-  private readonly cut = new Map<number, string>();
-  /** Lines from here on lie in the boneyard left open at the end (blank). */
-  private readonly openFrom: number;
-
-  constructor(private readonly lines: readonly string[]) {
-    const openFrom = openBoneyardStart(lines);
-    this.openFrom = openFrom >= 0 ? openFrom : lines.length;
-    let lastClose = -1;
-    for (let i = lines.length - 1; i >= 0 && lastClose < 0; i--) if (lines[i].includes("*/")) lastClose = i;
-    let inside = false;
-    for (let index = 0; index < this.openFrom; index++) {
-      const line = lines[index];
-      if (!inside && !line.includes("/*")) continue;
-      let kept = "";
-      let at = 0;
-      while (at <= line.length) {
-        if (inside) {
-          const end = line.indexOf("*/", at);
-          if (end < 0) break;
-          inside = false;
-          at = end + 2;
-        } else {
-          const start = line.indexOf("/*", at);
-          const closed =
-            start >= 0 && (index < lastClose || (index === lastClose && line.lastIndexOf("*/") >= start + 2));
-          if (!closed) {
-            kept += line.slice(at);
-            break;
-          }
-          kept += line.slice(at, start);
-          inside = true;
-          at = start + 2;
-        }
-      }
-      if (kept !== line) this.cut.set(index, kept);
-    }
-  }
+  constructor(
+    private readonly lines: readonly string[],
+    private readonly kinds: readonly LineKind[],
+  ) {}
 
   get length(): number {
     return this.lines.length;
   }
 
-  key(index: number): string {
-    if (index >= this.openFrom) return "";
-    return matchKey(this.cut.get(index) ?? this.lines[index]);
+  /**
+   * Lines the editor shows as cut, or inside a note opened on a line above, print nothing: no token text
+   * is found on them (a note's opening line still holds the start of a note-led paragraph's text).
+   */
+  private hidden(index: number): boolean {
+    const kind = this.kinds[index];
+    return kind === "boneyard" || (kind === "note" && !NOTE_OPENING.test(this.lines[index]));
   }
 
-  /**
-   * Whether the line is written exactly as `text` from `start` to `end`, and no boneyard cuts it: its key
-   * is then that text's, without making either.
-   */
+  key(index: number): string {
+    return this.hidden(index) ? "" : matchKey(this.lines[index]);
+  }
+
+  /** Whether the line is written exactly as `text` from `start` to `end`: its key is then that text's. */
   isWrittenAs(index: number, text: string, start: number, end: number): boolean {
     const line = this.lines[index];
-    return index < this.openFrom && line.length === end - start && text.startsWith(line, start) && !this.cut.has(index);
+    return !this.hidden(index) && line.length === end - start && text.startsWith(line, start);
   }
 }
 
@@ -161,16 +133,22 @@ class KeySearch {
 }
 
 const NEAR_LINES = 8;
+/** The start of a line that opens a note. */
+const NOTE_OPENING = /^\s*(?:\[\[|\/\/|note:)/;
 
 export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]): ScriptToken[] {
   const copies = tokens.map(copyToken);
-  locateTokens(splitLines(text), copies);
+  const lines = splitLines(text);
+  locateTokens(lines, copies, classifyDocument(lines));
   return copies;
 }
 
-/** Sets `source_line` on the tokens themselves, searching the given script lines forward. */
-export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): void {
-  const keys = new LineKeys(lines);
+/**
+ * Sets `source_line` on the tokens themselves, searching the given script lines forward (`kinds`: the
+ * editor's reading of the lines).
+ */
+export function locateTokens(lines: readonly string[], tokens: ScriptToken[], kinds: readonly LineKind[]): void {
+  const keys = new LineKeys(lines, kinds);
   const search = new KeySearch(keys);
   let position = 0;
   for (const token of tokens) {
@@ -179,11 +157,21 @@ export function locateTokens(lines: readonly string[], tokens: ScriptToken[]): v
     // The token's own lines are keyed one at a time as they are matched: a paragraph of a million
     // lines is not split into a second copy of the script's lines.
     let end = body.indexOf("\n");
-    const first = matchKey(end < 0 ? body : body.slice(0, end));
+    let first = matchKey(end < 0 ? body : body.slice(0, end));
+    // Lines of nothing but notes at the top of a token (a note on the first line of a speech) are
+    // found through the first line with text: the token begins that many lines above it.
+    let above = 0;
+    while (first === "" && end >= 0) {
+      const start = end + 1;
+      end = body.indexOf("\n", start);
+      first = matchKey(body.slice(start, end < 0 ? body.length : end));
+      above++;
+    }
     if (first === "") continue;
-    const line = search.find(first, position);
-    if (line < 0) continue;
-    let last = line;
+    const found = search.find(first, position + above);
+    if (found < 0) continue;
+    const line = found - above;
+    let last = found;
     while (end >= 0 && last + 1 < keys.length) {
       const start = end + 1;
       end = body.indexOf("\n", start);

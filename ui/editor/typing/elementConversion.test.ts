@@ -44,6 +44,9 @@ describe("element conversion", () => {
     [["Title: Night Shift", "Author: Ann", "", "FADE IN:"], 3, false],
     [["Hello: world", "Author: Ann"], 1, false],
     [["  draft date : today"], 0, true],
+    // The title page ends where the print's does: at a line that is neither a key nor a value.
+    [["Title: X", "JOHN", "Hello."], 1, false],
+    [["Title:", "The Long Night", "JOHN"], 2, true],
   ])("isTitlePageLine(%j, %i) is %s", (lines, index, expected) => {
     expect(isTitlePageLine(lines, index)).toBe(expected);
   });

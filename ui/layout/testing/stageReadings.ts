@@ -2,7 +2,7 @@
 // view and the PDF lay it out, the scene list, the page map and the Final Draft file), and where any of
 // them reads a line differently from the editor's element kinds.
 import { fountainToFinalDraft } from "../../formats/finalDraftWriter";
-import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../../screenplay";
+import { classifyDocument, noteSpans, parseScreenplay, splitLines, withoutNoteSpans, type LineKind } from "../../screenplay";
 import { ELEMENT_COLUMNS } from "../geometry";
 import { pageMapOfLayout } from "../pageMap";
 import { layoutOfTokens } from "../sharedLayout";
@@ -28,6 +28,8 @@ const TOKEN_PRINTS_AS: Record<string, Printed> = {
   dialogue: "dialogue",
   lyrics: "lyrics",
   transition: "transition",
+  // Centred text is action set in the middle of the line.
+  centered: "action",
 };
 
 /** The kinds that may stand in the column of a printed run (the columns of a dual pair overlap the others). */
@@ -84,11 +86,15 @@ export function stageReadings(text: string): StageReadings {
 
   // The print token that covers each line (a token of several lines covers the lines below its first).
   const tokenAt: Array<Printed | undefined> = new Array(lines.length);
+  const centred = new Uint8Array(lines.length);
   for (const token of parsed.tokens) {
     const as = TOKEN_PRINTS_AS[token.type];
     if (!as || token.source_line === undefined) continue;
     const count = (token.text ?? "").split("\n").length;
-    for (let k = 0; k < count && token.source_line + k < lines.length; k++) tokenAt[token.source_line + k] ??= as;
+    for (let k = 0; k < count && token.source_line + k < lines.length; k++) {
+      tokenAt[token.source_line + k] ??= as;
+      if (token.type === "centered") centred[token.source_line + k] = 1;
+    }
   }
 
   // The print joins what stands around a note over several lines, at the note's first line: the lines
@@ -133,12 +139,13 @@ export function stageReadings(text: string): StageReadings {
       return;
     }
     inSpeech = kind === "character" || kind === "parenthetical" || (inSpeech && (kind === "dialogue" || kind === "lyrics"));
-    if (lines[line].trim() === "") return;
+    // A line of nothing but notes, or a sung line with nothing to sing ("~" alone), prints nothing.
+    if (lines[line].trim() === "" || /^~?$/.test(withoutNoteSpans(lines[line]).trim())) return;
     // Sung lines outside a speech are written to the file as action.
     expectedTypes.push(as === "lyrics" && !inSpeech ? "Action" : FINAL_DRAFT_TYPE[as]);
     if (tokenAt[line] !== as) problems.push(`line ${line} (${kind}) is a ${tokenAt[line] ?? "missing"} token`);
     if (inLongNote[line]) return;
-    const columns = runs.map((run) => columnOf(run.x));
+    const columns = runs.map((run) => (centred[line] ? [as] : columnOf(run.x)));
     if (runs.length === 0 || columns.some((c) => !c.includes(as))) {
       problems.push(`line ${line} (${kind}) printed ${JSON.stringify(runs.map((r) => [r.text, r.x]))}`);
     }
