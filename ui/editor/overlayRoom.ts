@@ -89,6 +89,7 @@ export function overlayRoom(source: OverlaySource): Extension {
   const plugin = ViewPlugin.fromClass(
     class implements PluginValue {
       private covered = 0;
+      private overlaysShown = 0;
       private destroyed = false;
       private readonly stopWatching: () => void;
       private readonly onScroll = () => {
@@ -103,7 +104,10 @@ export function overlayRoom(source: OverlaySource): Extension {
       }
 
       update(update: ViewUpdate) {
-        if (update.geometryChanged) this.schedule();
+        // The column can move under a notice (a wider layout, a resized stage); with none showing and no
+        // room kept, the editor's own changes need no look.
+        const involved = this.overlaysShown > 0 || this.covered > 0 || update.state.field(roomField) > 0;
+        if (update.geometryChanged && involved) this.schedule();
       }
 
       destroy() {
@@ -119,7 +123,9 @@ export function overlayRoom(source: OverlaySource): Extension {
         if (rect.width === 0 && rect.height === 0) return null;
         const view = { left: rect.left, top: rect.top, right: rect.left + scroller.clientWidth, bottom: rect.top + scroller.clientHeight };
         const column = this.view.contentDOM.getBoundingClientRect();
-        return { view, from: coveredFrom(view, column, source.rects()) };
+        const overlays = source.rects();
+        this.overlaysShown = overlays.length;
+        return { view, from: coveredFrom(view, column, overlays) };
       }
 
       schedule() {
