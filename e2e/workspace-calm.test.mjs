@@ -1,15 +1,17 @@
 // A calm workspace in the real program (the test build under Xvfb, WebKitGTK): a notice coming and going
-// moves no menu, toolbar item or editor line; typing the first scene heading moves none of the editor's
-// text; the editor breaks action lines exactly where the read view (and so the PDF) breaks them, at
-// 1920x1080 and 1280x800; the status bar's misspelling buttons stay put while the counts change. Screenshots of a notice in a light and a dark theme go to
-// e2e/artifacts/workspace-calm/ (not committed).
+// moves no menu, toolbar item or editor line; the notices of Export › Fountain and › PDF at the end of a
+// 60-scene script leave the caret's line and the script's end clear; typing the first scene heading moves
+// none of the editor's text; a new, empty script's scene column names itself and closes from its toggle;
+// the editor breaks action lines exactly where the read view (and so the PDF) breaks them, at 1920x1080
+// and 1280x800; the status bar's misspelling buttons stay put while the counts change. Screenshots of a
+// notice in a light and a dark theme go to e2e/artifacts/workspace-calm/ (not committed).
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
+import { launchApp, runOnDisplay, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu, setMenuCheck, waitForMenus } from "./lib/writerMenus.mjs";
 import { EDITOR, headingShift, noticeShift, rects, setEditorText, shiftBetween } from "./workspace-shift.mjs";
@@ -124,6 +126,56 @@ async function checkRowEnd(app, where) {
   assert.equal(typed.selected, "MARA (30s, soaked) climbs the!");
 }
 
+
+// The issue's script: 60 scenes, the last line an action line of 118 characters, the caret at its end.
+const LAST_LINE = "She turns off the lamps, takes the keys from its hook by the door and steps out into the rain, leaving the house dark.";
+function sixtyScenes() {
+  const scenes = Array.from(
+    { length: 60 },
+    (_, i) => `INT. HARBOUR HOUSE ${i + 1} - NIGHT\n\nMara crosses to the window and looks out at the boats.\n\nMARA\nThey should have been back by now.\n`,
+  );
+  return `${scenes.join("\n")}\n${LAST_LINE}`;
+}
+
+// One line of the editor against the notices: its characters under a notice's rectangle, outside the
+// editor's view, and across (left to right) a notice's span; where its last row ends above the view's
+// bottom. The caret's line, or the script's last with `last`.
+const LINE_UNDER_NOTICES = `${EDITOR}
+  const notices = [...document.querySelectorAll(".qf-notice")].map((n) => n.getBoundingClientRect()).filter((r) => r.width > 0);
+  const doc = view.state.doc;
+  const line = arguments[0] ? doc.line(doc.lines) : doc.lineAt(view.state.selection.main.head);
+  const scroller = view.scrollDOM.getBoundingClientRect();
+  const viewBottom = scroller.top + view.scrollDOM.clientHeight;
+  const at = view.domAtPos(line.from).node;
+  const element = (at.nodeType === 1 ? at : at.parentElement).closest(".cm-line");
+  let chars = 0, covered = 0, hidden = 0, across = 0, bottom = -Infinity;
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.data.length; i++) {
+      if (node.data[i] === " ") continue;
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const r = [...range.getClientRects()].find((b) => b.width > 0) ?? range.getBoundingClientRect();
+      chars++;
+      bottom = Math.max(bottom, r.bottom);
+      if (notices.some((n) => r.left < n.right && r.right > n.left)) across++;
+      if (notices.some((n) => r.left < n.right && r.right > n.left && r.top < n.bottom && r.bottom > n.top)) covered++;
+      if (r.top < scroller.top || r.bottom > viewBottom) hidden++;
+    }
+  }
+  return { text: line.text, chars, covered, hidden, across, notices: notices.length, aboveViewBottom: viewBottom - bottom };`;
+
+const lineUnderNotices = (app, last = false) => app.driver.execute(LINE_UNDER_NOTICES, [last]);
+
+/** The caret to the script's end, scrolled there as Ctrl+End leaves it, with the editor scrolled up first. */
+const caretToEnd = async (app) => {
+  await app.driver.execute(`${EDITOR} view.scrollDOM.scrollTop = 0; view.scrollDOM.dispatchEvent(new Event("scroll")); return true;`);
+  await frames(app);
+  await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true }); view.focus(); return true;`);
+  await frames(app);
+};
+
 let work;
 before(() => {
   work = mkdtempSync(join(tmpdir(), "qf-calm-"));
@@ -182,9 +234,115 @@ for (const size of ["1920x1080", "1280x800"]) {
       }
     });
 
+    it("after Export › Fountain and › PDF at the end of a 60-scene script, the caret's line and the script's end come clear of the notice", async () => {
+      assert.equal(LAST_LINE.length, 118);
+      const text = sixtyScenes();
+      await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] } }); return true;`, [text]);
+      for (const [kind, name] of [["Fountain", "Sixty.fountain"], ["PDF", "Sixty.pdf"]]) {
+        await caretToEnd(app);
+        const before = await lineUnderNotices(app);
+        assert.equal(before.text, LAST_LINE);
+        assert.equal(before.hidden, 0, `${kind}: the caret's line shows before the export`);
+        assert.ok(before.aboveViewBottom < 60, `${kind}: and sits at the bottom of the editor (${before.aboveViewBottom} px above its end)`);
+
+        dialogs.answer({ answer: join(work, `${size} ${name}`), expect: "save" });
+        await chooseMenu(app, "File", "Export", kind);
+        await waitFor(() => app.driver.execute(`return [...document.querySelectorAll(".qf-notice")].some((n) => n.textContent.includes(arguments[0]))`, [name]), {
+          timeoutMs: 60_000,
+          what: `the notice of the ${kind} export`,
+        });
+        // The notice is down; the caret's line comes clear of it within a few frames.
+        const shown = await waitFor(async () => {
+          const now = await lineUnderNotices(app);
+          return now.covered === 0 && now.hidden === 0 ? now : null;
+        }, { timeoutMs: 10_000, what: `the caret's line clear of the ${kind} notice` }).catch(async (error) => {
+          throw new Error(`${error.message}; now ${JSON.stringify(await lineUnderNotices(app))}`);
+        });
+        assert.equal(shown.notices, 1);
+        assert.ok(shown.across > 0, `${kind}: the notice lies across the line's column (${shown.across} of ${shown.chars} characters)`);
+
+        // Scrolled as far down as the editor goes, the last line is above the notice too.
+        await app.driver.execute(`${EDITOR} view.scrollDOM.scrollTop = view.scrollDOM.scrollHeight; return true;`);
+        await frames(app);
+        const end = await lineUnderNotices(app, true);
+        assert.deepEqual([end.text, end.covered, end.hidden], [LAST_LINE, 0, 0], `${kind}: the script's end scrolls clear of the notice`);
+        await app.driver.execute(`document.querySelector('.qf-notice button[aria-label="Dismiss"]').click(); return true;`);
+        await waitFor(() => app.driver.execute(`return document.querySelector(".qf-notice") === null`), { what: "the notice dismissed" });
+      }
+    });
+
     it("action lines of 55 to 65 characters and more break in the editor where they break in print", async () => {
       await checkWrapRows(app, size);
       await checkRowEnd(app, size);
+    });
+  });
+}
+
+// A new, empty script in a window 1024 and 1920 px wide: the scene column beside the editor says what it
+// is, its toolbar toggle closes and opens it, and the first heading typed fills it in moving nothing.
+const SCENE_COLUMN = `const list = document.querySelector('.writer-pane__side nav[aria-label="Scenes"]');
+  const toggle = document.querySelector('.writer-toolbar button[aria-label="Toggle scene list"]');
+  const shown = (e) => { if (!e) return false; const r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility === "visible"; };
+  return {
+    width: innerWidth,
+    doc: document.querySelector(".cm-content").cmTile.root.view.state.doc.length,
+    open: shown(list),
+    title: shown(list?.querySelector("h2")) ? list.querySelector("h2").textContent : null,
+    line: shown(list?.querySelector(".writer-side-list__empty")) ? list.querySelector(".writer-side-list__empty").textContent : null,
+    toggle: shown(toggle) ? { label: toggle.textContent, pressed: toggle.getAttribute("aria-pressed") } : null,
+  };`;
+
+for (const [size, windowSize] of [["1024x768", null], ["1920x1080", [1920, 1080]]]) {
+  describe(`a new, empty script on a ${size} screen`, () => {
+    let x;
+    let app;
+
+    before(async () => {
+      x = await startDisplay({ size });
+      app = await launchApp({ display: x.display });
+      await waitForFirstScript(app);
+      await waitForMenus(app);
+      if (windowSize) {
+        const id = await waitFor(async () => (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)]).catch(() => "")).trim(), {
+          timeoutMs: 15_000,
+          what: "the program's window",
+        });
+        await runOnDisplay(x.display, "xdotool", ["windowsize", id.split("\n")[0], String(windowSize[0]), String(windowSize[1])]);
+        await waitFor(() => app.driver.execute(`return innerWidth === arguments[0]`, [windowSize[0]]), { timeoutMs: 15_000, what: "the window resized" });
+      }
+    });
+    after(async () => {
+      await app?.close();
+      await x?.stop();
+    });
+
+    it("shows a scene column that names itself and says scene headings come there, closes from its toggle, and keeps its place for the first heading", async () => {
+      const width = Number((windowSize ?? size.split("x"))[0]);
+      const column = await app.driver.execute(SCENE_COLUMN);
+      assert.equal(column.width, width);
+      assert.equal(column.doc, 0, "the script is new and empty");
+      assert.deepEqual(
+        [column.open, column.title, column.toggle],
+        [true, "Scenes", { label: "Scenes", pressed: "true" }],
+        "the column is open with its title, and its toggle shows in the toolbar",
+      );
+      assert.match(column.line, /Scene headings will be listed here/);
+
+      const toggle = await app.driver.findElement('.writer-toolbar button[aria-label="Toggle scene list"]');
+      await app.driver.click(toggle);
+      const closed = await waitFor(async () => {
+        const now = await app.driver.execute(SCENE_COLUMN);
+        return now.open ? null : now;
+      }, { what: "the scene column closed" });
+      assert.deepEqual(closed.toggle, { label: "Scenes", pressed: "false" });
+      await app.driver.click(toggle);
+      await waitFor(async () => (await app.driver.execute(SCENE_COLUMN)).open, { what: "the scene column open again" });
+
+      const moved = await headingShift(app, x.display);
+      assert.ok(moved.compared >= 10, `the menus, the toolbar and the editor's lines are measured (${moved.compared})`);
+      assert.deepEqual(moved.moved, [], "the first heading moves no line of the editor and no toolbar item");
+      const filled = await app.driver.execute(SCENE_COLUMN);
+      assert.deepEqual([filled.open, filled.title, filled.line], [true, "Scenes", null], "the heading replaces the line in the same column");
     });
   });
 }

@@ -93,8 +93,9 @@ export async function noticeShift(app, dialogs, path) {
 export async function headingShift(app, display, heading = "INT. HALL - NIGHT") {
   const rest = "\n\nShe waits by the door. The hall is dark.\n\nHe does not come.\n";
   await setEditorText(app, rest, 0);
-  // The parse of the script without a heading is in: the scene list has nothing to name.
-  await waitFor(() => app.driver.execute(`return document.querySelector('nav[aria-label="Scenes"]') === null`), {
+  // The parse of the script without a heading is in: the scene list (open or not) has nothing to name.
+  await waitFor(() => app.driver.execute(`const list = document.querySelector('nav[aria-label="Scenes"]');
+    return list === null || (list.querySelector("li") === null && list.querySelector(".writer-side-list__empty") !== null)`), {
     timeoutMs: 15_000,
     what: "a script without scenes",
   });

@@ -327,12 +327,9 @@ describe("a page that keeps working", () => {
     await withApp(x.display, async (app) => {
       await waitForMenus(app);
       await app.driver.execute(TYPE_AT_END, [SCRIPT]);
-      // The toggle shows once the parse has found the scenes; the list is open on a wide window.
-      await waitFor(() => app.driver.execute(`return document.querySelector('button[aria-label="Toggle scene list"]') !== null`), {
-        timeoutMs: 30000,
-        what: "the scene list's toggle",
-      });
-      if ((await app.driver.execute(SCENES)) === 0) await app.driver.execute(TOGGLE);
+      // The list is open on a wide window (its toggle shows from the start, before any heading).
+      const PRESSED = `return document.querySelector('button[aria-label="Toggle scene list"]').getAttribute("aria-pressed")`;
+      if ((await app.driver.execute(PRESSED)) !== "true") await app.driver.execute(TOGGLE);
       await waitFor(async () => (await app.driver.execute(SCENES)) === 3, { timeoutMs: 30000, what: "the scene list" });
       await app.driver.execute(TOGGLE); // closed, then opened again with the fault in place
       await app.driver.execute(BREAK);

@@ -20,6 +20,7 @@ import { usePreferenceStore } from "../preferences/environment";
 import type { EditorThemeId } from "../themes/themeIds";
 import { DocumentText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
+import type { OverlaySource } from "./overlayRoom";
 import type { NoteAnchor } from "./notes/matchNoteAnchor";
 import { anchoredNoteIds, noteAnchorPosition, reanchorNotes } from "./notes/noteAnchorsExtension";
 import type { ProofreadingStatus } from "./proofreading/proofreadingStatus";
@@ -62,6 +63,8 @@ export interface ScreenplayEditorProps {
   noteAnchors?: readonly NoteAnchor[];
   onNoteSelect?: (noteId: string) => void;
   onNoteResolutionChange?: (noteIds: string[]) => void;
+  /** What floats over the editor; read once, when the editor is made. */
+  overlays?: OverlaySource;
 }
 
 export interface ScreenplayEditorHandle {
@@ -130,8 +133,9 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       onUpdate: (update) => handleUpdate(update),
       onNoteSelect: (id) => propsRef.current.onNoteSelect?.(id),
       proofreading: proofreader.extension,
+      overlays: p.overlays,
     };
-    // The placeholder and the label are read once; the switches follow the current properties.
+    // The placeholder, the label and the overlays are read once; the switches follow the current properties.
     return {
       ...settingsRef.current,
       screenplayTypingEnabled: p.screenplayTypingEnabled ?? true,

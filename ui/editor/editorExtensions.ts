@@ -5,6 +5,7 @@ import { type Compartment, EditorState, type Extension } from "@codemirror/state
 import { EditorView, keymap, placeholder, type ViewUpdate } from "@codemirror/view";
 import { screenplayElementStyling } from "./elementStyling";
 import { noteAnchorsExtension } from "./notes/noteAnchorsExtension";
+import { overlayRoom, type OverlaySource } from "./overlayRoom";
 import { readOnlyExtension } from "./readOnly";
 import { lazySearch } from "./lazySearch";
 import { screenplayLayoutExtension } from "./screenplayLayout";
@@ -29,6 +30,8 @@ export interface EditorSettings {
   onNoteSelect?: (noteId: string) => void;
   /** The proofreader's compartment (empty while proofreading is off). */
   proofreading?: Extension;
+  /** What floats over the editor (the notices), kept clear of the caret and the script's end. */
+  overlays?: OverlaySource;
 }
 
 export function editorExtensions(compartments: EditorCompartments, settings: EditorSettings): Extension {
@@ -59,6 +62,7 @@ export function editorExtensions(compartments: EditorCompartments, settings: Edi
     screenplayElementStyling(),
     noteAnchorsExtension((id) => settings.onNoteSelect?.(id)),
     settings.proofreading ?? [],
+    settings.overlays ? overlayRoom(settings.overlays) : [],
     EditorView.contentAttributes.of({ "aria-label": settings.ariaLabel, spellcheck: "false" }),
     EditorView.updateListener.of(settings.onUpdate),
   ];

@@ -26,6 +26,7 @@ export {
   type LineClassification,
 } from "./elementStyling";
 export { screenplayLayoutExtension } from "./screenplayLayout";
+export { overlayRoom, type OverlaySource, type Box } from "./overlayRoom";
 export { readOnlyExtension, outsideReplacement } from "./readOnly";
 export { screenplayTypingExtension, SCREENPLAY_TYPING_PREFERENCE } from "./typing/screenplayTyping";
 export {

@@ -1,5 +1,5 @@
 import { EditorView } from "@codemirror/view";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
@@ -9,6 +9,7 @@ import { READ_TOO_LONG_MESSAGE, SPELLING_TOO_LONG_MESSAGE } from "../layout/larg
 import { WriterEnvironmentProvider } from "../preferences/environment";
 import type { CharacterProfile } from "../screenplay/profiles";
 import type { WorkspaceMode } from "./menuTypes";
+import { NO_SCENES_TEXT, SCENE_LIST_TITLE } from "./panels";
 import { WriterWorkspace } from "./WriterWorkspace";
 
 afterEach(cleanup);
@@ -140,7 +141,7 @@ describe("WriterWorkspace", () => {
     expect(menuRows()).toEqual(before);
   });
 
-  it("the side lists: one at a time, Scenes only while the script has scenes", () => {
+  it("the side lists: one at a time", () => {
     mount();
     const toggle = (name: string) => screen.getByRole("button", { name });
     fireEvent.click(toggle("Toggle scene list"));
@@ -150,10 +151,48 @@ describe("WriterWorkspace", () => {
     expect(document.querySelectorAll(".writer-pane__side")).toHaveLength(1);
     fireEvent.click(toggle("Toggle character list"));
     expect(document.querySelector(".writer-pane__side")).toBeNull();
-    cleanup();
+  });
+
+  it("before the first heading the scene list names itself, says what comes there and closes; the heading fills the same column", async () => {
     mount({ initialText: "Just some action.\n" });
-    expect(screen.queryByRole("button", { name: "Toggle scene list" })).toBeNull();
-    expect(screen.getByRole("button", { name: "Toggle location list" })).toBeTruthy();
+    const toggle = () => screen.getByRole("button", { name: "Toggle scene list" });
+    const column = () => document.querySelector(".writer-pane__side");
+    const list = () => screen.getByRole("navigation", { name: "Scenes" });
+    // A window of 1024 px and wider opens it.
+    expect(toggle().getAttribute("aria-pressed")).toBe("true");
+    expect(list().querySelector("h2")?.textContent).toBe(SCENE_LIST_TITLE);
+    expect(list().textContent).toContain(NO_SCENES_TEXT);
+    expect(document.querySelector(".writer-pane__main--side-open")).not.toBeNull();
+
+    fireEvent.click(toggle());
+    expect([column(), document.querySelector(".writer-pane__main--side-open")]).toEqual([null, null]);
+    fireEvent.click(toggle());
+    const opened = column();
+    expect(opened).not.toBeNull();
+
+    const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+    act(() => view.dispatch({ changes: { from: 0, insert: "INT. HALL - NIGHT\n\n" }, userEvent: "input.type" }));
+    expect(await within(list()).findByText("INT. HALL - NIGHT")).toBeTruthy();
+    expect(column()).toBe(opened);
+    expect(list().textContent).not.toContain(NO_SCENES_TEXT);
+    expect(list().querySelector("h2")?.textContent).toBe(SCENE_LIST_TITLE);
+  });
+
+  it("a narrow window starts with the scene list closed and its toggle in the toolbar", () => {
+    const real = window.matchMedia.bind(window);
+    vi.spyOn(window, "matchMedia").mockImplementation((query) =>
+      query.includes("min-width: 1024px") ? ({ ...real(query), matches: false } as MediaQueryList) : real(query),
+    );
+    try {
+      mount({ initialText: "" });
+      const toggle = screen.getByRole("button", { name: "Toggle scene list" });
+      expect([toggle.getAttribute("aria-pressed"), toggle.textContent]).toEqual(["false", "Scenes"]);
+      expect(document.querySelector(".writer-pane__side")).toBeNull();
+      fireEvent.click(toggle);
+      expect(screen.getByRole("navigation", { name: "Scenes" }).textContent).toContain(NO_SCENES_TEXT);
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 
   it("the character list shows the name the writer gave on the cast sheet", () => {

@@ -44,6 +44,7 @@ import { SideListToggles, type SideList } from "./SideListToggles";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";
 import { WriterMenuBar } from "./WriterMenuBar";
 import { NoticeBanner } from "./NoticeBanner";
+import { noticeOverlays } from "./noticeRegion";
 import { lazyPart } from "../startup/lazyPart";
 import "./workspace.css";
 
@@ -145,6 +146,8 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
     [],
   );
   const [helpTopic, setHelpTopic] = useState<HelpTopic | null>(null);
+  // The notices float over the editor; it keeps its caret and its end clear of them.
+  const [notices] = useState(() => (typeof document === "undefined" ? undefined : noticeOverlays(document)));
   const [sideList, setSideList] = useState<SideList | null>(() => (opensSceneList() ? "scenes" : null));
   const [highlightedCharacter, setHighlightedCharacter] = useState<string | null>(null);
   const [highlightedLocation, setHighlightedLocation] = useState<string | null>(null);
@@ -265,15 +268,13 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   );
 
   const closeHelp = useCallback(() => setHelpTopic(null), []);
-  // The scene list shows only while the script has scenes, the character list while a breakdown exists.
-  const side = sideList === "scenes" && scenes.length === 0 ? null : sideList === "cast" && !hasBreakdown ? null : sideList;
-  // An open scene list keeps its place while the script has no scene yet, so that the first heading
-  // typed fills it in without moving the editor's text.
-  const sidePlaceKept = side !== null || sideList === "scenes";
-  const hasScenes = scenes.length > 0;
+  // The character list shows only while a breakdown exists. The scene list shows also before the first
+  // heading (saying what will be listed there), so that the first heading typed fills it in without
+  // moving the editor's text.
+  const side = sideList === "cast" && !hasBreakdown ? null : sideList;
   const toggles = useMemo(
-    () => <SideListToggles open={sideList} onOpen={setSideList} hasScenes={hasScenes} hasBreakdown={hasBreakdown} />,
-    [sideList, hasScenes, hasBreakdown],
+    () => <SideListToggles open={sideList} onOpen={setSideList} hasBreakdown={hasBreakdown} />,
+    [sideList, hasBreakdown],
   );
   const layer = (which: WorkspaceMode) => `writer-pane__layer${mode === which ? " writer-pane__layer--active" : ""}`;
 
@@ -285,8 +286,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
       <PartGuard part="The toolbar">
         <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
       </PartGuard>
-      <div className={`writer-pane__main${sidePlaceKept ? " writer-pane__main--side-open" : ""}`}>
-        {sideList === "scenes" && !side && <div className="writer-pane__side writer-pane__side--empty" aria-hidden="true" />}
+      <div className={`writer-pane__main${side !== null ? " writer-pane__main--side-open" : ""}`}>
         {side === "scenes" && (
           <div className="writer-pane__side">
             <PartGuard part="The scene list">
@@ -325,6 +325,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
                 screenplayLayoutEnabled={screenplayLayout}
                 fitWidth={fitWidth}
                 onProofreadingStatusChange={spellCheck.onStatusChange}
+                overlays={notices}
               />
             </PartGuard>
           </div>

@@ -2,8 +2,9 @@
  * The "scenes" side list: one row per scene, the current one marked, each with a copy button.
  * Needs from the workspace: the parse's `scenes` and `activeSceneNo`, `useSceneNavigation().pickScene` as
  * `onScenePick`, and `readText` giving the editor's current text (read only when a copy button is
- * clicked, so typing does not re-render the list). The workspace shows it only while the scene list is
- * open and the script has scenes. A long list draws only the rows in view.
+ * clicked, so typing does not re-render the list). The workspace shows it while the scene list is open;
+ * before the script's first heading it says what will be listed there. A long list draws only the rows
+ * in view.
  */
 import { memo } from "react";
 import type { SceneEntry } from "../../screenplay";
@@ -19,11 +20,17 @@ export interface SceneListProps {
   readText: () => string;
 }
 
+export const SCENE_LIST_TITLE = "Scenes";
+export const NO_SCENES_TEXT =
+  "No scenes yet. Scene headings will be listed here as you write them: start a scene with a heading like INT. KITCHEN - NIGHT.";
+
 export const SceneList = memo(function SceneList({ scenes, activeSceneNo, onScenePick, readText }: SceneListProps) {
   const { copyState, copyScene } = useCopyScene(readText);
   const { rows: drawn, scrollRef, onScroll, listStyle } = useDrawnRows(scenes.length, ".writer-scene-list__row");
   return (
     <nav className="writer-side-list writer-scene-list" aria-label="Scenes" ref={scrollRef} onScroll={onScroll}>
+      <h2 className="writer-side-list__title">{SCENE_LIST_TITLE}</h2>
+      {scenes.length === 0 && <p className="writer-side-list__empty">{NO_SCENES_TEXT}</p>}
       <ol style={listStyle}>
         {scenes.slice(drawn.first, drawn.end).map((scene, offset) => {
           const index = drawn.first + offset;

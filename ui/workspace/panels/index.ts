@@ -1,5 +1,5 @@
 // The workspace's side lists, their jumps, the notes panel, the read-mode part selection and the status bar.
-export { SceneList, type SceneListProps } from "./SceneList";
+export { SceneList, type SceneListProps, NO_SCENES_TEXT, SCENE_LIST_TITLE } from "./SceneList";
 export { CharacterList, type CharacterListProps } from "./CharacterList";
 export { LocationList, type LocationListProps } from "./LocationList";
 export { NotesPanel, type NotesPanelProps, NOTES_PANEL_ID } from "./NotesPanel";

@@ -1,0 +1,127 @@
+import { EditorState } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import { afterEach, describe, expect, it } from "vitest";
+import { coveredFrom, coveredHeight, endRoom, OVERLAY_GAP_PX, overlayRoom, type Box, type OverlaySource } from "./overlayRoom";
+
+const box = (left: number, top: number, right: number, bottom: number): Box => ({ left, top, right, bottom });
+// An editor's view from y 100 to 700, its text column from x 300 to 900.
+const VIEW = box(0, 100, 1200, 700);
+const COLUMN = box(300, 100, 900, 700);
+
+describe("where notices cover the text", () => {
+  it.each([
+    ["nothing shows", [], null],
+    ["a notice over the column's lower right", [box(700, 600, 1180, 680)], 600],
+    ["a notice beside the column", [box(920, 500, 1180, 680)], null],
+    ["a notice below the editor (over the status bar)", [box(300, 710, 900, 740)], null],
+    ["two notices: the higher top counts", [box(700, 640, 1180, 690), box(700, 560, 1180, 630)], 560],
+    ["a stack taller than the view covers it from its top", [box(700, 40, 1180, 690)], 100],
+  ] as const)("%s", (_, overlays, from) => {
+    expect(coveredFrom(VIEW, COLUMN, overlays)).toBe(from);
+    expect(coveredHeight(VIEW, from)).toBe(from === null ? 0 : 700 - from + OVERLAY_GAP_PX);
+  });
+});
+
+describe("the room kept after the script's end", () => {
+  // A script 2000 px tall in a view of 600, with the room it has now.
+  const place = (scrollTop: number, room: number) => ({ scrollTop, scrollHeight: 2000 + room, clientHeight: 600 });
+  it.each([
+    ["a notice comes: its height", 88, 0, place(1400, 0), 88],
+    ["a notice goes while the writer is up in the script: none", 0, 88, place(900, 88), 0],
+    ["a notice goes while the writer looks into the room: all of what is in view stays", 0, 88, place(1488, 88), 88],
+    ["scrolled up part of the way: what is still in view", 0, 88, place(1430, 88), 30],
+    ["a taller notice over a shorter one: the taller's", 140, 88, place(1488, 88), 140],
+  ] as const)("%s", (_, covered, room, where, kept) => {
+    expect(endRoom(covered, room, where)).toBe(kept);
+  });
+});
+
+/** An editor laid out by hand: happy-dom lays nothing out, so the sizes the plugin reads are set here. */
+function laidOutEditor(source: OverlaySource) {
+  const parent = document.createElement("div");
+  document.body.appendChild(parent);
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({ doc: Array.from({ length: 80 }, (_, i) => `Line ${i + 1}.`).join("\n"), extensions: overlayRoom(source) }),
+  });
+  const scroller = view.scrollDOM;
+  let scrollTop = 0;
+  const contentHeight = () => 2000 + (parseFloat(/calc\([^+]*\+ (\d+)px\)/.exec(view.contentDOM.getAttribute("style") ?? "")?.[1] ?? "0") || 0);
+  Object.defineProperties(scroller, {
+    clientHeight: { get: () => 600, configurable: true },
+    clientWidth: { get: () => 1200, configurable: true },
+    scrollHeight: { get: () => contentHeight(), configurable: true },
+    scrollTop: { get: () => scrollTop, set: (v: number) => (scrollTop = Math.max(0, Math.min(v, contentHeight() - 600))), configurable: true },
+  });
+  scroller.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 100, width: 1200, height: 600 });
+  view.contentDOM.getBoundingClientRect = () => DOMRect.fromRect({ x: 300, y: 100 - scrollTop, width: 600, height: contentHeight() });
+  const room = () => contentHeight() - 2000;
+  const scrollTo = (top: number) => {
+    scroller.scrollTop = top;
+    scroller.dispatchEvent(new Event("scroll"));
+  };
+  return { view, room, scrollTo, scrollTop: () => scrollTop, remove: () => (view.destroy(), parent.remove()) };
+}
+
+/** A notice stack the test shows and hides. */
+function fakeNotices() {
+  let shown: Box[] = [];
+  const listeners = new Set<() => void>();
+  const source: OverlaySource = {
+    rects: () => shown,
+    watch(onChange) {
+      listeners.add(onChange);
+      return () => listeners.delete(onChange);
+    },
+  };
+  const show = (rects: Box[]) => {
+    shown = rects;
+    for (const listener of listeners) listener();
+  };
+  return { source, show, watching: () => listeners.size };
+}
+
+const settled = async () => {
+  for (let i = 0; i < 4; i++) await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
+};
+
+let cleanups: (() => void)[] = [];
+afterEach(() => {
+  for (const cleanup of cleanups) cleanup();
+  cleanups = [];
+});
+
+describe("the editor under a notice", () => {
+  it("gets room at its end while a notice lies over its column, keeps it while the writer looks into it, and lets go after", async () => {
+    const notices = fakeNotices();
+    const editor = laidOutEditor(notices.source);
+    cleanups.push(editor.remove);
+    await settled();
+    expect(editor.room()).toBe(0);
+
+    notices.show([box(700, 620, 1180, 690)]);
+    await settled();
+    const covered = 700 - 620 + OVERLAY_GAP_PX;
+    expect(editor.room()).toBe(covered);
+
+    // Down at the very end, the last line above the notice; the notice goes: nothing moves.
+    editor.scrollTo(10_000);
+    expect(editor.scrollTop()).toBe(1400 + covered);
+    notices.show([]);
+    await settled();
+    expect([editor.room(), editor.scrollTop()]).toEqual([covered, 1400 + covered]);
+    // Scrolled up out of it, the room goes.
+    editor.scrollTo(1000);
+    await settled();
+    expect(editor.room()).toBe(0);
+
+    // A notice beside the column takes no room.
+    notices.show([box(920, 620, 1180, 690)]);
+    await settled();
+    expect(editor.room()).toBe(0);
+
+    editor.remove();
+    cleanups = [];
+    expect(notices.watching()).toBe(0);
+  });
+});
