@@ -7,7 +7,7 @@ import {
   type ScriptStructure,
   type ScriptToken,
 } from "../screenplay";
-import { parseEmphasis, type EmphasisRun } from "./emphasis";
+import { emphasisLines, parseEmphasis, type EmphasisRun } from "./emphasis";
 import { escapeXml } from "./xmlText";
 
 export const FDX_SIMPLIFIED_WARNING =
@@ -128,16 +128,27 @@ class ParagraphWriter {
   }
 }
 
+/** One line of a title-page value as text runs; a pair of markers may span the value's lines, as on the page. */
+function runsXml(runs: readonly EmphasisRun[]): string {
+  if (runs.length === 0) return "<Text></Text>";
+  return runs
+    .map((run) => {
+      const style = runStyle(run, false);
+      return `<Text${style ? ` Style="${style}"` : ""}>${escapeXml(run.text)}</Text>`;
+    })
+    .join("");
+}
+
 function titlePageLines(structure: ScriptStructure): string[] {
   const page = structure.titlePage;
   if (!page) return [];
   const centred = [page.title, page.credit, ...page.authors, page.source];
-  const left = [page.revision, page.draftDate, page.contact, page.copyright];
+  const left = [page.revision, page.draftDate, page.notes, page.contact, page.copyright];
   const lines: string[] = [];
   const add = (value: string | null, center: boolean) => {
     if (!value) return;
-    for (const line of value.split("\n")) {
-      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${textRuns(line)}</Paragraph>`);
+    for (const line of emphasisLines(withoutNoteSpans(value))) {
+      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${runsXml(line)}</Paragraph>`);
     }
   };
   centred.forEach((value) => add(value, true));

@@ -8,7 +8,10 @@ const TITLE_PAGE_LINES = 55;
 const TITLE_LINE = 16;
 const LAST_LINE = TITLE_PAGE_LINES - 1;
 
-/** The title page: title, credit, authors and source centred; contact at the foot left, dates at the foot right. */
+/**
+ * The title page: title, credit, authors and source centred; contact at the foot left; draft date,
+ * revision, notes and copyright at the foot right, beside it. Unknown keys are not printed.
+ */
 export function layoutTitlePage(fields: TitlePageFields): LayoutPage {
   const items: LayoutItem[] = [];
   const put = (text: string, index: number, x: number) => {
@@ -40,7 +43,7 @@ export function layoutTitlePage(fields: TitlePageFields): LayoutPage {
 
   const contact = wrapped(fields.contact, 35);
   contact.forEach((text, i) => put(text, LAST_LINE - contact.length + 1 + i, ELEMENT_COLUMNS.action.x));
-  const dates = [fields.draftDate, fields.revision, fields.copyright].flatMap((v) => wrapped(v, 35));
+  const dates = [fields.draftDate, fields.revision, fields.notes, fields.copyright].flatMap((v) => wrapped(v, 35));
   dates.forEach((text, i) => put(text, LAST_LINE - dates.length + 1 + i, rightAlignedX(text)));
 
   return { kind: "title", number: null, items };
