@@ -213,6 +213,55 @@ describe("import and export in the program", () => {
     }, { env: dialogs.env });
   });
 
+  it("prints and exports the writer's characters and every title-page value alike", async () => {
+    const script = [
+      "Title: Lamp Room", "Draftdate: 1 May", "Revisions: Blue pages", "Notes: Second pass", "",
+      "INT. LAMP ROOM - NIGHT", "", "Email john_doe_smith@mail.com today.", "", "2 * 3 * 4 = 24", "", "* * *", "",
+      "MARA", "It is *very* dark.", "",
+    ].join("\n");
+    const file = join(work, "Lamp Room.fountain");
+    writeFileSync(file, script);
+    const titleValues = ["Lamp Room", "1 May", "Blue pages", "Second pass"];
+    const bodyLines = ["INT. LAMP ROOM - NIGHT", "Email john_doe_smith@mail.com today.", "2 * 3 * 4 = 24", "* * *", "MARA", "It is very dark."];
+    const dialogs = scriptedDialogs("characters");
+    await withApp(x.display, async (app) => {
+      await waitForPage(app);
+      await chooseFile(app, file);
+      await waitFor(async () => (await app.driver.execute(EDITOR_TEXT)) === script, { timeoutMs: 60_000, what: "the imported script" });
+
+      await app.driver.execute(`[...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === "Read").click(); return true;`);
+      const sheets = await waitFor(async () => {
+        const texts = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__sheet")].map((sheet) =>
+          [...sheet.querySelectorAll(".writer-read__run")].map((run) => run.textContent));`);
+        return texts.length === 2 && texts[1].length > 0 ? texts : null;
+      }, { timeoutMs: 30_000, what: "the read view's sheets" });
+      for (const value of titleValues) assert.ok(sheets[0].includes(value), `"${value}" on the read view's title page`);
+      assert.deepEqual(sheets[1], bodyLines);
+
+      const pdf = join(work, "lamp.pdf");
+      const fdx = join(work, "lamp.fdx");
+      dialogs.answer({ answer: pdf, expect: "save" }, { answer: fdx, expect: "save" });
+      await click(app, "Export PDF");
+      await waitForNotice(app, (s) => s.notice === "Exported lamp.pdf.", "the PDF export");
+      await click(app, "Export Final Draft");
+      await waitForNotice(app, (s) => s.notice === "Exported lamp.fdx.", "the Final Draft export");
+
+      const page = (n) => execFileSync("pdftotext", ["-layout", "-f", `${n}`, "-l", `${n}`, pdf, "-"], { encoding: "utf8" });
+      for (const value of titleValues) assert.ok(page(1).includes(value), `"${value}" on the PDF's title page`);
+      assert.deepEqual(page(2).split("\n").map((line) => line.trim()).filter(Boolean), bodyLines);
+
+      execFileSync("xmllint", ["--noout", fdx]);
+      const xml = readFileSync(fdx, "utf8");
+      const texts = (part) => [...part.matchAll(/<Paragraph[^>]*>(.*?)<\/Paragraph>/g)].map((m) => m[1]);
+      const [content, titlePage = ""] = xml.split("<TitlePage>");
+      assert.deepEqual(texts(content), [
+        "<Text>INT. LAMP ROOM - NIGHT</Text>", "<Text>Email john_doe_smith@mail.com today.</Text>", "<Text>2 * 3 * 4 = 24</Text>",
+        "<Text>* * *</Text>", "<Text>MARA</Text>", `<Text>It is </Text><Text Style="Italic">very</Text><Text> dark.</Text>`,
+      ]);
+      for (const value of titleValues) assert.ok(texts(titlePage).includes(`<Text>${value}</Text>`), `"${value}" in the Final Draft title page`);
+    }, { env: dialogs.env });
+  });
+
   it("reads a 120-page script back from its own PDF in a worker, the page staying responsive", async () => {
     const scriptPath = join(work, "The Long Night.fountain");
     writeFileSync(scriptPath, execFileSync("npx", ["vite-node", "e2e/lib/generated-script.ts", "120"], { cwd: root }));

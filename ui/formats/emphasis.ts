@@ -7,105 +7,122 @@ export interface EmphasisRun {
   underline: boolean;
 }
 
-type Marker = "italic" | "bold" | "boldItalic" | "underline";
+const BLANK = /\s/;
+const WORD_CHAR = /[\p{L}\p{N}]/u;
+const MARKER_CHAR = /[*_]/;
 
-interface MarkerAt {
-  marker: Marker | null;
-  /** Characters the marker takes, or the whole run of the character when it is no marker. */
-  length: number;
+/** The styles a paired run of markers sets: one "*" italic, two bold, three or more both; "_" underline. */
+function stylesOf(char: string, length: number): { bold: number; italic: number; underline: number } {
+  if (char === "_") return { bold: 0, italic: 0, underline: 1 };
+  return { bold: length >= 2 ? 1 : 0, italic: length === 1 || length >= 3 ? 1 : 0, underline: 0 };
 }
-
-const MARKER_BITS: Record<Marker, number> = { italic: 1, bold: 2, boldItalic: 4, underline: 8 };
 
 /**
- * The reading of a text's markers, made once: the length of the run of equal characters at each
- * position, and which markers the look-ahead from each position would meet. Both are filled from the
- * end, so a text full of markers without partners is still read in linear time.
+ * Splits text into runs of one style each, with the characters that print. A run of "*" or "_" is a
+ * marker only when it pairs: an opener (followed by a non-blank) with a later closer of the same
+ * character and length (preceded by a non-blank); each opener takes the first closer after it that no
+ * earlier opener took. An underscore inside a word (john_doe_smith) neither opens nor closes, so a
+ * mail address or a name prints as typed; stars may pair inside a word (a*b*c). A marker without a
+ * partner, and a star between blanks (2 * 3), print as typed; a backslash before "*" or "_" prints that
+ * character. Line breaks are blanks, so pairs may span the lines of one element. Linear in the text.
  */
-class MarkerTable {
-  private readonly runs: Uint32Array;
-  private readonly later: Uint8Array;
+export function parseEmphasis(text: string): EmphasisRun[] {
+  if (!/[*_\\]/.test(text)) return text === "" ? [] : [{ text, bold: false, italic: false, underline: false }];
+  // Runs of markers as parallel lists (long lines hold hundreds of thousands of them).
+  const starts: number[] = [];
+  const ends: number[] = [];
+  // 1 opens a pair, -1 closes one, 0 prints as typed.
+  const role: number[] = [];
+  const escaped: number[] = [];
+  const blank = (c: string | undefined) => c === undefined || BLANK.test(c);
+  const wordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
+  // Openers still waiting for their closer, by marker and run length ("*" positive, "_" negative), oldest first.
+  const waiting = new Map<number, { runs: number[]; head: number }>();
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (ch === "\\" && MARKER_CHAR.test(text[i + 1] ?? "")) {
+      escaped.push(i);
+      i++;
+      continue;
+    }
+    if (ch !== "*" && ch !== "_") continue;
+    let j = i;
+    while (text[j + 1] === ch) j++;
+    const run = starts.length;
+    starts.push(i);
+    ends.push(j + 1);
+    role.push(0);
+    i = j;
+    const key = ch === "*" ? ends[run] - starts[run] : starts[run] - ends[run];
+    const queue = waiting.get(key);
+    const closes = !blank(text[starts[run] - 1]) && !(ch === "_" && wordChar(text[ends[run]]));
+    if (closes && queue && queue.head < queue.runs.length) {
+      role[queue.runs[queue.head++]] = 1;
+      role[run] = -1;
+      continue;
+    }
+    const opens = !blank(text[ends[run]]) && !(ch === "_" && wordChar(text[starts[run] - 1]));
+    if (!opens) continue;
+    if (queue) queue.runs.push(run);
+    else waiting.set(key, { runs: [run], head: 0 });
+  }
 
-  constructor(private readonly text: string) {
-    const n = text.length;
-    this.runs = new Uint32Array(n + 1);
-    for (let i = n - 1; i >= 0; i--) this.runs[i] = i + 1 < n && text[i + 1] === text[i] ? this.runs[i + 1] + 1 : 1;
-    // later[i]: the markers met when the look-ahead starts at i (it steps over escapes and whole markers).
-    this.later = new Uint8Array(n + 2);
-    for (let i = n - 1; i >= 0; i--) {
-      const c = text[i];
-      if (c === "\\" && (text[i + 1] === "*" || text[i + 1] === "_")) this.later[i] = this.later[i + 2];
-      else if (c === "*" || c === "_") {
-        const found = this.markerAt(i);
-        this.later[i] = (found.marker ? MARKER_BITS[found.marker] : 0) | this.later[Math.min(n, i + found.length)];
-      } else this.later[i] = this.later[i + 1];
+  // The text without the paired runs and the backslashes of escapes; each pair switches its styles on
+  // and off (counted, so pairs that overlap or nest with the same style keep it until the last closes).
+  const runs: EmphasisRun[] = [];
+  const depth = { bold: 0, italic: 0, underline: 0 };
+  let pieces: string[] = [];
+  let style = { bold: false, italic: false, underline: false };
+  const closeRun = () => {
+    const t = pieces.join("");
+    if (t !== "") runs.push({ text: t, ...style });
+    pieces = [];
+  };
+  let from = 0;
+  let e = 0;
+  for (let r = 0; r <= starts.length; r++) {
+    const at = r < starts.length ? starts[r] : text.length;
+    for (; e < escaped.length && escaped[e] < at; e++) {
+      pieces.push(text.slice(from, escaped[e]));
+      from = escaped[e] + 1;
+    }
+    if (r === starts.length) break;
+    if (role[r] === 0) continue;
+    pieces.push(text.slice(from, starts[r]));
+    from = ends[r];
+    const change = stylesOf(text[starts[r]], ends[r] - starts[r]);
+    depth.bold += role[r] * change.bold;
+    depth.italic += role[r] * change.italic;
+    depth.underline += role[r] * change.underline;
+    const next = { bold: depth.bold > 0, italic: depth.italic > 0, underline: depth.underline > 0 };
+    if (next.bold !== style.bold || next.italic !== style.italic || next.underline !== style.underline) {
+      closeRun();
+      style = next;
     }
   }
-
-  runLength(at: number): number {
-    return this.runs[at];
-  }
-
-  /** The marker that starts at `at` (an "*" or "_"), by the length of the run of that character. */
-  markerAt(at: number): MarkerAt {
-    const run = this.runs[at];
-    if (this.text[at] === "_") return run === 1 ? { marker: "underline", length: 1 } : { marker: null, length: run };
-    if (run >= 3) return { marker: "boldItalic", length: 3 };
-    return { marker: run === 2 ? "bold" : "italic", length: run };
-  }
-
-  occursLater(from: number, wanted: Marker): boolean {
-    return from < this.text.length && (this.later[from] & MARKER_BITS[wanted]) !== 0;
-  }
+  pieces.push(text.slice(from));
+  closeRun();
+  return runs;
 }
 
-/** Splits text into runs of one style each; markers without a partner stay as text. */
-export function parseEmphasis(text: string): EmphasisRun[] {
-  const runs: EmphasisRun[] = [];
-  let bold = false;
-  let italic = false;
-  let underline = false;
-  let current = "";
-  const close = () => {
-    if (current !== "") runs.push({ text: current, bold, italic, underline });
-    current = "";
-  };
-  const table = new MarkerTable(text);
-  let i = 0;
-  while (i < text.length) {
-    const c = text[i];
-    if (c === "\\" && (text[i + 1] === "*" || text[i + 1] === "_")) {
-      current += text[i + 1];
-      i += 2;
-      continue;
-    }
-    if (c !== "*" && c !== "_") {
-      current += c;
-      i += 1;
-      continue;
-    }
-    const { marker, length } = table.markerAt(i);
-    const isOn =
-      marker === "bold" ? bold : marker === "italic" ? italic : marker === "underline" ? underline : bold && italic;
-    if (marker === null || !(isOn || table.occursLater(i + length, marker))) {
-      const whole = table.runLength(i);
-      current += text.slice(i, i + whole);
-      i += whole;
-      continue;
-    }
-    close();
-    if (marker === "bold") bold = !bold;
-    else if (marker === "italic") italic = !italic;
-    else if (marker === "underline") underline = !underline;
-    else {
-      const both: boolean = bold && italic;
-      bold = !both;
-      italic = !both;
-    }
-    i += length;
+/** The characters that print once the emphasis markers are read (the runs' text joined). */
+export function printedEmphasisText(text: string): string {
+  if (!/[*_\\]/.test(text)) return text;
+  return parseEmphasis(text)
+    .map((r) => r.text)
+    .join("");
+}
+
+/** The runs of a text split at its line breaks, a pair of markers still spanning the lines: one list per line. */
+export function emphasisLines(text: string): EmphasisRun[][] {
+  const lines: EmphasisRun[][] = [[]];
+  for (const run of parseEmphasis(text)) {
+    run.text.split("\n").forEach((piece, i) => {
+      if (i > 0) lines.push([]);
+      if (piece !== "") lines[lines.length - 1].push({ ...run, text: piece });
+    });
   }
-  close();
-  return runs;
+  return lines;
 }
 
 export interface StyledText {
@@ -142,25 +159,80 @@ function escapeRunText(text: string, escapeStars: boolean, escapeUnderscores: bo
   });
 }
 
-/** Markers opened when they are needed and closed innermost first, each style once per stretch. */
+/**
+ * Markers opened when they are needed and closed innermost first, each style once per stretch; styles
+ * opened together are nested so that the one that lasts longest is outermost (by `order` on a tie).
+ */
 function nestedMarkup(runs: readonly StyledText[], order: readonly Style[], escape: (text: string) => string): string {
   const open: Style[] = [];
+  const extent = (style: Style, from: number) => {
+    let k = from;
+    while (k < runs.length && runs[k][style]) k++;
+    return k - from;
+  };
   let out = "";
-  for (const run of runs) {
-    const wanted = (style: Style) => run[style];
-    const firstUnwanted = open.findIndex((style) => !wanted(style));
+  runs.forEach((run, i) => {
+    const firstUnwanted = open.findIndex((style) => !run[style]);
     if (firstUnwanted >= 0) {
       while (open.length > firstUnwanted) out += MARKERS[open.pop()!];
     }
-    for (const style of order) {
-      if (wanted(style) && !open.includes(style)) {
-        out += MARKERS[style];
-        open.push(style);
-      }
+    const opening = order.filter((style) => run[style] && !open.includes(style));
+    if (opening.length > 1) {
+      const lasting = new Map(opening.map((style) => [style, extent(style, i)]));
+      opening.sort((a, b) => lasting.get(b)! - lasting.get(a)!);
+    }
+    for (const style of opening) {
+      out += MARKERS[style];
+      open.push(style);
     }
     out += escape(run.text);
-  }
+  });
   while (open.length > 0) out += MARKERS[open.pop()!];
+  return out;
+}
+
+const STYLE_BITS: Record<Style, number> = { bold: 1, italic: 2, underline: 4 };
+
+/**
+ * The pieces with blanks at the edges of each styled stretch taken out of it: a marker must touch a
+ * non-blank to pair, and a blank shows no bold or italic.
+ */
+function blankEdgesOutside(pieces: readonly StyledText[]): StyledText[] {
+  if (!pieces.some((p) => /^\s|\s$/.test(p.text) && (p.bold || p.italic || p.underline))) return [...pieces];
+  const text = pieces.map((p) => p.text).join("");
+  const bits = new Uint8Array(text.length);
+  let at = 0;
+  for (const p of pieces) {
+    const b = (p.bold ? STYLE_BITS.bold : 0) | (p.italic ? STYLE_BITS.italic : 0) | (p.underline ? STYLE_BITS.underline : 0);
+    bits.fill(b, at, at + p.text.length);
+    at += p.text.length;
+  }
+  const blank = (i: number) => /\s/.test(text[i]);
+  for (const bit of Object.values(STYLE_BITS)) {
+    for (let i = 0; i < text.length; ) {
+      if (!(bits[i] & bit)) {
+        i++;
+        continue;
+      }
+      let end = i;
+      while (end < text.length && bits[end] & bit) end++;
+      for (let k = i; k < end && blank(k); k++) bits[k] &= ~bit;
+      for (let k = end - 1; k >= i && blank(k); k--) bits[k] &= ~bit;
+      i = end;
+    }
+  }
+  const out: StyledText[] = [];
+  for (let i = 0; i < text.length; ) {
+    let end = i;
+    while (end < text.length && bits[end] === bits[i]) end++;
+    out.push({
+      text: text.slice(i, end),
+      bold: (bits[i] & STYLE_BITS.bold) !== 0,
+      italic: (bits[i] & STYLE_BITS.italic) !== 0,
+      underline: (bits[i] & STYLE_BITS.underline) !== 0,
+    });
+    i = end;
+  }
   return out;
 }
 
@@ -171,11 +243,14 @@ const sameRuns = (a: readonly StyledText[], b: readonly StyledText[]) =>
 /**
  * Styled pieces of text written as Fountain emphasis that `parseEmphasis` reads back as the same pieces,
  * so a script read from another format and written again keeps its emphasis unchanged. A sequence the
- * markers cannot express (a bold stretch ending where an italic one begins) keeps its text unstyled.
+ * markers cannot express (a bold stretch ending where an italic one begins, an underline inside a word)
+ * keeps its text unstyled; blanks at the edge of a styled stretch are written outside its markers.
  */
 export function emphasisMarkup(runs: readonly StyledText[]): string {
   // Double brackets would open a note: they are kept apart before anything else.
-  const pieces = mergedRuns(runs.map((r) => ({ ...r, text: r.text.replace(/\[\[/g, "[ [").replace(/\]\]/g, "] ]") })));
+  const pieces = blankEdgesOutside(
+    mergedRuns(runs.map((r) => ({ ...r, text: r.text.replace(/\[\[/g, "[ [").replace(/\]\]/g, "] ]") }))),
+  );
   const styled = pieces.some((r) => r.bold || r.italic || r.underline);
   const count = (c: string) => pieces.reduce((n, r) => n + r.text.split(c).length - 1, 0);
   const stars = count("*");

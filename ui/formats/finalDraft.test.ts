@@ -161,7 +161,7 @@ describe("parseEmphasis", () => {
     ["**bold** and *italic*", ["B:bold", ": and ", "I:italic"]],
     ["a lone * star", [":a lone * star"]],
     ["***both*** then", ["BI:both", ": then"]],
-    ["_under_ and __not__", ["U:under", ": and __not__"]],
+    ["_under_ and __also__", ["U:under", ": and ", "U:also"]],
     ["\\*escaped\\* and \\_this\\_", [":*escaped* and _this_"]],
     ["**a *b* c**", ["B:a ", "BI:b", "B: c"]],
     ["*open without close", [":*open without close"]],
@@ -200,9 +200,12 @@ describe("emphasisMarkup", () => {
   });
 
   it("reads a long run of markers in one pass", () => {
-    // Measuring the run of stars again at every marker would take minutes here: 100,000 bold-italic
-    // markers, each toggling, leave no text.
-    expect(parseEmphasis("*".repeat(300_000))).toEqual([]);
-    expect(parseEmphasis(`${"*".repeat(300_001)}a`)).toEqual([{ text: "*a", bold: false, italic: false, underline: false }]);
+    // Looking ahead for a partner again at every marker would take minutes here: 150,000 pairs of
+    // single stars, each pairing with the next, leave italic letters between plain blanks.
+    const runs = parseEmphasis("*a* ".repeat(150_000));
+    expect(runs.length).toBe(300_000);
+    expect(runs.map((r) => r.text).join("")).toBe("a ".repeat(150_000));
+    expect(runs.filter((r) => r.italic).length).toBe(150_000);
+    expect(parseEmphasis(`${"*".repeat(300_001)}a`)).toEqual([{ text: `${"*".repeat(300_001)}a`, bold: false, italic: false, underline: false }]);
   }, 60_000);
 });

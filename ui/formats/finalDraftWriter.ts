@@ -7,7 +7,7 @@ import {
   type ScriptStructure,
   type ScriptToken,
 } from "../screenplay";
-import { parseEmphasis, type EmphasisRun } from "./emphasis";
+import { emphasisLines, parseEmphasis, type EmphasisRun } from "./emphasis";
 import { escapeXml } from "./xmlText";
 
 export const FDX_SIMPLIFIED_WARNING =
@@ -37,9 +37,14 @@ function textRuns(text: string, forceItalic = false): string {
   // The blank that set a note apart from the text goes with the note.
   if (/^\s*\[\[/.test(text) && runs.length > 0) runs[0].text = runs[0].text.trimStart();
   if (/\]\]\s*$/.test(text) && runs.length > 0) runs[runs.length - 1].text = runs[runs.length - 1].text.trimEnd();
-  if (runs.every((run) => run.text === "")) return "<Text></Text>";
-  return runs
-    .filter((run) => run.text !== "")
+  return runsXml(runs, forceItalic);
+}
+
+/** Runs as `Text` elements, each with its style; no runs (or only empty ones) give one empty element. */
+function runsXml(runs: readonly EmphasisRun[], forceItalic = false): string {
+  const kept = runs.filter((run) => run.text !== "");
+  if (kept.length === 0) return "<Text></Text>";
+  return kept
     .map((run) => {
       const style = runStyle(run, forceItalic);
       return `<Text${style ? ` Style="${style}"` : ""}>${escapeXml(run.text)}</Text>`;
@@ -132,12 +137,13 @@ function titlePageLines(structure: ScriptStructure): string[] {
   const page = structure.titlePage;
   if (!page) return [];
   const centred = [page.title, page.credit, ...page.authors, page.source];
-  const left = [page.revision, page.draftDate, page.contact, page.copyright];
+  const left = [page.revision, page.draftDate, page.notes, page.contact, page.copyright];
   const lines: string[] = [];
   const add = (value: string | null, center: boolean) => {
     if (!value) return;
-    for (const line of value.split("\n")) {
-      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${textRuns(line)}</Paragraph>`);
+    // A pair of markers may span the value's lines, as on the printed title page.
+    for (const line of emphasisLines(withoutNoteSpans(value))) {
+      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${runsXml(line)}</Paragraph>`);
     }
   };
   centred.forEach((value) => add(value, true));

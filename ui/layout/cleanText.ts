@@ -1,3 +1,4 @@
+import { printedEmphasisText } from "../formats/emphasis";
 import { noteSpans } from "./model";
 /** One line of an element's text after clean-up, with its distance in lines from the token's first line. */
 export interface CleanLine {
@@ -82,70 +83,8 @@ export function cleanText(text: string): string {
     .join("\n");
 }
 
-const MARKER = /[*_]/;
-const BLANK = /\s/;
-const WORD_CHAR = /[\p{L}\p{N}]/u;
-
 /**
- * Removes emphasis markers that come in pairs: a run of "*" or "_" that opens (followed by a non-blank)
- * and a later run of the same character and length that closes (preceded by a non-blank). Each opener
- * pairs with the first closer after it that no earlier opener took. A lone marker is printed as typed; a
- * backslash before "*" or "_" prints that character. Pairs may span lines.
+ * The text as it prints once its emphasis is read: paired markers removed (pairs may span lines), lone
+ * markers and markers inside words kept, escapes resolved. The same reading gives the Final Draft runs.
  */
-export function removeEmphasis(line: string): string {
-  if (!/[*_\\]/.test(line)) return line;
-  // Runs of markers as parallel lists (long lines hold hundreds of thousands of them).
-  const starts: number[] = [];
-  const ends: number[] = [];
-  const paired: boolean[] = [];
-  const escaped: number[] = [];
-  const blank = (c: string | undefined) => c === undefined || BLANK.test(c);
-  // Underscores inside a word (snake_case) neither open nor close emphasis.
-  const wordChar = (c: string | undefined) => c !== undefined && WORD_CHAR.test(c);
-  // Openers still waiting for their closer, by marker and run length ("*" positive, "_" negative), oldest first.
-  const waiting = new Map<number, { runs: number[]; head: number }>();
-  for (let i = 0; i < line.length; i++) {
-    const ch = line[i];
-    if (ch === "\\" && MARKER.test(line[i + 1] ?? "")) {
-      escaped.push(i);
-      i++;
-      continue;
-    }
-    if (ch !== "*" && ch !== "_") continue;
-    let j = i;
-    while (line[j + 1] === ch) j++;
-    const run = starts.length;
-    starts.push(i);
-    ends.push(j + 1);
-    paired.push(false);
-    i = j;
-    const key = ch === "*" ? ends[run] - starts[run] : starts[run] - ends[run];
-    const queue = waiting.get(key);
-    const closes = !blank(line[starts[run] - 1]) && !(ch === "_" && wordChar(line[ends[run]]));
-    if (closes && queue && queue.head < queue.runs.length) {
-      paired[queue.runs[queue.head++]] = paired[run] = true;
-      continue;
-    }
-    const opens = !blank(line[ends[run]]) && !(ch === "_" && wordChar(line[starts[run] - 1]));
-    if (!opens) continue;
-    if (queue) queue.runs.push(run);
-    else waiting.set(key, { runs: [run], head: 0 });
-  }
-  // The text without the paired runs and without the backslashes of escaped markers.
-  const cuts: Array<[number, number]> = [];
-  let e = 0;
-  for (let r = 0; r <= starts.length; r++) {
-    const at = r < starts.length ? starts[r] : line.length;
-    for (; e < escaped.length && escaped[e] < at; e++) cuts.push([escaped[e], escaped[e] + 1]);
-    if (r < starts.length && paired[r]) cuts.push([starts[r], ends[r]]);
-  }
-  if (cuts.length === 0) return line;
-  const pieces: string[] = [];
-  let from = 0;
-  for (const [start, end] of cuts) {
-    pieces.push(line.slice(from, start));
-    from = end;
-  }
-  pieces.push(line.slice(from));
-  return pieces.join("");
-}
+export const removeEmphasis = printedEmphasisText;

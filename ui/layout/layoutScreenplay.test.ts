@@ -48,6 +48,30 @@ describe("page numbers and pages", () => {
   });
 });
 
+describe("the foot of the title page", () => {
+  it.each<[string, Record<string, string>, string[]]>([
+    [
+      "contact at the left, draft date, revision, notes and copyright at the right, last lines on line 54",
+      { contact: "ann@x.org", draftDate: "May 1", revision: "Blue pages", notes: "Second pass", copyright: "(c) 2026" },
+      ["54:ann@x.org", "51:May 1", "52:Blue pages", "53:Second pass", "54:(c) 2026"],
+    ],
+    [
+      "lines that would run into each other: the right block stands above the contact",
+      { contact: "Lighthouse Films, 12 Harbour Road", notes: "Second pass after the table read" },
+      ["54:Lighthouse Films, 12 Harbour Road", "52:Second pass after the table read"],
+    ],
+    [
+      "a short line beside a long one stays on its line",
+      { contact: "Lighthouse Films, 12 Harbour Road", draftDate: "May 1" },
+      ["54:Lighthouse Films, 12 Harbour Road", "54:May 1"],
+    ],
+  ])("%s", (_name, fields, expected) => {
+    const title = layoutScreenplay(withTitlePage(fields, structure(action("Go.")))).pages[0];
+    expect(rows(title)).toEqual(expected);
+    for (const item of title.items.filter((i) => i.text !== fields.contact)) expect(item.x + item.text.length * 7.2).toBeCloseTo(540);
+  });
+});
+
 describe("scene headings", () => {
   it("moves a heading to the next page when the action after it would not fit", () => {
     // 51 lines, 2 blank lines: the heading would sit on line 53 with its action on 55 (the next page).

@@ -14,6 +14,8 @@ interface Case {
   prints: string[];
   /** Texts that appear nowhere in the PDF. */
   hidden?: string[];
+  /** Texts that print on no body page. */
+  offBody?: string[];
   cast?: string[];
   title?: Partial<TitlePageFields>;
   /** Texts printed on the title page. */
@@ -72,17 +74,19 @@ const CASES: Record<string, Case> = {
       notes: "FINAL DRAFT",
       rest: { secret_key: "keep out" },
     },
-    titlePage: ["THE LONG NIGHT", "written by", "Sam Writer", "a story by Jo Teller", "contact@example.com", "+1 555 0100", "1 May 2026", "(c) 2026"],
+    titlePage: ["THE LONG NIGHT", "written by", "Sam Writer", "a story by Jo Teller", "contact@example.com", "+1 555 0100", "1 May 2026", "(c) 2026", "FINAL DRAFT"],
     prints: ["INT. HOUSE - DAY", "She waits."],
-    hidden: ["FINAL DRAFT", "keep out", "Notes:", "Contact:"],
+    hidden: ["keep out", "Notes:", "Contact:"],
+    offBody: ["FINAL DRAFT"],
   },
   "notes of the title page on the line below": {
     text: "Title: Night\nNotes:\nFINAL DRAFT\n\nINT. A - DAY\n\nHi.",
     types: ["title", "notes", "scene_heading", "action"],
     title: { title: "Night", notes: "FINAL DRAFT" },
-    titlePage: ["Night"],
+    titlePage: ["Night", "FINAL DRAFT"],
     prints: ["INT. A - DAY", "Hi."],
-    hidden: ["FINAL DRAFT"],
+    hidden: ["Notes:"],
+    offBody: ["FINAL DRAFT"],
   },
   "a title key with no value at all": {
     text: "Title: Night\nNotes:\n\nINT. A - DAY\n\nHi.",
@@ -159,6 +163,7 @@ describe("real scripts print right", { timeout: 60_000 }, () => {
     for (const text of c.titlePage ?? []) expect(p.pages[0]).toContain(text);
     const all = p.pages.join("\n");
     for (const text of c.hidden ?? []) expect(all).not.toContain(text);
+    for (const text of c.offBody ?? []) expect(bodyText).not.toContain(text);
     expect(all).not.toMatch(/\[\[|\]\]/);
     expect(p.words.filter((w) => w.startsWith("#") || w.startsWith("="))).toEqual([]);
     if (!c.loneMarker) expect(all).not.toMatch(/[*_]/);

@@ -12,11 +12,13 @@ const TITLE_KEYS = new Set([
   "source",
   "notes",
   "draft_date",
+  "draftdate",
   "date",
   "contact",
   "contact_info",
   "copyright",
   "revision",
+  "revisions",
   "format",
 ]);
 const SPOKEN_TYPES = new Set(["parenthetical", "dialogue", "lyrics"]);
@@ -77,11 +79,14 @@ const FIELD_OF: Record<string, SingleField> = {
   credit: "credit",
   source: "source",
   draft_date: "draftDate",
+  // "Draftdate:" and "Revisions:" open a title page in the editor as well, so their values print too.
+  draftdate: "draftDate",
   date: "draftDate",
   contact: "contact",
   contact_info: "contact",
   copyright: "copyright",
   revision: "revision",
+  revisions: "revision",
   notes: "notes",
 };
 

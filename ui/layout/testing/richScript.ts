@@ -49,7 +49,7 @@ export function generateRichScript(pages: number, seed = 11): RichScript {
     "+1 555 0100",
     "Copyright: (c) 2026",
     "Notes:",
-    `${secret(2)}`,
+    "Second pass",
     "",
   ];
   const speech = (cue: string) => {
