@@ -21,6 +21,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { freshDataHome, identifier, logLines, runOnDisplay, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
+import { createProgramDriver } from "./lib/writerDriver.mjs";
+import { chooseMenu, titleBar } from "./lib/writerMenus.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -183,6 +185,61 @@ describe("open and save", () => {
       assert.equal((await call(app, "save_file", { ...mine, expectedModifiedMs: null, overwriteChanged: false })).ok?.kind, "saved");
       assert.equal(readFileSync(pilot, "utf8"), "my words\n");
     }, { env: dialogs.env });
+  });
+
+  // Another program appends a line and puts the old time back, as `cp -p` and `rsync -t` do: the time
+  // alone cannot tell. File › Save of a clean or a dirty script asks "File changed on disk" and keeps
+  // the line; the watch on window focus reloads a clean script and holds a dirty one.
+  it("a line another program added under the old time is asked about on Save and seen by the focus watch", async () => {
+    const CLEAN = "INT. HOUSE - DAY\n\nMara waits.\n";
+    const LINE = "ANOTHER PROGRAM WROTE THIS.\n";
+    const HELD = "Another program changed this file. Save to choose which version to keep.";
+    const rows = [
+      ["a clean script, File › Save", { dirty: false, how: "save" }],
+      ["a dirty script, File › Save", { dirty: true, how: "save" }],
+      ["a clean script, the focus watch", { dirty: false, how: "focus" }],
+      ["a dirty script, the focus watch", { dirty: true, how: "focus" }],
+    ];
+    for (const [what, { dirty, how }] of rows) {
+      const d = createProgramDriver(x.display);
+      try {
+        const dir = folder();
+        const clean = join(dir, "clean.fountain");
+        writeFileSync(clean, CLEAN);
+        execFileSync("touch", ["-r", clean, join(dir, "ref")]);
+        await d.start();
+        await d.scriptDialogs({ openPath: clean }, { button: "Keep both for now" });
+        await d.pressKeys("Control+O");
+        await waitFor(async () => (await d.editorText()) === CLEAN, { what: `${what}: the script opened` });
+        if (dirty) await d.typeText("MINE");
+        execFileSync("sh", ["-c", `echo "ANOTHER PROGRAM WROTE THIS." >> clean.fountain; touch -r ref clean.fountain`], { cwd: dir });
+        assert.equal(statSync(clean).mtimeMs, statSync(join(dir, "ref")).mtimeMs, `${what}: the old time is back`);
+        const app = { driver: d.webDriver() };
+        const asked = async () => (await d.dialogsShown()).filter((s) => s.kind === "message" && s.title === "File changed on disk");
+        if (how === "save") {
+          await chooseMenu(app, "File", "Save");
+          await waitFor(async () => (await asked()).length === 1, { what: `${what}: the question` });
+          assert.equal((await asked())[0].text, "\u201cclean.fountain\u201d was changed by another program since you opened it. Replace it with your version?", what);
+          assert.equal(readFileSync(clean, "utf8"), CLEAN + LINE, `${what}: the other program's line is kept`);
+          await waitFor(async () => (await titleBar(app))?.autosave.includes(HELD), { what: `${what}: the title bar` });
+        } else {
+          await app.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
+          if (dirty) {
+            await waitFor(async () => (await titleBar(app))?.autosave.includes(HELD), { what: `${what}: the title bar` });
+            assert.equal(await d.editorText(), CLEAN + "MINE", `${what}: the writer's text stays`);
+            // The next save asks instead of writing over the line.
+            await chooseMenu(app, "File", "Save");
+            await waitFor(async () => (await asked()).length === 1, { what: `${what}: the question on the next save` });
+          } else {
+            await waitFor(async () => (await d.editorText()) === CLEAN + LINE, { what: `${what}: the script reloaded` });
+            assert.deepEqual(await asked(), [], `${what}: nothing to ask`);
+          }
+          assert.equal(readFileSync(clean, "utf8"), CLEAN + LINE, `${what}: the other program's line is kept`);
+        }
+      } finally {
+        await d.dispose();
+      }
+    }
   });
 
   it("save as asks \"Replace file?\" only for a name it extended; Cancel keeps the old file, Replace writes", async () => {

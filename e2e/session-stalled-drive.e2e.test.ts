@@ -6,11 +6,16 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 // @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
-import { identifier, startDisplay, waitFor } from "./lib/launcher.mjs";
+import { identifier, logPath, startDisplay, waitFor } from "./lib/launcher.mjs";
 // @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
 import { createProgramDriver } from "./lib/writerDriver.mjs";
 
 const SHIM = resolve("build/test/libqf_stall_shim.so");
+// The bound on each look at a recent script's drive (commands::recent_check_bound): an 8 s stall must
+// outlast it, and a bound grown to 10 s must fail the rows.
+const CHECK_BOUND_MS = 2000;
+// The line the program logs when a look at a drive gave up: the bound in force and how long it waited.
+const GAVE_UP = /a drive did not answer within (\d+) ms \(waited (\d+) ms\): (.*)$/;
 const MARKER = "/stalled-drive/";
 
 let x: { display: string; stop(): Promise<void> };
@@ -109,6 +114,21 @@ describe("a recent script on a stalling drive", () => {
     )) as string[];
     const listMs = Date.now() - listedAt;
     expect(listed).toEqual(stall === "none" ? ["pilot.fountain", "old.fountain"] : ["pilot.fountain"]);
+
+    // The start's look at the stalled drive gave up at the configured bound, not later and not by luck:
+    // told by what the program reports (a wall clock alone cannot tell 2 s from 10 s on a loaded machine).
+    const log = existsSync(logPath(d.dataHome)) ? readFileSync(logPath(d.dataHome), "utf8") : "";
+    const gaveUp = log.split("\n").map((line) => GAVE_UP.exec(line)).filter((m): m is RegExpExecArray => m !== null)
+      .map(([, bound, waited, name]) => ({ bound: Number(bound), waited: Number(waited), name }));
+    if (stall === "none") {
+      expect(gaveUp).toEqual([]);
+    } else {
+      expect(gaveUp.length).toBeGreaterThanOrEqual(1);
+      for (const look of gaveUp) {
+        expect(look).toMatchObject({ bound: CHECK_BOUND_MS, name: "old.fountain" });
+        expect(look.waited).toBeGreaterThanOrEqual(CHECK_BOUND_MS);
+      }
+    }
 
     console.log(`stalled drive (${stall}): ${JSON.stringify({ startMs, openMs, copyMs, quitMs, listMs })}`);
     // The check's bound is 2 s; each bound is far above that on a loaded machine and below the 8 s stall

@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync, mkdirSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { binary, launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
+import { binary, launchApp, logLines, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
 import { startFakeUpdateServer } from "../tools/fake-update-server/server.mjs";
@@ -26,6 +26,15 @@ const UNREACHABLE = `Could not reach ${UPDATE_HOST}. Check your connection and t
 const UNVERIFIED = "The update could not be verified, so it was not installed.";
 const UP_TO_DATE = `You're up to date. QuillFrame Writer ${CURRENT} is the latest version.`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The test build's connect and stall time-outs (config/updater_policy.cpp), short so a silent server ends
+// quickly; a release's 15 s and 30 s in a test build must fail the rows that meet them.
+const TEST_CONNECT_MS = 3000;
+const TEST_STALL_MS = 3000;
+// The line the program logs when a bound ended an update request: how long it waited and the bounds in force.
+const TIMED_OUT = /update request timed out after (\d+) ms \(connect time-out (\d+) ms, stall time-out (\d+) ms, whole-request bound (?:\d+ ms|none)\)/;
+const timeOuts = (app) => logLines(app).map((line) => TIMED_OUT.exec(line)).filter(Boolean).map(([, waited, connect, stall]) => ({
+  waited: Number(waited), connect: Number(connect), stall: Number(stall),
+}));
 
 let x;
 let server;
@@ -194,16 +203,17 @@ describe("updates", () => {
       ["a package redirected to http", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { redirect: `http://127.0.0.1:${port}/plain` })),
         "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
       ["a download cut short", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { body: newer, cutAfter: 200000 })), UNREACHABLE],
-      ["a download that stalls", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { hang: true })), UNREACHABLE],
+      ["a download that stalls", () => (offer(NEWER, newer, { signature: signed }), server.route("/pkg", { hang: true })), UNREACHABLE, "stalls"],
       ["an older version", () => offer(OLDER, newer), UP_TO_DATE],
       ["the same version", () => offer(CURRENT, newer), UP_TO_DATE],
       ["a manifest redirected to http", () => server.route(MANIFEST, { redirect: `http://127.0.0.1:${port}${MANIFEST}` }),
         "Could not check for updates: The update server redirected to an address that is not https; the update was refused."],
-      ["a manifest that never answers", () => server.route(MANIFEST, { hang: true }), UNREACHABLE],
+      ["a manifest that never answers", () => server.route(MANIFEST, { hang: true }), UNREACHABLE, "stalls"],
     ];
     await withProgram(program, async (app) => {
-      for (const [what, set, expected] of cases) {
+      for (const [what, set, expected, stalls] of cases) {
         server.clear();
+        const loggedBefore = timeOuts(app).length;
         set();
         assert.ok(await clickHelp(app, "Check for Updates…"), what);
         // A silent server ends in the program's time-outs (3 s each in the test build), not "checking" for
@@ -217,6 +227,16 @@ describe("updates", () => {
         });
         assert.equal(sha256(readFileSync(program)), original, what);
         assert.deepEqual(readdirSync(join(program, "..")), ["quillframe-writer"], what);
+        // A silent server is ended by the stall bound, the test build's short one, and not before it ran
+        // out: told by the bounds the program reports, not by a wall clock a loaded machine can stretch.
+        const ended = timeOuts(app).slice(loggedBefore);
+        if (stalls) {
+          assert.ok(ended.length >= 1, `${what}: the program says a bound ended the request`);
+          for (const t of ended) {
+            assert.deepEqual({ connect: t.connect, stall: t.stall }, { connect: TEST_CONNECT_MS, stall: TEST_STALL_MS }, `${what}: the bounds in force`);
+            assert.ok(t.waited >= TEST_STALL_MS, `${what}: ended by the stall bound after ${t.waited} ms`);
+          }
+        }
       }
       // After the silent server, the next check runs (nothing stays busy).
       server.clear();

@@ -49,7 +49,7 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 35> kCommands = {{
+const std::array<CommandEntry, 36> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
@@ -59,10 +59,12 @@ const std::array<CommandEntry, 35> kCommands = {{
     {"save_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
-           [&](std::string path, std::string contents, std::optional<std::uint64_t> expected, bool overwrite) {
-             return cmd::save_file(path, contents, expected, overwrite, access(x));
+           [&](std::string path, std::string contents, std::optional<std::uint64_t> expected, bool overwrite,
+               std::optional<std::uint64_t> size, std::optional<std::string> sha256) {
+             return cmd::save_file(path, contents, {expected, size, std::move(sha256)}, overwrite, access(x));
            },
-           Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"}); }},
+           Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"},
+           OptionalMillis{"expectedSize"}, OptionalText{"expectedSha256"}); }},
     {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
@@ -74,6 +76,15 @@ const std::array<CommandEntry, 35> kCommands = {{
     {"file_modified", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::string path) { return cmd::file_modified(path, access(x), probe(x)); }, Text{"path"}); }},
+    {"file_changed", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a,
+           [&](std::string path, std::optional<std::uint64_t> time, std::optional<std::uint64_t> size,
+               std::optional<std::string> sha256) {
+             return cmd::file_changed(path, {time, size, std::move(sha256)}, access(x), probe(x));
+           },
+           Text{"path"}, OptionalMillis{"expectedModifiedMs"}, OptionalMillis{"expectedSize"},
+           OptionalText{"expectedSha256"}); }},
     {"write_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,

@@ -22,12 +22,11 @@ CommandResult open_recent_file(const std::string& path, recent::FileAccess& acce
   return open_path(access, path);
 }
 
-CommandResult save_file(const std::string& path, const std::string& contents,
-                        std::optional<std::uint64_t> expected_modified_ms, bool overwrite_changed,
-                        recent::FileAccess& access) {
+CommandResult save_file(const std::string& path, const std::string& contents, const files::ExpectedStamp& expected,
+                        bool overwrite_changed, recent::FileAccess& access) {
   if (!access.is_approved(path)) return std::unexpected(std::string("Choose where to save this script first."));
   if (!overwrite_changed) {
-    if (auto disk = changed_on_disk(path, expected_modified_ms)) {
+    if (auto disk = changed_on_disk(path, expected)) {
       CommandValue out = CommandValue::object();
       out["kind"] = "changedOnDisk";
       out["diskModifiedMs"] = *disk;
@@ -64,6 +63,19 @@ CommandResult recent_files(recent::FileAccess& access, files::PathProbe& probe) 
     list.push_back(std::move(entry));
   }
   return list;
+}
+
+CommandResult file_changed(const std::string& path, const files::ExpectedStamp& expected,
+                           recent::FileAccess& access, files::PathProbe& probe) {
+  if (!access.is_approved(path)) return std::unexpected(std::string("That file is not open."));
+  // The bounded look first: a drive that does not answer is not read at all (not known: null).
+  const auto st = probe.stat_one(path, file_time_bound);
+  if (!st) return CommandValue(nullptr);
+  if (!expected.modified_ms) return CommandValue(false);
+  const files::DiskStamp disk = files::stamp_of(*st);
+  // The content is compared only for a small file whose time and size both match: a drive that just
+  // answered its metadata reads a file that small in the time a focus allows.
+  return CommandValue(files::stamp_differs(expected, disk, [&] { return files::digest_on_disk(path); }));
 }
 
 CommandResult file_modified(const std::string& path, recent::FileAccess& access, files::PathProbe& probe) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_result.hpp"
+#include "files/disk_stamp.hpp"
 #include "files/path_probe.hpp"
 #include "files/write_atomic.hpp"
 #include "last_script/last_script_store.hpp"
@@ -26,9 +27,10 @@ namespace qf::commands {
 // ---- open and save (run on a worker; dialogs block only that worker) ----
 CommandResult open_file_dialog(const AppHandle& app, recent::FileAccess& access);
 CommandResult open_recent_file(const std::string& path, recent::FileAccess& access);
-CommandResult save_file(const std::string& path, const std::string& contents,
-                        std::optional<std::uint64_t> expected_modified_ms, bool overwrite_changed,
-                        recent::FileAccess& access);
+// Writes nothing and answers {"kind":"changedOnDisk","diskModifiedMs"} when the file is no longer
+// the one the page recorded (time, size, or content where cheap), unless overwriting was chosen.
+CommandResult save_file(const std::string& path, const std::string& contents, const files::ExpectedStamp& expected,
+                        bool overwrite_changed, recent::FileAccess& access);
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
                            recent::FileAccess& access);
 
@@ -41,6 +43,10 @@ inline constexpr std::chrono::milliseconds recent_check_bound{2000};
 inline constexpr std::chrono::milliseconds file_time_bound{2000};
 CommandResult recent_files(recent::FileAccess& access, files::PathProbe& probe);  // never fails
 CommandResult file_modified(const std::string& path, recent::FileAccess& access, files::PathProbe& probe);
+// Whether the open file is no longer the one the page recorded (the watch on window focus): true or
+// false, or null when its metadata cannot be read or its drive does not answer within the bound.
+CommandResult file_changed(const std::string& path, const files::ExpectedStamp& expected,
+                           recent::FileAccess& access, files::PathProbe& probe);
 
 // ---- recovery copy (inline) ----
 CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,

@@ -42,15 +42,15 @@ std::optional<std::string> extension_of(const std::filesystem::path& path) {
 
 CommandResult open_path(recent::FileAccess& access, const std::filesystem::path& path) {
   const std::string name = display_name(path);
-  std::uint64_t modified = 0;
-  auto text = files::read_script(path, &modified);
+  files::DiskStamp stamp;
+  auto text = files::read_script(path, &stamp);
   if (!text) return std::unexpected(files::describe(files::FileAction::Open, name, text.error()));
   access.approve(path);
   CommandValue out = CommandValue::object();
   out["path"] = path_text(path);
   out["name"] = name;
   out["contents"] = std::move(*text);
-  out["modifiedMs"] = modified;
+  put_stamp(out, stamp);
   return out;
 }
 
@@ -68,15 +68,19 @@ CommandResult save_path(recent::FileAccess& access, const std::filesystem::path&
   CommandValue out = CommandValue::object();
   out["path"] = path_text(path);
   out["name"] = name;
-  out["modifiedMs"] = modified;
+  put_stamp(out, {.modified_ms = modified, .size = text.size(), .sha256 = files::content_digest(text)});
   return out;
 }
 
-std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, std::optional<std::uint64_t> expected) {
-  if (!expected) return std::nullopt;
-  const auto disk = files::modified_ms(path);
-  if (!disk || *disk == *expected) return std::nullopt;
-  return disk;
+void put_stamp(CommandValue& out, const files::DiskStamp& stamp) {
+  out["modifiedMs"] = stamp.modified_ms;
+  out["size"] = stamp.size;
+  out["sha256"] = stamp.sha256 ? CommandValue(*stamp.sha256) : CommandValue(nullptr);
+}
+
+std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, const files::ExpectedStamp& expected) {
+  if (auto disk = files::changed_stamp(path, expected)) return disk->modified_ms;
+  return std::nullopt;
 }
 
 bool needs_replace_confirmation(const std::filesystem::path& chosen, const std::filesystem::path& final_path) {

@@ -9,6 +9,7 @@
 
 #include "commands/command_result.hpp"
 #include "commands/app_handle.hpp"
+#include "files/disk_stamp.hpp"
 #include "platform/dialogs.hpp"
 #include "recent/file_access.hpp"
 
@@ -27,16 +28,20 @@ std::string path_text(const std::filesystem::path& path);
 std::optional<std::string> extension_of(const std::filesystem::path& path);
 
 // Reads the script, approves the path (newest recent entry) and answers an OpenedFile
-// {path, name, contents, modifiedMs}; or the open message of describe.
+// {path, name, contents, modifiedMs, size, sha256}; or the open message of describe.
 CommandResult open_path(recent::FileAccess& access, const std::filesystem::path& path);
 
 // Writes the text atomically, approves the path and answers a SavedFile {path, name,
-// modifiedMs}; or the save message of describe.
+// modifiedMs, size, sha256}; or the save message of describe.
 CommandResult save_path(recent::FileAccess& access, const std::filesystem::path& path, std::string_view text);
 
-// The disk's modification time when it differs from the expected one; none when nothing is
-// expected or the time cannot be read.
-std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, std::optional<std::uint64_t> expected);
+// The stamp the page records of a file it opened or saved: "modifiedMs", "size" and "sha256" (the
+// content's SHA-256, null for a file larger than files::content_check_limit).
+void put_stamp(CommandValue& out, const files::DiskStamp& stamp);
+
+// The disk's modification time when the file is no longer the one recorded (its time, its size or,
+// where cheap, its content differ); none when nothing is expected or the metadata cannot be read.
+std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, const files::ExpectedStamp& expected);
 
 // True only when the final path differs from the chosen one and something already exists there.
 bool needs_replace_confirmation(const std::filesystem::path& chosen, const std::filesystem::path& final_path);

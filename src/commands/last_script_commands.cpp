@@ -35,8 +35,8 @@ CommandValue read_last(const std::filesystem::path& path) {
   } else if (!S_ISREG(st.st_mode)) {
     return outcome("missing", path, name);
   }
-  std::uint64_t modified = 0;
-  auto text = files::read_script(path, &modified);
+  files::DiskStamp stamp;
+  auto text = files::read_script(path, &stamp);
   if (!text) {
     CommandValue out = outcome("unreadable", path, name);
     out["message"] = files::describe(files::FileAction::Open, name, text.error());
@@ -44,7 +44,7 @@ CommandValue read_last(const std::filesystem::path& path) {
   }
   CommandValue out = outcome("opened", path, name);
   out["contents"] = std::move(*text);
-  out["modifiedMs"] = modified;
+  put_stamp(out, stamp);
   return out;
 }
 

@@ -48,7 +48,7 @@ std::expected<CommandValue, sync::SyncError> save_new(recent::FileAccess& access
   CommandValue out = CommandValue::object();
   out["path"] = path_text(*written);
   out["name"] = display_name(*written);
-  out["modifiedMs"] = modified;
+  put_stamp(out, {.modified_ms = modified, .size = text.size(), .sha256 = files::content_digest(text)});
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "log/log.hpp"
+
 namespace qf::files {
 
 // The paths whose look is still running, shared with the threads that run them.
@@ -74,10 +76,21 @@ std::vector<std::optional<struct stat>> PathProbe::stat_all(const std::vector<st
   std::vector<std::optional<struct stat>> result(paths.size());
   std::unique_lock wait(answers->lock);
   answers->changed.wait_until(wait, deadline, [&] { return answers->count == looked_at.size(); });
+  std::vector<std::size_t> silent;
   for (std::size_t i : looked_at) {
     if (answers->answered[i]) result[i] = answers->metadata[i];
+    else silent.push_back(i);
   }
   wait.unlock();
+  if (!silent.empty()) {
+    // The bound that gave up and how long the call waited: a drive that hangs is told apart from one
+    // that is merely slow, and the bound in force can be read from the log.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - (deadline - limit)).count();
+    for (std::size_t i : silent)
+      log::warn(log::files_target, "a drive did not answer within " + std::to_string(limit.count()) + " ms (waited " +
+                                       std::to_string(waited) + " ms): " + paths[i].filename().string());
+  }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::size_t at = first.at(paths[i].native());
     if (at != i) result[i] = result[at];

@@ -30,7 +30,7 @@ std::expected<void, IoError> check_metadata(const struct stat& st, std::uint64_t
 }  // namespace
 
 std::expected<std::string, IoError> read_bounded(const std::filesystem::path& path, std::uint64_t limit,
-                                                 std::uint64_t* modified_ms) {
+                                                 DiskStamp* stamp) {
   // Checked before opening, so that opening a device or a FIFO never happens.
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(IoError::system(errno));
@@ -42,7 +42,7 @@ std::expected<std::string, IoError> read_bounded(const std::filesystem::path& pa
   // The descriptor is what gets read: check what it really is.
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::system(errno));
   if (auto ok = check_metadata(st, limit); !ok) return std::unexpected(ok.error());
-  if (modified_ms) *modified_ms = files::modified_ms(st);
+  if (stamp) *stamp = stamp_of(st);
 
   // Read at most limit + 1 bytes: a file that grew past the limit since fstat is still refused.
   const std::size_t cap = static_cast<std::size_t>(limit) + 1;
@@ -66,11 +66,12 @@ std::expected<std::string, IoError> read_bounded(const std::filesystem::path& pa
   }
   if (total > limit) return std::unexpected(IoError::not_a_script(NotAScript::TooLarge));
   bytes.resize(total);
+  if (stamp) stamp->sha256 = content_digest(bytes);
   return bytes;
 }
 
-std::expected<std::string, IoError> read_script(const std::filesystem::path& path, std::uint64_t* modified_ms) {
-  auto read = read_bounded(path, script_size_limit, modified_ms);
+std::expected<std::string, IoError> read_script(const std::filesystem::path& path, DiskStamp* stamp) {
+  auto read = read_bounded(path, script_size_limit, stamp);
   if (!read) return read;
   std::string& bytes = *read;
   std::string_view text(bytes);

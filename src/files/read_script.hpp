@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/disk_stamp.hpp"
 #include "files/io_error.hpp"
 
 namespace qf::files {
@@ -15,15 +16,15 @@ inline constexpr std::uint64_t script_size_limit = 16'777'216;
 // FIFOs and devices are refused without being opened), at most the size limit, a leading
 // UTF-8 byte-order mark dropped once, UTF-8 required. The text is otherwise returned as it
 // is: line ends and blanks untouched.
-// When asked, also answers the modification time (ms) of the file as it was opened, before the
-// read: a change made by another program during the read then still shows as a change later.
-std::expected<std::string, IoError> read_script(const std::filesystem::path& path,
-                                                std::uint64_t* modified_ms = nullptr);
+// When asked, also answers the file's stamp: its time and size as it was opened, before the read (a
+// change made by another program during the read then still shows as a change later), and the digest
+// of the bytes read (byte-order mark included: the bytes on disk).
+std::expected<std::string, IoError> read_script(const std::filesystem::path& path, DiskStamp* stamp = nullptr);
 
 // The bytes of a regular file of at most `limit` bytes (more is refused as too large), read
 // through the opened descriptor. Folders, FIFOs and devices are refused as read_script does.
 std::expected<std::string, IoError> read_bounded(const std::filesystem::path& path, std::uint64_t limit,
-                                                 std::uint64_t* modified_ms = nullptr);
+                                                 DiskStamp* stamp = nullptr);
 
 // A data file of ours as UTF-8 text (same rules and limit as a script, no byte-order mark handling).
 std::expected<std::string, IoError> read_text(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 #include "platform/https_get.hpp"
 
+#include <chrono>
 #include <memory>
 
+#include "log/log.hpp"
 #include "platform/curl_library.hpp"
 
 namespace qf::platform {
@@ -111,8 +113,22 @@ std::expected<long, std::string> https_get(std::string_view url, const HttpsGetO
   curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_write);
   curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   if (!options.ca_file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  const auto began = std::chrono::steady_clock::now();
   CURLcode code = curl.easy_perform(h);
   if (transfer.refused) return std::unexpected(*transfer.refused);
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // Which bound ended the request, and after how long: the reason a slow server gets, in terms a
+    // reader of the log (or a test of the build's configured bounds) can check.
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    log::warn(log::updater_target,
+              "update request timed out after " + std::to_string(waited) + " ms (connect time-out " +
+                  std::to_string(options.connect_timeout.count()) + " ms, stall time-out " +
+                  std::to_string(std::chrono::milliseconds(options.stall_timeout).count()) +
+                  " ms, whole-request bound " +
+                  (options.total_timeout.count() > 0 ? std::to_string(options.total_timeout.count()) + " ms" : "none") +
+                  ")");
+  }
   if (code != CURLE_OK) return std::unexpected(failure_text(curl, code, error));
   long status = 0;
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

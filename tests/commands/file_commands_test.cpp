@@ -37,7 +37,9 @@ TEST_F(FileCommands, OpenDialogReadsApprovesAndListsTheScript) {
   EXPECT_EQ(opened.dump(), CommandValue({{"path", doc("pilot.fountain").native()},
                                          {"name", "pilot.fountain"},
                                          {"contents", "INT. ROOM - DAY\r\n"},
-                                         {"modifiedMs", 1'700'000'000'042u}})
+                                         {"modifiedMs", 1'700'000'000'042u},
+                                         {"size", 20u},
+                                         {"sha256", qf::files::sha256_hex("\xEF\xBB\xBFINT. ROOM - DAY\r\n")}})
                                .dump());
   ASSERT_EQ(app.dialogs.open_requests.size(), 1u);
   const auto& filters = app.dialogs.open_requests[0].filters;
@@ -88,13 +90,13 @@ TEST_F(FileCommands, OpenRecentFileOnlyOpensApprovedPaths) {
 }
 
 TEST_F(FileCommands, SaveFileRefusesUnapprovedPathsUntilSaveAsApprovesThem) {
-  EXPECT_EQ(save_file(doc("new.fountain"), "words", std::nullopt, false, access).error(),
+  EXPECT_EQ(save_file(doc("new.fountain"), "words", qf::files::ExpectedStamp{}, false, access).error(),
             "Choose where to save this script first.");
   EXPECT_FALSE(std::filesystem::exists(doc("new.fountain")));
   app.dialogs.answer_save(doc("new.fountain"));
   const auto saved_as = save_file_as("words", "new", app.handle, access);
   ASSERT_TRUE(saved_as) << saved_as.error();
-  const auto saved = save_file(doc("new.fountain"), "more words", std::nullopt, false, access).value();
+  const auto saved = save_file(doc("new.fountain"), "more words", qf::files::ExpectedStamp{}, false, access).value();
   EXPECT_EQ(saved["kind"], "saved");
   EXPECT_EQ(saved["name"], "new.fountain");
   // The file's own modification time, read here with stat, in whole milliseconds.
@@ -109,17 +111,59 @@ TEST_F(FileCommands, SaveFileReportsAChangeOnDiskInsteadOfOverwritingIt) {
   open_via_dialog(doc("s.fountain"));
   set_mtime_ms(doc("s.fountain"), 1'700'000'000'000);
   for (const std::uint64_t expected : {1'700'000'000'001u, 1'699'999'999'999u}) {  // a millisecond either way
-    const auto answer = save_file(doc("s.fountain"), "mine", expected, false, access).value();
+    const auto answer = save_file(doc("s.fountain"), "mine", {expected}, false, access).value();
     EXPECT_EQ(answer.dump(), R"({"kind":"changedOnDisk","diskModifiedMs":1700000000000})");
     EXPECT_EQ(read_file(doc("s.fountain")), "theirs");
   }
-  EXPECT_EQ(save_file(doc("s.fountain"), "mine", 1'700'000'000'000u, false, access).value()["kind"], "saved");
+  EXPECT_EQ(save_file(doc("s.fountain"), "mine", {1'700'000'000'000u}, false, access).value()["kind"], "saved");
   set_mtime_ms(doc("s.fountain"), 1'600'000'000'000);
-  EXPECT_EQ(save_file(doc("s.fountain"), "mine 2", std::nullopt, false, access).value()["kind"], "saved");
+  EXPECT_EQ(save_file(doc("s.fountain"), "mine 2", qf::files::ExpectedStamp{}, false, access).value()["kind"], "saved");
   set_mtime_ms(doc("s.fountain"), 1'600'000'000'000);
-  const auto forced = save_file(doc("s.fountain"), "mine 3", 5u, true, access).value();
+  const auto forced = save_file(doc("s.fountain"), "mine 3", {5u}, true, access).value();
   EXPECT_EQ(forced["kind"], "saved");
   EXPECT_EQ(read_file(doc("s.fountain")), "mine 3");
+}
+
+// Another program appends a line and puts the old time back (cp -p, rsync -t, touch -r): the time alone
+// cannot tell, the recorded size and content do. The stamp the page sends back is the one the open or
+// the save answered.
+TEST_F(FileCommands, ALineAddedUnderTheOldTimeIsAChangeOnDiskForTheSaveAndTheWatch) {
+  struct Case {
+    const char* what;
+    std::string theirs;  // what the other program leaves, under the time the file had
+    bool changed;
+  };
+  const std::string mine = "INT. HOUSE - DAY\n";
+  const std::vector<Case> cases = {
+      {"a line appended", mine + "ANOTHER PROGRAM WROTE THIS.\n", true},
+      {"the same length, other words", "INT. HOUSE - END\n", true},
+      {"the same bytes written again", mine, false},
+  };
+  for (const auto& c : cases) {
+    write_file(doc("clean.fountain"), mine);
+    const auto opened = open_via_dialog(doc("clean.fountain"));
+    const qf::files::ExpectedStamp recorded{opened["modifiedMs"].get<std::uint64_t>(), opened["size"].get<std::uint64_t>(),
+                                            opened["sha256"].get<std::string>()};
+    write_file(doc("clean.fountain"), c.theirs);
+    set_mtime_ms(doc("clean.fountain"), *recorded.modified_ms);
+    EXPECT_EQ(file_changed(doc("clean.fountain"), recorded, access, probe).value(), c.changed) << c.what;
+    const auto answer = save_file(doc("clean.fountain"), mine + "MINE.\n", recorded, false, access).value();
+    EXPECT_EQ(answer["kind"], c.changed ? "changedOnDisk" : "saved") << c.what;
+    EXPECT_EQ(read_file(doc("clean.fountain")), c.changed ? c.theirs : mine + "MINE.\n") << c.what;
+    if (!c.changed) {
+      // The stamp a save answers is the next save's record: nothing changed, nothing asked.
+      const qf::files::ExpectedStamp next{answer["modifiedMs"].get<std::uint64_t>(), answer["size"].get<std::uint64_t>(),
+                                          answer["sha256"].get<std::string>()};
+      EXPECT_EQ(next.size, mine.size() + 6) << c.what;
+      EXPECT_EQ(file_changed(doc("clean.fountain"), next, access, probe).value(), false) << c.what;
+      EXPECT_EQ(save_file(doc("clean.fountain"), "again", next, false, access).value()["kind"], "saved") << c.what;
+    }
+  }
+  // Nothing recorded: the watch has nothing to compare (false), a save does not ask.
+  EXPECT_EQ(file_changed(doc("clean.fountain"), {}, access, probe).value(), false);
+  std::filesystem::remove(doc("clean.fountain"));
+  EXPECT_EQ(file_changed(doc("clean.fountain"), {1u, 1u, std::nullopt}, access, probe).value(), nullptr);
+  EXPECT_EQ(file_changed(doc("other.fountain"), {1u}, access, probe).error(), "That file is not open.");
 }
 
 TEST_F(FileCommands, SaveIntoAFolderDeletedUnderTheOpenScriptKeepsNothingHalfWritten) {
@@ -127,7 +171,7 @@ TEST_F(FileCommands, SaveIntoAFolderDeletedUnderTheOpenScriptKeepsNothingHalfWri
   write_file(docs / "act1" / "s.fountain", "old");
   open_via_dialog(docs / "act1" / "s.fountain");
   std::filesystem::remove_all(docs / "act1");
-  EXPECT_EQ(save_file(docs / "act1" / "s.fountain", "new", std::nullopt, false, access).error(),
+  EXPECT_EQ(save_file(docs / "act1" / "s.fountain", "new", qf::files::ExpectedStamp{}, false, access).error(),
             "The folder for \u201Cs.fountain\u201D isn't there any more. Choose another folder with Save As.");
   EXPECT_FALSE(std::filesystem::exists(docs / "act1"));
 }
@@ -141,7 +185,7 @@ TEST_F(FileCommands, SaveWithoutPermissionGivesTheDeniedSentenceAndKeepsTheOldFi
   ::chmod(doc("locked.fountain").c_str(), 0644);
   open_via_dialog(doc("locked.fountain"));
   const auto answer = qf::test::as_unprivileged(
-      [&] { return save_file(doc("locked.fountain"), "new words", std::nullopt, false, access); });
+      [&] { return save_file(doc("locked.fountain"), "new words", qf::files::ExpectedStamp{}, false, access); });
   EXPECT_EQ(answer.error(), "QuillFrame Writer can't save here. Choose another folder with Save As.");
   EXPECT_EQ(read_file(doc("locked.fountain")), "old words");
   EXPECT_EQ(qf::test::entry_count(docs), 1u);
@@ -156,7 +200,7 @@ TEST_F(FileCommands, ASaveHoldsTheLimitAnOpenHoldsAndLeavesTheFileAsItWasPastIt)
   write_file(doc("big.fountain"), "old words");
   open_via_dialog(doc("big.fountain"));
 
-  EXPECT_EQ(save_file(doc("big.fountain"), past_limit, std::nullopt, false, access).error(), refused);
+  EXPECT_EQ(save_file(doc("big.fountain"), past_limit, qf::files::ExpectedStamp{}, false, access).error(), refused);
   EXPECT_EQ(read_file(doc("big.fountain")), "old words");
   app.dialogs.answer_save(doc("big.fountain"));
   EXPECT_EQ(save_file_as(past_limit, "big", app.handle, access).error(), refused);
@@ -164,7 +208,7 @@ TEST_F(FileCommands, ASaveHoldsTheLimitAnOpenHoldsAndLeavesTheFileAsItWasPastIt)
   EXPECT_EQ(qf::test::entry_count(docs), 1u);
 
   // Exactly the limit is saved, and opens again.
-  EXPECT_EQ(save_file(doc("big.fountain"), at_limit, std::nullopt, false, access).value()["kind"], "saved");
+  EXPECT_EQ(save_file(doc("big.fountain"), at_limit, qf::files::ExpectedStamp{}, false, access).value()["kind"], "saved");
   EXPECT_EQ(open_via_dialog(doc("big.fountain"))["contents"].get<std::string>().size(), at_limit.size());
 }
 
@@ -174,7 +218,7 @@ TEST_F(FileCommands, NonUtf8FileNameOpensButItsReplacedPathIsRefusedNotWrittenEl
   const auto opened = open_via_dialog(raw);
   EXPECT_EQ(opened["name"], "caf\xEF\xBF\xBD.fountain");
   const std::string sent_back = opened["path"];
-  EXPECT_EQ(save_file(sent_back, "new", std::nullopt, false, access).error(), "Choose where to save this script first.");
+  EXPECT_EQ(save_file(sent_back, "new", qf::files::ExpectedStamp{}, false, access).error(), "Choose where to save this script first.");
   EXPECT_EQ(read_file(raw), "words");
   EXPECT_EQ(qf::test::entry_count(docs), 1u);
 }

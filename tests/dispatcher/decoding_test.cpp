@@ -53,6 +53,13 @@ TEST(Decoding, ArgumentErrorsNameCommandAndKey) {
        "expectedModifiedMs", kMillis},
       {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":"no"})", "overwriteChanged", kBoolean},
       {"save_file", R"({"contents":"x"})", "path", kMissing},  // first missing key in table order
+      // The recorded size and digest are optional: a page that sends a time alone still saves.
+      {"save_file", R"({"path":"/a","contents":"x","expectedModifiedMs":12,"overwriteChanged":false,"expectedSize":3,"expectedSha256":null})", ""},
+      {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":false,"expectedSize":-3})", "expectedSize", kMillis},
+      {"save_file", R"({"path":"/a","contents":"x","overwriteChanged":false,"expectedSha256":7})", "expectedSha256", kString},
+      {"file_changed", R"({"path":"/a.fountain"})", ""},
+      {"file_changed", R"({"expectedModifiedMs":1})", "path", kMissing},
+      {"file_changed", R"({"path":"/a.fountain","expectedModifiedMs":1,"expectedSize":"3"})", "expectedSize", kMillis},
       {"save_file_as", R"({"contents":"x","suggestedName":null})", "suggestedName", kNull},
       {"write_recovery", R"({"contents":"x","savedAtMs":1700000000000})", ""},
       {"write_recovery", R"({"contents":"x","path":null,"name":null,"baseModifiedMs":null,"savedAtMs":0})", ""},

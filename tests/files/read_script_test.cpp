@@ -12,7 +12,9 @@
 
 using qf::files::ErrorKind;
 using qf::files::NotAScript;
+using qf::files::DiskStamp;
 using qf::files::read_script;
+using qf::files::sha256_hex;
 using qf::files::script_size_limit;
 
 namespace {
@@ -173,9 +175,11 @@ TEST(ReadScript, AnswersTheTimeOfTheOpenedFile) {
   qf::test::write_file(path, "text");
   struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-  std::uint64_t ms = 0;
-  ASSERT_TRUE(read_script(path, &ms));
-  EXPECT_EQ(ms, 1'700'000'000'123u);
+  DiskStamp stamp;
+  ASSERT_TRUE(read_script(path, &stamp));
+  EXPECT_EQ(stamp.modified_ms, 1'700'000'000'123u);
+  EXPECT_EQ(stamp.size, 4u);
+  EXPECT_EQ(stamp.sha256, sha256_hex("text"));
 }
 
 TEST(ReadScript, UnreadableFileIsPermissionDeniedForAnUnprivilegedUser) {

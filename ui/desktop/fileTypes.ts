@@ -1,18 +1,31 @@
 /** Records exchanged with the native file commands. Keys match the JSON the core sends. */
 
-/** A script read from disk. */
-export interface OpenedFile {
-  path: string;
-  name: string;
-  contents: string;
+/**
+ * What the session expects the file on disk to be, as the native side last read or wrote it: its time,
+ * its size in bytes and, for a file small enough to compare by content, the SHA-256 of its bytes. The
+ * time alone misses another program's change that kept the old time (`cp -p`, `rsync -t`). A record
+ * without size or digest (a recovery copy) is compared by what it has.
+ */
+export interface DiskStamp {
   modifiedMs: number;
+  size?: number | null;
+  sha256?: string | null;
 }
 
-/** A script written to disk; modifiedMs is the time the session expects the file to have. */
-export interface SavedFile {
+/** A script written to disk, with the stamp the session expects the file to have. */
+export interface SavedFile extends DiskStamp {
   path: string;
   name: string;
-  modifiedMs: number;
+}
+
+/** A script read from disk. */
+export interface OpenedFile extends SavedFile {
+  contents: string;
+}
+
+/** The file record the session keeps of an opened or saved file (its contents and any tag left out). */
+export function savedFileOf({ path, name, modifiedMs, size, sha256 }: SavedFile): SavedFile {
+  return { path, name, modifiedMs, ...(size != null && { size }), ...(sha256 != null && { sha256 }) };
 }
 
 export interface RecentFile {

@@ -227,7 +227,7 @@ describe("autosave", () => {
     expect(fake.callsOf("save")).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.callsOf("save")).toEqual([
-      ["/s/pilot.fountain", "A\nBC", { expectedModifiedMs: expect.any(Number), overwriteChanged: false }],
+      ["/s/pilot.fountain", "A\nBC", { expected: expect.objectContaining({ modifiedMs: expect.any(Number), size: 2 }), overwriteChanged: false }],
     ]);
     expect(state().isDirty).toBe(false);
     await vi.advanceTimersByTimeAsync(30_000);
@@ -377,6 +377,47 @@ describe("changed on disk", () => {
     await focus();
     expect(state()).toMatchObject(expected);
     expect(fake.questions).toEqual([]);
+  });
+
+  // Another program appends a line and puts the old time back (cp -p, rsync -t, touch -r): the size and
+  // the content tell what the time cannot, for a save of a clean or a dirty script and for the focus check.
+  const APPENDED = "A\nANOTHER PROGRAM WROTE THIS.\n";
+  it.each([
+    ["clean", false],
+    ["dirty", true],
+  ])("a line added under the old time: Save of a %s script asks first", async (_label, dirty) => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    if (dirty) type("A\nMINE\n");
+    fake.putFile("/s/pilot.fountain", APPENDED, { keepTime: true });
+    fake.answers.overwrite.push(false);
+    await session.save();
+    expect(fake.questions).toEqual([{ method: "confirmOverwriteChanged", subject: "pilot.fountain" }]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe(APPENDED);
+    expect(state()).toMatchObject({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
+  });
+
+  it.each([
+    ["the same length, other words", "B\n", { documentValue: "B\n", loadRevision: 2 }],
+    ["a line appended", APPENDED, { documentValue: APPENDED, loadRevision: 2 }],
+    ["the same bytes written again", "A\n", { documentValue: "A\n", loadRevision: 1 }],
+  ])("window focus after an outside change that kept the time: %s", async (_label, theirs, expected) => {
+    const { fake, state, focus } = await bootWithPilot("A\n");
+    fake.putFile("/s/pilot.fountain", theirs, { keepTime: true });
+    await focus();
+    expect(state()).toMatchObject({ ...expected, isDirty: false, changedOnDiskHold: false });
+  });
+
+  it("after Replace with mine, the next save and focus see the file as written (its new stamp)", async () => {
+    const { session, fake, state, type, focus } = await bootWithPilot("A\n");
+    fake.putFile("/s/pilot.fountain", APPENDED, { keepTime: true });
+    type("A\nMINE\n");
+    fake.answers.overwrite.push(true);
+    await session.save();
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("A\nMINE\n");
+    await focus();
+    await session.save();
+    expect(fake.questions).toHaveLength(1);
+    expect(state()).toMatchObject({ isDirty: false, changedOnDiskHold: false, loadRevision: 1, saveState: { kind: "saved" } });
   });
 
   it("window focus without an outside change does nothing", async () => {

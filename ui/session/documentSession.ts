@@ -6,7 +6,7 @@
  */
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
-import type { SavedFile } from "../desktop/fileTypes";
+import { savedFileOf, type SavedFile } from "../desktop/fileTypes";
 import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
 import { SessionStore, type SessionState } from "./sessionStore";
@@ -185,7 +185,7 @@ export class DocumentSessionController implements DocumentSessionActions {
         if (this.store.current.documentValue !== before && !(await this.files.discardCheck())) {
           return { state: "kept", path: saved.path, name: saved.name };
         }
-        this.files.loadStep(contents, { path: saved.path, name: saved.name, modifiedMs: saved.modifiedMs });
+        this.files.loadStep(contents, savedFileOf(saved));
         return { state: "opened", path: saved.path };
       } catch (error) {
         return { state: "failed", message: rejectionMessage(error) };

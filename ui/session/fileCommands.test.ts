@@ -27,13 +27,24 @@ describe("desktop form", () => {
     ["openRecent", (c) => c.openRecent("/a.fountain"), "open_recent_file", { path: "/a.fountain" }],
     [
       "save",
-      (c) => c.save("/a.fountain", "T", { expectedModifiedMs: 7, overwriteChanged: false }),
+      (c) => c.save("/a.fountain", "T", { expected: { modifiedMs: 7, size: 12, sha256: "ab" }, overwriteChanged: false }),
       "save_file",
-      { path: "/a.fountain", contents: "T", expectedModifiedMs: 7, overwriteChanged: false },
+      { path: "/a.fountain", contents: "T", expectedModifiedMs: 7, expectedSize: 12, expectedSha256: "ab", overwriteChanged: false },
+    ],
+    [
+      "save with a time alone (a recovered file)",
+      (c) => c.save("/a.fountain", "T", { expected: { modifiedMs: 7 }, overwriteChanged: true }),
+      "save_file",
+      { path: "/a.fountain", contents: "T", expectedModifiedMs: 7, expectedSize: null, expectedSha256: null, overwriteChanged: true },
     ],
     ["saveAs", (c) => c.saveAs("T", "Untitled.fountain"), "save_file_as", { contents: "T", suggestedName: "Untitled.fountain" }],
     ["recent", (c) => c.recent(), "recent_files", undefined],
-    ["fileModified", (c) => c.fileModified("/a"), "file_modified", { path: "/a" }],
+    [
+      "fileChanged",
+      (c) => c.fileChanged("/a", { modifiedMs: 7, size: 12, sha256: null }),
+      "file_changed",
+      { path: "/a", expectedModifiedMs: 7, expectedSize: 12, expectedSha256: null },
+    ],
     [
       "writeRecovery",
       (c) => c.writeRecovery({ contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 }),
@@ -109,7 +120,7 @@ describe("stand-alone form", () => {
   it.each<[string, () => Promise<unknown>]>([
     ["openWithDialog", () => c.openWithDialog()],
     ["openRecent", () => c.openRecent("/a")],
-    ["save", () => c.save("/a", "", { expectedModifiedMs: null, overwriteChanged: false })],
+    ["save", () => c.save("/a", "", { expected: null, overwriteChanged: false })],
     ["saveAs", () => c.saveAs("", "x")],
     ["saveExport", () => c.saveExport(new Uint8Array(), "pdf", "x")],
   ])("%s says files need the desktop app", async (_label, call) => {
@@ -118,7 +129,7 @@ describe("stand-alone form", () => {
 
   it.each<[string, () => Promise<unknown>, unknown]>([
     ["recent", () => c.recent(), []],
-    ["fileModified", () => c.fileModified("/a"), null],
+    ["fileChanged", () => c.fileChanged("/a", { modifiedMs: 1 }), null],
     ["readRecovery", () => c.readRecovery(), null],
     ["reopenLast", () => c.reopenLast(), { kind: "none" }],
     ["confirmOverwriteChanged", () => c.confirmOverwriteChanged("a"), false],

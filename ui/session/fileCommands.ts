@@ -1,12 +1,22 @@
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
-import type { LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
+import type { DiskStamp, LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
 import { recoverQuestion } from "./recoverQuestion";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";
 
 export interface SaveOptions {
-  expectedModifiedMs: number | null;
+  /** The stamp the file is expected to have; null for none (nothing is then reported as changed). */
+  expected: DiskStamp | null;
   overwriteChanged: boolean;
+}
+
+/** The expected stamp as the native commands take it. */
+function expectedArgs(stamp: DiskStamp | null) {
+  return {
+    expectedModifiedMs: stamp?.modifiedMs ?? null,
+    expectedSize: stamp?.size ?? null,
+    expectedSha256: stamp?.sha256 ?? null,
+  };
 }
 
 /** Everything the page does with script files, behind one service with a stand-alone fallback. */
@@ -16,7 +26,8 @@ export interface FileCommands {
   save(path: string, contents: string, options: SaveOptions): Promise<SaveOutcome>;
   saveAs(contents: string, suggestedName: string): Promise<SavedFile | null>;
   recent(): Promise<RecentFile[]>;
-  fileModified(path: string): Promise<number | null>;
+  /** Whether the file is no longer the one with this stamp; null when that cannot be told (unreadable, a drive that does not answer). */
+  fileChanged(path: string, expected: DiskStamp): Promise<boolean | null>;
   writeRecovery(record: Recovery): Promise<void>;
   readRecovery(): Promise<Recovery | null>;
   clearRecovery(): Promise<void>;
@@ -48,11 +59,11 @@ export function createDesktopFileCommands(bridge: DesktopBridge): FileCommands {
   return {
     openWithDialog: () => invoke<OpenedFile | null>("open_file_dialog"),
     openRecent: (path) => invoke<OpenedFile>("open_recent_file", { path }),
-    save: (path, contents, { expectedModifiedMs, overwriteChanged }) =>
-      invoke<SaveOutcome>("save_file", { path, contents, expectedModifiedMs, overwriteChanged }),
+    save: (path, contents, { expected, overwriteChanged }) =>
+      invoke<SaveOutcome>("save_file", { path, contents, ...expectedArgs(expected), overwriteChanged }),
     saveAs: (contents, suggestedName) => invoke<SavedFile | null>("save_file_as", { contents, suggestedName }),
     recent: () => invoke<RecentFile[]>("recent_files"),
-    fileModified: (path) => invoke<number | null>("file_modified", { path }),
+    fileChanged: (path, expected) => invoke<boolean | null>("file_changed", { path, ...expectedArgs(expected) }),
     writeRecovery: async ({ contents, path, name, baseModifiedMs, savedAtMs }) => {
       await invoke("write_recovery", { contents, path, name, baseModifiedMs, savedAtMs });
     },
@@ -101,7 +112,7 @@ export function createStandaloneFileCommands(confirm: (message: string) => boole
     save: needsDesktop,
     saveAs: needsDesktop,
     recent: async () => [],
-    fileModified: async () => null,
+    fileChanged: async () => null,
     writeRecovery: async () => undefined,
     readRecovery: async () => null,
     clearRecovery: async () => undefined,

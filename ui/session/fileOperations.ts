@@ -1,6 +1,6 @@
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
-import type { LastScript, OpenedFile, Recovery, SavedFile } from "../desktop/fileTypes";
+import { savedFileOf, type LastScript, type OpenedFile, type Recovery, type SavedFile } from "../desktop/fileTypes";
 import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
 import { scriptTitle } from "../screenplay/scriptTitle";
 import { exceedsScriptSize, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
@@ -119,7 +119,7 @@ export class FileOperations {
       this.loadStep("", null);
       return;
     }
-    this.loadStep(loaded.contents, { path: loaded.path, name: loaded.name, modifiedMs: loaded.modifiedMs });
+    this.loadStep(loaded.contents, savedFileOf(loaded));
     await this.refreshRecent();
   }
 
@@ -141,25 +141,19 @@ export class FileOperations {
     try {
       let saved: SavedFile | null = null;
       if (file && mode !== "saveAs") {
-        let outcome = await this.deps.commands.save(file.path, contents, {
-          expectedModifiedMs: file.modifiedMs,
-          overwriteChanged: false,
-        });
+        let outcome = await this.deps.commands.save(file.path, contents, { expected: file, overwriteChanged: false });
         if (outcome.kind === "changedOnDisk") {
           if (mode === "autosave" || !(await this.deps.commands.confirmOverwriteChanged(file.name))) {
             this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
             return;
           }
-          outcome = await this.deps.commands.save(file.path, contents, {
-            expectedModifiedMs: file.modifiedMs,
-            overwriteChanged: true,
-          });
+          outcome = await this.deps.commands.save(file.path, contents, { expected: file, overwriteChanged: true });
         }
-        if (outcome.kind === "saved") saved = { path: outcome.path, name: outcome.name, modifiedMs: outcome.modifiedMs };
+        if (outcome.kind === "saved") saved = savedFileOf(outcome);
       } else {
         const suggested = file ? file.name : `${scriptTitle(draftName)}.fountain`;
         const answer = await this.deps.commands.saveAs(contents, suggested);
-        if (answer) saved = { path: answer.path, name: answer.name, modifiedMs: answer.modifiedMs };
+        if (answer) saved = savedFileOf(answer);
       }
       if (!saved) {
         this.update({ saveState: { kind: "idle" } });
@@ -192,7 +186,7 @@ export class FileOperations {
       const last: LastScript = await this.deps.commands.reopenLast().catch((): LastScript => ({ kind: "none" }));
       if (last.kind === "none" || this.state.documentValue !== "" || this.state.file) return;
       if (last.kind === "opened") {
-        this.loadStep(last.contents, { path: last.path, name: last.name, modifiedMs: last.modifiedMs });
+        this.loadStep(last.contents, savedFileOf(last));
         await this.refreshRecent();
         this.update({ launch: { kind: "reopened", path: last.path, revision: this.state.loadRevision } });
       } else {
@@ -225,15 +219,16 @@ export class FileOperations {
   async checkDiskOnFocus(): Promise<void> {
     const file = this.state.file;
     if (!file) return;
-    const time = await this.deps.commands.fileModified(file.path).catch(() => null);
-    if (time === null || time === file.modifiedMs) return;
+    // Time, size and (for a small file) content: another program that kept the old time is caught too.
+    const changed = await this.deps.commands.fileChanged(file.path, file).catch(() => null);
+    if (!changed) return;
     if (this.state.isDirty) {
       this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
       return;
     }
     const opened = await this.deps.commands.openRecent(file.path);
     if (this.state.documentValue === this.state.savedValue) {
-      this.loadStep(opened.contents, { path: opened.path, name: opened.name, modifiedMs: opened.modifiedMs });
+      this.loadStep(opened.contents, savedFileOf(opened));
     }
   }
 }

@@ -100,7 +100,8 @@ export function createFakeFileCommands() {
       reopenLastAnswer = answer;
     },
     /** A script the writer opened before: on disk and in the recent list. */
-    putFile: (path: string, contents: string): DiskFile => native.putFile(path, contents),
+    putFile: (path: string, contents: string, options: { keepTime?: boolean } = {}): DiskFile =>
+      native.putFile(path, contents, options),
     /** Calls of one method, in order. */
     callsOf(method: Method) {
       return calls.filter((c) => c.method === method).map((c) => c.args);

@@ -1,5 +1,5 @@
 import type { CloseRequestedEvent, DesktopBridge, MessageOptions } from "../../desktop/bridge";
-import type { LastScript, OpenedFile, Recovery } from "../../desktop/fileTypes";
+import type { DiskStamp, LastScript, OpenedFile, Recovery } from "../../desktop/fileTypes";
 import type { DialogAnswer, ShownDialog } from "../scenarios/writerScenarios";
 
 /**
@@ -16,6 +16,22 @@ export interface DiskFile {
 }
 
 const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1) || path;
+
+// The stamp the native side answers: the size in UTF-8 bytes and, standing in for the SHA-256, a digest
+// that differs exactly when the text does.
+const stampOf = (file: DiskFile): Required<DiskStamp> => ({
+  modifiedMs: file.modifiedMs,
+  size: new TextEncoder().encode(file.contents).length,
+  sha256: `digest:${file.contents}`,
+});
+// The native comparison: another time, another size or other content than recorded; nothing recorded is no change.
+const differs = (file: DiskFile, args: Record<string, unknown>): boolean => {
+  if (args.expectedModifiedMs == null) return false;
+  const now = stampOf(file);
+  if (now.modifiedMs !== args.expectedModifiedMs) return true;
+  if (args.expectedSize != null && now.size !== args.expectedSize) return true;
+  return args.expectedSha256 != null && now.sha256 !== args.expectedSha256;
+};
 
 export function createFakeNative() {
   const disk = new Map<string, DiskFile>();
@@ -42,9 +58,11 @@ export function createFakeNative() {
     if (i >= 0) recent.splice(i, 1);
     recent.unshift(path);
   };
-  const writeFile = (path: string, contents: string): DiskFile => {
-    clock += 1_000;
-    const file = { contents, modifiedMs: clock };
+  const writeFile = (path: string, contents: string, { keepTime = false } = {}): DiskFile => {
+    // Another program may put the old time back on new content (cp -p, rsync -t, touch -r).
+    const kept = keepTime ? disk.get(path)?.modifiedMs : undefined;
+    if (kept === undefined) clock += 1_000;
+    const file = { contents, modifiedMs: kept ?? clock };
     disk.set(path, file);
     return file;
   };
@@ -52,12 +70,12 @@ export function createFakeNative() {
     const file = disk.get(path);
     if (!file) throw `\u201c${baseName(path)}\u201d could not be found.`;
     approve(path);
-    return { path, name: baseName(path), contents: file.contents, modifiedMs: file.modifiedMs };
+    return { path, name: baseName(path), contents: file.contents, ...stampOf(file) };
   };
   const savePath = (path: string, contents: string) => {
-    writeFile(path, contents);
+    const file = writeFile(path, contents);
     approve(path);
-    return { path, name: baseName(path), modifiedMs: disk.get(path)!.modifiedMs };
+    return { path, name: baseName(path), ...stampOf(file) };
   };
   const nextAnswer = (dialog: ShownDialog): DialogAnswer | undefined => {
     shown.push(dialog);
@@ -74,10 +92,11 @@ export function createFakeNative() {
       if (!approved.has(path as string)) throw "That file is not in your recent files.";
       return openPath(path as string);
     },
-    save_file: ({ path, contents, expectedModifiedMs, overwriteChanged }) => {
+    save_file: (args) => {
+      const { path, contents, overwriteChanged } = args;
       if (!approved.has(path as string)) throw "Choose where to save this script first.";
       const onDisk = disk.get(path as string);
-      if (!overwriteChanged && expectedModifiedMs !== null && onDisk && onDisk.modifiedMs !== expectedModifiedMs) {
+      if (!overwriteChanged && onDisk && differs(onDisk, args)) {
         return { kind: "changedOnDisk", diskModifiedMs: onDisk.modifiedMs };
       }
       return { kind: "saved", ...savePath(path as string, contents as string) };
@@ -88,9 +107,10 @@ export function createFakeNative() {
       return path === null ? null : savePath(path, contents as string);
     },
     recent_files: () => recent.filter((p) => disk.has(p)).map((path) => ({ path, name: baseName(path) })),
-    file_modified: ({ path }) => {
-      if (!approved.has(path as string)) throw "That file is not open.";
-      return disk.get(path as string)?.modifiedMs ?? null;
+    file_changed: (args) => {
+      if (!approved.has(args.path as string)) throw "That file is not open.";
+      const onDisk = disk.get(args.path as string);
+      return onDisk ? differs(onDisk, args) : null;
     },
     write_recovery: (args) => {
       recovery = {
@@ -227,8 +247,8 @@ export function createFakeNative() {
     /** Another program writes a file. */
     writeFile,
     /** A script the writer opened in an earlier run: on disk, approved and listed as recent. */
-    putFile(path: string, contents: string): DiskFile {
-      const file = writeFile(path, contents);
+    putFile(path: string, contents: string, options: { keepTime?: boolean } = {}): DiskFile {
+      const file = writeFile(path, contents, options);
       approve(path);
       return file;
     },
