@@ -11,25 +11,36 @@ function lengthOf(text: string): number {
 /** Whether `wrapText` gives the text back as its one line. */
 export const fitsAsWritten = (text: string, width: number) => text.length <= width && !NEEDS_WRAPPING.test(text);
 
+// A character that may start or end a piece inside a word: without one, a line breaks at blanks only.
+const MAY_BREAK_INSIDE = /[-?\u2010\u2012-\u2014\u2026\u2e3a\u2e3b]|[^ ][([{<]/;
+const PIECE = / *[^ ]+ */g;
+
 /**
  * The pieces of a line between the places it may break: each piece's characters up to its blanks, and the
  * blanks after them. Blanks at the start of the line make a piece with no characters.
  */
-function* piecesOf(line: string): Generator<{ word: string[]; blanks: string }> {
-  const chars = Array.from(line);
-  let i = 0;
-  while (i < chars.length) {
-    const word: string[] = [];
-    for (; i < chars.length && chars[i] !== " "; i++) {
-      word.push(chars[i]);
-      if (i + 1 < chars.length && chars[i + 1] !== " " && mayBreakBetween(chars[i].codePointAt(0)!, chars[i + 1].codePointAt(0)!)) {
-        i++;
-        break;
-      }
+function* piecesOf(line: string): Generator<{ word: string; blanks: string }> {
+  const lead = line.length - line.trimStart().length;
+  if (lead > 0) yield { word: "", blanks: line.slice(0, lead) };
+  for (const [match] of line.slice(lead).matchAll(PIECE)) {
+    const end = match.trimEnd().length;
+    const word = match.slice(0, end);
+    const blanks = match.slice(end);
+    if (!MAY_BREAK_INSIDE.test(word)) {
+      yield { word, blanks };
+      continue;
     }
-    let blanks = "";
-    for (; i < chars.length && chars[i] === " "; i++) blanks += " ";
-    yield { word, blanks };
+    let from = 0;
+    for (let i = 0; i < word.length; ) {
+      const c = word.codePointAt(i)!;
+      const next = i + (c > 0xffff ? 2 : 1);
+      if (next < word.length && mayBreakBetween(c, word.codePointAt(next)!)) {
+        yield { word: word.slice(from, next), blanks: "" };
+        from = next;
+      }
+      i = next;
+    }
+    yield { word: word.slice(from), blanks };
   }
 }
 
@@ -62,17 +73,21 @@ export function wrapText(text: string, width: number): string[] {
     };
     for (const { word, blanks } of piecesOf(raw)) {
       let rest = word;
-      if (rowLength > 0 && rowLength + rest.length > width) endRow();
-      if (rest.length > width) {
-        while (rest.length >= width) {
-          out.push(rest.slice(0, width).join(""));
-          rest = rest.slice(width);
+      let restLength = lengthOf(word);
+      if (rowLength > 0 && rowLength + restLength > width) endRow();
+      if (restLength > width) {
+        let chars = Array.from(word);
+        while (chars.length >= width) {
+          out.push(chars.slice(0, width).join(""));
+          chars = chars.slice(width);
         }
         // A word cut into whole pieces leaves nothing on the row: its blanks hang after the last piece.
-        if (rest.length === 0) continue;
+        if (chars.length === 0) continue;
+        rest = chars.join("");
+        restLength = chars.length;
       }
-      row += rest.join("") + blanks;
-      rowLength += rest.length + blanks.length;
+      row += rest + blanks;
+      rowLength += restLength + blanks.length;
     }
     // A line that ended on a whole cut piece has nothing left to output.
     if (rowLength > 0 || out.length === start) endRow();
