@@ -143,6 +143,19 @@ export async function runTypingScenario(driver, report) {
     lines[last] = [text, kind];
     await expectLines(`${key} converts the line to ${kind}`);
   }
+
+  // A note stands apart like action: the name typed after it is a cue, not more of a paragraph.
+  await press("Enter");
+  await typeAndSettle("[[Ask Tom about the lens.]]");
+  await press("Enter");
+  setLines(...lines, ["", "empty"], ["[[Ask Tom about the lens.]]", "note"], ["", "empty"], ["", "empty"]);
+  await expectLines("a note, then Enter adds a blank line");
+  for (const text of ["MARA", "(reading)", "Fourth of March."]) {
+    await typeAndSettle(text);
+    await press("Enter");
+  }
+  setLines(...lines.slice(0, -1), ["MARA", "character"], ["(reading)", "parenthetical"], ["Fourth of March.", "dialogue"], ["", "empty"], ["", "empty"]);
+  await expectLines("a speech typed after the note has its speaker");
   return failed;
 }
 

@@ -2,9 +2,10 @@
 // moves no menu, toolbar item or editor line; the notices of Export › Fountain and › PDF at the end of a
 // 60-scene script leave the caret's line and the script's end clear; typing the first scene heading moves
 // none of the editor's text; a new, empty script's scene column names itself and closes from its toggle;
-// the editor breaks action lines exactly where the read view (and so the PDF) breaks them, at 1920x1080
-// and 1280x800; the status bar's misspelling buttons stay put while the counts change. Screenshots of a
-// notice in a light and a dark theme go to e2e/artifacts/workspace-calm/ (not committed).
+// the editor breaks action and dialogue lines exactly where the read view (and so the PDF) breaks them,
+// hyphens, dashes, runs of blanks and no-break spaces near the edge too, at 1920x1080 and 1280x800; the
+// status bar's misspelling buttons stay put while the counts change. Screenshots of a notice in a light
+// and a dark theme go to e2e/artifacts/workspace-calm/ (not committed).
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -40,6 +41,18 @@ function endingAt(length) {
   return `${words.join(" ")} and then more words follow her down the page.`;
 }
 const WRAP_ROWS = [AT_SIXTY, ...Array.from({ length: 11 }, (_, i) => endingAt(55 + i))];
+// What joins the word that ends at the column to the next: the page breaks after a hyphen, around a dash
+// and at a run of blanks (which hangs at the break) just as the editor does; a no-break space holds.
+const JOINS = ["-", "—", "   ", "\u00a0"];
+const joined = (line, join) => line.replace(" and then", `${join}and then`);
+const EDGE_ROWS = JOINS.flatMap((join) => Array.from({ length: 11 }, (_, i) => joined(endingAt(55 + i), join)));
+// Speeches (35 columns) whose word ends at columns 30 to 40, with the same joins, and a word longer than
+// the column.
+const SPEECH_ROWS = [
+  ...["", ...JOINS].flatMap((join) => Array.from({ length: 11 }, (_, i) => joined(endingAt(30 + i), join))),
+  `I kept this light on for ${"well-meaning".repeat(4)} fools like you.`,
+];
+const ACTION_ROWS = [...WRAP_ROWS, ...EDGE_ROWS, `She reads the sign ${"LIGHTHOUSEKEEPER".repeat(5)} twice.`];
 
 const frames = (app) => app.driver.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
 const pressMode = (app, label) =>
@@ -50,7 +63,7 @@ const pressMode = (app, label) =>
 const editorRows = (app) =>
   app.driver.executeAsync(`const done = arguments[0];
     document.fonts.ready.then(() => {
-      const rows = [...document.querySelectorAll(".cm-content .cm-line.cm-action")].filter((l) => l.textContent.trim() !== "").map((line) => {
+      const rows = [...document.querySelectorAll(".cm-content .cm-line.cm-action, .cm-content .cm-line.cm-dialogue")].filter((l) => l.textContent.trim() !== "").map((line) => {
         const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
         const out = [];
         let top = null;
@@ -73,34 +86,45 @@ const editorRows = (app) =>
       done(rows);
     });`);
 
-// The read view's rows of each line but the heading: one run per printed row, grouped by the source line.
+// The read view's rows of each line but the heading and the cues: one run per printed row, grouped by the
+// source line.
 const readRows = (app) =>
   app.driver.execute(`const lines = new Map();
     for (const run of document.querySelectorAll('.writer-read__run[data-kind="body"]')) {
-      if (run.textContent.startsWith("INT. ")) continue;
+      if (run.textContent.startsWith("INT. ") || run.textContent.startsWith("MARA")) continue;
       const key = run.dataset.line;
       if (!lines.has(key)) lines.set(key, []);
       lines.get(key).push(run.textContent.trim());
     }
     return [...lines.values()];`);
 
+// The editor draws only the lines near its viewport: the lines go in a few at a time.
+const inBatches = (rows, size) => Array.from({ length: Math.ceil(rows.length / size) }, (_, i) => rows.slice(i * size, (i + 1) * size));
+const WRAP_BATCHES = [
+  ...inBatches(ACTION_ROWS, 8).map((rows) => ({ rows, text: rows.join("\n\n") })),
+  ...inBatches(SPEECH_ROWS, 6).map((rows) => ({ rows, text: rows.map((row) => `MARA\n${row}`).join("\n\n") })),
+];
+
 async function checkWrapRows(app, where) {
-  const text = `INT. LIGHTHOUSE - NIGHT\n\n${WRAP_ROWS.join("\n\n")}\n`;
   WRAP_ROWS.slice(1).forEach((row, i) => assert.equal(row.indexOf(" and then more"), 55 + i));
-  await setEditorText(app, text, 0);
-  await pressMode(app, "Read");
-  const printed = await waitFor(async () => {
-    const rows = await readRows(app);
-    return rows.length === WRAP_ROWS.length ? rows : null;
-  }, { timeoutMs: 15_000, what: "the printed rows" });
-  await pressMode(app, "Write");
-  await frames(app);
-  const shown = await editorRows(app);
-  assert.equal(shown.length, WRAP_ROWS.length);
-  WRAP_ROWS.forEach((row, i) => {
-    assert.ok(printed[i].length >= 2, `${where}: line ${i} wraps in print`);
-    assert.deepEqual(shown[i], printed[i], `${where}: "${row}" breaks in the editor where it breaks in print`);
-  });
+  for (const { rows: lines, text } of WRAP_BATCHES) {
+    await setEditorText(app, `INT. LIGHTHOUSE - NIGHT\n\n${text}\n`, 0);
+    await pressMode(app, "Read");
+    const printed = await waitFor(async () => {
+      const rows = await readRows(app);
+      // The read view of this batch: every printed character of each line, the blanks aside.
+      const bare = (text) => text.replace(/\s/g, "");
+      return rows.length === lines.length && rows.every((row, i) => bare(row.join("")) === bare(lines[i])) ? rows : null;
+    }, { timeoutMs: 15_000, what: "the printed rows" });
+    await pressMode(app, "Write");
+    await frames(app);
+    const shown = await editorRows(app);
+    assert.equal(shown.length, lines.length);
+    lines.forEach((row, i) => {
+      assert.ok(printed[i].length >= 2, `${where}: ${JSON.stringify(row)} wraps in print`);
+      assert.deepEqual(shown[i], printed[i], `${where}: ${JSON.stringify(row)} breaks in the editor where it breaks in print`);
+    });
+  }
 }
 
 // The cursor at the end of a row sits on that row inside the column, and typing there types there.
@@ -271,7 +295,7 @@ for (const size of ["1920x1080", "1280x800"]) {
       }
     });
 
-    it("action lines of 55 to 65 characters and more break in the editor where they break in print", async () => {
+    it("action and dialogue lines whose words end near the edge break in the editor where they break in print", async () => {
       await checkWrapRows(app, size);
       await checkRowEnd(app, size);
     });

@@ -85,6 +85,12 @@ export function lineKinds(state: EditorState): readonly LineKind[] {
   return state.field(lineKindsField).kinds;
 }
 
+/** Whether a note begun on or above a line (1-based number) is still open after it. */
+export function noteOpenAfter(state: EditorState, lineNumber: number): boolean {
+  const carried = state.field(lineKindsField, false)?.carried[lineNumber - 1] ?? 0;
+  return (carried & NOTE_OPEN) !== 0;
+}
+
 /** The kind of a line (1-based number), "action" when the field has none for it. */
 export function lineKindAt(state: EditorState, lineNumber: number): LineKind {
   return state.field(lineKindsField, false)?.kinds[lineNumber - 1] ?? "action";

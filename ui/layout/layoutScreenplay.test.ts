@@ -195,7 +195,7 @@ describe("text of elements", () => {
     ["a 130-character word", "x".repeat(130), ["x".repeat(60), "x".repeat(60), "x".repeat(10)]],
     ["paired emphasis goes, a lone underscore stays", "A *bold* my_file _under_ 2 * 3", ["A bold my_file under 2 * 3"]],
     ["an escaped asterisk stays", "\\*not emphasis\\*", ["*not emphasis*"]],
-    ["a note is dropped", "Go [[remember\nthis]] now.", ["Go now."]],
+    ["a note is dropped, the blanks around it kept as typed", "Go [[remember\nthis]] now.", ["Go  now."]],
     ["an unmatched note opener stays", "Go [[ now.", ["Go [[ now."]],
   ])("%s", (_name, text, lines) => {
     const layout = layoutScreenplay(structure(action(text, 0)));

@@ -1,4 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { ELEMENT_COLUMNS } from "../../layout/geometry";
+import { layoutOfTokens } from "../../layout/sharedLayout";
+import { parseScreenplay } from "../../screenplay";
 import { destroyEditors, mountEditor, press, shown, type } from "../testing/editorHarness";
 
 afterEach(destroyEditors);
@@ -15,7 +18,12 @@ const ENTER: Array<[name: string, before: string, after: string]> = [
   ["in the middle of a line, the editor's own Enter", "She| runs.", "She\n|runs."],
   ["inside the title page, the editor's own Enter", "Title: Night Shift|", "Title: Night Shift\n|"],
   ["on a blank line, the editor's own Enter", "She runs.\n|", "She runs.\n\n|"],
-  ["after a section, the editor's own Enter", "# ACT ONE|", "# ACT ONE\n|"],
+  ["after a section, a blank line follows", "# ACT ONE|", "# ACT ONE\n\n|"],
+  ["after a synopsis, a blank line follows", "= Mara finds the lamp dark.|", "= Mara finds the lamp dark.\n\n|"],
+  ["after a note, a blank line follows", "She waits.\n\n[[Ask Tom.]]|", "She waits.\n\n[[Ask Tom.]]\n\n|"],
+  ["after the last line of a long note, a blank line follows", "\n[[Ask Tom\nabout the lens.]]|", "\n[[Ask Tom\nabout the lens.]]\n\n|"],
+  ["inside a note still open, the editor's own Enter", "\n[[Ask Tom|", "\n[[Ask Tom\n|"],
+  ["inside a long note still open, the editor's own Enter", "\n[[Ask Tom\nabout|", "\n[[Ask Tom\nabout\n|"],
 ];
 
 describe("Enter", () => {
@@ -53,5 +61,24 @@ describe("Enter", () => {
     const view = mountEditor("She runs.|", { screenplayTypingEnabled: false });
     press(view, "Enter");
     expect(shown(view)).toBe("She runs.\n|");
+  });
+
+  it("a speech typed after a note prints under its speaker", () => {
+    const view = mountEditor("|");
+    for (const line of ["INT. LAMP ROOM - NIGHT", "The lens is dark.", "[[Ask Tom about the lens.]]", "MARA", "(reading)", "Fourth of March."]) {
+      type(view, line);
+      press(view, "Enter");
+    }
+    const text = view.state.doc.toString();
+    expect(text).toBe("INT. LAMP ROOM - NIGHT\n\nThe lens is dark.\n\n[[Ask Tom about the lens.]]\n\nMARA\n(reading)\nFourth of March.\n\n");
+    const printed = layoutOfTokens(parseScreenplay(text).tokens)
+      .pages.flatMap((page) => page.items)
+      .filter((item) => item.kind === "body")
+      .map((item) => [item.text, item.x]);
+    expect(printed.slice(-3)).toEqual([
+      ["MARA", ELEMENT_COLUMNS.character.x],
+      ["(reading)", ELEMENT_COLUMNS.parenthetical.x],
+      ["Fourth of March.", ELEMENT_COLUMNS.dialogue.x],
+    ]);
   });
 });

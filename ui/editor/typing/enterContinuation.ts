@@ -4,7 +4,7 @@
  */
 import type { EditorState, TransactionSpec } from "@codemirror/state";
 import type { Command } from "@codemirror/view";
-import { lineKindAt } from "../elementStyling";
+import { lineKindAt, noteOpenAfter } from "../elementStyling";
 import { couldStartCue, type LineKind } from "../textModel";
 import { setCueWaiting, waitingLine } from "./cueWaiting";
 import { titlePageEnd } from "../titlePage";
@@ -17,6 +17,11 @@ const BREAKS_AFTER: Partial<Record<LineKind, string>> = {
   transition: "\n\n",
   action: "\n\n",
   dialogue: "\n\n",
+  // A note, a section or a synopsis stands apart from what follows, as action does: with one line break
+  // the name typed next would read as more of the paragraph instead of a cue.
+  note: "\n\n",
+  section: "\n\n",
+  synopsis: "\n\n",
 };
 
 /** The edit Enter makes, or null to leave the key to the editor's own Enter. */
@@ -49,6 +54,8 @@ export function enterContinuation(state: EditorState): TransactionSpec | null {
   const nextBlank = line.number === doc.lines || doc.line(line.number + 1).text.trim() === "";
   // A single capital or a number typed as a cue still shows as action; Enter treats it as the cue.
   if (waiting || (kind === "action" && nextBlank && couldStartCue(line.text, previousBlank))) kind = "character";
+  // Inside a note still open after this line, a blank line would end the note: the editor's own Enter.
+  if (kind === "note" && noteOpenAfter(state, line.number)) return null;
   const insert = BREAKS_AFTER[kind];
   if (!insert) return null;
   if (line.number <= titlePageEnd(doc)) return null;

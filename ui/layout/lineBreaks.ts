@@ -1,0 +1,53 @@
+/**
+ * Where a line of script may break between two characters that are not blanks, as the editor's web engine
+ * breaks them (WebKitGTK, `white-space: pre-wrap`): after a hyphen, before and after a dash, after an en
+ * dash or an ellipsis, so that a wrapped line breaks on the page where the writer saw it break. Screenplays
+ * commonly break after hyphens and dashes too. Pairs the engine breaks that script text hardly ever holds
+ * are left whole: a mark such as "!", "/", "}" or "|" directly before an accented letter, a currency sign or
+ * an inverted mark, a currency sign before a bracket, and ideographs (which the font does not hold).
+ */
+
+const HYPHEN = 0x2d;
+const QUESTION = 0x3f;
+const BAR = 0x7c;
+
+/** Dashes the engine breaks before and after ("—", "⸺", "⸻"), but never between two of them. */
+const DASHES = new Set([0x2014, 0x2e3a, 0x2e3b]);
+/** Breaks after, never before: hyphen "‐", figure dash "‒", en dash "–", ellipsis "…". */
+const BREAK_AFTER = new Set([0x2010, 0x2012, 0x2013, 0x2026]);
+/** Non-breaking: the no-break space, figure space, narrow no-break space, non-breaking hyphen, word joiner. */
+const GLUE = new Set([0xa0, 0x2007, 0x202f, 0x2011, 0x2060, 0xfeff]);
+/** Opening brackets and inverted marks: nothing breaks after them. */
+const OPENING = new Set([0x28, 0x5b, 0x7b, 0xbf, 0xa1]);
+/** Quotation marks: nothing breaks before or after them. */
+const QUOTES = new Set([0x22, 0x27, 0x2018, 0x2019, 0x201c, 0x201d, 0xab, 0xbb]);
+/** Closing brackets and punctuation that stays on the line before it. */
+const CLOSING = new Set([0x29, 0x5d, 0x7d, 0x21, QUESTION, 0x2c, 0x2e, 0x3b, 0x3a, 0x2f]);
+
+/** Whether nothing may break just before `c` after a dash, an en dash or an ellipsis. */
+function staysWithBefore(c: number): boolean {
+  return CLOSING.has(c) || QUOTES.has(c) || c === HYPHEN || c === BAR || BREAK_AFTER.has(c) || GLUE.has(c) || DASHES.has(c);
+}
+
+/** Punctuation and symbols after which an opening bracket or "<" starts a new piece: "(beat)(pause)". */
+const BEFORE_OPENING = new Set([..."!,.;:)]}*&+=%#>~|\\\""].map((c) => c.codePointAt(0)!));
+const OPENS = new Set([0x28, 0x5b, 0x7b, 0x3c]);
+
+const isLatinLetter = (c: number) => c >= 0xc0 && c <= 0x24f && c !== 0xd7 && c !== 0xf7;
+
+/** Whether the line may break between the characters `before` and `after` (code points, neither a blank). */
+export function mayBreakBetween(before: number, after: number): boolean {
+  if (GLUE.has(after)) return before === HYPHEN || (BREAK_AFTER.has(before) && before !== 0x2026);
+  if (OPENS.has(after) && BEFORE_OPENING.has(before)) return true;
+  if (GLUE.has(before) || OPENING.has(before) || QUOTES.has(before)) return false;
+  if (DASHES.has(after)) return !DASHES.has(before);
+  if (before === HYPHEN) {
+    // A hyphen breaks before any character of plain ASCII but the full stop and the comma; of the rest,
+    // not before an accented Latin letter, a quotation mark, another dash or the middle dot.
+    if (after < 0x80) return after !== 0x2c && after !== 0x2e;
+    return !(isLatinLetter(after) || QUOTES.has(after) || BREAK_AFTER.has(after) || after === 0xb7);
+  }
+  if (DASHES.has(before) || BREAK_AFTER.has(before)) return !staysWithBefore(after);
+  if (before === QUESTION) return after === HYPHEN || after === BAR || !staysWithBefore(after);
+  return false;
+}

@@ -1,0 +1,86 @@
+import { describe, expect, it } from "vitest";
+import { mayBreakBetween } from "./lineBreaks";
+import { fitsAsWritten, wrapText } from "./wrapText";
+
+// Each row as the editor shows it in WebKitGTK (`white-space: pre-wrap`, Courier Prime, a column of the
+// width), read back from the engine character by character: the page must break every line there too.
+const AS_THE_EDITOR_SHOWS: Array<[name: string, width: number, text: string, rows: string[]]> = [
+  ["action breaks after the hyphen of a word at the edge", 60,
+    "She pushes through the door and stumbles into a narrow rain-soaked corridor where the salt water drips down the walls.",
+    ["She pushes through the door and stumbles into a narrow rain-", "soaked corridor where the salt water drips down the walls."]],
+  ["dialogue breaks after the hyphen too", 35, "I kept this light on for well-meaning fools like you.",
+    ["I kept this light on for well-", "meaning fools like you."]],
+  ["after a dash", 60, "She counts the seconds by the door of the lighthouse's room—afterwards she runs.",
+    ["She counts the seconds by the door of the lighthouse's room—", "afterwards she runs."]],
+  ["before a dash", 60, "She counts the seconds by the door of the lighthouse's rooms—afterwards she runs.",
+    ["She counts the seconds by the door of the lighthouse's rooms", "—afterwards she runs."]],
+  ["after an ellipsis, never before it", 35, "You said the lamp was lit at nine…then what?", ["You said the lamp was lit at nine…", "then what?"]],
+  ["not after a hyphen before a comma", 35, "They waited for the ferry for years-, then left.", ["They waited for the ferry for", "years-, then left."]],
+  ["a hyphen before a digit", 35, "Take the A-4 north to the cliffs and then the B-12 west.", ["Take the A-4 north to the cliffs", "and then the B-12 west."]],
+  ["double hyphens", 35, "It was--what do you call it--a lighthouse keeper's lantern.", ["It was--what do you call it--a", "lighthouse keeper's lantern."]],
+  ["runs of blanks keep their columns, and hang at a break", 35, "She stands.    The door opens.    Nobody is there at all.",
+    ["She stands.    The door opens.", "Nobody is there at all."]],
+  ["a run of blanks inside a line that fits", 60, "The keeper lights the lamp and the beam sweeps      across the bay.",
+    ["The keeper lights the lamp and the beam sweeps      across", "the bay."]],
+  ["blanks at the start of a line take their columns", 35, "   She waits by the door for the keeper to come back up.",
+    ["   She waits by the door for the", "keeper to come back up."]],
+  ["no-break spaces hold their words together", 35, "The light is 100\u00a0km out and Mr.\u00a0Smith keeps it.",
+    ["The light is 100\u00a0km out and", "Mr.\u00a0Smith keeps it."]],
+  ["a word longer than the line starts its own row and is cut at the edge", 60, `The sign reads ${"A".repeat(70)} and more.`,
+    ["The sign reads", "A".repeat(60), `${"A".repeat(10)} and more.`]],
+  ["a word of exactly the width is not cut", 60, `She reads ${"B".repeat(60)} aloud.`, ["She reads", "B".repeat(60), "aloud."]],
+  ["a long word after a hyphen is cut after it", 35, `Now-${"C".repeat(40)} and more words.`, ["Now-", "C".repeat(35), "CCCCC and more words."]],
+  ["a bracket after a bracket", 35, "He types (beat)(pause) and waits for the keeper to answer.", ["He types (beat)(pause) and waits", "for the keeper to answer."]],
+];
+
+describe("wrapText", () => {
+  it.each(AS_THE_EDITOR_SHOWS)("%s", (_name, width, text, rows) => {
+    expect(wrapText(text, width)).toEqual(rows);
+  });
+
+  it.each([
+    ["an empty line gives one empty row", "", 10, [""]],
+    ["each line of the text wraps on its own", "one two\n\nthree four", 7, ["one two", "", "three", "four"]],
+    ["blanks at the end of a line go", "She waits.   ", 60, ["She waits."]],
+    ["a tab counts as one blank", "She\twaits by the door.", 12, ["She waits by", "the door."]],
+    ["a word cut into whole pieces leaves no empty row", "x".repeat(120), 60, ["x".repeat(60), "x".repeat(60)]],
+    ["a line of blanks alone is an empty row", " ".repeat(70), 60, [""]],
+  ])("%s", (_name, text, width, rows) => {
+    expect(wrapText(text, width)).toEqual(rows);
+  });
+
+  it("a line that fits as written comes back as it is", () => {
+    for (const text of ["She waits.", "She  waits.", "  She waits."]) {
+      expect(fitsAsWritten(text, 60)).toBe(true);
+      expect(wrapText(text, 60)).toEqual([text]);
+    }
+    for (const text of ["She waits. ", "She\twaits.", "She\nwaits.", "x".repeat(61)]) expect(fitsAsWritten(text, 60)).toBe(false);
+  });
+});
+
+// After each character, the characters the engine breaks before (a letter on each side), and some it
+// does not: measured in WebKitGTK for every pair of ninety characters.
+const BREAKS: Array<[before: string, breaks: string, holds: string]> = [
+  ["a", "—", "a5-–…?!,.)(\"'/é’“\u00a0\u2011"],
+  ["-", "aZ5-—?!;:)(\"'/*[]&Яα£€\u00a0\u2011", ",.–…é’“”«·"],
+  ["—", "aZ5(é*[Я£¿―", "-–…?!,.;:)\"'/’“”]}|—\u00a0\u2011"],
+  ["–", "aZ5—(é[Я\u00a0\u2011", "-–…?!,.)\"'/’“”]}|"],
+  ["…", "aZ5—(é[Я", "-–…?!,.)\"'’“\u00a0"],
+  ["?", "aZ5-—(é[|", "!?,.)\"'’“\u00a0"],
+  [",", "—([<{", "a5-é’“\u00a0"],
+  [")", "—([<{", "a5-é’“\u00a0"],
+  ["(", "", "a5-—(é’“"],
+  ["\"", "([<{", "a5-—é’"],
+  ["’", "", "a5-—(é"],
+  ["\u00a0", "", "a5-—(é"],
+  ["é", "—", "a5-–…é"],
+];
+
+describe("mayBreakBetween", () => {
+  it.each(BREAKS)("after %s", (before, breaks, holds) => {
+    const at = (c: string) => c.codePointAt(0)!;
+    const b = at(before);
+    expect([...breaks].filter((c) => !mayBreakBetween(b, at(c)))).toEqual([]);
+    expect([...holds].filter((c) => mayBreakBetween(b, at(c)))).toEqual([]);
+  });
+});
