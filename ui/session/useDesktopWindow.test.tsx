@@ -90,7 +90,7 @@ describe("closing with a saved change the sync has not sent", () => {
       await vi.waitFor(() => expect(rig.bridge.listen).toHaveBeenCalled());
       await rig.quit();
       expect(sendBeforeClose).toHaveBeenCalledTimes(1);
-      expect(rig.bridge.invoke.mock.calls.some(([command]) => command === "quit")).toBe(row.goes);
+      expect((rig.bridge.invoke.mock.calls as unknown as [string][]).some(([command]) => command === "quit")).toBe(row.goes);
       expect(rig.bridge.message).toHaveBeenCalledTimes(row.unsent.length === 0 ? 0 : 1);
       if (row.unsent.length > 0) {
         const [text, options] = rig.bridge.message.mock.calls[0] as unknown as [string, { okLabel: string; cancelLabel: string }];
