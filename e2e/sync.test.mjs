@@ -261,6 +261,11 @@ describe("a saved change reaches the service before its file closes (two compute
   const PUSH = "PUT /drafts/{id}/source";
   const CONFLICT = "desktop-sync-conflict-title";
   const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  // In step with the draft: synced, or read-only while the other computer (whose window got the focus) edits.
+  const inStep = async (app) => {
+    const label = await badge(app);
+    return ["Synced", "Updated from QuillFrame"].includes(label) || (label?.startsWith("Being edited on ") ?? false);
+  };
   const ended = (app, what) => waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 30_000, what });
 
   /** `app` holds the draft's editing lock and its script is editable, the other window (if it runs) behind. */
@@ -315,7 +320,7 @@ describe("a saved change reaches the service before its file closes (two compute
       });
 
       const again = await computers.crash(1);
-      await waitFor(async () => (await editorText(again)) === written && ["Synced", "Updated from QuillFrame"].includes(await badge(again)), {
+      await waitFor(async () => (await editorText(again)) === written && (await inStep(again)), {
         timeoutMs: 30_000,
         what: "B started again with A's line",
       });
@@ -376,7 +381,7 @@ describe("a saved change reaches the service before its file closes (two compute
       service.unscript(PUSH);
       const again = await computers.crash(1);
       await waitFor(() => draft().fountain_source === saved, { timeoutMs: 30_000, what: "B's save in the draft after its start" });
-      await waitBadge(again, "Synced", 30_000);
+      await waitFor(() => inStep(again), { timeoutMs: 30_000, what: "B in step after its start" });
       assert.equal(await dialog(again, CONFLICT), null);
       assert.equal(await editorText(again), saved);
     });
