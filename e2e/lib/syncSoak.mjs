@@ -302,7 +302,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
           return false;
         }
         const text = await editorText(writer.app);
-        return SYNCED.has(label) && draft().fountain_source === text && fileText(writer.path) === text;
+        // Started again after its quit, the writer may find the other computer editing: its window got the focus.
+        const inStep = closed === LEAVES[0] ? settled(label) : SYNCED.has(label);
+        return inStep && draft().fountain_source === text && fileText(writer.path) === text;
       },
       `round ${round}: ${writer.name} in step with the draft`,
       { timeoutMs: 90_000 },
