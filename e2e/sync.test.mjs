@@ -4,9 +4,12 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { freshDataHome, launchApp, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
+import { badge, checkInUntil, blurPage, clickBadge, dialog, editorText, openFile, readOnly, SCRIPT, syncComputers, TYPE_AT_END, waitBadge } from "./lib/syncComputers.mjs";
+import { chooseMenu } from "./lib/writerMenus.mjs";
 import { isAlive } from "./lib/session.mjs";
 import { startFakeWebService } from "../tools/fake-web-service/service.mjs";
 import { approve } from "../tools/fake-web-service/routes/account.mjs";
@@ -20,13 +23,18 @@ const hash = (text) => createHash("sha256").update(text, "utf8").digest("hex");
 
 let x;
 let service;
+let work;
+let rig;
 before(async () => {
   x = await startDisplay();
   service = await startFakeWebService({ dir: fixtures, port });
+  work = mkdtempSync(join(tmpdir(), "qf-sync-"));
+  rig = syncComputers({ display: x.display, service, work });
 });
 after(async () => {
   await service?.close();
   await x?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
 });
 
 // Starts the program over a fresh data folder with scripted dialogs; `body(p)` gets call(command, args),
@@ -245,6 +253,137 @@ describe("draft sync", () => {
         p.app.log(),
         /\]\[quillframe_writer_lib::sync\]\[INFO\] sync: leaving sessions took too long, the server will let them lapse\n/,
       );
+    });
+  });
+});
+
+describe("a saved change reaches the service before its file closes (two computers)", () => {
+  const PUSH = "PUT /drafts/{id}/source";
+  const CONFLICT = "desktop-sync-conflict-title";
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  // In step with the draft: synced, or read-only while the other computer (whose window got the focus) edits.
+  const inStep = async (app) => {
+    const label = await badge(app);
+    return ["Synced", "Updated from QuillFrame"].includes(label) || (label?.startsWith("Being edited on ") ?? false);
+  };
+  const ended = (app, what) => waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 30_000, what });
+
+  /** `app` holds the draft's editing lock and its script is editable, the other window (if it runs) behind. */
+  async function holdsLock(app, other, key) {
+    if (other.running()) await blurPage(other);
+    await checkInUntil(
+      app,
+      async () => {
+        if ((await badge(app))?.startsWith("Being edited on ")) await clickBadge(app);
+        const draftId = [...service.state.drafts.keys()][0];
+        return service.state.sessions.get(draftId)?.holder === key && !(await readOnly(app));
+      },
+      "the writer holding the editing lock",
+    );
+  }
+
+  /** B types `line` at the end and saves through File › Save, its window in front; answers the saved text. */
+  async function typeAndSave(b, path, line) {
+    await b.driver.execute(TYPE_AT_END, [line]);
+    await rig.frontWindow(b);
+    await chooseMenu(b, "File", "Save");
+    const saved = await editorText(b);
+    await waitFor(() => readFileSync(path, "utf8") === saved, { timeoutMs: 15_000, what: "B's save on disk" });
+    return saved;
+  }
+
+  it("Ctrl+Q 190 ms after a save sends it before the program ends; A writes on it, and B's next start meets no conflict", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "quit");
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, keyB);
+      const saved = await typeAndSave(b, pathB, "\nB types a line and quits.\n");
+      await sleep(190);
+      await rig.pressQuit();
+      await ended(b, "B to quit");
+      assert.equal(b.status(), 0, b.output());
+      assert.equal(service.requestsTo("PUT", `/drafts/${draftId}/source`).at(-1)?.json.fountain_source, saved);
+      assert.equal(draft().fountain_source, saved);
+      assert.deepEqual(dialogsB.transcript().filter((d) => d.dialog === "message"), [], "nothing left to tell at quit");
+
+      // A takes the line in, takes over and writes on it.
+      await holdsLock(a, b, keyA);
+      await waitFor(async () => (await editorText(a)) === saved, { timeoutMs: 30_000, what: "B's line on A" });
+      await a.driver.execute(TYPE_AT_END, ["\nA writes after B quit.\n"]);
+      await chooseMenu(a, "File", "Save");
+      const written = await waitFor(async () => ((await editorText(a)) === draft().fountain_source && draft().fountain_source !== saved ? draft().fountain_source : null), {
+        timeoutMs: 15_000,
+        what: "A's line in the draft",
+      });
+
+      const again = await computers.crash(1);
+      await waitFor(async () => (await editorText(again)) === written && (await inStep(again)), {
+        timeoutMs: 30_000,
+        what: "B started again with A's line",
+      });
+      assert.equal(await dialog(again, CONFLICT), null);
+      assert.equal(readFileSync(pathB, "utf8"), written);
+    });
+  });
+
+  it("File › Open… of another script 300 ms after a save sends the saved one; opened again it is in step without a push", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "switch");
+      const other = join(work, "b-other.fountain");
+      writeFileSync(other, "INT. ELSEWHERE - DAY\n");
+      const draft = () => service.state.drafts.get(draftId);
+      const pushes = () => service.requestsTo("PUT", `/drafts/${draftId}/source`).length;
+      await holdsLock(b, a, [...service.state.keys.keys()][1]);
+      const saved = await typeAndSave(b, pathB, "\nB types a line and opens another script.\n");
+      dialogsB.answer({ answer: other, expect: "open" });
+      await sleep(300);
+      await chooseMenu(b, "File", "Open…");
+      await waitFor(async () => (await editorText(b)) === "INT. ELSEWHERE - DAY\n", { timeoutMs: 15_000, what: "the other script open on B" });
+      await waitFor(() => draft().fountain_source === saved, { timeoutMs: 15_000, what: "the saved script's line in the draft" });
+      // The open script is not on QuillFrame, and says so.
+      assert.equal(await badge(b), "Not on QuillFrame");
+
+      const sent = pushes();
+      await openFile(b, dialogsB, pathB);
+      await waitBadge(b, "Synced");
+      assert.equal(pushes(), sent);
+      assert.equal(await dialog(b, CONFLICT), null);
+    });
+  });
+
+  it("the service out of reach at quit: the quit says the save goes up at the next start, and that start sends it without a conflict", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "unreachable");
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, [...service.state.keys.keys()][1]);
+      const saved = await typeAndSave(b, pathB, "\nB types a line while the service is out of reach.\n");
+      service.script(PUSH, { refuse: true });
+      dialogsB.answer({ answer: true, expect: "message" });
+      await sleep(190);
+      await rig.pressQuit();
+      await ended(b, "B to quit after telling");
+      assert.equal(b.status(), 0, b.output());
+      const told = dialogsB.transcript().filter((d) => d.dialog === "message");
+      assert.equal(told.length, 1, JSON.stringify(told));
+      assert.equal(told[0].title, "Not on QuillFrame yet");
+      assert.match(told[0].text, /\u201cb-unreachable\.fountain\u201d has not reached QuillFrame yet\. It goes up at the next start of QuillFrame Writer/);
+      assert.deepEqual([told[0].okLabel, told[0].cancelLabel], ["Quit", "Keep open"]);
+      assert.ok(service.requestsTo("PUT", `/drafts/${draftId}/source`).length >= 1, "the quit tried to send the save");
+      assert.equal(draft().fountain_source, SCRIPT);
+
+      service.unscript(PUSH);
+      const again = await computers.crash(1);
+      await waitFor(() => draft().fountain_source === saved, { timeoutMs: 30_000, what: "B's save in the draft after its start" });
+      await waitFor(() => inStep(again), { timeoutMs: 30_000, what: "B in step after its start" });
+      assert.equal(await dialog(again, CONFLICT), null);
+      assert.equal(await editorText(again), saved);
     });
   });
 });

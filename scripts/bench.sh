@@ -44,7 +44,8 @@
 #   - the sync soak: two programs taking turns on one synced script through the fake web service for 200
 #     rounds, with random pauses, service failures and kill -9 of either program in some rounds: rounds,
 #     kills and conflicts, time per round, take-over, save to the draft and quiet pull, the troubles met,
-#     and anything lost, written over or left empty (goal: nothing).
+#     anything lost, written over or left empty, and the saves not sent at a quit or a switch to another
+#     script made right after them (goal: nothing).
 #   - idle CPU with the editor focused, 20 s: the program's web process and the X server on an empty
 #     script and on three pages (just opened, and after), beside a bare CodeMirror editor focused in
 #     MiniBrowser painting the same way (goal: at most the bare editor's, and under 1% of a core);

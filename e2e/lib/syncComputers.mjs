@@ -116,7 +116,7 @@ export function syncComputers({ display, service, work }) {
       dialogs,
       async crash(i, { before = () => undefined } = {}) {
         const old = apps[i];
-        process.kill(old.pid, "SIGKILL");
+        if (old.running()) process.kill(old.pid, "SIGKILL");
         await waitFor(() => !old.running(), { timeoutMs: 10_000, what: "the killed program to end" });
         apps[i] = null;
         await old.close({ keepData: true });
@@ -185,6 +185,14 @@ export function syncComputers({ display, service, work }) {
 
   /** Quits a program the way the writer does: its window in front, then Ctrl+Q (the native menu's Quit). */
   async function quit(app) {
+    await frontWindow(app);
+    await pressQuit();
+    // The exit status is written once the program's keyring has ended too.
+    await waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 15_000, what: "the program to quit" });
+  }
+
+  /** Brings the program's window to the front with the keyboard's focus; answers the window. */
+  async function frontWindow(app) {
     const ids = await waitFor(async () => (await runOnDisplay(display, "xdotool", ["search", "--onlyvisible", "--pid", String(app.pid)]).catch(() => "")).trim(), {
       what: "the program's window",
     });
@@ -192,10 +200,13 @@ export function syncComputers({ display, service, work }) {
     await runOnDisplay(display, "xdotool", ["windowraise", id]);
     await runOnDisplay(display, "xdotool", ["mousemove", "--window", id, "600", "400"]);
     await runOnDisplay(display, "xdotool", ["windowfocus", "--sync", id]);
-    await runOnDisplay(display, "xdotool", ["key", "ctrl+q"]);
-    // The exit status is written once the program's keyring has ended too.
-    await waitFor(() => !app.running() && app.status() !== null, { timeoutMs: 15_000, what: "the program to quit" });
+    return id;
   }
 
-  return { connect, withComputers, withTwoComputers, shared, quit };
+  /** Ctrl+Q on the window in front (brought there with `frontWindow`); the program may still ask first. */
+  async function pressQuit() {
+    await runOnDisplay(display, "xdotool", ["key", "ctrl+q"]);
+  }
+
+  return { connect, withComputers, withTwoComputers, shared, quit, frontWindow, pressQuit };
 }

@@ -6,6 +6,11 @@
 // In some rounds one of the programs is killed (kill -9) and started again over its data folder: the writer
 // while its save goes up or right after it answered a conflict, or the other one at any moment.
 //
+// In some quiet rounds (no service trouble, no website edit, no kill) the writer quits (Ctrl+Q) 190 ms
+// after its save and is started again, or opens another script (File › Open…) 300 ms after it and then
+// its own again: each time the service must hold the saved text once the program has ended or the other
+// script is open (counted as saves not sent at quit or switch).
+//
 // Afterwards: every text a program saved is still somewhere (the draft, its History, a file or a copy), no
 // copy was written over or left empty, and both programs end with the draft's text after a quiet pull.
 // Counted on the way: a conflict asked again once answered (the draft changed by no one else since the
@@ -13,7 +18,7 @@
 // hold one text; and pushes the service stored that brought back a text the draft had already replaced
 // (texts only grow here, so such a push is older text going up over a newer draft).
 // `soak` answers the figures of the run and the problems found; it asserts nothing itself.
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "./launcher.mjs";
 import { badge, blurPage, clickBadge, dialog, editorText, focusPage, press, readOnly, TYPE_AT_END } from "./syncComputers.mjs";
@@ -93,7 +98,15 @@ const KILLS = ["writer while its save goes up", "writer right after a conflict a
  * shared). `log` gets one line per round. With `crash` (index → the program started again, as
  * `two.computers.crash`), every third round kills one of them.
  */
-export async function soak({ service, work, two, link, rounds, seed, log = () => {}, crash = null }) {
+/** How a quiet round closes the writer's script right after its save, when it does. */
+const LEAVES = ["quit 190 ms after the save", "another script opened 300 ms after the save"];
+const ELSEWHERE = "INT. ELSEWHERE - DAY\n";
+
+/**
+ * `leave` ({frontWindow, pressQuit} of syncComputers) lets quiet rounds quit right after a save; it needs
+ * `crash` to start the program again.
+ */
+export async function soak({ service, work, two, link, rounds, seed, log = () => {}, crash = null, leave = null }) {
   const pick = random(seed);
   const started = Date.now();
   const [keyA, keyB] = [...service.state.keys.keys()];
@@ -119,6 +132,8 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     copies: 0,
     kills: {},
     killedAfterAnswer: 0,
+    leaves: {},
+    unsentAtLeave: 0,
     textsLost: 0,
     copiesWrittenOver: 0,
     askedTwice: 0,
@@ -127,6 +142,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
   /** Every text a program saved, with the round. */
   const savedTexts = [];
   const problems = [];
+  const elsewhere = join(work, "elsewhere.fountain");
+  writeFileSync(elsewhere, ELSEWHERE);
+  const draftHolds = (text) => draft().fountain_source === text || draft().snapshots.includes(text);
 
   // Copies are the files beside the two scripts that start with a script's name; each keeps its first text.
   const copies = new Map();
@@ -167,6 +185,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
       computer.app = await crash(computers.indexOf(computer));
     };
     if (trouble?.early) stir();
+    const closing = kill === null && trouble === null && !website && pick() < 0.5 ? LEAVES[round % 2] : null;
+    const quitting = closing === LEAVES[0] && leave !== null && crash !== null;
+    const switching = closing === LEAVES[1];
 
     // The writer's window comes to the front, the other's goes behind; the writer takes over editing.
     await blurPage(other.app);
@@ -188,6 +209,7 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
 
     // The writer types and saves; now and then a second save follows before the first has gone up.
     if (trouble && !trouble.early) stir();
+    if (quitting) await leave.frontWindow(writer.app);
     const saves = pick() < 0.25 ? 2 : 1;
     for (let i = 0; i < saves; i += 1) {
       await writer.app.driver.execute(TYPE_AT_END, [`\n${writer.name} writes round ${round}${i ? " again" : ""}.\n`]);
@@ -201,6 +223,35 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     await until(() => fileText(writer.path) === saved, `round ${round}: ${writer.name}'s save`, { timeoutMs: 15_000 });
     savedTexts.push({ round, name: writer.name, text: saved });
     const savedAt = Date.now();
+    let closed = null;
+    if (quitting || switching) {
+      closed = quitting ? LEAVES[0] : LEAVES[1];
+      figures.leaves[closed] = (figures.leaves[closed] ?? 0) + 1;
+      const index = computers.indexOf(writer);
+      let sent;
+      if (quitting) {
+        await sleep(190);
+        await leave.pressQuit();
+        // A program still running here is asking whether to quit with its save not sent.
+        await waitFor(() => !writer.app.running() && writer.app.status() !== null, { timeoutMs: 20_000, what: "the writer to quit" }).catch(() => null);
+        sent = draftHolds(saved);
+        writer.app = await crash(index);
+      } else {
+        const dialogs = two.computers.dialogs[index];
+        dialogs.answer({ answer: elsewhere, expect: "open" });
+        await sleep(300);
+        await chooseMenu(writer.app, "File", "Open…");
+        await until(async () => (await editorText(writer.app)) === ELSEWHERE, `round ${round}: ${writer.name} opening another script`, { timeoutMs: 15_000 });
+        sent = await waitFor(() => draftHolds(saved), { timeoutMs: 15_000, what: "the save in the draft" }).then(() => true, () => false);
+        dialogs.answer({ answer: writer.path, expect: "open" });
+        await chooseMenu(writer.app, "File", "Open…");
+        await until(async () => (await editorText(writer.app)) === fileText(writer.path), `round ${round}: ${writer.name} opening its script again`, { timeoutMs: 15_000 });
+      }
+      if (!sent) {
+        figures.unsentAtLeave += 1;
+        problems.push(`round ${round}: ${writer.name}'s save was not on the service after ${closed}`);
+      }
+    }
     if (kill === "writer while its save goes up") {
       await sleep(Math.floor(pick() * 4000));
       await killNow(writer, kill);
@@ -251,7 +302,9 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
           return false;
         }
         const text = await editorText(writer.app);
-        return SYNCED.has(label) && draft().fountain_source === text && fileText(writer.path) === text;
+        // Started again after its quit, the writer may find the other computer editing: its window got the focus.
+        const inStep = closed === LEAVES[0] ? settled(label) : SYNCED.has(label);
+        return inStep && draft().fountain_source === text && fileText(writer.path) === text;
       },
       `round ${round}: ${writer.name} in step with the draft`,
       { timeoutMs: 90_000 },
@@ -270,7 +323,7 @@ export async function soak({ service, work, two, link, rounds, seed, log = () =>
     if (trouble) service.unscript(trouble.route);
     scanCopies();
     figures.roundMs.push(Date.now() - roundStart);
-    const met = [trouble?.kind, website && WEBSITE, killed && `killed: ${killed}`].filter(Boolean).map((kind) => `, ${kind}`).join("");
+    const met = [trouble?.kind, website && WEBSITE, killed && `killed: ${killed}`, closed].filter(Boolean).map((kind) => `, ${kind}`).join("");
     log(`round ${round}: ${writer.name} wrote${met}, ${Date.now() - roundStart} ms`);
   }
 
@@ -334,6 +387,7 @@ export function report({ figures, problems }) {
     `rounds ${figures.rounds} (seed ${figures.seed}) in ${figures.seconds} s; kills ${kills}, conflicts ${conflicts}`,
     `texts lost ${figures.textsLost}, copies written over ${figures.copiesWrittenOver}, conflicts asked twice ${figures.askedTwice}, pushes of a text older than the draft ${figures.olderPushes}`,
     `kills (kill -9, then started again): ${counts(figures.kills)}`,
+    `saves not sent at quit or switch: ${figures.unsentAtLeave} (${counts(figures.leaves)})`,
     `round: ${ms(figures.roundMs)}`,
     `take over editing: ${ms(figures.takeOverMs)}`,
     `save to the draft: ${ms(figures.saveToDraftMs)}`,

@@ -25,7 +25,7 @@ try {
   const rig = syncComputers({ display: x.display, service, work });
   await rig.withTwoComputers(async (two) => {
     const link = await rig.shared(two, "soak");
-    const outcome = await soak({ service, work, two, link, rounds, seed, crash: (i) => two.computers.crash(i) });
+    const outcome = await soak({ service, work, two, link, rounds, seed, crash: (i) => two.computers.crash(i), leave: rig });
     for (const line of report(outcome)) console.log(line);
   });
 } finally {

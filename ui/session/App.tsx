@@ -130,6 +130,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
     title,
     isDirty: session.isDirty,
     confirmClose: session.confirmClose,
+    sendBeforeClose: sync.api.sendBeforeQuit,
     onNew: session.newFile,
     onOpen: session.open,
     onSave: session.save,

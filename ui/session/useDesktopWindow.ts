@@ -1,11 +1,17 @@
 import { useEffect, useRef } from "react";
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
+import { UNSENT_AT_QUIT_QUIT, UNSENT_AT_QUIT_STAY, UNSENT_AT_QUIT_TITLE, unsentAtQuitText } from "../sync/unsentAtQuit";
 import { QUIT_REQUESTED_EVENT, windowTitle } from "./windowTitle";
 
 export interface DesktopWindowProps {
   title: string;
   isDirty: boolean;
   confirmClose: () => Promise<boolean>;
+  /**
+   * After the unsaved-changes question: sends saved changes the sync has not sent yet (bounded) and
+   * answers the paths whose change is still not on the service.
+   */
+  sendBeforeClose?: () => Promise<string[]>;
   onNew: () => void;
   onOpen: () => void;
   onSave: () => void;
@@ -27,6 +33,27 @@ export function fileShortcut(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "met
     default:
       return null;
   }
+}
+
+/**
+ * The window may close or the program quit: unsaved changes were asked about, and saved changes the
+ * sync has not sent yet went up or the writer was told they go up at the next start.
+ */
+async function readyToClose(props: DesktopWindowProps, bridge: DesktopBridge): Promise<boolean> {
+  if (props.isDirty && !(await props.confirmClose())) return false;
+  let unsent: string[] = [];
+  try {
+    unsent = (await props.sendBeforeClose?.()) ?? [];
+  } catch (error) {
+    console.error("desktop: could not send the last save before closing", error);
+  }
+  if (unsent.length === 0) return true;
+  return bridge.message(unsentAtQuitText(unsent), {
+    title: UNSENT_AT_QUIT_TITLE,
+    kind: "info",
+    okLabel: UNSENT_AT_QUIT_QUIT,
+    cancelLabel: UNSENT_AT_QUIT_STAY,
+  });
 }
 
 /**
@@ -62,8 +89,7 @@ export function useDesktopWindow(props: DesktopWindowProps, bridge: DesktopBridg
     let unlisten: (() => void) | null = null;
     bridge
       .onCloseRequested(async (event) => {
-        const { isDirty, confirmClose } = latest.current;
-        if (isDirty && !(await confirmClose())) event.preventDefault();
+        if (!(await readyToClose(latest.current, bridge))) event.preventDefault();
       })
       .then(
         (undo) => (disposed ? undo() : (unlisten = undo)),
@@ -86,8 +112,7 @@ export function useDesktopWindow(props: DesktopWindowProps, bridge: DesktopBridg
         if (handling) return;
         handling = true;
         try {
-          const { isDirty, confirmClose } = latest.current;
-          if (!isDirty || (await confirmClose())) await bridge.invoke("quit");
+          if (await readyToClose(latest.current, bridge)) await bridge.invoke("quit");
         } finally {
           handling = false;
         }

@@ -1,4 +1,5 @@
 import type { DocumentView, SyncHost } from "./syncHost";
+import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
 import { contentHash } from "./contentHash";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
@@ -56,6 +57,9 @@ export const PUSH_DELAY_MS = 3_000;
 export const RETRY_STEPS_MS = [5_000, 15_000, 60_000, 300_000];
 export const QUIET_INTERVAL_MS = 60_000;
 export const QUIET_GAP_MS = 15_000;
+/** The longest a quit waits for the last save to go up before it says the save goes up at the next start. */
+export const QUIT_SEND_BOUND_MS = 4_000;
+export const SENDING_BEFORE_QUIT = "Sending your last save to QuillFrame before closing\u2026";
 
 const FAILURE_STATES = new Set(["error", "offline", "notConnected", "updateRequired"]);
 /** How many of this computer's own pushed texts are remembered (hashes only). */
@@ -130,6 +134,13 @@ export class DraftSyncEngine {
   answered: { path: string; draftId: string; updatedAt: string; hash: string } | null = null;
   /** `link` was moved on from what the link store holds, and still has to be written. */
   linkUnwritten = false;
+  /**
+   * The open file's saved text as last seen. The document is gone by the time the engine hears of
+   * another file, so a saved change the sync had not sent yet is taken from here when the file closes.
+   */
+  lastSaved: { path: string; text: string } | null = null;
+  /** Closed files whose last saved change has not reached the service (it goes up at their next open). */
+  readonly closedUnsent = new Set<string>();
   readonly presence: EditingPresence;
 
   private readonly listeners = new Set<() => void>();
@@ -278,9 +289,33 @@ export class DraftSyncEngine {
 
   setDocument(path: string | null, revision = 0): void {
     if (path === this.path && revision === this.revision) return;
+    const closed = path !== this.path ? this.closedChange() : null;
     this.path = path;
     this.revision = revision;
+    if (closed) this.sendClosed(closed);
     this.restart();
+  }
+
+  /** The open file's saved change that the service does not hold yet, as the file closes; else null. */
+  private closedChange(): ClosedFileChange | null {
+    const link = this.link;
+    const saved = this.lastSaved;
+    if (!link || !saved || saved.path !== this.path || saved.text === this.inStepText) return null;
+    if (!this.usable() || this.stop !== null || this.status.state === "conflict" || link.syncedHash === "") return null;
+    return { path: saved.path, draftId: link.draftId, userId: link.userId, text: saved.text };
+  }
+
+  /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
+  private sendClosed(change: ClosedFileChange): void {
+    this.closedUnsent.add(change.path);
+    void this.enqueue(async () => {
+      const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
+      if (outcome !== "unsent") this.closedUnsent.delete(change.path);
+    });
+  }
+
+  private noteSaved(doc: DocumentView | null): void {
+    if (doc?.path) this.lastSaved = { path: doc.path, text: doc.savedText };
   }
 
   restart(): void {
@@ -321,6 +356,7 @@ export class DraftSyncEngine {
 
   saved(): void {
     const doc = this.here();
+    this.noteSaved(doc);
     if (this.pulledAt !== null && doc && doc.savedText !== this.pulledText) this.clearPulled(true);
     this.presence.reevaluate();
     if (!this.usable() || this.stop !== null || this.status.state === "conflict") return;
@@ -413,6 +449,9 @@ export class DraftSyncEngine {
     }
     if (!this.alive(g)) return;
     this.link = link;
+    // The open file's own runs send its saved text from now on.
+    this.closedUnsent.delete(this.path);
+    this.noteSaved(this.here());
     this.refreshStatus();
     await this.tellKeptAside(g);
     if (this.usable()) await this.run(g, false);
@@ -546,6 +585,7 @@ export class DraftSyncEngine {
       const link = this.link;
       const doc = this.here(path);
       if (!link || !doc || path === null) return;
+      this.noteSaved(doc);
       const text = doc.savedText;
       const hash = await this.hash(text);
       if (!this.alive(g) || !this.here(path)) return;
@@ -888,6 +928,42 @@ export class DraftSyncEngine {
         this.fail(g, toSyncError(error));
       }
     });
+  }
+
+  /**
+   * The program is about to close: the open file's saved text goes up at once if the service does not
+   * hold it, and closed files' changes still on the queue get their turn, all within `boundMs`. Answers
+   * the paths whose saved change has still not reached the service (each goes up at its next open).
+   */
+  async sendBeforeQuit(boundMs = QUIT_SEND_BOUND_MS): Promise<string[]> {
+    const g = this.generation;
+    const pending = await this.unsentHere();
+    if (pending) {
+      this.cancelTimers();
+      this.say("info", SENDING_BEFORE_QUIT);
+      void this.enqueue(() => this.run(g, false));
+    }
+    if (pending || this.closedUnsent.size > 0) {
+      let handle: TimerHandle | null = null;
+      const bound = new Promise<void>((resolve) => {
+        handle = this.setTimer(resolve, boundMs);
+      });
+      await Promise.race([this.chain, bound]);
+      if (handle !== null) this.clearTimer(handle);
+      if (pending && this.notice?.message === SENDING_BEFORE_QUIT) this.dismissNotice();
+    }
+    const unsent = [...this.closedUnsent];
+    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) unsent.push(this.path);
+    return unsent;
+  }
+
+  /** The open file is linked and in sync's hands, and its saved text is not the one the service holds. */
+  private async unsentHere(): Promise<boolean> {
+    const link = this.link;
+    const doc = this.here();
+    if (!link || !doc || !this.usable() || this.stop !== null || this.status.state === "conflict" || link.syncedHash === "") return false;
+    if (doc.savedText === this.inStepText) return false;
+    return (await this.hash(doc.savedText)) !== this.link?.syncedHash;
   }
 
   catchUp(updatedAt: string): Promise<void> {

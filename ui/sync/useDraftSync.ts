@@ -47,6 +47,8 @@ export interface DraftSyncApi {
   openDraft(draftId: string): Promise<OpenDraftResult>;
   dismissPulled(): void;
   takeOver(): void;
+  /** Before the program closes: sends the saved text not yet sent; answers the paths still unsent. */
+  sendBeforeQuit(): Promise<string[]>;
   editingElsewhere: SyncSnapshot["editingElsewhere"];
 }
 
@@ -149,6 +151,7 @@ export function useDraftSync(params: DraftSyncParams): DraftSyncApi {
       openDraft: (draftId: string) => operations.openDraft(engine, draftId),
       dismissPulled: () => engine.dismissPulled(),
       takeOver: () => void engine.takeOver(),
+      sendBeforeQuit: () => engine.sendBeforeQuit(),
     }),
     [engine, afterLink],
   );

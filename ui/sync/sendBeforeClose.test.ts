@@ -1,0 +1,145 @@
+import { describe, expect, it } from "vitest";
+import { QUIT_SEND_BOUND_MS } from "./syncEngine";
+import { ACCOUNT, makeRig, settle, started, typeAndSave, type Rig } from "./testing/fakeSync";
+
+const PATH = "/scripts/Pilot.fountain";
+const OTHER = "/scripts/Other.fountain";
+const BASE = "INT. HOUSE - DAY\n";
+const LINE = BASE + "B types a line.\n";
+
+const draftOf = (rig: Rig) => rig.service.drafts.get(rig.service.links.get(PATH)!.draftId)!;
+
+/** Opens another script in the rig's one window, as File › Open… does. */
+function openOther(rig: Rig): void {
+  rig.doc.path = OTHER;
+  rig.doc.text = "Other.\n";
+  rig.doc.savedText = "Other.\n";
+  rig.engine.setDocument(OTHER, 2);
+}
+
+/** The same computer started again over its link store and the same service: the file opens as saved. */
+async function restarted(rig: Rig, text: string): Promise<Rig> {
+  const next = makeRig({ path: PATH, text, linked: false, clock: rig.clock, web: rig.service.web });
+  next.service.links = rig.service.links;
+  return started(next);
+}
+
+describe("a saved change goes up before its file closes", () => {
+  it("quitting 190 ms after a save sends it at once, and the quit is told nothing is left", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    await rig.clock.advance(190);
+    expect(rig.service.count("push")).toBe(0);
+    const unsent = await rig.engine.sendBeforeQuit();
+    expect(unsent).toEqual([]);
+    expect(rig.service.count("push")).toBe(1);
+    expect(draftOf(rig).fountainSource).toBe(LINE);
+    expect(rig.service.links.get(PATH)!.syncedHash).toBe(`hash:${LINE}`);
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(rig.engine.getSnapshot().notice).toBeNull();
+  });
+
+  it("a quit with nothing unsent asks nothing of the service", async () => {
+    const rig = await started(makeRig());
+    const calls = rig.service.calls.length;
+    expect(await rig.engine.sendBeforeQuit()).toEqual([]);
+    expect(rig.service.calls.length).toBe(calls);
+  });
+
+  it("opening another script 300 ms after a save sends the saved text of the closed one and writes its link", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    await rig.clock.advance(300);
+    openOther(rig);
+    await rig.engine.idle();
+    await settle();
+    expect(rig.service.count("push")).toBe(1);
+    expect(draftOf(rig).fountainSource).toBe(LINE);
+    expect(rig.service.links.get(PATH)!.baseUpdatedAt).toBe(draftOf(rig).updatedAt);
+    // The other script is not linked: nothing says "Synced" for it.
+    expect(rig.engine.getSnapshot().status.state).toBe("unlinked");
+    expect(await rig.engine.sendBeforeQuit()).toEqual([]);
+
+    // The next open of the first script finds it in step: no push, no conflict.
+    const again = await restarted(rig, LINE);
+    expect(again.engine.getSnapshot().status.state).toBe("synced");
+    expect(again.service.count("push")).toBe(0);
+  });
+
+  it("the service out of reach at quit: the quit hears the file, and the next start sends it without a conflict", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    rig.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    expect(await rig.engine.sendBeforeQuit()).toEqual([PATH]);
+    expect(draftOf(rig).fountainSource).toBe(BASE);
+    expect(rig.engine.getSnapshot().status.state).toBe("offline");
+
+    const again = await restarted(rig, LINE);
+    expect(again.service.count("push")).toBe(1);
+    expect(draftOf(again).fountainSource).toBe(LINE);
+    expect(again.engine.getSnapshot().status.state).toBe("synced");
+  });
+
+  it("a service that never answers holds the quit no longer than its bound", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    rig.service.paused = new Promise(() => undefined);
+    let unsent: string[] | null = null;
+    void rig.engine.sendBeforeQuit().then((paths) => (unsent = paths));
+    await settle();
+    expect(rig.service.count("push")).toBe(1);
+    await rig.clock.advance(QUIT_SEND_BOUND_MS - 1);
+    expect(unsent).toBeNull();
+    await rig.clock.advance(1);
+    await settle();
+    expect(unsent).toEqual([PATH]);
+  });
+
+  it("a closed script whose change could not go up is named at quit until its next open sends it", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    rig.service.failNext("push", { kind: "offline", message: "QuillFrame can't be reached." });
+    openOther(rig);
+    await rig.engine.idle();
+    await settle();
+    expect(draftOf(rig).fountainSource).toBe(BASE);
+    expect(await rig.engine.sendBeforeQuit()).toEqual([PATH]);
+
+    // Opened again in the same window: its own start sends it.
+    rig.doc.path = PATH;
+    rig.doc.text = LINE;
+    rig.doc.savedText = LINE;
+    rig.engine.setDocument(PATH, 3);
+    await rig.engine.idle();
+    await settle();
+    expect(draftOf(rig).fountainSource).toBe(LINE);
+    expect(rig.engine.getSnapshot().status.state).toBe("synced");
+    expect(await rig.engine.sendBeforeQuit()).toEqual([]);
+  });
+
+  it("a closed script whose draft moved elsewhere keeps its change for the conflict question, never pushed over", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    rig.service.editRemotely(draftOf(rig).id, BASE + "The website's line.\n");
+    const linkBefore = rig.service.links.get(PATH);
+    openOther(rig);
+    await rig.engine.idle();
+    await settle();
+    expect(draftOf(rig).fountainSource).toBe(BASE + "The website's line.\n");
+    expect(rig.service.links.get(PATH)).toEqual(linkBefore);
+    const again = await restarted(rig, LINE);
+    expect(again.engine.getSnapshot().status.state).toBe("conflict");
+  });
+
+  it("a closed script that another account's link now holds sends nothing", async () => {
+    const rig = await started(makeRig());
+    typeAndSave(rig, LINE);
+    rig.service.links.set(PATH, { ...rig.service.links.get(PATH)!, userId: "someone-else" });
+    openOther(rig);
+    await rig.engine.idle();
+    await settle();
+    expect(rig.service.count("push")).toBe(0);
+    expect(rig.engine.account?.userId).toBe(ACCOUNT.userId);
+    expect(await rig.engine.sendBeforeQuit()).toEqual([]);
+  });
+});
