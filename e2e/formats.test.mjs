@@ -166,6 +166,16 @@ describe("import and export in the program", () => {
     }, { env: dialogs.env });
   });
 
+  it("an import of a path with no file behind it says the file isn't there, as Open does, not that it arrived empty", async () => {
+    await withApp(x.display, async (app) => {
+      await waitForPage(app);
+      // The file chooser's location bar completed a typed name into one that does not exist.
+      await chooseFile(app, join(work, "keeperkeeper.pdf"));
+      const state = await waitForNotice(app, (s) => s.notice !== null, "the import's notice");
+      assert.equal(state.notice, "\u201ckeeperkeeper.pdf\u201d isn't there any more. It may have been moved, renamed or deleted.");
+    });
+  });
+
   it("reads Final Draft and Word files with their speeches as written, in WebKit's own XML parser", async () => {
     const fdx = join(work, "Brick.fdx");
     const para = (type, text, attributes = "") => `<Paragraph Type="${type}"${attributes}>${text}</Paragraph>`;
