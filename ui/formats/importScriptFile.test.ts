@@ -38,7 +38,7 @@ describe("importScriptFile checks", () => {
   it("says a chosen path with no file behind it isn't there, as Open does, where an empty file arrived empty", async () => {
     // What the web engine hands over for a path that does not exist: no bytes, and a read that finds nothing.
     const missing = file("", "keeperkeeper.pdf");
-    vi.spyOn(missing, "slice").mockReturnValue({ arrayBuffer: () => Promise.reject(new DOMException("gone", "NotFoundError")) } as unknown as Blob);
+    vi.spyOn(missing, "arrayBuffer").mockRejectedValue(new DOMException("gone", "NotFoundError"));
     const error = await failure(importScriptFile(missing));
     expect([error.code, error.message]).toEqual([
       "file_missing",

@@ -146,10 +146,10 @@ async function finalDraftText(xml: string): Promise<string> {
   }
 }
 
-/** True when reading the file fails because nothing is there. */
+/** True when reading the (empty) file fails because nothing is there; a slice of it would read nothing. */
 async function isMissing(file: Blob): Promise<boolean> {
   try {
-    await file.slice(0, 1).arrayBuffer();
+    await file.arrayBuffer();
     return false;
   } catch (error) {
     return error instanceof DOMException && error.name === "NotFoundError";
