@@ -167,6 +167,9 @@ describe("the workspace at 1920x1080", () => {
   it("a script opened after another starts at its top with the cursor on line 1, wherever the one before was scrolled", async () => {
     const other = join(folder(), "Night Ward two.fountain");
     writeFileSync(other, script);
+    dialogs.answer({ answer: join(folder(), "Night Ward.fountain"), expect: "open" });
+    await chooseMenu(app, "File", "Open…");
+    await waitFor(async () => (await titleBar(app))?.title === "Night Ward", { timeoutMs: 15_000, what: "the first script" });
     const place = () => app.driver.execute(`${EDITOR}
       return { scrollTop: view.scrollDOM.scrollTop, line: view.state.doc.lineAt(view.state.selection.main.head).number };`);
     const rows = [
