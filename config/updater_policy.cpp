@@ -1,5 +1,8 @@
 #include "config/updater_policy.hpp"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "build_settings.hpp"
 #include "config/app_identity.hpp"
 
@@ -39,6 +42,11 @@ platform::UpdaterSettings updater_settings(const AppConfig& config) {
     settings.ca_file = build::test_ca_file;
     settings.connect_timeout = std::chrono::milliseconds(3000);
     settings.stall_timeout = std::chrono::seconds(3);
+    // A test build stands in for a build that carries no update key (as a release build does until
+    // the maker provides one), so that what the writer is told there can be checked.
+    if (const char* absent = std::getenv("QF_TEST_UPDATE_KEY_ABSENT"); absent && std::string_view(absent) == "1") {
+      settings.public_key.clear();
+    }
   }
   return settings;
 }

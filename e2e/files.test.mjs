@@ -22,7 +22,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { freshDataHome, identifier, logLines, runOnDisplay, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { createProgramDriver } from "./lib/writerDriver.mjs";
-import { chooseMenu, titleBar } from "./lib/writerMenus.mjs";
+import { chooseMenu, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -265,8 +265,8 @@ describe("open and save", () => {
           title: null,
           filters: [{ name: "Fountain screenplay", extensions: ["fountain"] }],
           suggestedName: "Pilot",
-          // A fresh start has no recent script: the dialog starts in the toolkit's own folder.
-          folder: null,
+          // A fresh start has no recent script and this desktop names no Documents folder: the home folder.
+          folder: process.env.HOME,
           answer: join(dir, "pilot"),
         },
         { ...question, answer: false },
@@ -294,6 +294,37 @@ describe("open and save", () => {
       assert.equal(readFileSync(pilot, "utf8"), "fourth\n");
     }, { env: dialogs.env });
   });
+});
+
+// A new script's Save As, chosen from the page's File menu, with no script opened before: the dialog
+// starts in the Documents folder the desktop names, else in the home folder, never in the folder the
+// program was started from.
+describe("where Save As of a new script starts", () => {
+  const rows = [
+    { name: "the Documents folder the desktop names", documents: "My Scripts", made: true, expected: (docs) => docs },
+    { name: "the home folder when the named Documents folder is missing", documents: "Gone", made: false, expected: () => process.env.HOME },
+  ];
+  for (const row of rows) {
+    it(`starts in ${row.name}`, async () => {
+      const dataHome = freshDataHome();
+      const docs = join(dataHome, row.documents);
+      if (row.made) mkdirSync(docs);
+      mkdirSync(join(dataHome, ".config"), { recursive: true });
+      writeFileSync(join(dataHome, ".config", "user-dirs.dirs"), `XDG_DOCUMENTS_DIR="${docs}"\n`);
+      const dialogs = scriptedDialogs();
+      try {
+        await withApp(x.display, async (app) => {
+          await waitForMenus(app);
+          dialogs.answer({ answer: null, expect: "save" });
+          await chooseMenu(app, "File", "Save As…");
+          await waitFor(() => dialogs.transcript().length === 1, { what: "the Save As dialog" });
+          assert.equal(dialogs.transcript()[0].folder, row.expected(docs));
+        }, { dataHome, env: dialogs.env });
+      } finally {
+        rmSync(dataHome, { recursive: true, force: true });
+      }
+    });
+  }
 });
 
 describe("export", () => {

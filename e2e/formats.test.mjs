@@ -166,6 +166,24 @@ describe("import and export in the program", () => {
     }, { env: dialogs.env });
   });
 
+  it("an import of a path with no file behind it says the file isn't there, as Open does, not that it arrived empty", async () => {
+    await withApp(x.display, async (app) => {
+      await waitForPage(app);
+      // The file chooser's location bar completed a typed name into one that does not exist. WebDriver
+      // sends only paths that exist: the page is handed the file, which is gone before the page reads it.
+      const gone = join(work, "keeperkeeper.pdf");
+      writeFileSync(gone, "");
+      await app.driver.execute(`const input = document.querySelector("input[data-testid=import-input]");
+        input.addEventListener("change", (event) => event.stopPropagation(), { once: true });
+        return true;`);
+      await chooseFile(app, gone);
+      rmSync(gone);
+      await app.driver.execute(`document.querySelector("input[data-testid=import-input]").dispatchEvent(new Event("change", { bubbles: true })); return true;`);
+      const state = await waitForNotice(app, (s) => s.notice !== null, "the import's notice");
+      assert.equal(state.notice, "\u201ckeeperkeeper.pdf\u201d isn't there any more. It may have been moved, renamed or deleted.");
+    });
+  });
+
   it("reads Final Draft and Word files with their speeches as written, in WebKit's own XML parser", async () => {
     const fdx = join(work, "Brick.fdx");
     const para = (type, text, attributes = "") => `<Paragraph Type="${type}"${attributes}>${text}</Paragraph>`;

@@ -103,6 +103,9 @@ describe("start-up", () => {
       name: "a file stands where the data folder goes",
       make: (dataHome) => writeFileSync(join(dataHome, identifier), "not a folder"),
       restore: () => {},
+      technical: /^error while building QuillFrame Writer: cannot create the log folder .*: Not a directory \(os error 20\)$/,
+      told: (logs) =>
+        `QuillFrame Writer could not make its log folder \u201c${logs}\u201d: a file stands where one of its folders should be. Move or rename that file, then start QuillFrame Writer again.`,
     },
     {
       name: "the data folder is read-only",
@@ -115,6 +118,9 @@ describe("start-up", () => {
         if (process.getuid() === 0) execFileSync("chattr", ["-i", join(dataHome, identifier)]);
         else chmodSync(join(dataHome, identifier), 0o755);
       },
+      technical: /^error while building QuillFrame Writer: cannot create the log folder .*: (Operation not permitted|Permission denied) \(os error (1|13)\)$/,
+      told: (logs) =>
+        `QuillFrame Writer could not make its log folder \u201c${logs}\u201d: you don't have permission to write there. Make that folder writable for your account, then start QuillFrame Writer again.`,
     },
   ];
   const startOn = (dataHome, env = {}) => {
@@ -127,7 +133,7 @@ describe("start-up", () => {
   const HEADLINE = "QuillFrame Writer could not start";
 
   for (const unusable of unusableDataFolders) {
-    it(`shows why it cannot start in a dialog and ends with status 101 when ${unusable.name}`, async () => {
+    it(`says in a dialog what it could not make, where and what to do, keeps the technical line on standard error and ends with status 101 when ${unusable.name}`, async () => {
       const dataHome = freshDataHome();
       unusable.make(dataHome);
       try {
@@ -137,9 +143,10 @@ describe("start-up", () => {
         assert.equal(await run.exit, 101);
         const lines = run.stderr.split("\n");
         assert.equal(lines.length, 2, run.stderr); // one line, ended by a line feed
-        assert.match(lines[0], /^error while building QuillFrame Writer: /);
+        assert.match(lines[0], unusable.technical);
         const shown = readFileSync(transcript, "utf8").trim().split("\n").map((l) => JSON.parse(l));
-        assert.deepEqual(shown.map(({ dialog, title, text }) => ({ dialog, title, text })), [{ dialog: "message", title: HEADLINE, text: lines[0] }]);
+        const told = unusable.told(join(dataHome, identifier, "logs"));
+        assert.deepEqual(shown.map(({ dialog, title, text }) => ({ dialog, title, text })), [{ dialog: "message", title: HEADLINE, text: told }]);
       } finally {
         unusable.restore(dataHome);
         rmSync(dataHome, { recursive: true, force: true });

@@ -355,6 +355,20 @@ describe("updates", () => {
     });
   });
 
+  it("a build that cannot check says so in About, with the automatic check and Check now disabled", async () => {
+    await withProgram(binary, async (app) => {
+      assert.ok(await clickHelp(app, "About QuillFrame Writer…"));
+      const about = await waitFor(() => app.driver.execute(`const d = document.querySelector('[role="dialog"]');
+        const box = d?.querySelector('input[type="checkbox"]');
+        if (!box || !box.disabled) return null;
+        const now = [...d.querySelectorAll("button")].find((b) => b.textContent.trim() === "Check now");
+        return { text: d.textContent, checked: box.checked, checkNow: now?.disabled ?? null };`), { what: "About in a build that cannot check" });
+      assert.deepEqual([about.checked, about.checkNow], [false, true]);
+      assert.ok(about.text.includes(`This build cannot check for updates. It never contacts ${UPDATE_HOST}.`), about.text);
+      assert.ok(!about.text.includes("once a day"), about.text);
+    }, { QF_TEST_UPDATE_KEY_ABSENT: "1" });
+  });
+
   it("says why when the program file cannot be replaced, and changes nothing", async () => {
     const program = installCopy();
     const folder = join(program, "..");

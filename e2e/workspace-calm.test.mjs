@@ -407,6 +407,21 @@ describe("the status bar and About in the test build", () => {
     await setMenuCheck(app, false, "View", "Check spelling");
   });
 
+  it("switching View › Check spelling on and off moves no line of the script", async () => {
+    await setEditorText(app, "INT. HALL - NIGHT\n\nShe waits by the door.\n\nMARA\nNobody comes.\n", 0);
+    const off = await rects(app);
+    await setMenuCheck(app, true, "View", "Check spelling");
+    await waitFor(() => app.driver.execute(`return document.querySelector(".cm-editor.writer-proofreading-on") !== null`), { what: "the spelling check on" });
+    const on = await rects(app);
+    await setMenuCheck(app, false, "View", "Check spelling");
+    await waitFor(() => app.driver.execute(`return document.querySelector(".cm-editor.writer-proofreading-on") === null`), { what: "the spelling check off" });
+    const offAgain = await rects(app);
+    const lines = (moved) => moved.moved.filter((m) => m.startsWith("editor line"));
+    assert.ok(Object.keys(off).filter((k) => k.startsWith("editor line")).length >= 3);
+    assert.deepEqual(lines(shiftBetween(off, on)), [], "switched on");
+    assert.deepEqual(lines(shiftBetween(on, offAgain)), [], "switched off");
+  });
+
   it("About offers the automatic check in a build that can check", async () => {
     const answer = await app.driver.executeAsync(`const done = arguments[0];
       fetch("/__ipc/" + encodeURIComponent("plugin:updater|can_check"), { method: "POST", headers: { "content-type": "application/json" }, body: "{}" })

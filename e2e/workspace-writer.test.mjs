@@ -164,6 +164,29 @@ describe("the workspace at 1920x1080", () => {
     ]);
   });
 
+  it("a script opened after another starts at its top with the cursor on line 1, wherever the one before was scrolled", async () => {
+    const other = join(folder(), "Night Ward two.fountain");
+    writeFileSync(other, script);
+    dialogs.answer({ answer: join(folder(), "Night Ward.fountain"), expect: "open" });
+    await chooseMenu(app, "File", "Open…");
+    await waitFor(async () => (await titleBar(app))?.title === "Night Ward", { timeoutMs: 15_000, what: "the first script" });
+    const place = () => app.driver.execute(`${EDITOR}
+      return { scrollTop: view.scrollDOM.scrollTop, line: view.state.doc.lineAt(view.state.selection.main.head).number };`);
+    const rows = [
+      ["to its end", "scrollHeight", other, "Night Ward two"],
+      ["to its middle", "scrollHeight / 2", join(folder(), "Night Ward.fountain"), "Night Ward"],
+    ];
+    for (const [where, to, next, title] of rows) {
+      const scrolled = await app.driver.execute(`${EDITOR} view.scrollDOM.scrollTop = view.scrollDOM.${to}; return view.scrollDOM.scrollTop;`);
+      assert.ok(scrolled > 1000, `the script before scrolled ${where}`);
+      dialogs.answer({ answer: next, expect: "open" });
+      await chooseMenu(app, "File", "Open…");
+      await waitFor(async () => (await titleBar(app))?.title === title, { timeoutMs: 15_000, what: `the script ${title}` });
+      await app.driver.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+      assert.deepEqual(await place(), { scrollTop: 0, line: 1 }, `opened after one scrolled ${where}`);
+    }
+  });
+
   it("the part picker covers the whole window, lists one part per row, and a click on the side list picks nothing", async () => {
     assert.equal(await editorText(app), script);
     await pressMode(app, "Read");

@@ -518,6 +518,43 @@ return true;`;
     }
   });
 
+  // The writer's own Save failing: told in a notice as well as the title bar, and the autosave that
+  // follows, failing for the same reason, leaves the writer's Save failure shown ("Saving script…" shows
+  // that it ran).
+  const saveFailures = failures.filter((f) => f.name === "the folder is gone" || f.name === "the disk is full");
+  for (const failure of saveFailures) {
+    it(`File › Save when ${failure.name}: a notice and the title bar name the failed Save, and the autosave after it does not replace it`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : false }, async () => {
+      const dir = mkdtempSync(join(work, "save-failing-"));
+      const file = "Failing.fountain";
+      if (failure.mount) execFileSync("mount", ["-t", "tmpfs", "-o", "size=512k", "tmpfs", dir]);
+      try {
+        writeFileSync(join(dir, file), "INT. ROOM - DAY\n");
+        const dialogs = scriptedDialogs(`save-fail-${saveFailures.indexOf(failure)}`);
+        await withApp(x.display, async (app) => {
+          await waitForMenus(app);
+          await openScript(app, dialogs, join(dir, file), "Failing");
+          failure.break(dir, file);
+          await app.driver.execute(TYPE_AT_END, ["A change.\n"]);
+          await app.driver.execute(WATCH);
+          await chooseMenu(app, "File", "Save");
+          const expected = `Script save failed: ${failure.message(file)}`;
+          await waitFor(async () => (await titleBar(app)).autosave === expected, { timeoutMs: 15000, what: `"${expected}"` }).catch(async (error) => {
+            throw new Error(`${error.message}; shown: ${(await titleBar(app)).autosave}`);
+          });
+          const notice = `const n = document.querySelector(".qf-notice--error"); return n ? n.textContent : null;`;
+          assert.match(await waitFor(() => app.driver.execute(notice), { what: "the notice" }), new RegExp(failure.message(file).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")));
+          const afterSave = async () => ((seen) => seen.slice(seen.indexOf(expected) + 1))(await labels(app));
+          await waitFor(async () => (await afterSave()).includes("Saving script\u2026"), { timeoutMs: 30000, what: "the autosave after the failed Save" });
+          await waitFor(async () => (await titleBar(app)).autosave !== "Saving script\u2026", { what: "the autosave to end" });
+          assert.equal((await titleBar(app)).autosave, expected, `seen: ${JSON.stringify(await labels(app))}`);
+        }, { env: dialogs.env });
+      } finally {
+        failure.undo?.(dir);
+        if (failure.mount) execFileSync("umount", ["-l", dir]);
+      }
+    });
+  }
+
   for (const failure of failures) {
     it(`reads Script autosave failed: <message> when ${failure.name}`, { skip: failure.mount && !canMount ? "tmpfs cannot be mounted here (needs root)" : failure.root && process.getuid?.() !== 0 ? "needs root" : false }, async () => {
       const dir = mkdtempSync(join(work, "failing-"));

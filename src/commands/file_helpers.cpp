@@ -12,6 +12,7 @@
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
 #include "files/write_atomic.hpp"
+#include "platform/user_folders.hpp"
 #include "recent/path_equality.hpp"
 
 namespace qf::commands {
@@ -139,21 +140,31 @@ std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
   return std::optional<std::filesystem::path>(final_path);
 }
 
-std::optional<std::filesystem::path> save_dialog_folder(const recent::FileAccess& access) {
-  const auto recent = access.recent();
-  if (recent.empty()) return std::nullopt;
-  std::filesystem::path folder = recent.front().parent_path();
-  if (folder.empty() || !folder.is_absolute()) return std::nullopt;
-  // A drive that stopped answering must not hold up the dialog: the folder is looked at on a thread
-  // of its own, for a bounded time.
+namespace {
+
+// A drive that stopped answering must not hold up the dialog: the folder is looked at on a thread of
+// its own, for a bounded time.
+bool is_usable_folder(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return false;
   const auto is_folder = files::bounded(
       [folder] {
         std::error_code error;
         return std::filesystem::is_directory(folder, error);
       },
       save_folder_check_bound);
-  if (!is_folder || !*is_folder) return std::nullopt;
-  return folder;
+  return is_folder && *is_folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> save_dialog_folder(const recent::FileAccess& access) {
+  const auto recent = access.recent();
+  if (!recent.empty() && is_usable_folder(recent.front().parent_path())) return recent.front().parent_path();
+  // With no script to go by, the dialog starts where the writer keeps documents, as GTK programs do,
+  // never in whatever folder the program happened to be started from.
+  if (auto documents = platform::documents_folder(); documents && is_usable_folder(*documents)) return documents;
+  if (auto home = platform::home_folder(); is_usable_folder(home)) return home;
+  return std::nullopt;
 }
 
 }  // namespace qf::commands

@@ -62,7 +62,8 @@ std::expected<std::optional<std::filesystem::path>, std::string> pick_save_path(
     const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // Where a save dialog starts: the folder of the newest recent script (the script open now, or the
-// last one opened or saved), when it is a folder that answers within the bound; else none.
+// last one opened or saved), when it is a folder that answers within the bound; else the Documents
+// folder, else the home folder; none when neither answers as a folder.
 std::optional<std::filesystem::path> save_dialog_folder(const recent::FileAccess& access);
 
 inline constexpr std::chrono::milliseconds save_folder_check_bound{1000};

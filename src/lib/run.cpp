@@ -18,6 +18,7 @@
 #include "lib/page_host.hpp"
 #include "lib/paths.hpp"
 #include "lib/setup.hpp"
+#include "lib/start_failure_text.hpp"
 #include "log/log_sink.hpp"
 #include "platform/application.hpp"
 #include "platform/gio_opener.hpp"
@@ -29,13 +30,29 @@ namespace {
 
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
-// A start that cannot go on: the reason on standard error and, when there is a display, in a dialog,
-// since a program started from the desktop has no terminal to show it.
-[[noreturn]] void fail(const std::string& message) {
-  const std::string line = message + "\n";
+// A start that cannot go on: the technical line on standard error and, when there is a display, the
+// writer's words in a dialog, since a program started from the desktop has no terminal to show it.
+[[noreturn]] void fail(const std::string& technical, const std::string& for_writer) {
+  const std::string line = technical + "\n";
   [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-  platform::show_start_failure(std::string(config::product_name) + " could not start", message);
+  platform::show_start_failure(std::string(config::product_name) + " could not start", for_writer);
   std::_Exit(101);
+}
+
+// A failure the writer can do nothing particular about: the dialog gives the reason beside a plain sentence.
+[[noreturn]] void fail(const std::string& technical) {
+  fail(technical, other_start_failure_text(config::product_name, technical));
+}
+
+// The program's folders are found from the home folder; the only way to miss them is to have none.
+[[noreturn]] void fail_without_home(const std::string& technical) {
+  fail(technical, no_home_folder_text(config::product_name));
+}
+
+[[noreturn]] void fail_without_log(const std::string& building, const log::sink::InstallError& error) {
+  fail(building + error.message,
+       error.code != 0 ? folder_not_made_text(config::product_name, "its log folder", error.folder, error.code)
+                       : log_file_not_opened_text(config::product_name, error.folder));
 }
 
 struct ContextJob {
@@ -118,9 +135,9 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
 
   const std::string building = "error while building " + context->config.product_name + ": ";
   auto log_dir = paths::log_dir();
-  if (!log_dir) fail(building + log_dir.error());
+  if (!log_dir) fail_without_home(building + log_dir.error());
   auto website_data = paths::website_data_dir();
-  if (!website_data) fail(building + website_data.error());
+  if (!website_data) fail_without_home(building + website_data.error());
 
   platform::ApplicationOptions app_options{
       .website_data_dir = *website_data,
@@ -134,7 +151,7 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   auto app = platform::Application::create(app_options);
   if (!app) fail(building + app.error());
   if (auto installed = log::sink::install(*log_dir, paths::log_file_name); !installed) {
-    fail(building + installed.error());
+    fail_without_log(building, installed.error());
   }
   (*app)->set_default_icon({context->default_icon_size, context->default_icon_size, context->default_icon_rgba});
   (*app)->set_asset_provider(context->assets);

@@ -11,4 +11,10 @@ namespace qf::log {
 // "Permission denied (os error 13)".
 std::expected<void, std::string> create_folder(const std::filesystem::path& folder);
 
+// The same, answering the system's error number (errno) for callers that tell the reasons apart.
+std::expected<void, int> make_folder(const std::filesystem::path& folder);
+
+// The system's description of an error number, e.g. "Permission denied (os error 13)".
+std::string os_error(int code);
+
 }  // namespace qf::log

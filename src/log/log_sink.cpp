@@ -37,12 +37,13 @@ void write_stderr(std::string_view text) noexcept {
 
 }  // namespace
 
-std::expected<void, std::string> install(const std::filesystem::path& folder, std::string_view file_name) {
-  if (auto created = create_folder(folder); !created) {
-    return std::unexpected("cannot create the log folder " + folder.string() + ": " + created.error());
+std::expected<void, InstallError> install(const std::filesystem::path& folder, std::string_view file_name) {
+  if (auto made = make_folder(folder); !made) {
+    return std::unexpected(InstallError{
+        "cannot create the log folder " + folder.string() + ": " + os_error(made.error()), folder, made.error()});
   }
   auto file = RotatingLogFile::open(folder / file_name);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return std::unexpected(InstallError{file.error(), folder, 0});
   std::lock_guard guard(sink().lock);
   sink().file.emplace(std::move(*file));
   return {};

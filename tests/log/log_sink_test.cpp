@@ -32,7 +32,9 @@ TEST(LogSink, CreatesTheFolderAndAnEmptyFileThenHoldsExactlyTheFirstLine) {
 TEST(LogSink, AFolderThatCannotBeCreatedIsAnError) {
   const auto installed = sink::install("/proc/qf-no-such-folder/logs", "quillframe-writer.log");
   ASSERT_FALSE(installed.has_value());
-  EXPECT_NE(installed.error().find("cannot create the log folder"), std::string::npos);
+  EXPECT_NE(installed.error().message.find("cannot create the log folder"), std::string::npos);
+  EXPECT_EQ(installed.error().folder, "/proc/qf-no-such-folder/logs");
+  EXPECT_NE(installed.error().code, 0);
 }
 
 }  // namespace

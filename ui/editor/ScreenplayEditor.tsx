@@ -254,6 +254,10 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
             extensions: editorExtensions(compartments, settings()),
           }),
         );
+        // The scroller is the view's and outlives the state: a new script starts where its cursor is,
+        // at its top for the cursor on line 1, never at the place the script before it was scrolled to.
+        if (anchor === 0) view.scrollDOM.scrollTop = 0;
+        else view.dispatch({ effects: EditorView.scrollIntoView(anchor, { y: "center" }) });
         reanchor(view); // reports the anchored notes
         proofreader.setEnabled(propsRef.current.proofreadingEnabled ?? false, view);
         latestText.current = text;

@@ -1,7 +1,7 @@
 // The import's failures as the writer reads them.
 
 export type ImportErrorCode =
-  | "invalid_file_type" | "empty_file" | "file_too_large" | "loader_failed" | "parse_failed" | "invalid_encoding"
+  | "invalid_file_type" | "empty_file" | "file_missing" | "file_too_large" | "loader_failed" | "parse_failed" | "invalid_encoding"
   | "image_only" | "no_screenplay_structure" | "not_a_docx" | "document_too_large" | "empty_document"
   | "converted_too_large" | "too_many_pages";
 
@@ -41,6 +41,10 @@ export const IMPORT_MESSAGES = {
   convertedTooLarge:
     "That converts to a script too large to open again (over 16MB). Split it into parts, or remove what is not script text, and import again.",
 } as const;
+
+/** A chosen path with no file behind it: what File › Open says of a script that isn't there. */
+export const fileMissingMessage = (name: string) =>
+  `\u201c${name}\u201d isn't there any more. It may have been moved, renamed or deleted.`;
 
 export const fileTooLargeMessage = (maxBytes: number) => `File size must be under ${Math.floor(maxBytes / (1024 * 1024))}MB.`;
 

@@ -35,6 +35,17 @@ describe("importScriptFile checks", () => {
     expect([error.code, error.message]).toEqual([code, message]);
   });
 
+  it("says a chosen path with no file behind it isn't there, as Open does, where an empty file arrived empty", async () => {
+    // What the web engine hands over for a path that does not exist: no bytes, and a read that finds nothing.
+    const missing = file("", "keeperkeeper.pdf");
+    vi.spyOn(missing, "arrayBuffer").mockRejectedValue(new DOMException("gone", "NotFoundError"));
+    const error = await failure(importScriptFile(missing));
+    expect([error.code, error.message]).toEqual([
+      "file_missing",
+      "\u201ckeeperkeeper.pdf\u201d isn't there any more. It may have been moved, renamed or deleted.",
+    ]);
+  });
+
   it("refuses a file one byte over the limit before reading it", async () => {
     const big = file(new Uint8Array(MAX_IMPORT_BYTES + 1), "huge.pdf");
     const error = await failure(importScriptFile(big, { maxBytes: MAX_IMPORT_BYTES }));

@@ -1,7 +1,7 @@
 // A file the writer picked for import, checked and converted into Fountain text by its kind. The PDF,
 // Word and Final Draft converters are loaded on first use only.
 import { SCRIPT_SIZE_LIMIT_BYTES } from "../screenplay/scriptSizeLimit";
-import { diagnosticsOf, fileTooLargeMessage, IMPORT_MESSAGES, ImportError } from "./importErrors";
+import { diagnosticsOf, fileMissingMessage, fileTooLargeMessage, IMPORT_MESSAGES, ImportError } from "./importErrors";
 import type { PdfExtraction, PdfImportSummary, PdfPage } from "./pdfImportTypes";
 import type { PdfConversion } from "./pdfToFountain";
 import type { DocxConversion } from "./docxToFountain";
@@ -146,13 +146,28 @@ async function finalDraftText(xml: string): Promise<string> {
   }
 }
 
+/** True when reading the (empty) file fails because nothing is there; a slice of it would read nothing. */
+async function isMissing(file: Blob): Promise<boolean> {
+  try {
+    await file.arrayBuffer();
+    return false;
+  } catch (error) {
+    return error instanceof DOMException && error.name === "NotFoundError";
+  }
+}
+
 export async function importScriptFile(
   file: Blob & { name: string },
   { maxBytes = MAX_IMPORT_BYTES, loaders = lazyImportModules }: { maxBytes?: number; loaders?: ImportModuleLoaders } = {},
 ): Promise<ImportResult> {
   const kind = importKind(file.name);
   if (kind === null) throw new ImportError(IMPORT_MESSAGES.invalid_file_type, "invalid_file_type");
-  if (file.size === 0) throw new ImportError(IMPORT_MESSAGES.empty_file, "empty_file");
+  if (file.size === 0) {
+    // A path with no file behind it (the file chooser's location bar takes a typed name as it is) comes
+    // as an empty file that cannot be read: it is missing, not empty.
+    if (await isMissing(file)) throw new ImportError(fileMissingMessage(file.name), "file_missing");
+    throw new ImportError(IMPORT_MESSAGES.empty_file, "empty_file");
+  }
   if (file.size > maxBytes) throw new ImportError(fileTooLargeMessage(maxBytes), "file_too_large");
   const suggestedTitle = withoutExtension(file.name);
   const bytes = async () => new Uint8Array(await file.arrayBuffer());

@@ -280,7 +280,7 @@ describe("autosave", () => {
   it.each([
     ["Save", (s: DocumentSessionController) => s.save(), "save"],
     ["Save As", (s: DocumentSessionController) => s.saveAs(), "saveAs"],
-  ] as const)("a failed %s is a failed save, not a failed autosave", async (_label, run, method) => {
+  ] as const)("a failed %s is a failed save, not a failed autosave, and is told in a notice", async (_label, run, method) => {
     const { fake, session, state, type } = await bootWithPilot("A\n");
     const message = "This drive is read-only, so \u201cpilot.fountain\u201d wasn't saved. Choose another folder with Save As.";
     fake.failNext(method, message);
@@ -288,6 +288,34 @@ describe("autosave", () => {
     await run(session);
     expect(state().saveState).toEqual({ kind: "error", message, during: "save" });
     expect(autosaveText(autosaveStatus(state().file, state().isDirty, state().saveState))).toBe(`Script save failed: ${message}`);
+    expect(state().lastError?.message).toBe(message);
+  });
+
+  // The autosave that follows the writer's failed Save fails for the same reason; what the title bar
+  // shows stays the writer's own Save failure. One failing for another reason is an autosave failure.
+  it.each([
+    ["the same reason", "The disk is full.", "The disk is full.", "Script save failed: The disk is full."],
+    ["another reason", "The disk is full.", "The folder is gone.", "Script autosave failed: The folder is gone."],
+  ])("an autosave after a failed Save, failing for %s", async (_label, first, second, shown) => {
+    const { fake, session, state, type } = await bootWithPilot("A\n");
+    fake.failNext("save", first);
+    fake.failNext("save", second);
+    type("A\nB");
+    await session.save();
+    for (let waited = 0; fake.callsOf("save").length < 2 && waited < LONGEST_WAIT_MS; waited += 100) {
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(fake.callsOf("save")).toHaveLength(2);
+    expect(autosaveText(autosaveStatus(state().file, state().isDirty, state().saveState))).toBe(shown);
+  });
+
+  it("an autosave of a text past the size limit keeps the writer's refused Save shown", async () => {
+    const { session, state, type } = await bootWithPilot("A\n");
+    const refused = tooLargeToSaveMessage("pilot.fountain");
+    type("A\n" + "b".repeat(SCRIPT_SIZE_LIMIT_BYTES));
+    await session.save();
+    await vi.advanceTimersByTimeAsync(LONGEST_WAIT_MS);
+    expect(state().saveState).toEqual({ kind: "error", message: refused, during: "save" });
   });
 
   it("a text past the script size limit is not sent: the file stays, the text stays and is copied", async () => {

@@ -4,6 +4,7 @@ import { savedFileOf, type LastScript, type OpenedFile, type Recovery, type Save
 import { detectLineEnding, withLineEnding, withoutLineEnding, type LineEnding } from "./lineEndings";
 import { scriptTitle } from "../screenplay/scriptTitle";
 import { exceedsScriptSize, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
+import type { SaveState } from "./saveState";
 import type { SessionStore } from "./sessionStore";
 import type { SessionTimers } from "./sessionTimers";
 import type { EditorRef } from "./sessionTypes";
@@ -127,13 +128,11 @@ export class FileOperations {
     const { documentValue: text, savedValue, file, changedOnDiskHold, draftName } = this.state;
     if (mode === "autosave" && (!file || changedOnDiskHold || text === savedValue)) return;
     const contents = this.onDisk(text);
+    const before = this.state.saveState;
     if (exceedsScriptSize(contents)) {
       // The native core would refuse it too; a text this large is not sent for nothing. The file stays
       // as it was, the text stays in the editor, and the failed save lets the recovery copy take it.
-      const message = tooLargeToSaveMessage(file?.name ?? `${scriptTitle(draftName)}.fountain`);
-      this.update({ saveState: mode === "autosave" ? { kind: "error", message } : { kind: "error", message, during: "save" } });
-      // The writer who asked for the save is told in a notice; an autosave only in the title bar.
-      if (mode !== "autosave") throw new Error(message);
+      this.saveFailed(mode, tooLargeToSaveMessage(file?.name ?? `${scriptTitle(draftName)}.fountain`), before);
       return;
     }
     this.deps.timers.noteSaveStarted();
@@ -167,9 +166,20 @@ export class FileOperations {
       });
       await this.refreshRecent();
     } catch (error) {
-      const message = fileErrorMessage(error);
-      this.update({ saveState: mode === "autosave" ? { kind: "error", message } : { kind: "error", message, during: "save" } });
+      this.saveFailed(mode, fileErrorMessage(error), before);
     }
+  }
+
+  /**
+   * A failed save in the title bar and, when the writer asked for it, in a notice (thrown to the
+   * queue, which shows it). An autosave that fails for the reason the writer's own Save just failed
+   * keeps that failure shown: the writer reads what happened to the save they asked for.
+   */
+  private saveFailed(mode: SaveMode, message: string, before: SaveState): void {
+    const sameAsAsked = before.kind === "error" && before.during === "save" && before.message === message;
+    const asked = mode !== "autosave" || sameAsAsked;
+    this.update({ saveState: asked ? { kind: "error", message, during: "save" } : { kind: "error", message } });
+    if (mode !== "autosave") throw new Error(message);
   }
 
   async start(): Promise<void> {

@@ -54,16 +54,19 @@ describe("AboutDialog", () => {
     expect(onClose.mock.invocationCallOrder[0]).toBeLessThan(onCheckNow.mock.invocationCallOrder[0]);
   });
 
-  it("a build that cannot check shows the automatic check off and disabled, and says why", async () => {
+  it("a build that cannot check says so in place of the daily check, with the automatic check and Check now disabled", async () => {
     const { onCheckNow } = show(desktopClient(async () => "0.2.6", async () => false));
     await act(async () => undefined);
     const box = screen.getByRole("checkbox", { name: "Check for updates automatically" }) as HTMLInputElement;
     expect([box.checked, box.disabled]).toEqual([false, true]);
-    expect(screen.getByRole("dialog").textContent).toContain("This build cannot check for updates.");
+    const body = screen.getByRole("dialog").textContent ?? "";
+    expect(body).toContain(`This build cannot check for updates. It never contacts ${UPDATE_HOST}.`);
+    expect(body).not.toContain("once a day");
     expect(box.getAttribute("aria-describedby")).toBe("desktop-about-updates-unavailable");
-    // A check asked for by hand still runs and says the same, as Help › Check for Updates… does.
-    fireEvent.click(screen.getByRole("button", { name: "Check now" }));
-    expect(onCheckNow).toHaveBeenCalledTimes(1);
+    const checkNow = screen.getByRole("button", { name: "Check now" }) as HTMLButtonElement;
+    expect(checkNow.disabled).toBe(true);
+    fireEvent.click(checkNow);
+    expect(onCheckNow).not.toHaveBeenCalled();
   });
 
   it("says Version unknown when the version cannot be read", async () => {

@@ -32,9 +32,10 @@ describe("the proofreader loaded on first use", () => {
     expect(proofreader.count(view)).toBe(0);
     expect(proofreader.next(view)).toBe(false);
     const laidOut = () => [view.dom.querySelectorAll(".cm-gutter-lint").length, view.dom.classList.contains("writer-proofreading-on")];
-    expect(laidOut()).toEqual([0, false]);
+    // The marks' gutter holds its place while off, so that the text does not move when it is switched on
+    // or when the marks come.
+    expect(laidOut()).toEqual([1, false]);
     proofreader.setEnabled(true, view);
-    // The marks' gutter is there at once, so that the text does not move when the marks come.
     expect(laidOut()).toEqual([1, true]);
     await vi.waitFor(() => expect(diagnosticCount(view.state)).toBe(1), MODULE_LOAD);
     expect(laidOut()).toEqual([1, true]);
@@ -49,17 +50,18 @@ describe("the proofreader loaded on first use", () => {
 
     proofreader.setEnabled(false, view);
     expect(diagnosticCount(view.state)).toBe(0);
-    expect(laidOut()).toEqual([0, false]);
+    expect(laidOut()).toEqual([1, false]);
     expect(statuses.at(-1)).toEqual({ state: "disabled", count: 0 });
     await proofreader.dispose();
   });
 
-  test("switched off before it ever loaded, it reports disabled and leaves no gutter; disposed while loading, no engine starts", async () => {
+  test("switched off before it ever loaded, it reports disabled and leaves the gutter's place empty; disposed while loading, no engine starts", async () => {
     const off = mount("teh");
     off.proofreader.setEnabled(true, off.view);
     off.proofreader.setEnabled(false, off.view);
     expect(off.statuses).toEqual([{ state: "disabled", count: 0 }]);
-    expect(off.view.dom.querySelector(".cm-gutter-lint")).toBeNull();
+    expect(off.view.dom.querySelectorAll(".cm-gutter-lint")).toHaveLength(1);
+    expect(off.view.dom.querySelector(".cm-gutter-lint .cm-lint-marker")).toBeNull();
 
     const gone = mount("teh");
     gone.proofreader.setEnabled(true, gone.view);

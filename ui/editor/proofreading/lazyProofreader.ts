@@ -5,10 +5,11 @@
  * do and the count is 0.
  */
 import { Compartment, type Extension } from "@codemirror/state";
-import { EditorView, gutter } from "@codemirror/view";
+import { EditorView } from "@codemirror/view";
 import type { PreferenceStore } from "../../preferences/preferences";
 import { afterPaintWhenIdle } from "../../scheduling/idleTime";
 import type { Proofreader, ProofreaderOptions } from "./proofreader";
+import { MARKS_GUTTER_SLOT } from "./marksGutterSlot";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 // With the start-up styles: the stand-in gutter below takes the marks' gutter's width from the first paint.
 import "./proofreading.css";
@@ -25,10 +26,7 @@ export interface LazyProofreaderOptions extends ProofreaderOptions {
  * While the module loads with proofreading on: the marks' gutter, empty, and the editor's class, so that
  * the text does not move when the real proofreader takes their place.
  */
-const STAND_IN: Extension = [
-  gutter({ class: "cm-gutter-lint" }),
-  EditorView.editorAttributes.of({ class: "writer-proofreading-on", style: "--writer-fit-proofreading-gutter: 1.1" }),
-];
+const STAND_IN: Extension = [MARKS_GUTTER_SLOT, EditorView.editorAttributes.of({ class: "writer-proofreading-on" })];
 
 export function createLazyProofreader(store: PreferenceStore, options: LazyProofreaderOptions = {}): Proofreader {
   const { moduleStart = () => afterPaintWhenIdle(MODULE_START_IDLE_TIMEOUT_MS), ...proofreaderOptions } = options;
@@ -67,7 +65,7 @@ export function createLazyProofreader(store: PreferenceStore, options: LazyProof
   }
 
   return {
-    extension: compartment.of([]),
+    extension: compartment.of(MARKS_GUTTER_SLOT),
     setEnabled(enabled, view) {
       if (real) {
         switchReal(real, enabled, view);
@@ -75,9 +73,8 @@ export function createLazyProofreader(store: PreferenceStore, options: LazyProof
       }
       wanted = { enabled, view };
       const holding = compartment.get(view.state);
-      if (holding !== undefined && (holding === STAND_IN) !== enabled) {
-        view.dispatch({ effects: compartment.reconfigure(enabled ? STAND_IN : []) });
-      }
+      const target = enabled ? STAND_IN : MARKS_GUTTER_SLOT;
+      if (holding !== undefined && holding !== target) view.dispatch({ effects: compartment.reconfigure(target) });
       if (!enabled) {
         listener?.(DISABLED_STATUS);
         return;

@@ -21,6 +21,7 @@ import { type Finding, findingKey, findingToMark, readFindings } from "./finding
 import { type EngineFactory, pageEngineFactory } from "./harperEngine";
 import { batchOf, CheckedParagraphs, nextToCheck, type Paragraph, paragraphsOf } from "./paragraphChecks";
 import { addToUserDictionary, readModelCached } from "./proofreadingPreferences";
+import { MARKS_GUTTER_SLOT } from "./marksGutterSlot";
 import { DISABLED_STATUS, type ProofreadingStatus } from "./proofreadingStatus";
 import { maskForProofreading } from "./screenplayMask";
 import { isScriptWord, scriptNameWords } from "./scriptWords";
@@ -213,7 +214,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
   ];
 
   return {
-    extension: compartment.of([]),
+    extension: compartment.of(MARKS_GUTTER_SLOT),
     setEnabled(next, view) {
       // The switch is stored by its owner when the writer flips it, not here: the editor is also switched
       // off for read mode and read-only scripts, and at start-up before the stored setting is read.
@@ -221,7 +222,7 @@ export function createProofreader(store: PreferenceStore, options: ProofreaderOp
       generation++;
       const on = next && !disposed;
       // The refresh effect schedules a pass even when the compartment already held the passes.
-      view.dispatch({ effects: on ? [compartment.reconfigure(whileOn), refreshProofreading.of(null)] : compartment.reconfigure([]) });
+      view.dispatch({ effects: on ? [compartment.reconfigure(whileOn), refreshProofreading.of(null)] : compartment.reconfigure(MARKS_GUTTER_SLOT) });
       if (!on) {
         if (passTimer !== null) clearTimeout(passTimer);
         passTimer = null;
