@@ -52,9 +52,10 @@ const geometry = () => {
 for (const [query, name, expect] of [
   ["", "screenplay layout places cues, dialogue and transitions in their columns", (g) =>
     Math.abs(g.dialogueLeft - 1 / 6) < 0.01 && Math.abs(g.characterLeft - 22 / 60) < 0.01 && g.transitionAlign === "right"],
-  // (100cqi - 2 x 1.5rem padding - 1rem) / (60 x 0.6 + 3 for the scene-number gutter), within 0.95rem..2rem
+  // (100cqi - 2 x 1.5rem padding - 1rem) / (60 x 0.6 + 3 for the scene-number gutter + 1.1 for the place
+  // the spelling marks' gutter keeps), within 0.95rem..2rem
   ["?fit", "fit width scales the font so 60 columns fill the window", (g) =>
-    Math.abs(g.fontSize - Math.min(32, Math.max(15.2, (g.shellWidth - 64) / 39))) < 0.5],
+    Math.abs(g.fontSize - Math.min(32, Math.max(15.2, (g.shellWidth - 64) / 40.1))) < 0.5],
   ["?layout=off", "without screenplay layout every line starts at the margin", (g) => g.dialogueLeft === 0 && g.characterLeft === 0],
 ]) {
   let page;

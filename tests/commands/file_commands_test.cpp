@@ -7,6 +7,7 @@
 #include "command_fixture.hpp"
 #include "commands/file_helpers.hpp"
 #include "files/read_script.hpp"
+#include "platform/user_folders.hpp"
 #include "recent/recent_files.hpp"
 
 using namespace qf::commands;
@@ -251,9 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Commands, SaveAsNames, testing::ValuesIn(save_as_cases)
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FileCommands, SaveAsStartsInTheFolderOfTheScriptOpenedOrSavedLast) {
+  // With no script to go by: the writer's Documents folder, else the home folder, never the folder the
+  // program was started from.
+  const auto documents = qf::platform::documents_folder();
+  const std::filesystem::path writers_folder =
+      documents && std::filesystem::is_directory(*documents) ? *documents : qf::platform::home_folder();
+  ASSERT_NE(writers_folder, std::filesystem::current_path()) << "the test cannot tell the two apart here";
   app.dialogs.save_answers.push_back(std::nullopt);
   EXPECT_EQ(save_file_as("words", "new", app.handle, access).value(), nullptr);
-  EXPECT_FALSE(app.dialogs.save_requests.back().folder) << "no script yet: the toolkit's own folder";
+  EXPECT_EQ(app.dialogs.save_requests.back().folder, writers_folder) << "no script yet";
 
   std::filesystem::create_directories(doc("act one"));
   write_file(doc("act one/pilot.fountain"), "x");
@@ -273,7 +280,7 @@ TEST_F(FileCommands, SaveAsStartsInTheFolderOfTheScriptOpenedOrSavedLast) {
   std::filesystem::remove_all(doc("drafts"));
   app.dialogs.save_answers.push_back(std::nullopt);
   EXPECT_EQ(save_file_as("words", "pilot", app.handle, access).value(), nullptr);
-  EXPECT_FALSE(app.dialogs.save_requests.back().folder);
+  EXPECT_EQ(app.dialogs.save_requests.back().folder, writers_folder);
 }
 
 TEST_F(FileCommands, SaveAsAsksReplaceFileOnlyForTheNameItChanged) {
