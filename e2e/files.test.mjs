@@ -17,6 +17,7 @@ import {
   writeFileSync,
 } from "node:fs";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -85,6 +86,16 @@ function callExport(app, bytes, headers) {
 
 const dataDir = (app) => join(app.dataHome, identifier);
 const modifiedMs = (path) => Number(statSync(path, { bigint: true }).mtimeNs / 1000000n);
+// What the program records of a file it opened or saved, to tell a later change by another program: its
+// time, its size, and the digest of its bytes (scripts up to 2 MiB; larger ones are told by time and size).
+const stampOf = (path) => {
+  const bytes = readFileSync(path);
+  return {
+    modifiedMs: modifiedMs(path),
+    size: bytes.length,
+    sha256: bytes.length <= 2 * 1024 * 1024 ? createHash("sha256").update(bytes).digest("hex") : null,
+  };
+};
 const read = (path) => readFileSync(path);
 
 const refusals = {
@@ -122,7 +133,7 @@ describe("open and save", () => {
       assert.deepEqual(await call(app, "open_file_dialog"), { ok: null });
       const opened = await call(app, "open_file_dialog");
       assert.deepEqual(opened, {
-        ok: { path: pilot, name: "pilot.fountain", contents: scriptText, modifiedMs: modifiedMs(pilot) },
+        ok: { path: pilot, name: "pilot.fountain", contents: scriptText, ...stampOf(pilot) },
       });
       assert.deepEqual(dialogs.transcript()[1], {
         dialog: "open",
@@ -152,7 +163,7 @@ describe("open and save", () => {
         expectedModifiedMs: opened.ok.modifiedMs,
         overwriteChanged: false,
       });
-      assert.deepEqual(saved, { ok: { kind: "saved", path: pilot, name: "pilot.fountain", modifiedMs: modifiedMs(pilot) } });
+      assert.deepEqual(saved, { ok: { kind: "saved", path: pilot, name: "pilot.fountain", ...stampOf(pilot) } });
       assert.deepEqual(read(pilot), Buffer.from(edited, "utf8"));
       assert.deepEqual(readdirSync(dir), ["pilot.fountain"], "no temporary file is left beside the script");
     }, { env: dialogs.env });
@@ -279,7 +290,7 @@ describe("open and save", () => {
 
       dialogs.answer({ answer: join(dir, "pilot"), expect: "save" }, { answer: true, expect: "message" });
       const replaced = await call(app, "save_file_as", { contents: "new pilot\n", suggestedName: "Pilot" });
-      assert.deepEqual(replaced, { ok: { path: pilot, name: "pilot.fountain", modifiedMs: modifiedMs(pilot) } });
+      assert.deepEqual(replaced, { ok: { path: pilot, name: "pilot.fountain", ...stampOf(pilot) } });
       assert.equal(readFileSync(pilot, "utf8"), "new pilot\n");
       assert.deepEqual(dialogs.transcript()[3], { ...question, answer: true });
 
@@ -439,7 +450,7 @@ describe("recovery copy and last script", () => {
 
       await withApp(x.display, async (app) => {
         assert.deepEqual(await call(app, "reopen_last_script"), {
-          ok: { kind: "opened", path: pilot, name: "pilot.fountain", contents: "FADE IN:\n", modifiedMs: modifiedMs(pilot) },
+          ok: { kind: "opened", path: pilot, name: "pilot.fountain", contents: "FADE IN:\n", ...stampOf(pilot) },
         });
         // Reopened means approved: it may be saved without a dialog.
         assert.equal(
@@ -484,7 +495,7 @@ describe("bad input", () => {
       dialogs.answer({ answer: `file://${dir}/sc%FF.fountain`, uri: true });
       const opened = await call(app, "open_file_dialog");
       assert.deepEqual(opened, {
-        ok: { path: `${dir}/sc\uFFFD.fountain`, name: "sc\uFFFD.fountain", contents: "INT. ODD - DAY\n", modifiedMs: modifiedMs(odd) },
+        ok: { path: `${dir}/sc\uFFFD.fountain`, name: "sc\uFFFD.fountain", contents: "INT. ODD - DAY\n", ...stampOf(odd) },
       });
       // The page only has the replaced text: it names no file on disk, so saving under it is refused.
       assert.deepEqual(
@@ -629,7 +640,7 @@ describe("the GTK file chooser", () => {
         return a === "waiting" ? null : a;
       }, { timeoutMs: 10000, what: "the dialog's answer" });
       assert.deepEqual(answer, {
-        ok: { path: pilot, name: "real dialog.fountain", contents: "INT. REAL DIALOG - DAY\n", modifiedMs: modifiedMs(pilot) },
+        ok: { path: pilot, name: "real dialog.fountain", contents: "INT. REAL DIALOG - DAY\n", ...stampOf(pilot) },
       });
     });
   });
