@@ -67,7 +67,9 @@ export function proofreadingChecks(driver) {
     ["turning the switch off removes all marks", async () => {
       await driver.switchOn(false);
       await waitForMarks([], "no marks");
-      assert.equal(await driver.evaluate(`document.querySelectorAll(".cm-gutter-lint").length`), 0);
+      // The marks' gutter keeps its place, so the text does not move, but shows no mark.
+      assert.equal(await driver.evaluate(`document.querySelectorAll(".cm-gutter-lint .cm-lint-marker").length`), 0);
+      assert.equal(await driver.evaluate(`document.querySelectorAll(".cm-gutter-lint").length`), 1);
     }],
   ];
 }
