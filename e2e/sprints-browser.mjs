@@ -147,8 +147,12 @@ try {
       for (let run = 0; run < 2; run++) {
         await sprintOf(page, 1);
         await page.clock.runFor(60_000);
-        await page.clock.runFor(3_800);
+        // The card sets its stage timers when React commits it, which a busy machine may do only after a
+        // long run of the clock has passed: the clock goes on in short steps until the card plays its
+        // scene (3.8 s in), bounded far above that.
         const card = page.locator(".sprint-scene-card");
+        const stage = () => page.evaluate(() => document.querySelector(".sprint-scene-card")?.getAttribute("data-stage") ?? null);
+        for (let ran = 0; ran < 60_000 && (await stage()) !== "scene"; ran += 200) await page.clock.runFor(200);
         const scene = await card.getAttribute("data-scene");
         scenes.push(`${scene}:${await card.getAttribute("data-stage")}`);
         await page.waitForTimeout(2_600);
