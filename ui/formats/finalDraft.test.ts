@@ -7,6 +7,7 @@ import { buildScriptStructure, parseScreenplay } from "../screenplay";
 import { emphasisMarkup, parseEmphasis } from "./emphasis";
 import { FDX_NO_CONTENT, FDX_PARSE_FAILED, FDX_ROOT_NOT_FINAL_DRAFT, finalDraftToFountain } from "./finalDraftReader";
 import { fountainToFinalDraft } from "./finalDraftWriter";
+import { finalDraftParagraphs } from "../layout/testing/stageReadings";
 
 const EVERY_KIND = `Title: Pilot
 Credit: written by
@@ -101,6 +102,31 @@ describe("Final Draft round trip", () => {
   it("writes lyrics as italic dialogue (the reader gives them back as italic dialogue)", () => {
     const { xml } = fountainToFinalDraft("INT. BAR - NIGHT\n\nANNA\n~La la la\n");
     expect(xml).toContain(`<Paragraph Type="Dialogue"><Text Style="Italic">La la la</Text></Paragraph>`);
+  });
+});
+
+describe("Final Draft paragraphs hold what the page prints", () => {
+  // [type, text] of each paragraph; a line break inside a paragraph is "\n".
+  it.each([
+    ["a forced action that begins with '!' keeps the '!' it prints", "!!She waits.", [["Action", "!She waits."]]],
+    ["a cut inside action leaves no empty lines", "She waits.\n/*\nbone\n*/\nHe runs.", [["Action", "She waits.\nHe runs."]]],
+    [
+      "a cut inside a speech leaves no empty lines",
+      "JOHN\nHello.\n/* cut */\nBye.",
+      [["Character", "JOHN"], ["Dialogue", "Hello.\nBye."]],
+    ],
+    [
+      "a note alone on a line inside a speech",
+      "JOHN\nHello.\n[[check]]\nBye.",
+      [["Character", "JOHN"], ["Dialogue", "Hello.\nBye."]],
+    ],
+    ["a sung line with nothing to sing writes no paragraph", "JOHN\n~\nHello.", [["Character", "JOHN"], ["Action", "Hello."]]],
+    ["a tilde inside a sung line prints", "~La ~la\n~Second", [["Action", "La ~la\nSecond"]]],
+    ["a forced cue keeps its case", "@McClane\nYippee.", [["Character", "McClane"], ["Dialogue", "Yippee."]]],
+    ["a forced transition", "She runs.\n\n>Smash to the sea.", [["Action", "She runs."], ["Transition", "SMASH TO THE SEA."]]],
+    ["a line of two spaces inside a speech is the empty line the page holds", "JOHN\nHi.\n  \nStill me.", [["Character", "JOHN"], ["Dialogue", "Hi.\n\nStill me."]]],
+  ])("%s", (_name, text, paragraphs) => {
+    expect(finalDraftParagraphs(fountainToFinalDraft(text).xml)).toEqual(paragraphs);
   });
 });
 

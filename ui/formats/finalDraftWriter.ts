@@ -1,4 +1,7 @@
 // Fountain text written as a Final Draft (.fdx) document.
+import { linesWithoutNotes } from "../layout/cleanText";
+import { cueTextOf } from "../layout/dialogueLayout";
+import { printedTransition, printsOnPage } from "../layout/layoutScreenplay";
 import {
   buildScriptStructure,
   parseScreenplay,
@@ -7,7 +10,7 @@ import {
   type ScriptStructure,
   type ScriptToken,
 } from "../screenplay";
-import { emphasisLines, parseEmphasis, type EmphasisRun } from "./emphasis";
+import { emphasisLines, type EmphasisRun } from "./emphasis";
 import { escapeXml } from "./xmlText";
 
 export const FDX_SIMPLIFIED_WARNING =
@@ -18,9 +21,14 @@ export interface FinalDraftExport {
   warning: string | null;
 }
 
+/**
+ * One paragraph of the file: its printed lines as styled runs. The file holds what the page holds: each
+ * paragraph is read from the text the layout prints for its element (notes out, a line that held only
+ * notes or a cut gone, the element's forcing mark never there), the emphasis kept as styles.
+ */
 interface Paragraph {
   type: string;
-  text: string;
+  lines: EmphasisRun[][];
   number?: string;
   center?: boolean;
   italic?: boolean;
@@ -31,20 +39,46 @@ function runStyle(run: EmphasisRun, forceItalic: boolean): string {
   return styles.filter(Boolean).join("+");
 }
 
-/** Inline notes do not reach the file (read as every other stage reads them); emphasis becomes styled runs. */
-function textRuns(text: string, forceItalic = false): string {
-  const runs = parseEmphasis(withoutNoteSpans(text));
+const plainRun = (text: string): EmphasisRun => ({ text, bold: false, italic: false, underline: false });
+
+/** The lines an element's text prints as, with their emphasis, upper-cased where the page prints capitals. */
+function printedLines(text: string, upper = false): EmphasisRun[][] {
+  const kept = linesWithoutNotes(text).map((l) => l.text);
+  const lines = emphasisLines(kept.join("\n"));
   // The blank that set a note apart from the text goes with the note.
-  if (/^\s*\[\[/.test(text) && runs.length > 0) runs[0].text = runs[0].text.trimStart();
-  if (/\]\]\s*$/.test(text) && runs.length > 0) runs[runs.length - 1].text = runs[runs.length - 1].text.trimEnd();
-  return runsXml(runs, forceItalic);
+  const first = lines[0];
+  const last = lines[lines.length - 1];
+  if (/^\s*\[\[/.test(text) && first.length > 0) first[0] = { ...first[0], text: first[0].text.trimStart() };
+  if (/\]\]\s*$/.test(text) && last.length > 0) {
+    const end = last.length - 1;
+    last[end] = { ...last[end], text: last[end].text.trimEnd() };
+  }
+  return upper ? lines.map((line) => line.map((run) => ({ ...run, text: run.text.toUpperCase() }))) : lines;
 }
 
-/** Runs as `Text` elements, each with its style; no runs (or only empty ones) give one empty element. */
-function runsXml(runs: readonly EmphasisRun[], forceItalic = false): string {
-  const kept = runs.filter((run) => run.text !== "");
-  if (kept.length === 0) return "<Text></Text>";
-  return kept
+/** Whether the lines put nothing on the page. */
+const printsNothing = (lines: readonly EmphasisRun[][]) => lines.every((line) => line.every((run) => run.text.trim() === ""));
+
+/** Runs as `Text` elements, each with its style, the lines apart by line breaks; no text gives one empty element. */
+function runsXml(lines: readonly EmphasisRun[][], forceItalic = false): string {
+  const runs: EmphasisRun[] = [];
+  lines.forEach((line, i) => {
+    if (i > 0) {
+      const last = runs[runs.length - 1];
+      if (last) runs[runs.length - 1] = { ...last, text: `${last.text}\n` };
+      else runs.push(plainRun("\n"));
+    }
+    for (const run of line) {
+      if (run.text === "") continue;
+      // A pair of markers spanning the lines stays one run, as it was written.
+      const last = runs[runs.length - 1];
+      if (last && last.bold === run.bold && last.italic === run.italic && last.underline === run.underline) {
+        runs[runs.length - 1] = { ...last, text: last.text + run.text };
+      } else runs.push(run);
+    }
+  });
+  if (runs.length === 0) return "<Text></Text>";
+  return runs
     .map((run) => {
       const style = runStyle(run, forceItalic);
       return `<Text${style ? ` Style="${style}"` : ""}>${escapeXml(run.text)}</Text>`;
@@ -52,44 +86,35 @@ function runsXml(runs: readonly EmphasisRun[], forceItalic = false): string {
     .join("");
 }
 
-const withoutLyricMarks = (text: string) =>
-  text
-    .split("\n")
-    .map((line) => line.replace(/^~ ?/, ""))
-    .join("\n");
-
 function unitParagraphs(unit: DialogueUnit): Paragraph[] {
   const out: Paragraph[] = [];
-  if (unit.character) {
-    const name = unit.characterName.toUpperCase();
-    out.push({ type: "Character", text: unit.extension ? `${name} ${unit.extension}` : name });
-  }
+  const cue = cueTextOf(unit);
+  if (cue !== null) out.push({ type: "Character", lines: [[plainRun(cue)]] });
   for (const part of unit.parts) {
-    if (part.type === "parenthetical") out.push({ type: "Parenthetical", text: part.text ?? "" });
-    else if (part.type === "lyrics") out.push({ type: "Dialogue", text: withoutLyricMarks(part.text ?? ""), italic: true });
-    else out.push({ type: "Dialogue", text: part.text ?? "" });
+    const lines = printedLines(part.text ?? "");
+    if (part.type === "parenthetical") out.push({ type: "Parenthetical", lines });
+    else out.push({ type: "Dialogue", lines, italic: part.type === "lyrics" });
   }
   return out;
 }
 
 function elementParagraph(token: ScriptToken): Paragraph | null {
-  const text = token.text ?? "";
+  // Some tokenizers carry a shot's text in a field of its own.
+  const text = token.text ?? (token as { shot?: string }).shot ?? "";
   switch (token.type) {
     case "scene_heading":
     case "scene":
-      return { type: "Scene Heading", text: text.replace(/^\./, "").toUpperCase(), number: token.scene_number };
+      return { type: "Scene Heading", lines: printedLines(text, true), number: token.scene_number };
     case "transition":
-      return { type: "Transition", text: (token.transition ?? text).replace(/^>\s*/, "").toUpperCase() };
+      return { type: "Transition", lines: [[plainRun(printedTransition(token))]] };
     case "shot":
-      return { type: "Shot", text: ((token as { shot?: string }).shot ?? text).toUpperCase() };
+      return { type: "Shot", lines: printedLines(text, true) };
     case "centered":
-      return { type: "Action", text: text.replace(/^>\s*/, "").replace(/\s*<$/, ""), center: true };
+      return { type: "Action", lines: printedLines(text), center: true };
     case "lyrics":
-      return { type: "Action", text: text.replace(/~/g, ""), italic: true };
-    case "action":
-      return { type: "Action", text: text.replace(/^!/, "") };
+      return { type: "Action", lines: printedLines(text), italic: true };
     default:
-      return null;
+      return printsOnPage(token.type) ? { type: "Action", lines: printedLines(text) } : null;
   }
 }
 
@@ -99,18 +124,24 @@ class ParagraphWriter {
 
   breakPage() {
     // A page break right after another one (or at the end) starts its page with an empty paragraph.
-    if (this.pageBreakPending) this.add({ type: "Action", text: "" });
+    if (this.pageBreakPending) this.addEmpty();
     this.pageBreakPending = true;
   }
 
   finish() {
-    if (this.pageBreakPending) this.add({ type: "Action", text: "" });
+    if (this.pageBreakPending) this.addEmpty();
+  }
+
+  /** An empty paragraph that starts the page a page break opened, where nothing else starts it. */
+  private addEmpty() {
+    this.lines.push(`    <Paragraph Type="Action" StartsNewPage="Yes"><Text></Text></Paragraph>`);
+    this.pageBreakPending = false;
   }
 
   line(p: Paragraph, indent = "    "): string | null {
-    const runs = textRuns(p.text, p.italic);
-    // A paragraph that held only notes is not written at all.
-    if (runs === "<Text></Text>" && p.text.trim() !== "") return null;
+    // A paragraph that prints nothing (only notes, a sung line with nothing to sing) is not written.
+    if (printsNothing(p.lines)) return null;
+    const runs = runsXml(p.lines, p.italic);
     const attributes = [`Type="${escapeXml(p.type)}"`];
     if (p.number) attributes.push(`Number="${escapeXml(p.number)}"`);
     if (p.center) attributes.push(`Alignment="Center"`);
@@ -143,7 +174,7 @@ function titlePageLines(structure: ScriptStructure): string[] {
     if (!value) return;
     // A pair of markers may span the value's lines, as on the printed title page.
     for (const line of emphasisLines(withoutNoteSpans(value))) {
-      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${runsXml(line)}</Paragraph>`);
+      lines.push(`      <Paragraph Type="Action"${center ? ` Alignment="Center"` : ""}>${runsXml([line])}</Paragraph>`);
     }
   };
   centred.forEach((value) => add(value, true));

@@ -13,7 +13,7 @@ export interface CleanLine {
  * takes no room on the page.
  */
 export function cleanLines(text: string): CleanLine[] {
-  const lines = text.includes("[[") ? withoutNotes(text) : plainLines(text);
+  const lines = linesWithoutNotes(text);
   if (!/[*_\\]/.test(text)) return lines;
   const cleaned = removeEmphasis(lines.map((l) => l.text).join("\n")).split("\n");
   return lines.map((l, i) => ({ text: cleaned[i], offset: l.offset }));
@@ -35,6 +35,14 @@ export function eachCleanLine(text: string, each: (line: string, offset: number)
     at = nl + 1;
   }
   each(at === 0 ? text : text.slice(at), offset);
+}
+
+/**
+ * The lines that print, emphasis markers still in them: notes taken out, a line that held nothing but
+ * notes dropped. The Final Draft file reads its styled runs from these, so it holds the page's lines.
+ */
+export function linesWithoutNotes(text: string): CleanLine[] {
+  return text.includes("[[") ? withoutNotes(text) : plainLines(text);
 }
 
 function plainLines(text: string): CleanLine[] {

@@ -19,6 +19,9 @@ const DROPPED_ELEMENTS = new Set([
   "dual_dialogue_end",
 ]);
 
+/** Whether an element of this kind takes a place on the page (notes, sections and synopses do not). */
+export const printsOnPage = (type: string) => !DROPPED_ELEMENTS.has(type);
+
 const DUAL_COLUMNS: [SpeechColumns, SpeechColumns] = [ELEMENT_COLUMNS.dual.left, ELEMENT_COLUMNS.dual.right];
 
 function isHeading(block: ScriptBlock | undefined): boolean {
@@ -32,6 +35,16 @@ function isPageBreak(block: ScriptBlock | undefined): boolean {
 function elementText(token: ScriptToken): string {
   // Some tokenizers carry a shot's text in a field of its own.
   return token.text ?? token.transition ?? (token as { shot?: string }).shot ?? "";
+}
+
+/** A transition as it prints: on one line, in capitals, without notes or emphasis markers. */
+export function printedTransition(token: ScriptToken): string {
+  return cleanLines(token.transition ?? token.text ?? "")
+    .map((l) => l.text)
+    .join(" ")
+    .replace(/^\s*>\s*/, "")
+    .trim()
+    .toUpperCase();
 }
 
 /**
@@ -114,7 +127,7 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
   const sceneNumbers = options.sceneNumbers ?? false;
 
   const blocks = structure.blocks.filter(
-    (b) => b.kind !== "title_field" && !(b.kind === "element" && DROPPED_ELEMENTS.has(b.token.type)),
+    (b) => b.kind !== "title_field" && !(b.kind === "element" && !printsOnPage(b.token.type)),
   );
   const resolver = createPartResolver(structure.blocks);
   const emit = (run: LineRun) => p.emit(run);
@@ -190,13 +203,7 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
         return;
       }
       case "transition": {
-        const raw = token.transition ?? token.text ?? "";
-        const text = cleanLines(raw)
-          .map((l) => l.text)
-          .join(" ")
-          .replace(/^\s*>\s*/, "")
-          .trim()
-          .toUpperCase();
+        const text = printedTransition(token);
         p.emit({ text, x: rightAlignedX(text), style: "regular", kind: "body", line: token.source_line, parts });
         return;
       }
