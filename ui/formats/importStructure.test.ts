@@ -89,7 +89,7 @@ describe("our own PDF read back", () => {
       ],
     })));
     expect(fountain).toContain("STEEL");
-    expect(summary.warnings.join(" ")).toMatch(/dual dialogue.*1 side-by-side line needs checking by hand/);
+    expect(summary.warnings).toEqual(["1 line with speeches side by side could not be read as dual dialogue; check it by hand."]);
   });
 });
 

@@ -1,4 +1,5 @@
 // Dual dialogue on a printed page: two speeches side by side, their cues on one baseline.
+import { joinWrappedLines } from "./pdfLineJoin";
 import type { PdfLine, PdfLineSegment, PdfSpeechPart } from "./pdfImportTypes";
 import { cueName, isAllCaps, isSceneHeadingStart, isTransitionShape } from "./screenplayPatterns";
 
@@ -30,7 +31,7 @@ function speechOf(texts: readonly string[]): PdfSpeech {
   for (const text of rest) {
     const last = parts.at(-1);
     const openParenthetical = last?.kind === "parenthetical" && !last.text.includes(")");
-    if (last && (openParenthetical || (last.kind === "dialogue" && !text.startsWith("(")))) last.text += ` ${text}`;
+    if (last && (openParenthetical || (last.kind === "dialogue" && !text.startsWith("(")))) last.text = joinWrappedLines(last.text, text);
     else parts.push({ kind: text.startsWith("(") ? "parenthetical" : "dialogue", text });
   }
   return { cue, parts };

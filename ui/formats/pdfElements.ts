@@ -1,6 +1,7 @@
 // Printed lines classified by their column and capitals, and joined back into screenplay elements.
 import { dualBlockAt, looksLikeCue } from "./pdfDualDialogue";
 import { isRightAligned } from "./pdfGeometry";
+import { brokeAfterHyphen, joinWrappedLines } from "./pdfLineJoin";
 import type { PdfElement, PdfElementCounts, PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
 import {
   cueName, hasContinuedSuffix, isAllCaps, isMoreLine, isSceneHeadingStart, isTransitionEnd, isTransitionStart,
@@ -14,7 +15,8 @@ const CENTRE_TOLERANCE = 24;
 export const LONGEST_CUE = 60;
 const SIDE_BY_SIDE_MARGIN = 9;
 
-type LineKind = "more" | "scene_heading" | "transition" | "parenthetical" | "character" | "dialogue" | "action" | "centered" | "unknown";
+type LineKind =
+  | "more" | "scene_heading" | "transition" | "parenthetical" | "character" | "dialogue" | "lyrics" | "action" | "centered" | "unknown";
 
 const atColumn = (x: number, column: number | null) => column !== null && Math.abs(x - column) <= AT_COLUMN;
 
@@ -40,6 +42,8 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
       (atColumn(next.x, g.dialogueIndent) || atColumn(next.x, g.parentheticalIndent) || next.text.startsWith("("));
     if (isAllCaps(name) && text.length <= LONGEST_CUE && speechBelow) return "character";
   }
+  // Sung lines print in the speech column in the italic face, within a speech or on their own.
+  if (atColumn(x, g.dialogueIndent) && line.slanted) return "lyrics";
   if (atColumn(x, g.dialogueIndent)) return inDialogue ? "dialogue" : "unknown";
   if (atColumn(x, g.leftMargin)) return "action";
   const middle = (line.x + line.right) / 2;
@@ -104,7 +108,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
         { kind: "dialogue_unit", cue: dual.right.cue, parts: dual.right.parts, dualRight: true },
       );
       counts.character += 2;
-      for (const part of [...dual.left.parts, ...dual.right.parts]) counts[part.kind] += 1;
+      for (const part of [...dual.left.parts, ...dual.right.parts]) if (part.kind !== "lyrics") counts[part.kind] += 1;
       lastCue = cueName(dual.right.cue);
       return;
     }
@@ -113,7 +117,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
       current?.kind === "scene_heading" && follows && Math.abs(line.x - g.leftMargin) <= HEADING_TO_MARGIN &&
       line.text === line.text.toUpperCase() && !isSceneHeadingStart(line.text) && !isMoreLine(line.text)
     ) {
-      current.text += ` ${line.text}`;
+      current.text = joinWrappedLines(current.text, line.text);
       return;
     }
     const kind = classify(line, g, pageWidth, {
@@ -141,7 +145,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
     }
     const lastPart = unit?.parts.at(-1);
     if (unit && lastPart?.kind === "parenthetical" && follows && openParentheses > 0) {
-      lastPart.text += ` ${line.text}`;
+      lastPart.text = joinWrappedLines(lastPart.text, line.text);
       openParentheses += parenthesisBalance(line.text);
       return;
     }
@@ -162,12 +166,25 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
         }
         return;
       case "dialogue":
-        if (unit && lastPart?.kind === "dialogue" && (follows || newPage)) lastPart.text += ` ${line.text}`;
+        if (unit && lastPart?.kind === "dialogue" && (follows || newPage)) lastPart.text = joinWrappedLines(lastPart.text, line.text);
         else {
           unit?.parts.push({ kind: "dialogue", text: line.text });
           counts.dialogue += 1;
         }
         return;
+      case "lyrics": {
+        // Each printed line is a sung line of its own, but for a word the wrap broke after its hyphen.
+        const sung = (before: { text: string }) => {
+          const last = before.text.slice(before.text.lastIndexOf("\n") + 1);
+          before.text += brokeAfterHyphen(last, line.text) ? line.text : `\n${line.text}`;
+        };
+        if (unit && follows) {
+          if (lastPart?.kind === "lyrics") sung(lastPart);
+          else unit.parts.push({ kind: "lyrics", text: line.text });
+        } else if (current?.kind === "lyrics" && follows) sung(current);
+        else elements.push({ kind: "lyrics", text: line.text });
+        return;
+      }
       case "scene_heading":
       case "transition":
       case "centered":
@@ -184,7 +201,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
             sideBySideLines += 1;
           }
         }
-        if (current?.kind === "action" && follows) current.text += ` ${line.text}`;
+        if (current?.kind === "action" && follows) current.text = joinWrappedLines(current.text, line.text);
         else {
           elements.push({ kind: "action", text: line.text });
           counts.action += 1;

@@ -4,10 +4,19 @@
 // PDF.js uses the iterator helpers (Iterator, .toArray(), …), which Node 20 and older web views lack;
 // core-js adds them only where they are missing.
 import "core-js/actual/iterator";
+// Reading a page's fonts (to tell italic from upright) copies buffers with transferToFixedLength.
+import "core-js/actual/array-buffer/transfer-to-fixed-length";
 import { getDocumentProxy } from "unpdf";
+import { isSlantedFont } from "./pdfFontSlant";
 import { PDF_IMAGE_ONLY, PDF_TOO_MANY_PAGES, PdfImportError, type PdfExtraction, type PdfPage, type PdfTextRun } from "./pdfImportTypes";
 
 export const PDFJS_OPTIONS = { isEvalSupported: false, enableXfa: false, disableFontFace: true, useSystemFonts: false } as const;
+
+/**
+ * The import also keeps each font's file (to read whether it is italic) and decodes no image: a page's
+ * drawing operations are read only for its fonts.
+ */
+const IMPORT_OPTIONS = { ...PDFJS_OPTIONS, fontExtraProperties: true, maxImageSize: 1 } as const;
 
 interface TextItemLike {
   str?: string;
@@ -33,6 +42,38 @@ export function textRuns(items: readonly unknown[]): PdfTextRun[] {
   return runs;
 }
 
+interface FontPageLike {
+  getOperatorList(): Promise<unknown>;
+  commonObjs: { get(name: string): unknown };
+}
+
+/**
+ * Marks the runs set in a slanted face. The fonts of a page are known only once its drawing operations
+ * are read, which is done on a page only when it uses a font not met before (a document has a handful);
+ * a font that cannot be read counts as upright.
+ */
+async function markSlantedRuns(page: FontPageLike, runs: PdfTextRun[], slanted: Map<string, boolean>): Promise<void> {
+  const unknown = [...new Set(runs.map((run) => run.fontName))].filter((name) => name !== "" && !slanted.has(name));
+  if (unknown.length > 0) {
+    let read = true;
+    try {
+      await page.getOperatorList();
+    } catch {
+      read = false;
+    }
+    for (const name of unknown) {
+      let font: unknown = null;
+      try {
+        if (read) font = page.commonObjs.get(name);
+      } catch {
+        font = null;
+      }
+      slanted.set(name, isSlantedFont(font));
+    }
+  }
+  for (const run of runs) if (slanted.get(run.fontName)) run.slanted = true;
+}
+
 /**
  * Far longer than any script, and read in seconds. A longer document is refused; it is read only until
  * a page with text shows it is no scan (a page without text is cheap to read), and up to this many pages.
@@ -49,7 +90,7 @@ export interface ExtractOptions {
 /** Reads every page in the calling thread. */
 export async function extractPdfPagesHere(bytes: Uint8Array, options: ExtractOptions = {}): Promise<PdfExtraction> {
   // PDF.js may take over the buffer it is given; the caller keeps its own.
-  const pdf = await getDocumentProxy(bytes.slice(), PDFJS_OPTIONS);
+  const pdf = await getDocumentProxy(bytes.slice(), IMPORT_OPTIONS);
   try {
     let producer: string | null = null;
     try {
@@ -60,12 +101,14 @@ export async function extractPdfPagesHere(bytes: Uint8Array, options: ExtractOpt
       producer = null;
     }
     const pages: PdfPage[] = [];
+    const slanted = new Map<string, boolean>();
     let anyText = false;
     for (let number = 1; number <= pdf.numPages; number++) {
       const page = await pdf.getPage(number);
       const viewport = page.getViewport({ scale: 1 });
       const content = await page.getTextContent();
       const runs = textRuns(content.items);
+      await markSlantedRuns(page, runs, slanted);
       anyText ||= runs.length > 0;
       pages.push({ number, width: viewport.width, height: viewport.height, runs });
       page.cleanup();

@@ -1,4 +1,5 @@
 // The columns of a printed screenplay measured from its own lines.
+import { dualBlockAt } from "./pdfDualDialogue";
 import { CLUSTER_DISTANCE, clusterPositions, lineHeightOf, type Cluster } from "./pdfLines";
 import type { PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
 import { cueName, isAllCaps, isTransitionShape } from "./screenplayPatterns";
@@ -58,6 +59,23 @@ export function isRightAligned(line: PdfLine, geometry: Pick<PdfGeometry, "right
   return line.right >= geometry.rightEdge - RIGHT_ALIGN_TOLERANCE && line.x > geometry.leftMargin + RIGHT_ALIGN_LEAST_INDENT;
 }
 
+/** The lines of the side-by-side pairs of speeches, as the conversion reads them. */
+function pairedLines(lines: readonly PdfLine[], pages: readonly PdfPage[], leftMargin: number): Set<PdfLine> {
+  const paired = new Set<PdfLine>();
+  const widths = new Map(pages.map((p) => [p.number, p.width]));
+  const lineHeight = lineHeightOf(lines);
+  const follows = (line: PdfLine, previous: PdfLine) =>
+    previous.page === line.page && line.gapAbove !== null && Math.round(line.gapAbove / lineHeight) - 1 < 1;
+  for (let i = 0; i < lines.length; i++) {
+    if (lines[i].segments.length !== 2) continue;
+    const pair = dualBlockAt(lines, i, leftMargin, widths.get(lines[i].page) ?? 612, follows);
+    if (!pair) continue;
+    for (let k = i; k <= pair.end; k++) paired.add(lines[k]);
+    i = pair.end;
+  }
+  return paired;
+}
+
 export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPage[], textColumn: number): PdfGeometry {
   const leastSize = lines.length >= 40 ? Math.max(2, Math.floor(lines.length * 0.01)) : 1;
   const qualifying = (clusters: Cluster[]) => clusters.filter((c) => c.size >= leastSize);
@@ -69,8 +87,11 @@ export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPa
   const edges = { leftMargin, rightEdge };
   // Only a line in capitals can be a right-aligned transition; a line of speech that happens to reach the
   // right margin (a Word dialogue paragraph wrapped at its right indent) still belongs to its column.
+  // The lines of side-by-side speeches stand in columns of their own: a short script with a long pair
+  // would otherwise take the right speech's column for the dialogue column.
+  const paired = pairedLines(lines, pages, leftMargin);
   const columnLines = lines.filter(
-    (l) => !(isRightAligned(l, edges) && isAllCaps(l.text)) && !isTransitionShape(l.text),
+    (l) => !paired.has(l) && !(isRightAligned(l, edges) && isAllCaps(l.text)) && !isTransitionShape(l.text),
   );
   const indented = qualifying(clusterPositions(columnLines.map((l) => l.x)));
   // Columns of equal size (a short scene with as many parentheticals as cues) are told apart by what

@@ -8,6 +8,8 @@ export interface PdfTextRun {
   width: number;
   text: string;
   fontName: string;
+  /** Set in an italic or oblique face (a screenplay's sung lines). */
+  slanted?: boolean;
 }
 
 export interface PdfPage {
@@ -27,6 +29,8 @@ export interface PdfLine {
   /** The previous line's y minus this y on the same page; null for a page's first line. */
   gapAbove: number | null;
   isArtifact: boolean;
+  /** Every run of the line is set in a slanted face. */
+  slanted?: boolean;
   /**
    * The line's pieces that stand apart by a wide gap (the two speakers of a side-by-side pair, a title
    * page's contact and draft date on one baseline); one piece for an ordinary line.
@@ -65,13 +69,14 @@ export interface PdfImportSummary {
 }
 
 export interface PdfSpeechPart {
-  kind: "parenthetical" | "dialogue";
+  kind: "parenthetical" | "dialogue" | "lyrics";
+  /** Sung lines: one printed line each, apart by "\n". */
   text: string;
 }
 
 export type PdfElement =
   | { kind: "dialogue_unit"; cue: string; parts: PdfSpeechPart[]; dualRight?: boolean }
-  | { kind: "scene_heading" | "action" | "transition" | "centered"; text: string };
+  | { kind: "scene_heading" | "action" | "transition" | "centered" | "lyrics"; text: string };
 
 export type PdfImportErrorCode = "image_only" | "no_screenplay_structure" | "too_many_pages";
 

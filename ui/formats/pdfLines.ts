@@ -100,6 +100,7 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
       text: joined.trim(),
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
+      slanted: group.every((run) => run.slanted === true),
       segments: segmentsOf(pieces, charWidth),
     });
   }

@@ -21,7 +21,7 @@ function elementFountain(element: PdfElement): string {
     case "dialogue_unit":
       return [
         element.dualRight ? `${cueText(element.cue)} ^` : cueText(element.cue),
-        ...element.parts.map((p) => (p.kind === "parenthetical" ? p.text : escapeFountain(p.text))),
+        ...element.parts.map((p) => (p.kind === "parenthetical" ? p.text : p.kind === "lyrics" ? lyricsText(p.text) : escapeFountain(p.text))),
       ].join("\n");
     case "scene_heading":
       return sceneHeadingText(element.text);
@@ -31,8 +31,17 @@ function elementFountain(element: PdfElement): string {
       return centeredText(element.text);
     case "action":
       return actionText(element.text);
+    case "lyrics":
+      return lyricsText(element.text);
   }
 }
+
+/** Sung lines, each marked with "~". */
+const lyricsText = (text: string) =>
+  text
+    .split("\n")
+    .map((line) => `~${escapeFountain(line)}`)
+    .join("\n");
 
 export interface PdfConversionOptions {
   /**
@@ -77,8 +86,8 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: PdfConver
     warnings.push(
       plural(
         built.sideBySideLines,
-        "This script uses dual dialogue, which is not converted yet. {n} side-by-side line needs checking by hand.",
-        "This script uses dual dialogue, which is not converted yet. {n} side-by-side lines need checking by hand.",
+        "{n} line with speeches side by side could not be read as dual dialogue; check it by hand.",
+        "{n} lines with speeches side by side could not be read as dual dialogue; check them by hand.",
       ),
     );
   }
