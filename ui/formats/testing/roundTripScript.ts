@@ -14,12 +14,30 @@ const CAPITAL_ACTIONS = ["THE DOOR SLAMS.", "A RIVER.", "SILENCE."];
 export interface RoundTripOptions {
   /** Fountain-only shapes a printed page cannot carry: forced headings and emphasis. */
   markup: boolean;
+  /** Sung lines (in speeches and on their own) and hyphenated words, which the wrap may break after the hyphen. */
+  sungAndHyphenated?: boolean;
 }
 
-export function roundTripScript(seed: number, scenes: number, { markup }: RoundTripOptions): string {
+const HYPHENATED = ["old-fashioned", "long-cold", "so-called", "well-known", "twenty-two", "half-open", "self-made"];
+const SONG = ["Row, row, row your boat", "Gently down the stream", "Merrily, merrily, merrily", "Life is but a dream"];
+
+export function roundTripScript(seed: number, scenes: number, { markup, sungAndHyphenated = false }: RoundTripOptions): string {
   const rnd = random(seed);
-  const { pick, sentence } = wordsFrom(rnd);
+  const words = wordsFrom(rnd);
+  const { pick } = words;
   const chance = (p: number) => rnd() < p;
+  // Hyphenated words in about one sentence in two, so that some wraps fall right after a hyphen.
+  const sentence = (min: number, max: number) => {
+    const plain = words.sentence(min, max);
+    if (!sungAndHyphenated || !chance(0.5)) return plain;
+    const parts = plain.split(" ");
+    parts[Math.floor(rnd() * parts.length)] = pick(HYPHENATED);
+    return parts.join(" ").replace(/[^.]$/, "$&.");
+  };
+  const song = () => {
+    const at = Math.floor(rnd() * SONG.length);
+    return [`~${SONG[at]}`, ...(chance(0.5) ? [`~${SONG[(at + 1) % SONG.length]}`] : [])];
+  };
   const emphasised = (text: string) => {
     if (!markup || !chance(0.4)) return text;
     const words = text.split(" ");
@@ -53,8 +71,11 @@ export function roundTripScript(seed: number, scenes: number, { markup }: RoundT
       if (chance(0.3)) lines.push(pick(PARENTHETICALS));
       lines.push(emphasised(`${sentence(3, 14)}${chance(0.4) ? ` ${sentence(8, 20)}` : ""}`));
       if (chance(0.15)) lines.push(pick(PARENTHETICALS), sentence(2, 8));
+      // A sung line ends the speech it stands in: the next plain line would be action.
+      if (sungAndHyphenated && chance(0.15)) lines.push(...song());
       lines.push("");
       if (chance(0.2)) lines.push(emphasised(sentence(5, 14)), "");
+      if (sungAndHyphenated && chance(0.1)) lines.push(...song(), "");
     }
     if (chance(0.2)) lines.push("CUT TO:", "");
     if (markup && chance(0.1)) lines.push("===", "");
