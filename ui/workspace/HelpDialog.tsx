@@ -17,36 +17,59 @@ interface HelpCard {
   wide?: boolean;
 }
 
+/**
+ * What the editor reads each kind of line as, and so what prints: every claim here is the editor's own
+ * reading (`ui/screenplay/classifier.ts`), which the page, the PDF and the exports follow.
+ */
 export const FOUNTAIN_CARDS: HelpCard[] = [
+  {
+    title: "Title page",
+    lines: ["Title: The Long Night", "Author: Sam Writer", "Draft date: 1 May 2026"],
+    description:
+      "Keys at the very top of the script (Title, Credit, Author, Source, Draft date, Contact, Notes, Copyright) make the title page, up to the first empty line; further lines of a value go under its key.",
+  },
   {
     title: "Scene headings",
     lines: ["INT. COFFEE SHOP - DAY"],
-    description: "Start with INT., EXT., INT./EXT., or I/E followed by location and time.",
+    description:
+      "A line starting with INT., EXT., INT./EXT., EXT./INT., I/E, E/I or EST., then the place and time. A full stop in front makes any line after an empty line a heading: .MONTAGE.",
   },
   {
     title: "Action",
     lines: ["The rain pours down as Sarah runs across the street."],
-    description: "Regular paragraph text describes action and scene details.",
+    description: "Any other paragraph is action. Start a line outside a speech with ! to make it action (!BANG!); a line ending in TO: stays a transition.",
   },
   {
     title: "Character names",
-    lines: ["JOHN"],
-    description: "All caps on its own line before dialogue. Can add (V.O.) or (O.S.) extensions.",
+    lines: ["JOHN (V.O.)", "Can you hear me?"],
+    description:
+      "A line in capitals with the speech right under it; an extension such as (V.O.) or (O.S.) may follow. A line in capitals with nothing under it is action. @ in front makes a line after an empty line a name: @McCLANE.",
   },
   {
     title: "Dialogue",
     lines: ["SARAH", "I can't believe you did that."],
-    description: "Regular text on the line after a character name.",
+    description: "The lines under a character name, up to an empty line. A line of exactly two spaces keeps the speech going over an empty line.",
   },
   {
     title: "Parentheticals",
     lines: ["JOHN", "(nervously)", "I didn't mean to."],
-    description: "Actor direction in parentheses between character and dialogue.",
+    description: "A line in parentheses inside a speech: direction for the actor.",
+  },
+  {
+    title: "Dual dialogue",
+    lines: ["BOB", "Stop!", "", "ALICE ^", "No, you stop!"],
+    description: "A ^ after a character name prints that speech beside the one right before it, in two columns.",
+  },
+  {
+    title: "Lyrics",
+    lines: ["~Row, row, row your boat"],
+    description: "A line starting with ~ is sung: it prints in italics in the speech column, under a name or on its own.",
   },
   {
     title: "Transitions",
     lines: ["CUT TO:"],
-    description: "All caps ending with a colon — CUT TO:, DISSOLVE TO:, or FADE OUT.",
+    description:
+      "A line in capitals ending in TO: (CUT TO:, DISSOLVE TO:), or FADE IN, FADE OUT, FADE OUT., FADE TO BLACK., CUT TO BLACK., END ON: and MONTAGE:. Any other capitals ending in a colon, such as SMASH CUT:, are action: put > in front to make a line a transition (>SMASH CUT:). Transitions print in capitals at the right.",
   },
   {
     title: "Centered text",
@@ -54,15 +77,27 @@ export const FOUNTAIN_CARDS: HelpCard[] = [
     description: "Wrap a line with > and < to center it on the page.",
   },
   {
+    title: "Page breaks",
+    lines: ["==="],
+    description: "Three equals signs alone on a line start a new page.",
+  },
+  {
+    title: "Emphasis",
+    lines: ["*italic*  **bold**  ***both***  _underline_"],
+    description:
+      "Pairs of marks within one paragraph; the marks never print, and a Final Draft export keeps the styles. A mark without its partner, a star between blanks (2 * 3), and an underscore inside a word (john_doe) print as typed; a backslash before a mark prints the mark (\\*).",
+    wide: true,
+  },
+  {
     title: "Notes & comments",
-    lines: ["[[A note that won't print]]", "/* boneyard */"],
-    description: "Notes in [[ ]] and text in /* */ stay out of the final script.",
+    lines: ["[[A note that won't print]]", "/* cut out */"],
+    description:
+      "Notes in [[ ]], and lines starting with note: or //, never print. A line starting with /* is cut out, up to the */ that ends it; /* later in a line is text.",
   },
   {
     title: "Sections & synopses",
     lines: ["# Act One", "= The hero discovers the truth."],
     description: "# lines organize your outline, = lines hold synopses. Neither prints.",
-    wide: true,
   },
   {
     title: "Screenplay typing",
@@ -103,8 +138,9 @@ function FountainReference() {
             {card.title}
           </h3>
           <div className="writer-help-example">
-            {card.lines.map((line) => (
-              <div key={line}>{line}</div>
+            {card.lines.map((line, i) => (
+              // An empty line of an example keeps its height.
+              <div key={i}>{line === "" ? "\u00a0" : line}</div>
             ))}
           </div>
           <p>{card.description}</p>
