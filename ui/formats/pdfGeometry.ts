@@ -60,10 +60,10 @@ export function isRightAligned(line: PdfLine, geometry: Pick<PdfGeometry, "right
 }
 
 /** The lines of the side-by-side pairs of speeches, as the conversion reads them. */
-function pairedLines(lines: readonly PdfLine[], pages: readonly PdfPage[], leftMargin: number): Set<PdfLine> {
+function pairedLines(lines: readonly PdfLine[], pages: readonly PdfPage[], leftMargin: number, lineHeight: number): Set<PdfLine> {
   const paired = new Set<PdfLine>();
+  if (!lines.some((l) => l.segments.length === 2)) return paired;
   const widths = new Map(pages.map((p) => [p.number, p.width]));
-  const lineHeight = lineHeightOf(lines);
   const follows = (line: PdfLine, previous: PdfLine) =>
     previous.page === line.page && line.gapAbove !== null && Math.round(line.gapAbove / lineHeight) - 1 < 1;
   for (let i = 0; i < lines.length; i++) {
@@ -89,7 +89,8 @@ export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPa
   // right margin (a Word dialogue paragraph wrapped at its right indent) still belongs to its column.
   // The lines of side-by-side speeches stand in columns of their own: a short script with a long pair
   // would otherwise take the right speech's column for the dialogue column.
-  const paired = pairedLines(lines, pages, leftMargin);
+  const lineHeight = lineHeightOf(lines);
+  const paired = pairedLines(lines, pages, leftMargin, lineHeight);
   const columnLines = lines.filter(
     (l) => !paired.has(l) && !(isRightAligned(l, edges) && isAllCaps(l.text)) && !isTransitionShape(l.text),
   );
@@ -121,5 +122,5 @@ export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPa
           (c) => c.centre > dialogueIndent + PARENTHETICAL_MARGIN && c.centre < characterIndent - PARENTHETICAL_MARGIN,
           "parenthetical",
         );
-  return { leftMargin, dialogueIndent, parentheticalIndent, characterIndent, rightEdge, lineHeight: lineHeightOf(lines) };
+  return { leftMargin, dialogueIndent, parentheticalIndent, characterIndent, rightEdge, lineHeight };
 }
