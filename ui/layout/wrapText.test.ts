@@ -34,6 +34,24 @@ const AS_THE_EDITOR_SHOWS: Array<[name: string, width: number, text: string, row
 ];
 
 describe("wrapText", () => {
+  it("cuts a long word in time that grows with its length, not its square", () => {
+    const fastest = (n: number) => {
+      const word = "x".repeat(n);
+      let best = Infinity;
+      for (let i = 0; i < 7; i++) {
+        const t0 = performance.now();
+        wrapText(word, 60);
+        best = Math.min(best, performance.now() - t0);
+      }
+      return best;
+    };
+    fastest(5_000);
+    const small = fastest(10_000);
+    const large = fastest(80_000);
+    // Eight times the length: about eight times the work when linear, sixty-four when quadratic.
+    expect(large / Math.max(small, 0.05)).toBeLessThan(24);
+  });
+
   it.each(AS_THE_EDITOR_SHOWS)("%s", (_name, width, text, rows) => {
     expect(wrapText(text, width)).toEqual(rows);
   });
@@ -55,6 +73,10 @@ describe("wrapText", () => {
       expect(wrapText(text, 60)).toEqual([text]);
     }
     for (const text of ["She waits. ", "She\twaits.", "She\nwaits.", "x".repeat(61)]) expect(fitsAsWritten(text, 60)).toBe(false);
+  });
+
+  it("cuts a word of astral characters at the edge without splitting a pair", () => {
+    expect(wrapText("\u{1d400}".repeat(7), 3)).toEqual(["\u{1d400}".repeat(3), "\u{1d400}".repeat(3), "\u{1d400}"]);
   });
 });
 

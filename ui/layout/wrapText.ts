@@ -5,7 +5,10 @@ const SURROGATE = /[\uD800-\uDFFF]/;
 const NEEDS_WRAPPING = /[\n\t]| $/;
 
 function lengthOf(text: string): number {
-  return SURROGATE.test(text) ? Array.from(text).length : text.length;
+  if (!SURROGATE.test(text)) return text.length;
+  let n = 0;
+  for (let i = 0; i < text.length; i++) if ((text.charCodeAt(i) & 0xfc00) !== 0xdc00) n++;
+  return n;
 }
 
 /** Whether `wrapText` gives the text back as its one line. */
@@ -76,15 +79,22 @@ export function wrapText(text: string, width: number): string[] {
       let restLength = lengthOf(word);
       if (rowLength > 0 && rowLength + restLength > width) endRow();
       if (restLength > width) {
-        let chars = Array.from(word);
-        while (chars.length >= width) {
-          out.push(chars.slice(0, width).join(""));
-          chars = chars.slice(width);
+        // Cut at the edge in one walk over the word (slicing off the rest at each cut would copy it
+        // again and again: a word of 100,000 characters took most of a second).
+        let from = 0;
+        let count = 0;
+        for (let i = 0; i < word.length; ) {
+          i += word.codePointAt(i)! > 0xffff ? 2 : 1;
+          if (++count === width) {
+            out.push(word.slice(from, i));
+            from = i;
+            count = 0;
+          }
         }
         // A word cut into whole pieces leaves nothing on the row: its blanks hang after the last piece.
-        if (chars.length === 0) continue;
-        rest = chars.join("");
-        restLength = chars.length;
+        if (count === 0) continue;
+        rest = word.slice(from);
+        restLength = count;
       }
       row += rest + blanks;
       rowLength += restLength + blanks.length;
