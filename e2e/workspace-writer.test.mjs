@@ -393,7 +393,7 @@ describe("the workspace at 1280x800", () => {
           .map((e) => e.className || e.tagName);
         return { scrollWidth: body.scrollWidth, clientWidth: body.clientWidth, right: box.right, width: innerWidth, over,
           cards: dialog.querySelectorAll(".writer-help-card").length };`), { what: "the help dialog" });
-      assert.equal(fit.cards, 10);
+      assert.equal(fit.cards, 15);
       assert.equal(fit.scrollWidth, fit.clientWidth, `${label}: the dialog's body does not scroll sideways`);
       assert.ok(fit.right <= fit.width, `${label}: the dialog inside the window`);
       assert.deepEqual(fit.over, [], `${label}: nothing runs past the dialog's edge`);
