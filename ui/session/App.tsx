@@ -201,7 +201,10 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
 
   const autosave = autosaveStatus(session.file, session.isDirty, session.saveState);
   const { lastError } = session;
-  const errorNotice = useMemo(() => (lastError ? { kind: "error" as const, message: lastError.message } : null), [lastError]);
+  const errorNotice = useMemo(
+    () => (lastError ? { kind: lastError.kind ?? ("error" as const), message: lastError.message } : null),
+    [lastError],
+  );
 
   // A part of the page that fails to draw is replaced by its notice; the writer's unsaved text is
   // copied for recovery at once.
