@@ -28,7 +28,7 @@ namespace qf::commands {
 CommandResult open_file_dialog(const AppHandle& app, recent::FileAccess& access);
 CommandResult open_recent_file(const std::string& path, recent::FileAccess& access);
 // Writes nothing and answers {"kind":"changedOnDisk","diskModifiedMs"} when the file is no longer
-// the one the page recorded (time, size, or content where cheap), unless overwriting was chosen.
+// the one the page recorded (time, size or content, whatever its size), unless overwriting was chosen.
 CommandResult save_file(const std::string& path, const std::string& contents, const files::ExpectedStamp& expected,
                         bool overwrite_changed, recent::FileAccess& access);
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,

@@ -2,9 +2,9 @@
 
 /**
  * What the session expects the file on disk to be, as the native side last read or wrote it: its time,
- * its size in bytes and, for a file small enough to compare by content, the SHA-256 of its bytes. The
- * time alone misses another program's change that kept the old time (`cp -p`, `rsync -t`). A record
- * without size or digest (a recovery copy) is compared by what it has.
+ * its size in bytes and the SHA-256 of its bytes. The time alone misses another program's change that
+ * kept the old time (`cp -p`, `rsync -t`). A record without size or digest (a recovery copy of an older
+ * version) is compared by what it has.
  */
 export interface DiskStamp {
   modifiedMs: number;

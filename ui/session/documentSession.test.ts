@@ -685,13 +685,13 @@ describe("start: recovery offer and last script", () => {
     expect(state()).toMatchObject({ documentValue: "RECOVERED\n", file: null, isDirty: true });
   });
 
-  it("a recovered script gets autosaved, which removes the copy", async () => {
+  it("a recovered script is not autosaved over its file, and its copy stays", async () => {
     const { fake } = await boot((f) => {
       f.recovery = { ...copyOfPilot, baseModifiedMs: null };
       f.putFile("/s/pilot.fountain", "ON DISK\n");
       f.answers.recover.push(true);
     });
-    // The recorded time (0) differs from the disk's: the file counts as changed by another program.
+    // Neither the hold on a recovered text nor the recorded time (0, not the disk's) lets an autosave write.
     await vi.advanceTimersByTimeAsync(4_000);
     expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("ON DISK\n");
     expect(fake.recovery?.contents).toBe("RECOVERED\n");
