@@ -157,13 +157,16 @@ function generatedScript(seed: number): string {
  */
 function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
   const spans = noteSpans(text);
+  // The title page's lines are no part of the script's pages ("note:" is a title key there).
+  const title = readTitlePage(splitLines(text));
+  const titleEnd = title ? title.start + title.lines.length : 0;
   const lower = text.toLowerCase();
   const word = NOTE_WORD.toLowerCase();
   let count = 0;
   let line = 0;
   for (let at = 0, found = lower.indexOf(word); found >= 0; found = lower.indexOf(word, found + 1)) {
     for (; at < found; at++) if (text[at] === "\n") line++;
-    if (kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
+    if (line >= titleEnd && kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
   }
   return count;
 }
