@@ -4,6 +4,7 @@
 // Fountain markup that forces an element never prints, and nothing inside a note does.
 import { describe, expect, it } from "vitest";
 import type { LineKind } from "../screenplay";
+import { isTitlePageLine } from "../editor/titlePage";
 import { printed, wordsOf } from "./testing/printed";
 import { stageReadings } from "./testing/stageReadings";
 
@@ -63,10 +64,10 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
       { text: `Contact:\n   555\n${body}`, kinds: ["action", "action", ...(kinds as LineKind[])], prints: `555 ${prints}`, file: prints as string },
     ]),
   ),
-  "an unindented value under a title key written without one": {
-    text: "Notes:\nFINAL PRODUCTION DRAFT\n\nShe waits.",
-    kinds: ["action", "action", "empty", "action"],
-    prints: "FINAL PRODUCTION DRAFT She waits.",
+  "unindented values under a title key written without one": {
+    text: "Notes:\nFINAL PRODUCTION DRAFT\nJune 2024\n\nShe waits.",
+    kinds: ["action", "action", "action", "empty", "action"],
+    prints: "FINAL PRODUCTION DRAFT June 2024 She waits.",
     file: "She waits.",
   },
   "a heading under a title value that repeats it": {
@@ -372,6 +373,12 @@ describe("one reading of every line", { timeout: 120_000 }, () => {
     expect(readings.editor).toEqual(c.kinds);
     expect(readings.problems).toEqual([]);
     const p = await printed(c.text);
+    // The editor shows a title page exactly where the print makes one, over the same lines.
+    const lines = c.text.split(/\r\n?|\n/);
+    const editorTitle = lines.filter((_, i) => isTitlePageLine(lines, i)).length;
+    const firstBodyLine = p.parsed.tokens.find((t) => !t.is_title && t.source_line !== undefined)?.source_line;
+    expect(editorTitle > 0).toBe(p.parsed.tokens[0]?.is_title === true);
+    if (editorTitle > 0 && firstBodyLine !== undefined) expect(firstBodyLine).toBeGreaterThanOrEqual(lines.findIndex((_, i) => isTitlePageLine(lines, i)) + editorTitle);
     // Page numbers aside ("2." heads the second page).
     expect(p.words.filter((word) => !/^\d+\.$/.test(word))).toEqual(wordsOf(c.prints));
     if (c.pages !== undefined) expect(p.pageCount).toBe(c.pages);
