@@ -48,6 +48,11 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
     kinds: ["action", "empty", "action"],
     prints: "She waits [[note He runs.",
   },
+  "a note opened inside a speech over a parenthetical, and the speech after it": {
+    text: "JOHN\nHi [[note\n(quietly)\nmore]] there.\nBye.",
+    kinds: ["character", "dialogue", "note", "dialogue", "dialogue"],
+    prints: "JOHN Hi there. Bye.",
+  },
   "a note with a note inside it, alone on its line": { text: "[[a [[b]] c]]", kinds: ["action"], prints: "c]]" },
   "a title page after a cut line": {
     text: "/* draft */\nTitle: X\n\nShe waits.",
@@ -122,7 +127,8 @@ const CASES: Record<string, Case> = {
   },
   "a note in a speech over a line of blanks": {
     text: "JOHN\nBefore [[a note\n  \nstill note]] after.",
-    kinds: ["character", "dialogue", "dialogue", "dialogue"],
+    // The line of blanks is inside the note.
+    kinds: ["character", "dialogue", "note", "dialogue"],
     prints: "JOHN Before after.",
   },
   "a sung line with a blank after the tilde": { text: "~ La la la", kinds: ["lyrics"], prints: "La la la" },

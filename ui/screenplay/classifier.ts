@@ -162,6 +162,12 @@ export function isKeptBlank(line: string): boolean {
   return line === "  ";
 }
 
+/** Whether the line leaves a "[[" open with script text before it. */
+function opensNoteAfterText(line: string): boolean {
+  const open = line.lastIndexOf("[[");
+  return open > 0 && leavesNoteOpen(line, false) && textOutsideNotes(line.slice(0, open));
+}
+
 /** Whether any of the text lies outside the notes closed within it. */
 function textOutsideNotes(text: string): boolean {
   return withoutNoteSpans(text).trim() !== "";
@@ -189,8 +195,11 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
       return "empty";
     }
     state.insideNote = leavesNoteOpen(line, true);
-    // Text after the note's close is the writer's script again: the line is not shown as a note.
-    if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) return "action";
+    // Text after the note's close is the writer's script again: the line is not shown as a note. A note
+    // opened inside a speech goes on with the speech there.
+    if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) {
+      return state.previousKind === "dialogue" || state.previousKind === "parenthetical" ? "dialogue" : "action";
+    }
     return "note";
   }
   const previous = state.previousKind;
@@ -242,11 +251,17 @@ export function classifyLine(line: string, state: LineClassifierState): LineKind
       return "action";
     }
   }
+  const wasInsideNote = state.insideNote;
   const kind = decide(prepareLine(line), state, isKeptBlank(line));
-  if (kind !== "boneyard") state.previousKind = kind;
-  // A note opened inside an action line and not closed on it goes on over the lines below, as the print
-  // reads it: none of them is an element of the script.
-  if (kind === "action" && !state.insideNote && line.includes("[[") && leavesNoteOpen(line, false)) state.insideNote = true;
+  // The lines of a note opened inside an action line or a speech pass on the kind of that line: the
+  // script reads on below the note as it would without it.
+  const passesOn = kind === "boneyard" || (kind === "note" && wasInsideNote && state.previousKind !== "note");
+  if (!passesOn) state.previousKind = kind;
+  // A note opened after script text in an action line or a line of speech and not closed on it goes on
+  // over the lines below, as the print reads it: none of them is an element of the script.
+  if (!state.insideNote && (kind === "action" || kind === "dialogue" || kind === "parenthetical") && opensNoteAfterText(line)) {
+    state.insideNote = true;
+  }
   return kind;
 }
 

@@ -296,10 +296,11 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     } else if (blank(p)) {
       out.push("  ");
     } else if (!opens) {
-      // Lines cut out inside an action paragraph or a run of speech stand as empty notes, so that the
-      // lines after them keep their place in the token; elsewhere a cut line is simply left out.
+      // Lines cut out inside an action paragraph or a run of speech (notes among its lines included)
+      // stand as empty notes, so that the lines after them keep their place in the token; elsewhere a
+      // cut line is simply left out.
       const previous = kindOf(p - 1);
-      if ((previous === "action" || previous === "dialogue") && !blank(p - 1)) {
+      if ((previous === "action" || previous === "dialogue" || previous === "note") && !blank(p - 1)) {
         for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
       }
       out.push(innerForm(text, kind));
