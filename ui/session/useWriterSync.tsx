@@ -43,6 +43,8 @@ export interface WriterSync {
 
 const Banner = memo(NoticeBanner);
 const NONE: ReadonlySet<string> = new Set();
+/** Why the script takes no typing for a moment after its window comes back to the front. */
+export const CHECKING_DRAFT = "Checking QuillFrame for changes made on another computer\u2026";
 
 function sameMembers(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   return a.size === b.size && [...a].every((path) => b.has(path));
@@ -149,10 +151,11 @@ export function useWriterSync({ client, copies, session, title, account, openAcc
   const entries = useMemo(() => syncMenuEntries(view, actions), [view, actions]);
   const badge = useMemo(() => syncBadge(view, actions), [view, actions]);
   const elsewhere = snapshot.editingElsewhere?.label;
-  const readOnly = useMemo(
-    () => (elsewhere === undefined ? undefined : { reason: `Being edited on ${elsewhere}. Take over to change this.` }),
-    [elsewhere],
-  );
+  const checking = snapshot.checking;
+  const readOnly = useMemo(() => {
+    if (elsewhere !== undefined) return { reason: `Being edited on ${elsewhere}. Take over to change this.` };
+    return checking ? { reason: CHECKING_DRAFT } : undefined;
+  }, [elsewhere, checking]);
 
   const fileName = session.file?.name ?? title;
   const notice = api.dialog === null ? snapshot.notice : null;

@@ -37,6 +37,8 @@ export interface SyncSnapshot {
   takeOverFailed: boolean;
   takingOver: boolean;
   failure: SyncError | null;
+  /** The window is back in front and the draft's state is still being asked: the editor takes no typing. */
+  checking: boolean;
 }
 
 export type StopReason = "notConnected" | "updateRequired" | "missing";
@@ -57,6 +59,11 @@ export const PUSH_DELAY_MS = 3_000;
 export const RETRY_STEPS_MS = [5_000, 15_000, 60_000, 300_000];
 export const QUIET_INTERVAL_MS = 60_000;
 export const QUIET_GAP_MS = 15_000;
+/**
+ * The longest the editor waits, read-only, for the draft's state when the window comes back to the front.
+ * A hang guard: the service answers far sooner, and a failure ends the wait at once.
+ */
+export const FRONT_CHECK_BOUND_MS = 8_000;
 /** The longest a quit waits for the last save to go up before it says the save goes up at the next start. */
 export const QUIT_SEND_BOUND_MS = 4_000;
 export const SENDING_BEFORE_QUIT = "Sending your last save to QuillFrame before closing\u2026";
@@ -117,6 +124,9 @@ export class DraftSyncEngine {
   pulledText: string | null = null;
   visible = false;
   focused = false;
+  /** See `SyncSnapshot.checking`; `checkToken` tells the latest hold from those it replaced. */
+  checking = false;
+  checkToken = 0;
   following = 0;
   /**
    * Hashes of the texts one file of this computer sent to one draft (`sentFor` names both) since the
@@ -213,6 +223,7 @@ export class DraftSyncEngine {
       takeOverFailed: view.takeOverFailed,
       takingOver: view.takingOver,
       failure: this.failure,
+      checking: this.checking,
     };
   }
 
@@ -320,6 +331,7 @@ export class DraftSyncEngine {
 
   restart(): void {
     this.generation += 1;
+    this.endCheck();
     this.cancelTimers();
     this.link = null;
     this.stop = null;
@@ -384,16 +396,52 @@ export class DraftSyncEngine {
     this.check("focus");
     this.presence.resume();
     this.presence.poke();
+    this.holdUntilChecked(this.presence.inFlight);
   }
 
   windowFocused(): void {
+    const back = !this.focused;
     this.focused = true;
     this.check("focus");
-    this.presence.focus();
+    const checkIn = this.presence.focus();
+    if (back) this.holdUntilChecked(checkIn);
   }
 
   windowBlurred(): void {
     this.focused = false;
+  }
+
+  /**
+   * The window is back in front: another computer may have changed the draft meanwhile, and a text typed
+   * on the old one now would meet it as a conflict, or be replaced as it arrives. The editor stays
+   * read-only until the check-in has answered and the pull it (or the focus) started has ended, or a
+   * failure said nothing newer can be had; the hang guard ends it in any case.
+   */
+  private holdUntilChecked(checkIn: Promise<unknown> | null): void {
+    if (!this.usable() || this.stop !== null || this.here() === null || this.status.state === "conflict") return;
+    const token = ++this.checkToken;
+    const g = this.generation;
+    this.checking = true;
+    this.emit();
+    const guard = this.setTimer(() => this.endCheck(token), FRONT_CHECK_BOUND_MS);
+    void (async () => {
+      try {
+        if (checkIn) await checkIn;
+        // The answer may have queued a pull (the draft moved) and a look at whether to go read-only.
+        await this.presence.settled();
+        if (this.alive(g)) await this.idle();
+        await this.presence.settled();
+      } finally {
+        this.clearTimer(guard);
+        this.endCheck(token);
+      }
+    })();
+  }
+
+  private endCheck(token = this.checkToken): void {
+    if (token !== this.checkToken || !this.checking) return;
+    this.checking = false;
+    this.emit();
   }
 
   syncNow(): Promise<void> {
@@ -425,6 +473,7 @@ export class DraftSyncEngine {
   }
 
   dispose(): void {
+    this.endCheck();
     this.cancelTimers();
     this.cancel("quietTimer");
     this.visible = false;
