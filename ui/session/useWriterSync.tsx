@@ -11,6 +11,7 @@ import {
 } from "../sync/syncDialogParts";
 import { titleFromTitlePage } from "../sync/syncNames";
 import type { SyncAccount, SyncClient, SyncCopies } from "../sync/syncTypes";
+import type { UnsentSaves } from "../sync/unsentSaves";
 import { syncBadge, syncMenuEntries, type SyncActions, type SyncBadge, type SyncMenuEntry } from "../sync/syncViews";
 import { useDraftSync, type DraftSyncApi } from "../sync/useDraftSync";
 import { useLaunchSyncCheck } from "../sync/useLaunchSyncCheck";
@@ -20,6 +21,8 @@ import { usePulledFlag } from "./usePulledFlag";
 export interface WriterSyncInput {
   client: SyncClient;
   copies: SyncCopies;
+  /** Saves of closed scripts not sent yet, kept for the next start. */
+  unsentSaves?: UnsentSaves;
   session: DocumentSession;
   /** The title of the open script (the file's, or the unsaved document's). */
   title: string;
@@ -51,11 +54,12 @@ function sameMembers(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
 }
 
 /** The draft sync as the page root places it: engine, launch check, menu entries, badge and dialogs. */
-export function useWriterSync({ client, copies, session, title, account, openAccount, otherDialogOpen, checkForUpdates }: WriterSyncInput): WriterSync {
+export function useWriterSync({ client, copies, unsentSaves, session, title, account, openAccount, otherDialogOpen, checkForUpdates }: WriterSyncInput): WriterSync {
   const path = session.file?.path ?? null;
   const api = useDraftSync({
     client,
     copies,
+    unsentSaves,
     path,
     loadRevision: session.loadRevision,
     savedAt: session.saveState.kind === "saved" ? session.saveState.at : null,

@@ -1,5 +1,6 @@
 import type { DocumentView, SyncHost } from "./syncHost";
 import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
+import { memoryUnsentSaves, type UnsentSaves } from "./unsentSaves";
 import { contentHash } from "./contentHash";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
@@ -49,6 +50,8 @@ export interface DraftSyncOptions {
   host: SyncHost;
   copies: SyncCopies;
   onNotConnected?: () => void;
+  /** Saves of closed scripts not sent yet, kept for the next start (in memory when not given). */
+  unsentSaves?: UnsentSaves;
   hash?: (text: string) => Promise<string>;
   now?: () => Date;
   setTimer?: SetTimer;
@@ -92,6 +95,7 @@ export class DraftSyncEngine {
   readonly host: SyncHost;
   readonly copies: SyncCopies;
   readonly onNotConnected: () => void;
+  readonly unsentSaves: UnsentSaves;
   readonly hash: (text: string) => Promise<string>;
   readonly now: () => Date;
   readonly setTimer: SetTimer;
@@ -151,6 +155,8 @@ export class DraftSyncEngine {
   lastSaved: { path: string; text: string } | null = null;
   /** Closed files whose last saved change has not reached the service (it goes up at their next open). */
   readonly closedUnsent = new Set<string>();
+  /** The saves a run before this one left unsent were handed to the queue (once, with the first account). */
+  leftOverSent = false;
   readonly presence: EditingPresence;
 
   private readonly listeners = new Set<() => void>();
@@ -161,6 +167,7 @@ export class DraftSyncEngine {
     this.host = options.host;
     this.copies = options.copies;
     this.onNotConnected = options.onNotConnected ?? (() => undefined);
+    this.unsentSaves = options.unsentSaves ?? memoryUnsentSaves();
     this.hash = options.hash ?? contentHash;
     this.now = options.now ?? (() => new Date());
     this.setTimer = options.setTimer ?? pageSetTimer;
@@ -319,10 +326,29 @@ export class DraftSyncEngine {
   /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
   private sendClosed(change: ClosedFileChange): void {
     this.closedUnsent.add(change.path);
-    void this.enqueue(async () => {
-      const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
-      if (outcome !== "unsent") this.closedUnsent.delete(change.path);
-    });
+    // Kept before it is sent: should the program end first, the next start sends it.
+    this.unsentSaves.put(change);
+    void this.enqueue(() => this.sendKept(change));
+  }
+
+  private async sendKept(change: ClosedFileChange): Promise<void> {
+    // The script is open again: its own sync sends what it holds.
+    if (change.path === this.path && this.link !== null) return;
+    const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
+    if (outcome === "unsent") return;
+    this.closedUnsent.delete(change.path);
+    if (change.path !== this.path) this.unsentSaves.remove(change.path);
+  }
+
+  /** The saves of closed scripts that an earlier run could not send go up now, whichever script is open. */
+  private sendLeftOver(): void {
+    if (this.leftOverSent || this.account === null) return;
+    this.leftOverSent = true;
+    for (const change of this.unsentSaves.all()) {
+      if (change.path === this.path || change.userId !== this.account.userId) continue;
+      this.closedUnsent.add(change.path);
+      void this.enqueue(() => this.sendKept(change));
+    }
   }
 
   private noteSaved(doc: DocumentView | null): void {
@@ -364,6 +390,7 @@ export class DraftSyncEngine {
     this.pulledText = null;
     this.refreshStatus();
     if (this.path !== null) this.queueStart();
+    this.sendLeftOver();
   }
 
   saved(): void {
@@ -500,6 +527,7 @@ export class DraftSyncEngine {
     this.link = link;
     // The open file's own runs send its saved text from now on.
     this.closedUnsent.delete(this.path);
+    this.unsentSaves.remove(this.path);
     this.noteSaved(this.here());
     this.refreshStatus();
     await this.tellKeptAside(g);
@@ -1002,7 +1030,12 @@ export class DraftSyncEngine {
       if (pending && this.notice?.message === SENDING_BEFORE_QUIT) this.dismissNotice();
     }
     const unsent = [...this.closedUnsent];
-    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) unsent.push(this.path);
+    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) {
+      unsent.push(this.path);
+      // Whichever script the next start opens, this save goes up then.
+      const change = this.closedChange();
+      if (change) this.unsentSaves.put(change);
+    }
     return unsent;
   }
 
