@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { QUIT_SEND_BOUND_MS } from "./syncEngine";
-import { storedUnsentSaves } from "./unsentSaves";
+import { memoryUnsentSaves, storedUnsentSaves } from "./unsentSaves";
 import { ACCOUNT, makeRig, settle, started, typeAndSave, type Rig } from "./testing/fakeSync";
 
 const PATH = "/scripts/Pilot.fountain";
@@ -208,5 +208,30 @@ describe("a closed script's unsent save at the next start", () => {
     expect(moved.service.count("push")).toBe(1);
     expect(draftOf(moved).fountainSource).toBe(BASE + "The website's line.\n");
     expect(rig.service.web.olderPushes).toBe(0);
+  });
+});
+
+describe("a save kept for the next start", () => {
+  it("is forgotten once the open script's own sync sends a later save: the next start sends nothing older", async () => {
+    const saves = memoryUnsentSaves();
+    const rig = await started(makeRig({ unsentSaves: saves }));
+    typeAndSave(rig, LINE);
+    rig.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    // The writer keeps the program open after being told; the service answers again and a later save goes up.
+    expect(await rig.engine.sendBeforeQuit()).toEqual([PATH]);
+    rig.service.down = null;
+    typeAndSave(rig, LINE + "A later line.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(draftOf(rig).fountainSource).toBe(LINE + "A later line.\n");
+    expect(saves.all()).toEqual([]);
+
+    openOther(rig);
+    await rig.engine.idle();
+    const next = makeRig({ path: OTHER, text: "Other.\n", linked: false, clock: rig.clock, web: rig.service.web, unsentSaves: saves });
+    next.service.links = rig.service.links;
+    await started(next);
+    expect(next.service.count("push")).toBe(0);
+    expect(draftOf(next).fountainSource).toBe(LINE + "A later line.\n");
   });
 });

@@ -714,6 +714,8 @@ export class DraftSyncEngine {
       // The service holds this text now, whatever happened here meanwhile: the link must say so,
       // or the next pull would take the file's own push for a conflict.
       await this.client.setLink(path, next);
+      // A save kept for the next start is older than this one now: sent later, it would go up over it.
+      this.unsentSaves.remove(path);
       if (!this.alive(g)) return false;
       this.link = next;
       this.linkUnwritten = false;
@@ -797,6 +799,7 @@ export class DraftSyncEngine {
     if (!link) return;
     const next: FileLink = { ...link, draftTitle: draft.title, baseUpdatedAt: draft.updatedAt, syncedHash: hash };
     await this.client.setLink(path, next);
+    this.unsentSaves.remove(path);
     if (!this.alive(g)) return;
     this.link = next;
     this.linkUnwritten = false;
