@@ -22,7 +22,8 @@
 #     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
 #     keystroke to next frame, median and p95, with the ratios (goals: sync work within 1.5x at 120 pages
 #     and 2x at 480 pages, next frame within 1.15x);
-#   - pagination of 120 and 480 pages and PDF export of 120 pages;
+#   - pagination of 120 and 480 pages and PDF export of 120 pages; the wrap of one word of 100k, 200k and
+#     400k characters (its time grows with the length), and the wrap pass of a 120-page script;
 #   - PDF in every alphabet: fontconfig's look-up of fallback faces for seven alphabets (first and later),
 #     the 120-page Latin script's export with the fallback fonts in reach (no look-up: goal, what it cost
 #     before) and the first and a later export of a 120-page script with a scene in seven alphabets;
@@ -95,6 +96,7 @@ section "editor keystroke beside a bare editor"
 node tools/bench/editor-keystroke.mjs --no-build
 section "layout and PDF"
 node tools/bench/layout-bench.mjs
+npx vite-node tools/bench/wrap-node.ts
 section "PDF in every alphabet"
 build/test/qf_bench_fallback_fonts
 npx vite-node tools/bench/pdf-fallback-bench.ts
