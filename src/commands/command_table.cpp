@@ -7,6 +7,7 @@
 #include "commands/file_commands.hpp"
 #include "commands/sync_args.hpp"
 #include "commands/sync_commands.hpp"
+#include "fonts/fallback_faces.hpp"
 #include "sync/account_link.hpp"
 #include "sync/drafts.hpp"
 #include "sync/editing_sessions.hpp"
@@ -38,6 +39,7 @@ sync::SessionRegistry& sessions(CommandContext& x) { return x.states.state<sync:
 sync::ServiceAccount& service(CommandContext& x) { return x.states.state<sync::AccountLink>("account"); }
 sync::LinkStore& links(CommandContext& x) { return x.states.state<sync::LinkStore>("links"); }
 const sync::CopyFallback& fallback(CommandContext& x) { return x.states.state<sync::CopyFallback>("fallback"); }
+fonts::FallbackFaces& fallback_faces(CommandContext& x) { return x.states.state<fonts::FallbackFaces>("faces"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
@@ -120,6 +122,10 @@ const std::array<CommandEntry, 37> kCommands = {{
            RawBody{}); }},
     {"show_log", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::show_log(x.app); }); }},
+    // Installed fonts for the characters a PDF's screenplay font lacks: fontconfig reads the font folders.
+    {"fallback_fonts", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](nlohmann::json wanted) { return fallback_faces(x).lookup(wanted); }, Record{"characters"}); }},
     {"quit", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
 
