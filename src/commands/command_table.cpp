@@ -51,7 +51,7 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 37> kCommands = {{
+const std::array<CommandEntry, 38> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},

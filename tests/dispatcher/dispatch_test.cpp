@@ -47,7 +47,7 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, TheThirtySevenNamesAndWhereTheyRun) {
   auto table = qf::command_table();
-  ASSERT_EQ(table.size(), 37u);
+  ASSERT_EQ(table.size(), 38u);
   std::set<std::string_view> inline_names, dialog_names, names;
   int account = 0, sync = 0, file = 0;
   for (const auto& e : table) {
@@ -56,7 +56,7 @@ TEST_F(Fixture, TheThirtySevenNamesAndWhereTheyRun) {
     if (e.runs == qf::Runs::dialog) dialog_names.insert(e.name);
     (e.family == qf::Family::file ? file : e.family == qf::Family::account ? account : sync)++;
   }
-  EXPECT_EQ(names.size(), 37u);
+  EXPECT_EQ(names.size(), 38u);
   // recent_files, file_modified and file_changed look at the writer's drives, which may hang: they run on workers.
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "write_recovery", "set_last_script",
                                                        "clear_recovery", "read_recovery"}));
