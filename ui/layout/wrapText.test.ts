@@ -56,22 +56,20 @@ describe("wrapText", () => {
     for (const row of rows) expect(columnCount(row)).toBeLessThanOrEqual(width);
   });
 
-  it("cuts a long word in time that grows with its length, not its square", () => {
-    const fastest = (n: number) => {
-      const word = "x".repeat(n);
-      let best = Infinity;
-      for (let i = 0; i < 7; i++) {
-        const t0 = performance.now();
-        wrapText(word, 60);
-        best = Math.min(best, performance.now() - t0);
-      }
-      return best;
-    };
-    fastest(5_000);
-    const small = fastest(10_000);
-    const large = fastest(80_000);
-    // Eight times the length: about eight times the work when linear, sixty-four when quadratic.
-    expect(large / Math.max(small, 0.05)).toBeLessThan(24);
+  // Work is counted as the characters every slice, copy and join makes while a line wraps: a clock is no
+  // measure on a loaded machine, while this count is the same on every run and grows with the square of
+  // the line when a cut copies the rest of the word again.
+  it.each([
+    ["one long word", (n: number) => "x".repeat(n)],
+    ["one long hyphenated word", (n: number) => "ab-".repeat(Math.ceil(n / 3)).slice(0, n)],
+    ["one long line of words", (n: number) => "word ".repeat(Math.ceil(n / 5)).slice(0, n)],
+    ["one long line of ideographs", (n: number) => "\u4e2d".repeat(n)],
+  ])("wraps %s with work that grows with its length, not its square", (_name, line) => {
+    const copied = (n: number) => charactersCopiedBy(() => wrapText(line(n), 60));
+    const small = copied(10_000);
+    const large = copied(80_000);
+    // Eight times the length: eight times the copying when linear, sixty-four when quadratic.
+    expect(large / small).toBeLessThan(12);
   });
 
   it.each(AS_THE_EDITOR_SHOWS)("%s", (_name, width, text, rows) => {
@@ -142,3 +140,38 @@ describe("mayBreakBetween", () => {
     expect([...holds].filter((c) => mayBreakBetween(b, at(c)))).toEqual([]);
   });
 });
+
+/** Characters in every string and array made by slicing, copying or joining while `run` runs. */
+function charactersCopiedBy(run: () => void): number {
+  let copied = 0;
+  const patched: Array<[object, string, (...args: never[]) => unknown]> = [
+    [String.prototype, "slice", String.prototype.slice],
+    [String.prototype, "substring", String.prototype.substring],
+    [Array.prototype, "slice", Array.prototype.slice],
+    [Array.prototype, "join", Array.prototype.join],
+    [String.prototype, "split", String.prototype.split],
+  ];
+  const originalFrom = Array.from;
+  for (const [owner, name, original] of patched) {
+    Object.defineProperty(owner, name, {
+      configurable: true, writable: true,
+      value: function (this: unknown, ...args: never[]) {
+        const result = (original as (...a: never[]) => { length: number } | string[]).apply(this, args);
+        copied += Array.isArray(result) ? result.reduce((n: number, part: unknown) => n + (typeof part === "string" ? part.length : 1), 0) : result.length;
+        return result;
+      },
+    });
+  }
+  Array.from = ((...args: Parameters<typeof Array.from>) => {
+    const result = originalFrom.apply(Array, args as never);
+    copied += result.length;
+    return result;
+  }) as typeof Array.from;
+  try {
+    run();
+  } finally {
+    for (const [owner, name, original] of patched) Object.defineProperty(owner, name, { configurable: true, writable: true, value: original });
+    Array.from = originalFrom;
+  }
+  return copied;
+}
