@@ -85,8 +85,6 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
     text: "!!She waits.\nHe runs.",
     kinds: ["action", "action"],
     prints: "!She waits. He runs.",
-    // The Final Draft writer takes a "!" off action the print has already taken the forcing one off.
-    file: "She waits. He runs.",
   },
   "a transition written with a full stop before it": {
     text: "She waits.\n.CUT TO:\nHe runs.",
