@@ -16,6 +16,12 @@ import {
 import type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "./textModel";
 
 export const REPARSE_DELAY_MS = 2000;
+/**
+ * The pause after which a scene heading being typed (the cursor on it or just below it) reaches the
+ * scene list: short, so the list follows the writer, yet longer than the gap between two keys, so the
+ * heading is parsed once, when the writer stops.
+ */
+export const HEADING_REPARSE_DELAY_MS = 400;
 export const IMMEDIATE_REPARSE_CHARS = 1000;
 
 /**
@@ -91,6 +97,8 @@ export function useScreenplayParse({
   onParseErrorRef.current = onParseError;
 
   const lastParseMs = useRef(0);
+  const currentElement = useRef<CurrentElementFinder | null>(null);
+  const finder = () => (currentElement.current ??= new CurrentElementFinder());
 
   const parse = useCallback((text: string) => {
     parsedText.current = text;
@@ -114,7 +122,12 @@ export function useScreenplayParse({
       parse(documentValue);
       return;
     }
-    const pause = Math.min(Math.max(reparseDelayMs, paced, 0), MAX_TIMER_DELAY_MS);
+    // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
+    // still takes at most half the page's time.
+    const heading = headingAt(finder(), documentValue, cursorPosition);
+    const wanted = heading ? Math.min(HEADING_REPARSE_DELAY_MS, reparseDelayMs) : reparseDelayMs;
+    const pacing = heading ? lastParseMs.current : paced;
+    const pause = Math.min(Math.max(wanted, pacing, 0), MAX_TIMER_DELAY_MS);
     // Without the newest text, the pause counts from the text's arrival here.
     const left = () => {
       const now = latest.current?.();
@@ -144,9 +157,8 @@ export function useScreenplayParse({
       }),
     [documentValue, cursorPosition, analysis],
   );
-  const currentElement = useRef<CurrentElementFinder | null>(null);
   const current = useMemo(
-    () => once(() => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition)),
+    () => once(() => finder().find(documentValue, cursorPosition)),
     [documentValue, cursorPosition],
   );
 
@@ -191,6 +203,21 @@ export function useScreenplayParse({
     },
     breakdown: analysis.breakdown,
   };
+}
+
+/** Lines looked at above the cursor's for a heading just typed (the cursor moved on past blank lines). */
+const HEADING_LINES_ABOVE = 2;
+
+/** Whether the cursor's line, or one of the two above it, is a scene heading. */
+function headingAt(finder: CurrentElementFinder, text: string, cursor: number): boolean {
+  let at = Math.min(Math.max(cursor, 0), text.length);
+  for (let line = 0; line <= HEADING_LINES_ABOVE; line++) {
+    if (finder.find(text, at).kind === "scene-heading") return true;
+    const start = text.lastIndexOf("\n", at - 1);
+    if (start < 0) return false;
+    at = start;
+  }
+  return false;
 }
 
 /** `compute`, run on the first call only. */
