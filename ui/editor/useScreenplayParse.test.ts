@@ -151,6 +151,19 @@ describe("reparse scheduling", () => {
     expect(hook.result.current.isParsing).toBe(false);
   });
 
+  it("a long script put in whole is parsed once the editor has painted it, not in the task that put it there", () => {
+    const { hook, setText, wait, parseCount } = mountParse(SCENE, { parseAfterPaintChars: 2000 });
+    const afterFirstParse = parseCount();
+    const opened = SCENE + "She waits by the door.\n\n".repeat(100);
+    setText(opened);
+    expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse, true]);
+    wait(250);
+    expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse + 1, false]);
+    // A paste into a shorter script is still parsed at once.
+    setText(SCENE + "x".repeat(1500));
+    expect(hook.result.current.isParsing).toBe(false);
+  });
+
   it("outside the write mode every change parses at once", () => {
     const { hook, setText } = mountParse(SCENE, { immediate: true });
     setText(SCENE + "x");

@@ -3,6 +3,7 @@
  * parse waits for a pause in typing, except after a large change or outside the write mode.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { whenIdle } from "../scheduling/idleTime";
 import { CurrentElementFinder } from "./currentElement";
 import { TextCountsKeeper } from "./textCounts";
 import {
@@ -23,6 +24,14 @@ export const REPARSE_DELAY_MS = 2000;
  */
 export const HEADING_REPARSE_DELAY_MS = 400;
 export const IMMEDIATE_REPARSE_CHARS = 1000;
+/**
+ * A text this long (an opened or pasted script of a thousand pages) is parsed for seconds: a large change
+ * to it is parsed once the editor has painted it, so the writer sees the script before the parse holds
+ * the page, and not in the same task that put it in the editor.
+ */
+export const PARSE_AFTER_PAINT_CHARS = 1_000_000;
+/** The longest wait for that paint (a page that draws no frame is parsed all the same). */
+const AFTER_PAINT_TIMEOUT_MS = 250;
 
 /**
  * The parse runs on the page's one thread, and on the longest scripts holds it for seconds. The pause
@@ -54,6 +63,8 @@ export interface ScreenplayParseOptions {
   onParseError?: (error: string) => void;
   immediate?: boolean;
   reparseDelayMs?: number;
+  /** From this length on, a large change is parsed after the next paint (default PARSE_AFTER_PAINT_CHARS). */
+  parseAfterPaintChars?: number;
 }
 
 export interface ScreenplayParseState {
@@ -85,6 +96,7 @@ export function useScreenplayParse({
   onParseError,
   immediate = false,
   reparseDelayMs = REPARSE_DELAY_MS,
+  parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
 }: ScreenplayParseOptions): ScreenplayParseState {
   const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
@@ -119,8 +131,11 @@ export function useScreenplayParse({
     const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
     const slow = paced > reparseDelayMs;
     if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
-      parse(documentValue);
-      return;
+      if (documentValue.length < parseAfterPaintChars) {
+        parse(documentValue);
+        return;
+      }
+      return whenIdle(() => parse(latest.current?.().text ?? currentText.current), AFTER_PAINT_TIMEOUT_MS);
     }
     // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
     // still takes at most half the page's time.
@@ -144,7 +159,7 @@ export function useScreenplayParse({
     };
     wait(latest.current ? left() : pause);
     return () => clearTimeout(timer);
-  }, [documentValue, immediate, reparseDelayMs, parse]);
+  }, [documentValue, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
