@@ -4,6 +4,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { whenIdle } from "../scheduling/idleTime";
+import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import { CurrentElementFinder } from "./currentElement";
 import { TextCountsKeeper } from "./textCounts";
 import {
@@ -139,14 +140,18 @@ export function useScreenplayParse({
     }
     // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
     // still takes at most half the page's time.
-    const heading = headingAt(finder(), documentValue, cursorPosition);
-    const wanted = heading ? Math.min(HEADING_REPARSE_DELAY_MS, reparseDelayMs) : reparseDelayMs;
-    const pacing = heading ? lastParseMs.current : paced;
-    const pause = Math.min(Math.max(wanted, pacing, 0), MAX_TIMER_DELAY_MS);
-    // Without the newest text, the pause counts from the text's arrival here.
+    const pauseFor = (heading: boolean) => {
+      const wanted = heading ? Math.min(HEADING_REPARSE_DELAY_MS, reparseDelayMs) : reparseDelayMs;
+      return Math.min(Math.max(wanted, heading ? lastParseMs.current : paced, 0), MAX_TIMER_DELAY_MS);
+    };
+    const pause = pauseFor(headingAt(finder(), documentValue, cursorPosition));
+    // Without the newest text, the pause counts from the text's arrival here. Newer text than this (typed
+    // on while the page was busy) has its own pause: its heading is looked for where it was typed.
     const left = () => {
       const now = latest.current?.();
-      return now ? Math.max(pause - Math.max(performance.now() - now.changedAt, 0), 0) : 0;
+      if (!now) return 0;
+      const own = now.text === documentValue ? pause : pauseFor(headingAt(finder(), now.text, changedEnd(documentValue, now.text)));
+      return Math.max(own - Math.max(performance.now() - now.changedAt, 0), 0);
     };
     let timer: ReturnType<typeof setTimeout>;
     const wait = (delay: number) => {
@@ -222,6 +227,12 @@ export function useScreenplayParse({
 
 /** Lines looked at above the cursor's for a heading just typed (the cursor moved on past blank lines). */
 const HEADING_LINES_ABOVE = 2;
+
+/** Where the part of `after` that differs from `before` ends. */
+function changedEnd(before: string, after: string): number {
+  const prefix = commonPrefixLength(before, after);
+  return after.length - commonSuffixLength(before, after, Math.min(before.length, after.length) - prefix);
+}
 
 /** Whether the cursor's line, or one of the two above it, is a scene heading. */
 function headingAt(finder: CurrentElementFinder, text: string, cursor: number): boolean {
