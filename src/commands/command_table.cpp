@@ -49,7 +49,7 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 36> kCommands = {{
+const std::array<CommandEntry, 37> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
@@ -65,6 +65,10 @@ const std::array<CommandEntry, 36> kCommands = {{
            },
            Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"},
            OptionalMillis{"expectedSize"}, OptionalText{"expectedSha256"}); }},
+    {"save_file_copy", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path, std::string contents) { return cmd::save_file_copy(path, contents, access(x)); },
+           Text{"path"}, Text{"contents"}); }},
     {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
@@ -89,11 +93,13 @@ const std::array<CommandEntry, 36> kCommands = {{
        return with_args(
            a,
            [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
-               std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms) {
-             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x));
+               std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms, std::optional<std::uint64_t> base_size,
+               std::optional<std::string> base_sha256) {
+             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x), base_size,
+                                        base_sha256);
            },
            Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
-           Millis{"savedAtMs"}); }},
+           Millis{"savedAtMs"}, OptionalMillis{"baseSize"}, OptionalText{"baseSha256"}); }},
     {"read_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::read_recovery(recovery_store(x)); }); }},
     {"clear_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
