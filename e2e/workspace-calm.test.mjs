@@ -151,6 +151,43 @@ async function checkRowEnd(app, where) {
 }
 
 
+// Where the scene numbers and the spelling marks sit beside the lines they belong to: each number's top
+// and its heading's, each mark's top and its misspelt line's; the character width the editor works with
+// beside a character's drawn width, and whether the fitted width is on.
+const GUTTER_PLACES = `${EDITOR}
+  const top = (e) => Math.round(e.getBoundingClientRect().top * 10) / 10;
+  const headings = [...document.querySelectorAll(".cm-content .cm-line.cm-scene-heading")];
+  const numbers = [...document.querySelectorAll(".cm-scene-gutter .cm-gutterElement")]
+    .filter((e) => getComputedStyle(e).visibility !== "hidden" && /^\\d+$/.test(e.textContent))
+    .map((e) => ({ what: "number " + e.textContent, gutter: top(e), line: headings[Number(e.textContent) - 1] ? top(headings[Number(e.textContent) - 1]) : null }));
+  const misspelt = [...document.querySelectorAll(".cm-content .cm-line")].filter((l) => l.textContent.includes("teh"));
+  const marks = [...document.querySelectorAll(".cm-gutter-lint .cm-gutterElement")].filter((e) => e.querySelector(".cm-lint-marker"))
+    .map((e, i) => ({ what: "mark " + (i + 1), gutter: top(e), line: misspelt[i] ? top(misspelt[i]) : null }));
+  const text = document.createTreeWalker(headings[0], NodeFilter.SHOW_TEXT).nextNode();
+  const range = document.createRange();
+  range.setStart(text, 0);
+  range.setEnd(text, 10);
+  return { numbers, marks, charWidth: view.defaultCharacterWidth, measuredWidth: range.getBoundingClientRect().width / 10,
+    fit: document.querySelector(".writer-cm6-shell--fit") !== null };`;
+
+// The status bar's items ([left, top, width, height]) once it quotes a line starting with `quoted` and the
+// spelling check's place shows (or not) as asked.
+const STATUS_ITEMS = `const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 10) / 10); };
+  const bar = document.querySelector('[data-testid="writer-status-bar"]');
+  const preview = bar.querySelector(".writer-status-bar__preview");
+  if (!preview || !preview.textContent.startsWith('"' + arguments[0])) return null;
+  const place = bar.querySelector(".writer-status-bar__spelling");
+  const shown = place && getComputedStyle(place).visibility === "visible" && bar.querySelector('[role="status"]') !== null;
+  if (arguments[1] !== null && shown !== arguments[1]) return null;
+  const out = { preview: box(preview) };
+  for (const id of ["element", "scene", "line", "page", "words", "chars"]) out[id] = box(bar.querySelector('[data-testid="writer-status-' + id + '"]'));
+  if (shown) out["spelling status"] = box(bar.querySelector('[role="status"]'));
+  return out;`;
+const statusItems = async (app, quoted, spelling = null) => {
+  await frames(app);
+  return waitFor(() => app.driver.execute(STATUS_ITEMS, [quoted, spelling]), { timeoutMs: 60_000, what: `the status bar quoting ${quoted}` });
+};
+
 // The issue's script: 60 scenes, the last line an action line of 118 characters, the caret at its end.
 const LAST_LINE = "She turns off the lamps, takes the keys from its hook by the door and steps out into the rain, leaving the house dark.";
 function sixtyScenes() {
@@ -293,6 +330,48 @@ for (const size of ["1920x1080", "1280x800"]) {
         await app.driver.execute(`document.querySelector('.qf-notice button[aria-label="Dismiss"]').click(); return true;`);
         await waitFor(() => app.driver.execute(`return document.querySelector(".qf-notice") === null`), { what: "the notice dismissed" });
       }
+    });
+
+    it("the status bar's items keep their places while the current line changes length and the spelling check is switched", async () => {
+      const short = "INT. HALL - NIGHT\n\nShe waits.\n\nHe does not come, and the rain goes on over the harbour all through the night.\n";
+      await setEditorText(app, short, short.indexOf("She"));
+      const first = await statusItems(app, "She waits.");
+      await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: arguments[0] } }); return true;`, [short.indexOf("He does")]);
+      const longer = await statusItems(app, "He does not come");
+      await setMenuCheck(app, true, "View", "Check spelling");
+      const spelling = await statusItems(app, "He does not come", true);
+      await setMenuCheck(app, false, "View", "Check spelling");
+      const off = await statusItems(app, "He does not come", false);
+      const placesOf = (items) => Object.fromEntries(Object.entries(items).filter(([key]) => !key.startsWith("spelling")));
+      assert.ok(Object.keys(placesOf(first)).length >= 7, `the bar's items are measured (${Object.keys(first)})`);
+      assert.deepEqual(shiftBetween(placesOf(first), longer).moved, [], `${size}: a longer current line moves no item`);
+      assert.deepEqual(shiftBetween(placesOf(longer), spelling).moved, [], `${size}: the spelling check switched on moves no item`);
+      assert.deepEqual(shiftBetween(spelling, off).moved, [], `${size}: and switched off`);
+    });
+
+    it("View › Fit width on and off leaves the scene numbers and the spelling marks beside their lines, measured at the new size", async () => {
+      const scenes = Array.from({ length: 6 }, (_, i) => `INT. HALL ${i + 1} - NIGHT\n\nShe waits by teh door number ${i + 1}.\n\nMARA\nNobody comes.\n`).join("\n");
+      await setEditorText(app, scenes, 0);
+      await setMenuCheck(app, true, "View", "Check spelling");
+      await waitFor(() => app.driver.execute(`return document.querySelectorAll(".cm-gutter-lint .cm-lint-marker").length >= 6`), {
+        timeoutMs: 120_000,
+        intervalMs: 250,
+        what: "the spelling marks",
+      });
+      for (const [fit, when] of [[null, "before"], [true, "with Fit width on"], [false, "with Fit width off"]]) {
+        if (fit !== null) await setMenuCheck(app, fit, "View", "Fit width");
+        await frames(app);
+        const placed = await waitFor(async () => {
+          const now = await app.driver.execute(GUTTER_PLACES);
+          return now.fit === (fit === true) ? now : null;
+        }, { what: `the editor ${when}` });
+        assert.equal(placed.numbers.length, 6, `${size} ${when}: a number beside each heading`);
+        assert.equal(placed.marks.length, 6, `${size} ${when}: a mark beside each misspelt line`);
+        const off = [...placed.numbers, ...placed.marks].filter(({ gutter, line }) => Math.abs(gutter - line) > 1.5);
+        assert.deepEqual(off, [], `${size} ${when}: every number and mark at its line's top`);
+        assert.ok(Math.abs(placed.charWidth - placed.measuredWidth) < 0.05, `${size} ${when}: the editor measured its font at its size (${placed.charWidth} against ${placed.measuredWidth})`);
+      }
+      await setMenuCheck(app, false, "View", "Check spelling");
     });
 
     it("action and dialogue lines whose words end near the edge break in the editor where they break in print", async () => {

@@ -192,6 +192,15 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   useEffect(() => {
     viewRef.current?.dispatch({ effects: compartments.readOnly.reconfigure(readOnlyExtension(readOnly)) });
   }, [compartments, readOnly]);
+  // The fitted width changes the editor's font size from outside it, which the editor does not see: it
+  // measures again, or its lines' heights, its gutters and its page column keep the old size until the
+  // next scroll.
+  const fitApplied = useRef(fitWidth);
+  useEffect(() => {
+    if (fitApplied.current === fitWidth) return;
+    fitApplied.current = fitWidth;
+    viewRef.current?.requestMeasure();
+  }, [fitWidth]);
   useEffect(() => {
     proofreader.setStatusListener((status) => propsRef.current.onProofreadingStatusChange?.(status));
     return () => proofreader.setStatusListener(null);

@@ -125,3 +125,29 @@ describe("the editor under a notice", () => {
     expect(notices.watching()).toBe(0);
   });
 });
+
+describe("the margin the editor keeps its caret above", () => {
+  it("comes from the last look at the notices: scrolling the caret into view at each keystroke reads no notice", async () => {
+    const notices = fakeNotices();
+    let looks = 0;
+    const counted: OverlaySource = { rects: () => (looks++, notices.source.rects()), watch: notices.source.watch };
+    const editor = laidOutEditor(counted);
+    cleanups.push(editor.remove);
+    await settled();
+    const margins = () => editor.view.state.facet(EditorView.coveredMargins).map((margin) => margin(editor.view));
+
+    looks = 0;
+    for (let i = 0; i < 20; i++) expect(margins()).toEqual([null]);
+    expect(looks).toBe(0);
+
+    notices.show([box(700, 620, 1180, 690)]);
+    await settled();
+    looks = 0;
+    for (let i = 0; i < 20; i++) expect(margins()).toEqual([{ bottom: 620 - OVERLAY_GAP_PX, elt: editor.view.dom }]);
+    expect(looks).toBe(0);
+
+    notices.show([]);
+    await settled();
+    expect(margins()).toEqual([null]);
+  });
+});

@@ -90,6 +90,12 @@ export function overlayRoom(source: OverlaySource): Extension {
     class implements PluginValue {
       private covered = 0;
       private overlaysShown = 0;
+      /**
+       * The window line the overlays hide the column from, as last measured. Kept, because the editor asks
+       * for it at every scroll into view (each keystroke): a notice, the window's size or the column's
+       * place changing brings a fresh look, so the keystroke itself reads no layout here.
+       */
+      coverFrom: number | null = null;
       private destroyed = false;
       private readonly stopWatching: () => void;
       private readonly onScroll = () => {
@@ -125,7 +131,9 @@ export function overlayRoom(source: OverlaySource): Extension {
         const column = this.view.contentDOM.getBoundingClientRect();
         const overlays = source.rects();
         this.overlaysShown = overlays.length;
-        return { view, from: coveredFrom(view, column, overlays) };
+        const from = coveredFrom(view, column, overlays);
+        this.coverFrom = from;
+        return { view, from };
       }
 
       schedule() {
@@ -172,7 +180,7 @@ export function overlayRoom(source: OverlaySource): Extension {
     plugin,
     // Whatever scrolls the caret into view (typing, moving it, a jump) keeps it above the overlays.
     EditorView.coveredMargins.of((view) => {
-      const top = view.plugin(plugin)?.coverTop()?.from ?? null;
+      const top = view.plugin(plugin)?.coverFrom ?? null;
       return top === null ? null : { bottom: top - OVERLAY_GAP_PX, elt: view.dom };
     }),
   ];

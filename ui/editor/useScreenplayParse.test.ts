@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CurrentElementFinder, currentElementOf } from "./currentElement";
 import { changedSpan } from "./screenplayAnalysis";
-import { PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
+import { HEADING_REPARSE_DELAY_MS, PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
 
 // How long each parse takes on the page's clock (a long script's parse holds the thread for seconds).
 const parseCost = vi.hoisted(() => ({ ms: 0 }));
@@ -88,6 +88,36 @@ describe("reparse scheduling", () => {
   });
 
   it.each([
+    ["the cursor still on the heading", ""],
+    ["the writer gone on to the blank lines below it", "\n\n"],
+  ])("a scene heading typed key by key is parsed once, %s, and listed 400 ms after the last key", (_, after) => {
+    const { hook, setText, wait, parseCount } = mountParse(SCENE);
+    const afterFirstParse = parseCount();
+    let text = `${SCENE}\n`;
+    for (const key of `EXT. GARDEN - DAY${after}`) {
+      text += key;
+      setText(text);
+      wait(150);
+    }
+    expect(parseCount()).toBe(afterFirstParse);
+    wait(HEADING_REPARSE_DELAY_MS - 151);
+    expect([parseCount(), hook.result.current.scenes.length]).toEqual([afterFirstParse, 1]);
+    wait(1);
+    expect([parseCount(), hook.result.current.scenes.map((scene) => scene.heading)]).toEqual([afterFirstParse + 1, ["INT. KITCHEN - NIGHT", "EXT. GARDEN - DAY"]]);
+  });
+
+  it("a heading in a script whose parse is slow still waits as long as that parse took", () => {
+    parseCost.ms = 900;
+    const { setText, wait, parseCount } = mountParse(SCENE);
+    const afterFirstParse = parseCount();
+    setText(`${SCENE}\nEXT. GARDEN - DAY`);
+    wait(899);
+    expect(parseCount()).toBe(afterFirstParse);
+    wait(1);
+    expect(parseCount()).toBe(afterFirstParse + 1);
+  });
+
+  it.each([
     [1000, true],
     [999, false],
   ])("a paste of %i characters parses at once: %s", (length, atOnce) => {
@@ -118,6 +148,19 @@ describe("reparse scheduling", () => {
     wait(paced);
     setText(SCENE + "yz");
     wait(2000);
+    expect(hook.result.current.isParsing).toBe(false);
+  });
+
+  it("a long script put in whole is parsed once the editor has painted it, not in the task that put it there", () => {
+    const { hook, setText, wait, parseCount } = mountParse(SCENE, { parseAfterPaintChars: 2000 });
+    const afterFirstParse = parseCount();
+    const opened = SCENE + "She waits by the door.\n\n".repeat(100);
+    setText(opened);
+    expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse, true]);
+    wait(250);
+    expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse + 1, false]);
+    // A paste into a shorter script is still parsed at once.
+    setText(SCENE + "x".repeat(1500));
     expect(hook.result.current.isParsing).toBe(false);
   });
 

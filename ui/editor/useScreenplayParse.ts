@@ -3,6 +3,8 @@
  * parse waits for a pause in typing, except after a large change or outside the write mode.
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { whenIdle } from "../scheduling/idleTime";
+import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import { CurrentElementFinder } from "./currentElement";
 import { TextCountsKeeper } from "./textCounts";
 import {
@@ -16,7 +18,21 @@ import {
 import type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "./textModel";
 
 export const REPARSE_DELAY_MS = 2000;
+/**
+ * The pause after which a scene heading being typed (the cursor on it or just below it) reaches the
+ * scene list: short, so the list follows the writer, yet longer than the gap between two keys, so the
+ * heading is parsed once, when the writer stops.
+ */
+export const HEADING_REPARSE_DELAY_MS = 400;
 export const IMMEDIATE_REPARSE_CHARS = 1000;
+/**
+ * A text this long (an opened or pasted script of a thousand pages) is parsed for seconds: a large change
+ * to it is parsed once the editor has painted it, so the writer sees the script before the parse holds
+ * the page, and not in the same task that put it in the editor.
+ */
+export const PARSE_AFTER_PAINT_CHARS = 1_000_000;
+/** The longest wait for that paint (a page that draws no frame is parsed all the same). */
+const AFTER_PAINT_TIMEOUT_MS = 250;
 
 /**
  * The parse runs on the page's one thread, and on the longest scripts holds it for seconds. The pause
@@ -48,6 +64,8 @@ export interface ScreenplayParseOptions {
   onParseError?: (error: string) => void;
   immediate?: boolean;
   reparseDelayMs?: number;
+  /** From this length on, a large change is parsed after the next paint (default PARSE_AFTER_PAINT_CHARS). */
+  parseAfterPaintChars?: number;
 }
 
 export interface ScreenplayParseState {
@@ -79,6 +97,7 @@ export function useScreenplayParse({
   onParseError,
   immediate = false,
   reparseDelayMs = REPARSE_DELAY_MS,
+  parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
 }: ScreenplayParseOptions): ScreenplayParseState {
   const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
@@ -91,6 +110,8 @@ export function useScreenplayParse({
   onParseErrorRef.current = onParseError;
 
   const lastParseMs = useRef(0);
+  const currentElement = useRef<CurrentElementFinder | null>(null);
+  const finder = () => (currentElement.current ??= new CurrentElementFinder());
 
   const parse = useCallback((text: string) => {
     parsedText.current = text;
@@ -111,14 +132,26 @@ export function useScreenplayParse({
     const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
     const slow = paced > reparseDelayMs;
     if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
-      parse(documentValue);
-      return;
+      if (documentValue.length < parseAfterPaintChars) {
+        parse(documentValue);
+        return;
+      }
+      return whenIdle(() => parse(latest.current?.().text ?? currentText.current), AFTER_PAINT_TIMEOUT_MS);
     }
-    const pause = Math.min(Math.max(reparseDelayMs, paced, 0), MAX_TIMER_DELAY_MS);
-    // Without the newest text, the pause counts from the text's arrival here.
+    // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
+    // still takes at most half the page's time.
+    const pauseFor = (heading: boolean) => {
+      const wanted = heading ? Math.min(HEADING_REPARSE_DELAY_MS, reparseDelayMs) : reparseDelayMs;
+      return Math.min(Math.max(wanted, heading ? lastParseMs.current : paced, 0), MAX_TIMER_DELAY_MS);
+    };
+    const pause = pauseFor(headingAt(finder(), documentValue, cursorPosition));
+    // Without the newest text, the pause counts from the text's arrival here. Newer text than this (typed
+    // on while the page was busy) has its own pause: its heading is looked for where it was typed.
     const left = () => {
       const now = latest.current?.();
-      return now ? Math.max(pause - Math.max(performance.now() - now.changedAt, 0), 0) : 0;
+      if (!now) return 0;
+      const own = now.text === documentValue ? pause : pauseFor(headingAt(finder(), now.text, changedEnd(documentValue, now.text)));
+      return Math.max(own - Math.max(performance.now() - now.changedAt, 0), 0);
     };
     let timer: ReturnType<typeof setTimeout>;
     const wait = (delay: number) => {
@@ -131,7 +164,7 @@ export function useScreenplayParse({
     };
     wait(latest.current ? left() : pause);
     return () => clearTimeout(timer);
-  }, [documentValue, immediate, reparseDelayMs, parse]);
+  }, [documentValue, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
@@ -144,9 +177,8 @@ export function useScreenplayParse({
       }),
     [documentValue, cursorPosition, analysis],
   );
-  const currentElement = useRef<CurrentElementFinder | null>(null);
   const current = useMemo(
-    () => once(() => (currentElement.current ??= new CurrentElementFinder()).find(documentValue, cursorPosition)),
+    () => once(() => finder().find(documentValue, cursorPosition)),
     [documentValue, cursorPosition],
   );
 
@@ -191,6 +223,27 @@ export function useScreenplayParse({
     },
     breakdown: analysis.breakdown,
   };
+}
+
+/** Lines looked at above the cursor's for a heading just typed (the cursor moved on past blank lines). */
+const HEADING_LINES_ABOVE = 2;
+
+/** Where the part of `after` that differs from `before` ends. */
+function changedEnd(before: string, after: string): number {
+  const prefix = commonPrefixLength(before, after);
+  return after.length - commonSuffixLength(before, after, Math.min(before.length, after.length) - prefix);
+}
+
+/** Whether the cursor's line, or one of the two above it, is a scene heading. */
+function headingAt(finder: CurrentElementFinder, text: string, cursor: number): boolean {
+  let at = Math.min(Math.max(cursor, 0), text.length);
+  for (let line = 0; line <= HEADING_LINES_ABOVE; line++) {
+    if (finder.find(text, at).kind === "scene-heading") return true;
+    const start = text.lastIndexOf("\n", at - 1);
+    if (start < 0) return false;
+    at = start;
+  }
+  return false;
 }
 
 /** `compute`, run on the first call only. */

@@ -120,7 +120,8 @@ describe("screenplay parse", () => {
     await driver.start();
     parsed.length = 0;
     await driver.typeText("INT. HALL - DAY\n");
-    await driver.wait(500);
+    // Shorter than the pause after which a heading just typed is listed.
+    await driver.wait(300);
     await driver.typeText("\nMara waits.\n");
     await driver.wait(1_999);
     expect(parsed).toEqual([]);

@@ -28,7 +28,11 @@ function renderBar(props: Partial<StatusBarProps> = {}) {
 
 test("reads the element, the line and the counts with locale grouping and a page total of at least 1", () => {
   renderBar();
-  expect(screen.getByTestId("writer-status-bar").textContent).toBe(
+  const bar = screen.getByTestId("writer-status-bar");
+  // The spelling check is off: its place at the end is kept, hidden.
+  const spelling = bar.querySelector(".writer-status-bar__spelling")!;
+  expect([spelling.getAttribute("aria-hidden"), (spelling as HTMLElement).style.visibility]).toEqual(["true", "hidden"]);
+  expect(bar.textContent!.slice(0, bar.textContent!.length - spelling.textContent!.length)).toBe(
     "Writing: Scene Heading\"INT. KITCHEN - NIGHT\"│Scene 2/5•Line 12/80•Page 1/1•1,234 words•10,250 chars",
   );
   expect(screen.getByTestId("writer-status-element").style.color).toBe("#e50914");
