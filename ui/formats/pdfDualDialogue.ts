@@ -25,10 +25,23 @@ export const looksLikeCue = (segment: PdfLineSegment) =>
   !isSceneHeadingStart(segment.text) &&
   !isTransitionShape(segment.text);
 
-function speechOf(texts: readonly string[]): PdfSpeech {
-  const [cue, ...rest] = texts;
+/** How far a row may start from the cue's own x and still be the cue's column. */
+const SAME_COLUMN = 8;
+
+/**
+ * One half's speech from its pieces top to bottom. A cue too long for its half wraps onto capital rows
+ * in its own column before the speech starts, which sits in columns to the left of it.
+ */
+function speechOf(pieces: readonly PdfLineSegment[]): PdfSpeech {
+  const [head, ...rest] = pieces;
+  let cue = head.text;
+  let first = 0;
+  while (first < rest.length && Math.abs(rest[first].x - head.x) <= SAME_COLUMN && isAllCaps(cueName(rest[first].text) || rest[first].text)) {
+    cue = joinWrappedLines(cue, rest[first].text);
+    first += 1;
+  }
   const parts: PdfSpeechPart[] = [];
-  for (const text of rest) {
+  for (const { text } of rest.slice(first)) {
     const last = parts.at(-1);
     const openParenthetical = last?.kind === "parenthetical" && !last.text.includes(")");
     if (last && (openParenthetical || (last.kind === "dialogue" && !text.startsWith("(")))) last.text = joinWrappedLines(last.text, text);
@@ -55,12 +68,12 @@ export function dualBlockAt(
   const [leftCue, rightCue] = header.segments;
   if (!looksLikeCue(leftCue) || !looksLikeCue(rightCue)) return null;
   if (leftCue.x <= leftMargin + INSIDE_INDENT || leftCue.x >= middle || rightCue.x < middle) return null;
-  const left = [leftCue.text];
-  const right = [rightCue.text];
+  const left = [leftCue];
+  const right = [rightCue];
   let end = index;
   while (end + 1 < lines.length && follows(lines[end + 1], lines[end])) {
     end += 1;
-    for (const segment of lines[end].segments) (segment.x < middle ? left : right).push(segment.text);
+    for (const segment of lines[end].segments) (segment.x < middle ? left : right).push(segment);
   }
   if (end === index) return null;
   return { left: speechOf(left), right: speechOf(right), end };

@@ -1,6 +1,6 @@
 // Printed lines classified by their column and capitals, and joined back into screenplay elements.
 import { dualBlockAt, looksLikeCue } from "./pdfDualDialogue";
-import { isRightAligned } from "./pdfGeometry";
+import { isRightAligned, reachesRightEdge } from "./pdfGeometry";
 import { brokeAfterHyphen, joinWrappedLines } from "./pdfLineJoin";
 import type { PdfElement, PdfElementCounts, PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
 import {
@@ -14,6 +14,8 @@ const CENTRE_TOLERANCE = 24;
 /** A cue is never longer than this; a longer capital line is action. */
 export const LONGEST_CUE = 60;
 const SIDE_BY_SIDE_MARGIN = 9;
+/** The most rows a wrapped cue or transition is read over, so a long run of capital rows costs linear time. */
+const MOST_WRAPPED_ROWS = 6;
 
 type LineKind =
   | "more" | "scene_heading" | "transition" | "parenthetical" | "character" | "dialogue" | "lyrics" | "action" | "centered" | "unknown";
@@ -51,6 +53,60 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
     return "centered";
   }
   return "unknown";
+}
+
+type Below = (line: PdfLine, previous: PdfLine | undefined) => boolean;
+
+interface WrappedRows {
+  text: string;
+  /** Index of the last row. */
+  end: number;
+}
+
+const isSpeechLine = (line: PdfLine, g: PdfGeometry) =>
+  !atColumn(line.x, g.characterIndent) &&
+  (atColumn(line.x, g.dialogueIndent) || atColumn(line.x, g.parentheticalIndent) || line.text.startsWith("("));
+
+/**
+ * A cue the page wrapped in its column: capital rows one below the other in the cue column (the last may
+ * hold only the extension), with the speech directly below. A full row reaches the right edge, so it
+ * would otherwise pass for a transition; a one-row cue is taken here only then.
+ */
+function wrappedCueAt(lines: readonly PdfLine[], index: number, g: PdfGeometry, below: Below): WrappedRows | null {
+  const first = lines[index];
+  const isCueRow = (line: PdfLine) =>
+    atColumn(line.x, g.characterIndent) && line.text.length <= LONGEST_CUE && !isMoreLine(line.text) &&
+    isAllCaps(cueName(line.text) || line.text);
+  if (g.dialogueIndent === null || first.text.startsWith("(") || !isCueRow(first)) return null;
+  let end = index;
+  let text = first.text;
+  while (end - index + 1 < MOST_WRAPPED_ROWS && end + 1 < lines.length && below(lines[end + 1], lines[end]) && isCueRow(lines[end + 1])) {
+    end += 1;
+    text = joinWrappedLines(text, lines[end].text);
+  }
+  const speech = lines[end + 1];
+  if (speech === undefined || !below(speech, lines[end]) || !isSpeechLine(speech, g)) return null;
+  if (end === index && !isRightAligned(first, g)) return null;
+  return { text, end };
+}
+
+/**
+ * A transition the page wrapped: capital rows one below the other, each ending at the right edge, the
+ * last of them indented from the margin (a wrapped action paragraph's last row starts at the margin).
+ */
+function wrappedTransitionAt(lines: readonly PdfLine[], index: number, g: PdfGeometry, below: Below): WrappedRows | null {
+  const isRow = (line: PdfLine) =>
+    isAllCaps(line.text) && reachesRightEdge(line, g) && line.x >= g.leftMargin - HEADING_TO_MARGIN && line.segments.length < 2;
+  const first = lines[index];
+  if (!isRow(first) || isSceneHeadingStart(first.text)) return null;
+  let end = index;
+  let text = first.text;
+  while (end - index + 1 < MOST_WRAPPED_ROWS && end + 1 < lines.length && below(lines[end + 1], lines[end]) && isRow(lines[end + 1])) {
+    end += 1;
+    text = joinWrappedLines(text, lines[end].text);
+  }
+  if (end === index || !isRightAligned(lines[end], g)) return null;
+  return { text, end };
 }
 
 export interface BuiltElements {
@@ -120,11 +176,16 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
       current.text = joinWrappedLines(current.text, line.text);
       return;
     }
-    const kind = classify(line, g, pageWidth, {
-      inDialogue: unit !== null,
-      blankBefore,
-      next: lines[index + 1],
-    });
+    const wrappedCue = wrappedCueAt(lines, index, g, directlyBelow);
+    const wrappedTransition = wrappedCue ? null : wrappedTransitionAt(lines, index, g, directlyBelow);
+    const wrapped = wrappedCue ?? wrappedTransition;
+    if (wrapped) skipTo = wrapped.end;
+    const text = wrapped?.text ?? line.text;
+    const kind: LineKind = wrappedCue
+      ? "character"
+      : wrappedTransition
+        ? "transition"
+        : classify(line, g, pageWidth, { inDialogue: unit !== null, blankBefore, next: lines[index + 1] });
     // Two cues on one baseline that could not be taken apart as a pair still tell the writer to check.
     if (line.segments.length >= 2 && line.segments.every(looksLikeCue) && kind !== "scene_heading" && kind !== "transition") {
       sideBySideLines += 1;
@@ -138,8 +199,8 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
     // The speech goes on after the page turn only when the page says so ((MORE) below it, or the cue
     // marked as continued): a new speech by the same speaker at the top of a page is its own speech.
     if (
-      kind === "character" && unit !== null && (wasAfterMore || hasContinuedSuffix(line.text)) &&
-      cueName(line.text) === lastCue
+      kind === "character" && unit !== null && (wasAfterMore || hasContinuedSuffix(text)) &&
+      cueName(text) === lastCue
     ) {
       return;
     }
@@ -151,9 +212,9 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
     }
     switch (kind) {
       case "character":
-        elements.push({ kind: "dialogue_unit", cue: line.text, parts: [] });
+        elements.push({ kind: "dialogue_unit", cue: text, parts: [] });
         counts.character += 1;
-        lastCue = cueName(line.text);
+        lastCue = cueName(text);
         return;
       case "parenthetical":
         counts.parenthetical += 1;
@@ -188,7 +249,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
       case "scene_heading":
       case "transition":
       case "centered":
-        elements.push({ kind, text: line.text });
+        elements.push({ kind, text });
         counts[kind] += 1;
         return;
       default: {

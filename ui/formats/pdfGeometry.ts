@@ -55,8 +55,13 @@ function shapesHeld(
   return held;
 }
 
+/** Whether a line ends at the text's right edge, as every row of a right-aligned element does. */
+export function reachesRightEdge(line: PdfLine, geometry: Pick<PdfGeometry, "rightEdge">): boolean {
+  return line.right >= geometry.rightEdge - RIGHT_ALIGN_TOLERANCE;
+}
+
 export function isRightAligned(line: PdfLine, geometry: Pick<PdfGeometry, "rightEdge" | "leftMargin">): boolean {
-  return line.right >= geometry.rightEdge - RIGHT_ALIGN_TOLERANCE && line.x > geometry.leftMargin + RIGHT_ALIGN_LEAST_INDENT;
+  return reachesRightEdge(line, geometry) && line.x > geometry.leftMargin + RIGHT_ALIGN_LEAST_INDENT;
 }
 
 /** The lines of the side-by-side pairs of speeches, as the conversion reads them. */

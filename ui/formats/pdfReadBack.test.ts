@@ -62,6 +62,29 @@ describe("our PDF read back", () => {
     ],
     ["a sung line on its own after a speech", { script: `${HEADING}MARA\nWait.\n\n~Row, row, row your boat\n~Gently down the stream\n` }],
     ["sung lines in a speech", { script: `${HEADING}JOHN\n(singing)\n~Merrily, merrily\n~Life is but a dream\n\nMARA\nStop.\n` }],
+    [
+      "a cue too long for its column wraps onto a second line",
+      { script: `${HEADING}THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE\nHello there.\n\nBOB\nHi.\n`, prints: "THE VERY LONG NAME OF A CHARACTER WHO" },
+    ],
+    [
+      "a wrapped cue keeps its extension on its last line",
+      { script: `${HEADING}THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE (V.O.)\nHello there.\n\nBOB\nHi.\n`, prints: "(V.O.)" },
+    ],
+    [
+      "a long right-hand cue of side-by-side speeches wraps within its half",
+      { script: `${HEADING}BOB\nHi there.\n\nTHE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES ^\nHello.\n\nJOHN\nYes.\n`, prints: "OF A CHARACTER WHO" },
+    ],
+    [
+      "a long left-hand cue of side-by-side speeches wraps within its half",
+      { script: `${HEADING}THE VERY LONG NAME OF A CHARACTER (O.S.)\n(softly)\nHi there.\n\nBOB ^\nHello.\n\nJOHN\nYes.\n` },
+    ],
+    [
+      "a transition too long for one line wraps into right-aligned lines",
+      {
+        script: `${HEADING}She waits.\n\n> SMASH CUT TO THE OTHER SIDE OF THE WORLD AND BACK AGAIN TO WHERE WE STARTED:\n\nINT. ROOM - NIGHT\n\nJOHN\nWake up.\n`,
+        prints: "WHERE WE STARTED:",
+      },
+    ],
     ["a short scene with side-by-side speeches", { script: `${HEADING}BOB\nHi.\n\nALICE ^\nHello there, and a long line that keeps going and going for a while.\n\nJOHN\nYes.\n` }],
   ])("%s", async (_name, row) => {
     const back = await readBack(row.script);
