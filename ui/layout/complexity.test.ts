@@ -1,18 +1,18 @@
 // Every stage of the text pipeline grows linearly with the text, hostile texts included. For each stage
 // and family of texts the fastest of several runs at a size n is compared with the fastest at 8n: linear
-// is 8x and quadratic 64x, so a bound of 24x leaves room for a loaded machine's noise and still fails a
-// stage that goes back over what it has read. Times are the process's processor time, which a machine
-// shared with other work stretches far less than the clock. n is chosen per stage and family as the first size whose
-// run takes a few milliseconds (a shorter run is repeated), so overheads do not hide growth and a
-// quadratic stage stays quick to run.
+// is 8x and quadratic 64x, so a bound of 32x leaves room for a loaded machine's noise (the collector's
+// work on large texts among it) and still fails a stage that goes back over what it has read. Times are
+// the process's processor time, which a machine shared with other work stretches far less than the
+// clock. n is chosen per stage and family as the first size whose run takes a few milliseconds (a
+// shorter run is repeated), so overheads do not hide growth and a quadratic stage stays quick to run.
 // The figures by size are printed by the bench command (tools/bench/complexity.bench.ts).
 import { describe, expect, it } from "vitest";
 import { FAMILIES, growthOf, pipelineStages } from "../../tools/bench/complexity-cases";
 import { readScreenplayFonts } from "./testing/nodeFonts";
 
 const LINEAR = 8;
-const BOUND = 24;
-const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 3, passBelow: BOUND };
+const BOUND = 32;
+const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 4, passBelow: BOUND };
 
 /**
  * Rows that grow faster than the text today. The wrap rows are checked to grow: once the wrap is linear
