@@ -20,9 +20,11 @@ const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2
  * take minutes at sizes that dominate overheads); the bench command prints their figures.
  */
 const GROWS: ReadonlySet<string> = new Set([
-  // A word longer than the line is cut by copying the rest of its characters for every row.
+  // A word longer than the line is cut by copying the rest of its characters for every row (a line of
+  // markers without a blank is such a word too).
   "wrap / one long word",
   "wrap / CJK without blanks",
+  "wrap / deep emphasis",
 ]);
 const SKIPPED: ReadonlySet<string> = new Set([
   // The library's pass over a piece with no blank line to cut it at; a cue held back for its speech.
