@@ -26,7 +26,8 @@
 #     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
 #     keystroke to next frame, median and p95, with the ratios (goals: sync work within 1.5x at 120 pages
 #     and 2x at 480 pages, next frame within 1.15x);
-#   - pagination of 120 and 480 pages and PDF export of 120 pages;
+#   - pagination of 120 and 480 pages and PDF export of 120 pages; the wrap of one word of 100k, 200k and
+#     400k characters (its time grows with the length), and the wrap pass of a 120-page script;
 #   - proofreading in the program's web view: the first result (goal: under 2 s); a 120-page script pasted
 #     in: the first marks in view (goal: under 1 s) and the full check, and a word typed into it (its
 #     re-check proportional to the edit); the keystroke with proofreading on against off (goal: p95 within
@@ -98,6 +99,7 @@ section "editor keystroke beside a bare editor"
 node tools/bench/editor-keystroke.mjs --no-build
 section "layout and PDF"
 node tools/bench/layout-bench.mjs
+npx vite-node tools/bench/wrap-node.ts
 section "proofreading"
 node tools/bench/proofreading-bench.mjs
 section "writing sprints"

@@ -46,6 +46,13 @@ describe("ReadView", () => {
     expect([heading.dataset.line, heading.dataset.kind, heading.style.left]).toEqual(["2", "body", `${(108 / 612) * 100}%`]);
   });
 
+  it("shows a character the font lacks in a box of its cells, in the columns the page gives it", () => {
+    const { container } = render(<ReadView tokens={parseScreenplay("MEI\n灯台へ行く。 Да.").tokens} active theme="dark" highlightParts={[]} />);
+    const line = runs(container).find((r) => r.textContent === "灯台へ行く。 Да.")!;
+    const cells = [...line.querySelectorAll<HTMLElement>(".writer-read__cell")].map((c) => [c.textContent, c.style.width]);
+    expect(cells).toEqual([["灯", "1.2em"], ["台", "1.2em"], ["へ", "1.2em"], ["行", "1.2em"], ["く", "1.2em"], ["。", "1.2em"], ["Д", "0.6em"], ["а", "0.6em"]]);
+  });
+
   it("highlights the runs of selected parts in selection colours", () => {
     const { container } = render(<ReadView tokens={tokens} active theme="dark" highlightParts={["JOHN", "MARY"]} />);
     const coloured = runs(container)

@@ -3,6 +3,7 @@ import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
+import { readSegments } from "./readViewCells";
 import { keepUnchangedPages } from "./readViewPages";
 import { PENDING_SHEET_ATTRIBUTE, useSheetsDrawn } from "./sheetsDrawn";
 import { layoutOfTokens } from "./sharedLayout";
@@ -22,6 +23,8 @@ export interface ReadViewProps {
 }
 
 const RUN_SELECTOR = ".writer-read__run";
+/** One cell of the page's grid in the run's font size: 7.2 pt at 12 pt. */
+const CELL_EM = PAGE_GEOMETRY.charWidth / PAGE_GEOMETRY.fontSize;
 const NO_PAGES: LayoutPage[] = [];
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
@@ -162,7 +165,15 @@ function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) 
         fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
       }}
     >
-      {item.text}
+      {readSegments(item.text).map((segment, i) =>
+        typeof segment === "string" ? (
+          segment
+        ) : (
+          <span key={i} className="writer-read__cell" style={{ width: `${segment.cells * CELL_EM}em` }}>
+            {segment.text}
+          </span>
+        ),
+      )}
     </span>
   );
 }

@@ -1,3 +1,5 @@
+import { columnCount } from "./columns";
+
 /** Screenplay page geometry in PDF points (72 to the inch, y measured from the bottom of the page). */
 export const PAGE_GEOMETRY = Object.freeze({
   pageWidth: 612,
@@ -63,16 +65,36 @@ export function baselineOf(index: number): number {
   return g.pageHeight - g.topMargin - (index + 1) * g.lineHeight;
 }
 
-/** Width in points of a text in the monospaced screenplay font. */
+/** Width in points of a text on the page's grid: its cells (`columnCount`) of 7.2 pt each. */
 export function textWidth(text: string): number {
   return characterCount(text) * PAGE_GEOMETRY.charWidth;
 }
 
-/** Characters as the reader sees them (code points, so an emoji counts once). */
+/**
+ * Cells of the page's grid a text takes: a wide character two, a mark or a format character none, any
+ * other character one (so an emoji counts once or twice, never per code unit).
+ */
 export function characterCount(text: string): number {
-  let n = 0;
-  for (const _ of text) n++;
-  return n;
+  return columnCount(text);
+}
+
+/** The most whole columns that fit between a left edge and a right edge, in points. */
+export function columnsBetween(x: number, rightEdge: number): number {
+  return Math.floor((rightEdge - x) / PAGE_GEOMETRY.charWidth + 1e-6);
+}
+
+/**
+ * Where each half of a dual pair ends: its cue wraps before that edge, so the left cue never reaches the
+ * right half's column and the right cue never passes the text block's right edge.
+ */
+export const DUAL_HALF_RIGHT_EDGES: readonly [number, number] = [
+  ELEMENT_COLUMNS.dual.right.dialogue.x - PAGE_GEOMETRY.charWidth,
+  PAGE_GEOMETRY.rightEdge,
+];
+
+/** Columns a cue wraps at: its column's width, but never past `rightEdge`. */
+export function cueWidth(columns: SpeechColumns, rightEdge: number = PAGE_GEOMETRY.rightEdge): number {
+  return Math.min(columns.character.width, columnsBetween(columns.character.x, rightEdge));
 }
 
 export function rightAlignedX(text: string): number {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { textWidth } from "./geometry";
 import { layoutScreenplay } from "./layoutScreenplay";
 import type { LayoutPage } from "./types";
 import {
@@ -223,5 +224,45 @@ describe("text of elements", () => {
       heading("INT. X - DAY", 4), element("synopsis", "s"), action("c", 6),
     );
     expect(rows(layoutScreenplay(s).pages[0])).toEqual(["0:a", "2:b", "5:INT. X - DAY", "7:c"]);
+  });
+});
+
+const LONG_CUE = "THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE";
+
+// Every element wraps inside its own column: nothing starts left of the margin or ends past the right edge.
+describe("every element inside its column", () => {
+  it.each<[string, ReturnType<typeof structure>, Array<[text: string, x: number]>]>([
+    ["a long cue wraps in the cue's column", structure(speech(LONG_CUE, [["dialogue", "Hello."]])),
+      [["THE VERY LONG NAME OF A CHARACTER WHO", 266.4], ["HAS MANY TITLES AND HONOURS AND MORE", 266.4], ["Hello.", 180]]],
+    ["a wrapped cue keeps its extension beside the name's last row", structure(speech(`${LONG_CUE} (V.O.)`, [["dialogue", "Hi."]])),
+      [["THE VERY LONG NAME OF A CHARACTER WHO", 266.4], ["HAS MANY TITLES AND HONOURS AND MORE", 266.4], ["(V.O.)", 266.4], ["Hi.", 180]]],
+    ["an extension that fits goes on the name's last row", structure(speech("THE VERY LONG NAME OF A CHARACTER WHO HAS (O.S.)", [["dialogue", "Hi."]])),
+      [["THE VERY LONG NAME OF A CHARACTER WHO", 266.4], ["HAS (O.S.)", 266.4], ["Hi.", 180]]],
+    ["a long right-hand dual cue wraps before the right edge", structure(dual([unit("BOB", [["dialogue", "Yes."]])], [unit("THE HARBOUR MASTER OF THE NORTH (CONT'D)", [["dialogue", "No."]])])),
+      [["BOB", 180], ["THE HARBOUR MASTER", 403.2], ["Yes.", 108], ["OF THE NORTH", 403.2], ["(CONT'D)", 403.2], ["No.", 331.2]]],
+    ["a long left-hand dual cue stays out of the right half", structure(dual([unit("THE HARBOUR MASTER OF THE NORTH", [["dialogue", "Yes."]])], [unit("BOB", [["dialogue", "No."]])])),
+      [["THE HARBOUR MASTER", 180], ["BOB", 403.2], ["OF THE NORTH", 180], ["No.", 331.2], ["Yes.", 108]]],
+    ["a long transition wraps, each row right-aligned", structure(element("transition", "> SMASH CUT TO THE OTHER SIDE OF THE WORLD AND BACK AGAIN TO WHERE WE STARTED:")),
+      [["SMASH CUT TO THE OTHER SIDE OF THE WORLD AND BACK AGAIN TO", 540 - 58 * 7.2], ["WHERE WE STARTED:", 540 - 17 * 7.2]]],
+    ["a line of CJK dialogue breaks between characters inside 35 columns", structure(speech("MEI", [["dialogue", "灯台守は毎晩灯りをともし、海の向こうの船を待っていたが、誰も来なかった。"]])),
+      [["MEI", 266.4], ["灯台守は毎晩灯りをともし、海の向こ", 180], ["うの船を待っていたが、誰も来なかっ", 180], ["た。", 180]]],
+    ["a wide-character heading centres and right-aligns by its cells", structure(element("centered", "終わり"), element("transition", "カット")),
+      [["終わり", 108 + (432 - 6 * 7.2) / 2], ["カット", 540 - 6 * 7.2]]],
+    ["zero-width characters take no column", structure(element("transition", "cut\u200b to:\u200e"), element("centered", "e\u0301nd")),
+      [["CUT\u200b TO:\u200e", 540 - 7 * 7.2], ["e\u0301nd", 108 + (432 - 3 * 7.2) / 2]]],
+  ])("%s", (_name, s, expected) => {
+    const items = layoutScreenplay(s).pages[0].items;
+    expect(items.map((i) => [i.text, i.x])).toEqual(expected);
+    for (const item of items) {
+      expect(item.x).toBeGreaterThanOrEqual(108);
+      expect(item.x + textWidth(item.text)).toBeLessThanOrEqual(540 + 1e-9);
+    }
+  });
+
+  it("continues a split speech with (CONT'D) beside the wrapped cue's last row", () => {
+    const cue = "THE VERY LONG NAME OF A CHARACTER WHO HAS MANY";
+    const layout = layoutScreenplay(structure(actionLines(47), speechLines(cue, 6)));
+    expect(rows(layout.pages[0]).slice(47)).toEqual(["48:THE VERY LONG NAME OF A CHARACTER WHO", "49:HAS MANY", "50:d1", "51:d2", "52:d3", "53:d4", "54:(MORE)"]);
+    expect(rows(layout.pages[1])).toEqual(["0:THE VERY LONG NAME OF A CHARACTER WHO", "1:HAS MANY (CONT'D)", "2:d5", "3:d6"]);
   });
 });

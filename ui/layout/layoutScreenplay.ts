@@ -1,6 +1,14 @@
 import { buildSpeech, placeSpeech, speechLookAhead, type Speech } from "./dialogueLayout";
 import { cleanLines, eachCleanLine } from "./cleanText";
-import { centredX, ELEMENT_COLUMNS, PAGE_GEOMETRY, rightAlignedX, SINGLE_SPEECH_COLUMNS, type SpeechColumns } from "./geometry";
+import {
+  centredX,
+  DUAL_HALF_RIGHT_EDGES,
+  ELEMENT_COLUMNS,
+  PAGE_GEOMETRY,
+  rightAlignedX,
+  SINGLE_SPEECH_COLUMNS,
+  type SpeechColumns,
+} from "./geometry";
 import type { DialogueUnit, ScriptBlock, ScriptStructure, ScriptToken } from "./model";
 import { Paginator, type LineRun } from "./paginator";
 import { blockParts, createPartResolver, type PartResolver } from "./parts";
@@ -72,13 +80,13 @@ function elementRuns(token: ScriptToken, width: number, x: number | ((t: string)
 
 type DualRow = LineRun | null;
 
-function dualColumnRows(units: DialogueUnit[], columns: SpeechColumns, resolver: PartResolver): DualRow[] {
+function dualColumnRows(units: DialogueUnit[], columns: SpeechColumns, rightEdge: number, resolver: PartResolver): DualRow[] {
   const rows: DualRow[] = [];
   units.forEach((unit, i) => {
     if (i > 0) rows.push(null);
-    const speech = buildSpeech(unit, columns, resolver.ofUnit(unit));
-    if (speech.cue !== null) {
-      rows.push({ text: speech.cue, x: columns.character.x, style: "regular", kind: "body", line: speech.cueLine, parts: speech.parts });
+    const speech = buildSpeech(unit, columns, resolver.ofUnit(unit), rightEdge);
+    for (const text of speech.cue ?? []) {
+      rows.push({ text, x: columns.character.x, style: "regular", kind: "body", line: speech.cueLine, parts: speech.parts });
     }
     for (const l of speech.lines) rows.push(l.run);
   });
@@ -131,8 +139,8 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
   const dualOf = (b: ScriptBlock & { kind: "dual_dialogue" }) => {
     let d = duals.get(b);
     if (!d) {
-      const left = dualColumnRows(b.columns[0], DUAL_COLUMNS[0], resolver);
-      const right = dualColumnRows(b.columns[1], DUAL_COLUMNS[1], resolver);
+      const left = dualColumnRows(b.columns[0], DUAL_COLUMNS[0], DUAL_HALF_RIGHT_EDGES[0], resolver);
+      const right = dualColumnRows(b.columns[1], DUAL_COLUMNS[1], DUAL_HALF_RIGHT_EDGES[1], resolver);
       duals.set(b, (d = { left, right, count: Math.max(left.length, right.length) }));
     }
     return d;
@@ -197,7 +205,10 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
           .replace(/^\s*>\s*/, "")
           .trim()
           .toUpperCase();
-        p.emit({ text, x: rightAlignedX(text), style: "regular", kind: "body", line: token.source_line, parts });
+        // Wrapped in the action's columns, every row ending at the right edge.
+        for (const row of wrapText(text, ELEMENT_COLUMNS.action.width)) {
+          p.emit({ text: row, x: rightAlignedX(row), style: "regular", kind: "body", line: token.source_line, parts });
+        }
         return;
       }
       case "centered":

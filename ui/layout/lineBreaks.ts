@@ -4,7 +4,11 @@
  * dash or an ellipsis, so that a wrapped line breaks on the page where the writer saw it break. Screenplays
  * commonly break after hyphens and dashes too. Pairs the engine breaks that script text hardly ever holds
  * are left whole: a mark such as "!", "/", "}" or "|" directly before an accented letter, a currency sign or
- * an inverted mark, a currency sign before a bracket, and ideographs (which the font does not hold).
+ * an inverted mark, and a currency sign before a bracket.
+ *
+ * Text of ideographs, kana and hangul breaks between any two characters, as the engine breaks it, except
+ * before closing brackets, closing punctuation, small kana and the prolonged sound mark, and after opening
+ * brackets; a zero-width space is a place to break after.
  */
 
 const HYPHEN = 0x2d;
@@ -33,10 +37,49 @@ function staysWithBefore(c: number): boolean {
 const BEFORE_OPENING = new Set([..."!,.;:)]}*&+=%#>~|\\\""].map((c) => c.codePointAt(0)!));
 const OPENS = new Set([0x28, 0x5b, 0x7b, 0x3c]);
 
+/** East Asian characters that nothing may break before: closing brackets and punctuation, iteration marks, small kana. */
+const CJK_NO_BREAK_BEFORE = new Set(
+  [
+    ..."、。〃〆々〉》」』】〕〗〙〛〜〞〟〻ゝゞ゠・ヽヾーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ",
+    ..."ㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ！），．：；？］｝｠｡｣､･ｰｧｨｩｪｫｬｭｮｯ％￠",
+    ..."\u3000\u3005\u303b\u309b\u309c\ufe10\ufe11\ufe12\ufe13\ufe14\ufe15\ufe16\ufe50\ufe51\ufe52\ufe54\ufe55\ufe56\ufe57",
+  ].map((c) => c.codePointAt(0)!),
+);
+/** East Asian opening brackets and signs that nothing may break after. */
+const CJK_NO_BREAK_AFTER = new Set([..."〈《「『【〔〖〘〚〝（［｛｟｢＄￡￥"].map((c) => c.codePointAt(0)!));
+
+/** Ideographs, kana, hangul, fullwidth forms and East Asian punctuation: the characters that break one by one. */
+function isEastAsian(c: number): boolean {
+  return (
+    (c >= 0x2e80 && c <= 0x9fff) ||
+    (c >= 0xa000 && c <= 0xa4cf) ||
+    (c >= 0xac00 && c <= 0xd7a3) ||
+    (c >= 0xf900 && c <= 0xfaff) ||
+    (c >= 0xfe10 && c <= 0xfe6f) ||
+    (c >= 0xff00 && c <= 0xffef) ||
+    (c >= 0x1b000 && c <= 0x1b2ff) ||
+    (c >= 0x20000 && c <= 0x3fffd)
+  );
+}
+
+const ZERO_WIDTH_SPACE = 0x200b;
+
+/**
+ * Characters a break is decided across rather than at: combining marks, variation selectors, joiners and
+ * the bidirectional marks stay with the character before them, and the break is decided after that one.
+ */
+const PASSES_THROUGH = /[\p{Mn}\p{Me}\u200c-\u200f\u202a-\u202e\u2066-\u2069]/u;
+export function passesThroughBreaks(c: number): boolean {
+  return c >= 0x300 && PASSES_THROUGH.test(String.fromCodePoint(c));
+}
+
 const isLatinLetter = (c: number) => c >= 0xc0 && c <= 0x24f && c !== 0xd7 && c !== 0xf7;
 
 /** Whether the line may break between the characters `before` and `after` (code points, neither a blank). */
 export function mayBreakBetween(before: number, after: number): boolean {
+  if (after === ZERO_WIDTH_SPACE || passesThroughBreaks(after)) return false;
+  if (before === ZERO_WIDTH_SPACE) return true;
+  if (isEastAsian(before) || isEastAsian(after)) return eastAsianBreak(before, after);
   if (GLUE.has(after)) return before === HYPHEN || (BREAK_AFTER.has(before) && before !== 0x2026);
   if (OPENS.has(after) && BEFORE_OPENING.has(before)) return true;
   if (GLUE.has(before) || OPENING.has(before) || QUOTES.has(before)) return false;
@@ -50,4 +93,12 @@ export function mayBreakBetween(before: number, after: number): boolean {
   if (DASHES.has(before) || BREAK_AFTER.has(before)) return !staysWithBefore(after);
   if (before === QUESTION) return after === HYPHEN || after === BAR || !staysWithBefore(after);
   return false;
+}
+
+/** Between two characters one of which is East Asian: anywhere but before closing and after opening marks. */
+function eastAsianBreak(before: number, after: number): boolean {
+  if (CJK_NO_BREAK_BEFORE.has(after) || CLOSING.has(after) || QUOTES.has(after) || GLUE.has(after)) return false;
+  if (after === HYPHEN || after === BAR || BREAK_AFTER.has(after)) return false;
+  if (CJK_NO_BREAK_AFTER.has(before) || OPENING.has(before) || QUOTES.has(before) || GLUE.has(before)) return false;
+  return true;
 }

@@ -136,6 +136,17 @@ const CASES: Record<string, Case> = {
     prints: ["Five * three, and a lone _ mark.", "*Open but never closed"],
     loneMarker: true,
   },
+  "a cue longer than its column over a speech": {
+    text: "THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE\nWe have met before.",
+    types: ["character", "dialogue"],
+    prints: ["THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE", "We have met before."],
+    cast: ["THE VERY LONG NAME OF A CHARACTER WHO HAS MANY TITLES AND HONOURS AND MORE"],
+  },
+  "a transition longer than the line": {
+    text: "She waits.\n\n> SMASH CUT TO THE OTHER SIDE OF THE WORLD AND BACK AGAIN TO WHERE WE STARTED:\n\nShe leaves.",
+    types: ["action", "transition", "action"],
+    prints: ["She waits.", "SMASH CUT TO THE OTHER SIDE OF THE WORLD AND BACK AGAIN TO WHERE WE STARTED:", "She leaves."],
+  },
 };
 
 describe("real scripts print right", { timeout: 60_000 }, () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { mayBreakBetween } from "./lineBreaks";
+import { columnCount } from "./columns";
 import { fitsAsWritten, wrapText } from "./wrapText";
 
 // Each row as the editor shows it in WebKitGTK (`white-space: pre-wrap`, Courier Prime, a column of the
@@ -33,7 +34,44 @@ const AS_THE_EDITOR_SHOWS: Array<[name: string, width: number, text: string, row
   ["a bracket after a bracket", 35, "He types (beat)(pause) and waits for the keeper to answer.", ["He types (beat)(pause) and waits", "for the keeper to answer."]],
 ];
 
+// Lines in columns of the page's grid: a wide character takes two, a mark or a format character none;
+// East Asian text without blanks breaks between its characters, never before closing punctuation.
+const IN_COLUMNS: Array<[name: string, width: number, text: string, rows: string[]]> = [
+  ["a CJK line breaks between characters, two columns each", 10, "彼女は灯台の扉を開けて、外を見た。", ["彼女は灯台", "の扉を開け", "て、外を見", "た。"]],
+  ["closing punctuation stays with the character before it", 6, "灯台の、扉", ["灯台", "の、扉"]],
+  ["an opening bracket stays with the character after it", 6, "灯台「扉」", ["灯台", "「扉」"]],
+  ["hangul without blanks breaks between syllables", 35, "그녀는등대의문을열고밖을내다보았다그리고다시돌아와서앉았다", ["그녀는등대의문을열고밖을내다보았다", "그리고다시돌아와서앉았다"]],
+  ["dialogue of ideographs fills 34 of 35 columns", 35, "灯".repeat(30), ["灯".repeat(17), "灯".repeat(13)]],
+  ["CJK after Latin words breaks at the blank or between ideographs", 12, "The sign: 灯台守の家", ["The sign: 灯", "台守の家"]],
+  ["a wide character that would cross the edge starts the next piece", 5, "😀".repeat(5), ["😀😀", "😀😀", "😀"]],
+  ["decomposed letters take one column with their marks", 60, "e\u0301".repeat(70), ["e\u0301".repeat(60), "e\u0301".repeat(10)]],
+  ["a zero-width space is a place to break", 12, "Lighthouse\u200bkeeper", ["Lighthouse\u200b", "keeper"]],
+  ["bidirectional marks and a byte order mark take no column", 9, "\u200fShe waits\u200e\ufeff", ["\u200fShe waits\u200e\ufeff"]],
+  ["Hebrew and Cyrillic take a column a letter", 10, "שלום עולם Привет мир", ["שלום עולם", "Привет мир"]],
+];
+
 describe("wrapText", () => {
+  it.each(IN_COLUMNS)("%s", (_name, width, text, rows) => {
+    expect(wrapText(text, width)).toEqual(rows);
+    for (const row of rows) expect(columnCount(row)).toBeLessThanOrEqual(width);
+  });
+
+  // Work is counted as the characters every slice, copy and join makes while a line wraps: a clock is no
+  // measure on a loaded machine, while this count is the same on every run and grows with the square of
+  // the line when a cut copies the rest of the word again.
+  it.each([
+    ["one long word", (n: number) => "x".repeat(n)],
+    ["one long hyphenated word", (n: number) => "ab-".repeat(Math.ceil(n / 3)).slice(0, n)],
+    ["one long line of words", (n: number) => "word ".repeat(Math.ceil(n / 5)).slice(0, n)],
+    ["one long line of ideographs", (n: number) => "\u4e2d".repeat(n)],
+  ])("wraps %s with work that grows with its length, not its square", (_name, line) => {
+    const copied = (n: number) => charactersCopiedBy(() => wrapText(line(n), 60));
+    const small = copied(10_000);
+    const large = copied(80_000);
+    // Eight times the length: eight times the copying when linear, sixty-four when quadratic.
+    expect(large / small).toBeLessThan(12);
+  });
+
   it.each(AS_THE_EDITOR_SHOWS)("%s", (_name, width, text, rows) => {
     expect(wrapText(text, width)).toEqual(rows);
   });
@@ -56,6 +94,10 @@ describe("wrapText", () => {
     }
     for (const text of ["She waits. ", "She\twaits.", "She\nwaits.", "x".repeat(61)]) expect(fitsAsWritten(text, 60)).toBe(false);
   });
+
+  it("cuts a word of astral characters at the edge without splitting a pair", () => {
+    expect(wrapText("\u{1d400}".repeat(7), 3)).toEqual(["\u{1d400}".repeat(3), "\u{1d400}".repeat(3), "\u{1d400}"]);
+  });
 });
 
 // After each character, the characters the engine breaks before (a letter on each side), and some it
@@ -76,11 +118,60 @@ const BREAKS: Array<[before: string, breaks: string, holds: string]> = [
   ["é", "—", "a5-–…é"],
 ];
 
+// East Asian text breaks between its characters except before closing and after opening marks; a
+// zero-width space breaks after itself; marks and joiners never start a piece.
+const EAST_ASIAN_BREAKS: Array<[before: string, breaks: string, holds: string]> = [
+  ["日", "本日あア한a5(「—", "、。」）！？ー々ぁッ-),.\u00a0\u0301\u200d\u200b"],
+  ["「", "", "日あa"],
+  ["、", "日あa「", "」。"],
+  ["a", "日あ「", "、。」"],
+  ["한", "국a", ".,"],
+  ["\u3000", "日a", ""],
+  ["\u200b", "a日-", ""],
+  ["a", "", "\u200b\u0301\u200e"],
+];
+
+
 describe("mayBreakBetween", () => {
-  it.each(BREAKS)("after %s", (before, breaks, holds) => {
+  it.each([...BREAKS, ...EAST_ASIAN_BREAKS])("after %s", (before, breaks, holds) => {
     const at = (c: string) => c.codePointAt(0)!;
     const b = at(before);
     expect([...breaks].filter((c) => !mayBreakBetween(b, at(c)))).toEqual([]);
     expect([...holds].filter((c) => mayBreakBetween(b, at(c)))).toEqual([]);
   });
 });
+
+/** Characters in every string and array made by slicing, copying or joining while `run` runs. */
+function charactersCopiedBy(run: () => void): number {
+  let copied = 0;
+  const patched: Array<[object, string, (...args: never[]) => unknown]> = [
+    [String.prototype, "slice", String.prototype.slice],
+    [String.prototype, "substring", String.prototype.substring],
+    [Array.prototype, "slice", Array.prototype.slice],
+    [Array.prototype, "join", Array.prototype.join],
+    [String.prototype, "split", String.prototype.split],
+  ];
+  const originalFrom = Array.from;
+  for (const [owner, name, original] of patched) {
+    Object.defineProperty(owner, name, {
+      configurable: true, writable: true,
+      value: function (this: unknown, ...args: never[]) {
+        const result = (original as (...a: never[]) => { length: number } | string[]).apply(this, args);
+        copied += Array.isArray(result) ? result.reduce((n: number, part: unknown) => n + (typeof part === "string" ? part.length : 1), 0) : result.length;
+        return result;
+      },
+    });
+  }
+  Array.from = ((...args: Parameters<typeof Array.from>) => {
+    const result = originalFrom.apply(Array, args as never);
+    copied += result.length;
+    return result;
+  }) as typeof Array.from;
+  try {
+    run();
+  } finally {
+    for (const [owner, name, original] of patched) Object.defineProperty(owner, name, { configurable: true, writable: true, value: original });
+    Array.from = originalFrom;
+  }
+  return copied;
+}
