@@ -15,22 +15,12 @@ const BOUND = 32;
 const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 4, passBelow: BOUND };
 
 /**
- * Rows that grow faster than the text today. The wrap rows are checked to grow: once the wrap is linear
- * they fail, and come out of this list. The others are skipped until their stage is mended (some would
- * take minutes at sizes that dominate overheads); the bench command prints their figures.
+ * Rows that grow faster than the text today, skipped until their stage is mended (some would take minutes
+ * at sizes that dominate overheads); the bench command prints their figures.
  */
-const GROWS: ReadonlySet<string> = new Set([
-  // A word longer than the line is cut by copying the rest of its characters for every row (a line of
-  // markers without a blank is such a word too).
-  "wrap / one long word",
-  "wrap / CJK without blanks",
-  "wrap / deep emphasis",
-]);
 const SKIPPED: ReadonlySet<string> = new Set([
   // The library's pass over a piece with no blank line to cut it at; a cue held back for its speech.
   ...["tokenizer", "layout", "pagination"].map((stage) => `${stage} / cues without speech`),
-  // The same wrap inside the layout, far worse there: 128 KB of CJK takes most of a minute.
-  ...["layout", "pagination", "PDF"].flatMap((stage) => [`${stage} / one long word`, `${stage} / CJK without blanks`]),
   // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
   ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
   "Final Draft / unclosed notes, one line",
@@ -45,15 +35,9 @@ describe.each(stages.map((stage) => [stage.name, stage] as const))("%s grows lin
   const skipped = rows.filter(([name]) => SKIPPED.has(`${stage.name} / ${name}`));
   if (skipped.length > 0) it.skip.each(skipped)("with %s", () => {});
   it.each(measured)("with %s", async (familyName, family) => {
-    const known = GROWS.has(`${stage.name} / ${familyName}`);
-    // A row known to grow is measured once, at small sizes: 128 KB of one word take the wrap seconds.
-    const { n, reps, ratio, times } = await growthOf(stage, family, known ? { ...MEASURE, largest: 4096, runs: 1, attempts: 1 } : MEASURE);
+    const { n, reps, ratio, times } = await growthOf(stage, family, MEASURE);
     const figures = `${stage.name}, ${familyName}: ${times[0].toFixed(2)} ms at ${n} characters, ${times[1].toFixed(2)} ms at ${LINEAR * n} (${reps} runs each): ${ratio.toFixed(1)}x`;
     console.log(`complexity: ${figures}`);
-    if (known) {
-      expect(ratio, `${figures} (listed as growing faster than the text)`).toBeGreaterThanOrEqual(BOUND);
-    } else {
-      expect(ratio, figures).toBeLessThan(BOUND);
-    }
+    expect(ratio, figures).toBeLessThan(BOUND);
   }, 180_000);
 });
