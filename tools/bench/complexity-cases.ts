@@ -197,6 +197,8 @@ export async function fastestRun(stage: Stage, input: unknown, runs: number, rep
     for (let k = 0; k < reps; k++) await stage.run(input);
     const used = process.cpuUsage(start);
     best = Math.min(best, (used.user + used.system) / 1000);
+    // Back to the event loop between samples: a test runner's messages wait on it.
+    await new Promise((resolve) => setTimeout(resolve, 0));
   }
   return best;
 }
