@@ -68,6 +68,8 @@ export interface Stage<Input = unknown> {
   run: (input: Input) => unknown;
   /** Whether it needs a document (the editor). */
   needsDom?: boolean;
+  /** The smallest text its growth is measured from, where a fixed cost would hide it below that. */
+  smallest?: number;
 }
 
 function tokensOf(text: string): ScriptToken[] {
@@ -152,6 +154,8 @@ export function pipelineStages(fonts: ScreenplayFonts | null): Stage[] {
       name: "editor styling",
       size: 32 * 1024,
       needsDom: true,
+      // Making a view costs a few milliseconds whatever its text.
+      smallest: 64 * 1024,
       prepare: (text) => text,
       run: (text: string) => {
         const parent = document.createElement("div");
@@ -177,6 +181,8 @@ export function pipelineStages(fonts: ScreenplayFonts | null): Stage[] {
       stage({
         name: "PDF",
         size: 16 * 1024,
+        // Every file costs some 10 ms whatever its text (fonts, the file's frame).
+        smallest: 16 * 1024,
         prepare: (text) => layoutScreenplay(buildScriptStructure(tokensOf(text))),
         run: (layout: ScreenplayLayout) => drawScreenplayPdfReporting(layout, { fonts, title: "Bench", author: null, highlightParts: [], highlightSubject: null }),
       }),
@@ -238,7 +244,7 @@ export async function growthOf(
     const input = stage.prepare(family.make(size));
     return { input, took: performance.now() - start };
   };
-  let n = smallest;
+  let n = Math.max(smallest, stage.smallest ?? 0);
   let { input, took } = made(n);
   await stage.run(input); // warm-up: code compiled
   let once = await fastestRun(stage, input, 3);
