@@ -8,6 +8,8 @@ import {
   mkdtempSync,
   readFileSync,
   readdirSync,
+  lstatSync,
+  readlinkSync,
   rmSync,
   statSync,
   symlinkSync,
@@ -233,6 +235,9 @@ describe("open and save", () => {
           assert.equal((await asked())[0].text, "\u201cclean.fountain\u201d was changed by another program since you opened it. Replace it with your version?", what);
           assert.equal(readFileSync(clean, "utf8"), CLEAN + LINE, `${what}: the other program's line is kept`);
           await waitFor(async () => (await titleBar(app))?.autosave.includes(HELD), { what: `${what}: the title bar` });
+          // "Keep both for now": the writer's text is kept beside it, and the title names the Save.
+          assert.equal(readFileSync(join(dir, "clean 2.fountain"), "utf8"), dirty ? CLEAN + "MINE" : CLEAN, `${what}: the copy`);
+          assert.match((await titleBar(app))?.autosave ?? "", /^Script save failed: /, `${what}: the title bar names the Save`);
         } else {
           await app.driver.execute(`window.dispatchEvent(new Event("focus")); return true;`);
           if (dirty) {
@@ -250,6 +255,70 @@ describe("open and save", () => {
       } finally {
         await d.dispose();
       }
+    }
+  });
+
+  // A script past the focus watch's 2 MiB content bound, rewritten by another program at the same size
+  // with its time put back (touch -r): File › Save compares the content and asks.
+  it("a script over 2 MiB rewritten at the same size under the old time is asked about on Save", async () => {
+    const d = createProgramDriver(x.display);
+    try {
+      const dir = folder();
+      const big = join(dir, "big.fountain");
+      const line = "Mara waits by the window, counting the cars that do not stop.\n";
+      const text = line.repeat(Math.ceil((2.5 * 1024 * 1024) / line.length));
+      writeFileSync(big, text);
+      execFileSync("touch", ["-r", big, join(dir, "ref")]);
+      await d.start();
+      await d.scriptDialogs({ openPath: big }, { button: "Keep both for now" });
+      await d.pressKeys("Control+O");
+      await waitFor(async () => (await d.editorText()).length === text.length, { what: "the large script opened", timeoutMs: 60000 });
+      await d.typeText("MINE");
+      const theirs = text.slice(0, text.length / 2) + "X" + text.slice(text.length / 2 + 1);
+      writeFileSync(big, theirs);
+      execFileSync("touch", ["-r", join(dir, "ref"), big]);
+      assert.equal(statSync(big).size, Buffer.byteLength(text), "the same size");
+      assert.equal(statSync(big).mtimeMs, statSync(join(dir, "ref")).mtimeMs, "the old time is back");
+      await d.pressKeys("Control+S");
+      const asked = async () => (await d.dialogsShown()).filter((s) => s.kind === "message" && s.title === "File changed on disk");
+      await waitFor(async () => (await asked()).length === 1, { what: "the question", timeoutMs: 60000 });
+      assert.equal(readFileSync(big, "utf8"), theirs, "the other program's text is kept");
+    } finally {
+      await d.dispose();
+    }
+  });
+
+  // A script reached through a chain of symbolic links, the second relative: File › Save writes the file
+  // at the end of the chain and leaves both links as they were.
+  it("a save through a chain of symbolic links writes their target, and the links stay links", async () => {
+    const d = createProgramDriver(x.display);
+    try {
+      const dir = folder();
+      mkdirSync(join(dir, "kept"));
+      mkdirSync(join(dir, "side"));
+      const target = join(dir, "kept", "pilot.fountain");
+      writeFileSync(target, "INT. HOUSE - DAY\n", { mode: 0o640 });
+      symlinkSync("../kept/pilot.fountain", join(dir, "side", "pilot.fountain"));
+      const link = join(dir, "pilot.fountain");
+      symlinkSync(join(dir, "side", "pilot.fountain"), link);
+      await d.start();
+      await d.scriptDialogs({ openPath: link });
+      await d.pressKeys("Control+O");
+      await waitFor(async () => (await d.editorText()) === "INT. HOUSE - DAY\n", { what: "the script opened" });
+      await d.typeText("Mara waits.");
+      await d.pressKeys("Control+S");
+      await waitFor(() => readFileSync(target, "utf8") === "INT. HOUSE - DAY\nMara waits.", { what: "the target saved" });
+      assert.ok(lstatSync(link).isSymbolicLink(), "the first link stays a link");
+      assert.equal(readlinkSync(join(dir, "side", "pilot.fountain")), "../kept/pilot.fountain", "the second link is untouched");
+      assert.equal(statSync(target).mode & 0o777, 0o640, "the target keeps its mode");
+      assert.deepEqual(readdirSync(join(dir, "kept")), ["pilot.fountain"], "no temporary file left beside the target");
+      // The next Save finds the file as it wrote it: no question.
+      await d.typeText(" Again.");
+      await d.pressKeys("Control+S");
+      await waitFor(() => readFileSync(target, "utf8").endsWith(" Again."), { what: "the second save" });
+      assert.deepEqual((await d.dialogsShown()).filter((s) => s.kind === "message"), [], "nothing asked");
+    } finally {
+      await d.dispose();
     }
   });
 
@@ -519,13 +588,13 @@ describe("bad input", () => {
       assert.deepEqual(await call(app, "open_recent_file", { path: dotted }), { err: refusals.notRecent });
       assert.equal(readFileSync(plain, "utf8"), "INT. PLAIN - DAY\n");
 
-      // A symlink: the link becomes a file with the new words; the file it pointed to keeps its own.
+      // A symlink: the save writes the file it points to, which keeps its mode; the link stays a link.
       dialogs.answer({ answer: link });
       assert.equal((await call(app, "open_file_dialog")).ok?.contents, "the linked words\n");
       assert.equal((await call(app, "save_file", { path: link, contents: "saved words\n", expectedModifiedMs: null, overwriteChanged: false })).ok?.kind, "saved");
-      assert.equal(readFileSync(link, "utf8"), "saved words\n");
-      assert.equal(readFileSync(target, "utf8"), "the linked words\n");
-      assert.equal(statSync(link).mode & 0o777, 0o640, "the new file takes the linked file's mode");
+      assert.ok(lstatSync(link).isSymbolicLink(), "the link stays a link");
+      assert.equal(readFileSync(target, "utf8"), "saved words\n");
+      assert.equal(statSync(target).mode & 0o777, 0o640, "the linked file keeps its mode");
 
       // Deleted between open and save: nothing is reported changed; the save puts the words back.
       dialogs.answer({ answer: gone });

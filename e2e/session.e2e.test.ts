@@ -10,6 +10,7 @@ import {
   newScriptSaveScenario,
   quitWithUnsavedChangesScenario,
   reopenLastScriptScenario,
+  savedScriptCrashScenario,
   steadyTypingCrashScenario,
   type WriterDriver,
 } from "../ui/session/scenarios/writerScenarios";
@@ -44,7 +45,7 @@ function driver(options: { nativeMessages?: boolean } = {}): ProgramDriver {
 
 describe("the writer's main road in the real program", () => {
   it("a new script is titled Untitled, marked dirty, saved as Untitled.fountain byte for byte", () => newScriptSaveScenario(driver()));
-  it("autosave writes about 4 s after the last key, with no recovery copy", () => autosaveScenario(driver()));
+  it("autosave writes about 4 s after the last key, and no copy is left once saved", () => autosaveScenario(driver()));
   it("a file changed on disk asks before it is overwritten", () => changedOnDiskScenario(driver()));
   it.each(["Recover", "Discard", "Escape"] as const)("after a crash, %s at the recovery offer", (choice) =>
     crashRecoveryScenario(driver(), choice),
@@ -54,6 +55,9 @@ describe("the writer's main road in the real program", () => {
   );
   it.each(["Keep editing", "Discard changes"] as const)("closing the window with unsaved changes; %s", (choice) =>
     closeWithUnsavedChangesScenario(driver(), choice),
+  );
+  it.each([1_000, 3_000])("a line typed into a saved script survives kill -9 %i ms later, recovered into that script", (ms) =>
+    savedScriptCrashScenario(driver(), ms),
   );
   it("the last script is reopened without a question", () => reopenLastScriptScenario(driver()));
   it("a console warning becomes one warning in the log", () => consoleWarnScenario(driver()));

@@ -217,6 +217,60 @@ describe("draft sync between two computers", () => {
     });
   });
 
+  // A keystroke as the editor takes it: refused while the editor is read-only.
+  const TYPE_IF_EDITABLE = `const view = document.querySelector(".cm-content").cmTile.root.view;
+    if (view.state.readOnly || view.contentDOM.getAttribute("contenteditable") === "false") return false;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
+
+  it("a window brought to the front right after the other computer's save keeps a line typed at once, or refuses it", async () => {
+    await withTwoComputers(async (computers) => {
+      const { a, b } = computers;
+      const { pathA, draftId } = await shared(computers, "front");
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      service.state.deviceLabels.set(keyA, "Desk");
+      service.state.deviceLabels.set(keyB, "Laptop");
+      const draft = () => service.state.drafts.get(draftId);
+      const outcomes = [];
+      for (let round = 0; round < 3; round += 1) {
+        // A edits, its window in front.
+        await blurPage(b);
+        await checkInUntil(
+          a,
+          async () => {
+            if ((await badge(a))?.startsWith("Being edited on ")) await clickBadge(a);
+            return service.state.sessions.get(draftId)?.holder === keyA && !(await readOnly(a)) && (await editorText(a)) === draft().fountain_source;
+          },
+          "A holding the editing lock on the draft's text",
+        );
+        // A's window goes behind; B takes over, writes a line and saves; its push is stored.
+        await bEdits(computers);
+        const theirs = `${draft().fountain_source}\nLAPTOP ${round}\n`;
+        await b.driver.execute(TYPE_AT_END, [`\nLAPTOP ${round}\n`]);
+        await chooseMenu(b, "File", "Save");
+        await waitFor(() => draft().fountain_source === theirs, { timeoutMs: 15_000, what: "B's push stored" });
+        // A's window comes to the front and the writer types at once, then saves.
+        const mine = `\nDESK ${round}\n`;
+        await focusPage(a);
+        const typed = await a.driver.execute(TYPE_IF_EDITABLE, [mine]);
+        await chooseMenu(a, "File", "Save");
+        outcomes.push(typed);
+        if (typed) {
+          // Accepted: it must end in A's file or in the draft, and nowhere be dropped.
+          await waitFor(() => readFileSync(pathA, "utf8").includes(mine) || draft().fountain_source.includes(mine), {
+            timeoutMs: 20_000,
+            what: `A's line of round ${round} kept`,
+          });
+          break;
+        }
+        // Refused: A took B's text and shows who edits.
+        await checkInUntil(a, async () => (await editorText(a)) === theirs && (await badge(a)) === "Being edited on Laptop", "A showing B's text, read-only");
+        assert.equal(readFileSync(pathA, "utf8"), theirs);
+        assert.equal(await readOnly(a), true);
+      }
+      assert.deepEqual(outcomes, [false, false, false], "the window took typing on a text older than the draft's");
+    });
+  });
+
   it("quitting A leaves its editing session and B, at its next check-in, stops showing A", async () => {
     await withTwoComputers(async (computers) => {
       const { a, b } = computers;

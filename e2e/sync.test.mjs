@@ -386,4 +386,41 @@ describe("a saved change reaches the service before its file closes (two compute
       assert.equal(await editorText(again), saved);
     });
   });
+
+  it("a save left unsent by File › Open… of another script and a quit goes up at the next start, which opens the other script", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "switch-quit");
+      const other = join(work, "b-switch-quit-other.fountain");
+      writeFileSync(other, "INT. ELSEWHERE - DAY\n");
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, [...service.state.keys.keys()][1]);
+      const saved = await typeAndSave(b, pathB, "\nB types a line, opens another script and quits.\n");
+      service.script(PUSH, { refuse: true });
+      dialogsB.answer({ answer: other, expect: "open" });
+      await chooseMenu(b, "File", "Open…");
+      await waitFor(async () => (await editorText(b)) === "INT. ELSEWHERE - DAY\n", { timeoutMs: 15_000, what: "the other script open on B" });
+      dialogsB.answer({ answer: true, expect: "message" });
+      await rig.pressQuit();
+      await ended(b, "B to quit after telling");
+      const told = dialogsB.transcript().filter((d) => d.dialog === "message");
+      assert.equal(told.length, 1, JSON.stringify(told));
+      assert.match(told[0].text, /\u201cb-switch-quit\.fountain\u201d has not reached QuillFrame yet\. It goes up at the next start of QuillFrame Writer/);
+      assert.equal(draft().fountain_source, SCRIPT);
+
+      // The next start reopens the other script, the last one open: the first one's save goes up all the same.
+      service.unscript(PUSH);
+      const again = await computers.crash(1);
+      await waitFor(async () => (await editorText(again)) === "INT. ELSEWHERE - DAY\n", { timeoutMs: 30_000, what: "the other script reopened" });
+      await waitFor(() => draft().fountain_source === saved, { timeoutMs: 30_000, what: "the first script's save in the draft after the start" });
+      const pushes = service.requestsTo("PUT", `/drafts/${draftId}/source`).length;
+      // Opened again, the first script is in step: no push, no question.
+      await openFile(again, computers.dialogs[1], pathB);
+      await waitFor(() => inStep(again), { timeoutMs: 30_000, what: "the first script in step" });
+      assert.equal(await dialog(again, CONFLICT), null);
+      assert.equal(service.requestsTo("PUT", `/drafts/${draftId}/source`).length, pushes);
+      assert.equal(readFileSync(pathB, "utf8"), saved);
+    });
+  });
 });

@@ -28,6 +28,9 @@
 #     and 2x at 480 pages, next frame within 1.15x);
 #   - pagination of 120 and 480 pages and PDF export of 120 pages; the wrap of one word of 100k, 200k and
 #     400k characters (its time grows with the length), and the wrap pass of a 120-page script;
+#   - PDF in every alphabet: fontconfig's look-up of fallback faces for seven alphabets (first and later),
+#     the 120-page Latin script's export with the fallback fonts in reach (no look-up: goal, what it cost
+#     before) and the first and a later export of a 120-page script with a scene in seven alphabets;
 #   - proofreading in the program's web view: the first result (goal: under 2 s); a 120-page script pasted
 #     in: the first marks in view (goal: under 1 s) and the full check, and a word typed into it (its
 #     re-check proportional to the edit); the keystroke with proofreading on against off (goal: p95 within
@@ -74,7 +77,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 scripts/install-deps.sh --test >/dev/null
 scripts/build.sh test >/dev/null
-cmake --build build/test --target qf_bare_window qf_page_probe qf_bench_files qf_bench_update_verify -j "$(nproc)" >/dev/null
+cmake --build build/test --target qf_bare_window qf_page_probe qf_bench_files qf_bench_update_verify qf_bench_fallback_fonts -j "$(nproc)" >/dev/null
 
 section() { printf '\n== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 section "start-up and memory"
@@ -100,6 +103,9 @@ node tools/bench/editor-keystroke.mjs --no-build
 section "layout and PDF"
 node tools/bench/layout-bench.mjs
 npx vite-node tools/bench/wrap-node.ts
+section "PDF in every alphabet"
+build/test/qf_bench_fallback_fonts
+npx vite-node tools/bench/pdf-fallback-bench.ts
 section "proofreading"
 node tools/bench/proofreading-bench.mjs
 section "writing sprints"

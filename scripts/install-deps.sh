@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake pkg-config git curl ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libcurl4-openssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libcurl4-openssl-dev libfontconfig-dev
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev
   nodejs npm
 )
@@ -15,6 +15,9 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth webkit2gtk-driver xdotool imagemagick gnome-keyring gcr libsecret-tools dbus-x11
     minisign chromium poppler-utils openssl x11-utils
     libxml2-utils python3-docx libreoffice-writer-nogui img2pdf xclip python3-gi
+    # Fonts the PDF's fallback faces are tested with: Latin, Cyrillic, Greek, Hebrew and Arabic (DejaVu),
+    # Chinese in a font collection (WenQuanYi Micro Hei), Devanagari (Lohit) and Thai (TLWG Mono).
+    fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-mono-ttf
   )
 fi
 

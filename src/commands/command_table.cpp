@@ -7,6 +7,7 @@
 #include "commands/file_commands.hpp"
 #include "commands/sync_args.hpp"
 #include "commands/sync_commands.hpp"
+#include "fonts/fallback_faces.hpp"
 #include "sync/account_link.hpp"
 #include "sync/drafts.hpp"
 #include "sync/editing_sessions.hpp"
@@ -38,6 +39,7 @@ sync::SessionRegistry& sessions(CommandContext& x) { return x.states.state<sync:
 sync::ServiceAccount& service(CommandContext& x) { return x.states.state<sync::AccountLink>("account"); }
 sync::LinkStore& links(CommandContext& x) { return x.states.state<sync::LinkStore>("links"); }
 const sync::CopyFallback& fallback(CommandContext& x) { return x.states.state<sync::CopyFallback>("fallback"); }
+fonts::FallbackFaces& fallback_faces(CommandContext& x) { return x.states.state<fonts::FallbackFaces>("faces"); }
 files::FileBytes bytes(const platform::RawRequest* r) { return {r->body.fd(), r->body.size()}; }
 
 constexpr Family F = Family::file;
@@ -49,7 +51,7 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 36> kCommands = {{
+const std::array<CommandEntry, 38> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
@@ -65,6 +67,10 @@ const std::array<CommandEntry, 36> kCommands = {{
            },
            Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"},
            OptionalMillis{"expectedSize"}, OptionalText{"expectedSha256"}); }},
+    {"save_file_copy", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](std::string path, std::string contents) { return cmd::save_file_copy(path, contents, access(x)); },
+           Text{"path"}, Text{"contents"}); }},
     {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
@@ -89,11 +95,13 @@ const std::array<CommandEntry, 36> kCommands = {{
        return with_args(
            a,
            [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
-               std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms) {
-             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x));
+               std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms, std::optional<std::uint64_t> base_size,
+               std::optional<std::string> base_sha256) {
+             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x), base_size,
+                                        base_sha256);
            },
            Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
-           Millis{"savedAtMs"}); }},
+           Millis{"savedAtMs"}, OptionalMillis{"baseSize"}, OptionalText{"baseSha256"}); }},
     {"read_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::read_recovery(recovery_store(x)); }); }},
     {"clear_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
@@ -114,6 +122,10 @@ const std::array<CommandEntry, 36> kCommands = {{
            RawBody{}); }},
     {"show_log", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::show_log(x.app); }); }},
+    // Installed fonts for the characters a PDF's screenplay font lacks: fontconfig reads the font folders.
+    {"fallback_fonts", F, WK, [](CommandContext& x, Args& a) -> Reply {
+       return with_args(
+           a, [&](nlohmann::json wanted) { return fallback_faces(x).lookup(wanted); }, Record{"characters"}); }},
     {"quit", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { x.app.request_exit(0); return nullptr; }); }},
 

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "commands/file_helpers.hpp"
+#include "files/describe.hpp"
 #include "files/file_times.hpp"
+#include "files/read_script.hpp"
 
 namespace qf::commands {
 
@@ -47,6 +51,33 @@ CommandResult save_file_as(const std::string& contents, const std::string& sugge
   if (!picked) return std::unexpected(picked.error());
   if (!*picked) return CommandValue(nullptr);
   return save_path(access, **picked, contents);
+}
+
+CommandResult save_file_copy(const std::string& path, const std::string& contents, recent::FileAccess& access) {
+  if (!access.is_approved(path)) return std::unexpected(std::string("That file is not open."));
+  const std::filesystem::path script(path);
+  const std::string name = display_name(script);
+  if (contents.size() > files::script_size_limit)
+    return std::unexpected(
+        files::describe(files::FileAction::Save, name, files::IoError::not_a_script(files::NotAScript::TooLarge)));
+  // "pilot.fountain" -> "pilot 2.fountain", "pilot 3.fountain", …: the copy keeps the script's kind of file.
+  const std::string file_name = script.filename().native();
+  const auto dot = file_name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  const std::string stem = has_extension ? file_name.substr(0, dot) : file_name;
+  const std::string extension = has_extension ? file_name.substr(dot) : std::string();
+  const auto name_at = [&](int n) { return stem + " " + std::to_string(n + 1) + extension; };
+  std::filesystem::path folder = script.parent_path();
+  if (folder.empty()) folder = ".";
+  auto written = files::publish_new(folder, name_at, copy_number_limit - 1, contents, files::Privacy::Private,
+                                    files::IoError::system(EEXIST));
+  if (!written)
+    return std::unexpected(files::describe(files::FileAction::Save, display_name(folder / name_at(1)), written.error()));
+  access.approve(*written);
+  CommandValue out = CommandValue::object();
+  out["path"] = path_text(*written);
+  out["name"] = display_name(*written);
+  return out;
 }
 
 CommandResult recent_files(recent::FileAccess& access, files::PathProbe& probe) {

@@ -28,11 +28,17 @@ namespace qf::commands {
 CommandResult open_file_dialog(const AppHandle& app, recent::FileAccess& access);
 CommandResult open_recent_file(const std::string& path, recent::FileAccess& access);
 // Writes nothing and answers {"kind":"changedOnDisk","diskModifiedMs"} when the file is no longer
-// the one the page recorded (time, size, or content where cheap), unless overwriting was chosen.
+// the one the page recorded (time, size or content, whatever its size), unless overwriting was chosen.
 CommandResult save_file(const std::string& path, const std::string& contents, const files::ExpectedStamp& expected,
                         bool overwrite_changed, recent::FileAccess& access);
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
                            recent::FileAccess& access);
+// "Keep both" when another program changed the open script: the writer's text goes into a new file beside
+// it, "{name} 2{.ext}" or the next free number up to copy_number_limit, never over an existing file; the
+// script itself is left as the other program wrote it. Answers {path, name} of the copy (approved, so it is
+// in the recent files), or the save message of describe.
+CommandResult save_file_copy(const std::string& path, const std::string& contents, recent::FileAccess& access);
+inline constexpr int copy_number_limit = 999;
 
 // ---- looks at the writer's drives (run on a worker; each look is bounded, see files::PathProbe) ----
 // A drive that answers slowly or not at all must hold up neither the quick commands nor the page: every
@@ -51,7 +57,9 @@ CommandResult file_changed(const std::string& path, const files::ExpectedStamp& 
 // ---- recovery copy (inline) ----
 CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,
                              const std::optional<std::string>& name, std::optional<std::uint64_t> base_modified_ms,
-                             std::uint64_t saved_at_ms, const recovery::RecoveryStore& store);
+                             std::uint64_t saved_at_ms, const recovery::RecoveryStore& store,
+                             std::optional<std::uint64_t> base_size = std::nullopt,
+                             const std::optional<std::string>& base_sha256 = std::nullopt);
 CommandResult read_recovery(const recovery::RecoveryStore& store);  // never fails
 CommandResult clear_recovery(const recovery::RecoveryStore& store);
 

@@ -36,11 +36,11 @@ CommandResult open_path(recent::FileAccess& access, const std::filesystem::path&
 CommandResult save_path(recent::FileAccess& access, const std::filesystem::path& path, std::string_view text);
 
 // The stamp the page records of a file it opened or saved: "modifiedMs", "size" and "sha256" (the
-// content's SHA-256, null for a file larger than files::content_check_limit).
+// content's SHA-256).
 void put_stamp(CommandValue& out, const files::DiskStamp& stamp);
 
-// The disk's modification time when the file is no longer the one recorded (its time, its size or,
-// where cheap, its content differ); none when nothing is expected or the metadata cannot be read.
+// The disk's modification time when the file is no longer the one recorded (its time, its size or its
+// content differ); none when nothing is expected or the metadata cannot be read.
 std::optional<std::uint64_t> changed_on_disk(const std::filesystem::path& path, const files::ExpectedStamp& expected);
 
 // True only when the final path differs from the chosen one and something already exists there.

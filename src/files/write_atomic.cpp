@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_times.hpp"
+#include "files/link_target.hpp"
 #include "files/unique_fd.hpp"
 #include "text/utf8.hpp"
 
@@ -136,8 +137,16 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, Fil
 
 namespace {
 
-std::expected<void, IoError> write_with(const std::filesystem::path& path, Privacy privacy, const WriteOps& ops,
+std::expected<void, IoError> write_with(const std::filesystem::path& named, Privacy privacy, const WriteOps& ops,
                                         std::uint64_t* written_ms, const Fill& fill) {
+  // A script is written where the writer keeps it: through its symbolic links, so the link stays a link
+  // and its target gets the text. The program's private data is never written through a link.
+  std::filesystem::path path = named;
+  if (privacy == Privacy::Normal) {
+    auto resolved = link_target(named);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    path = std::move(*resolved);
+  }
   struct stat target{};
   const bool exists = ::stat(path.c_str(), &target) == 0;
   const mode_t final_mode = exists && privacy != Privacy::AlwaysPrivate ? target.st_mode & 07777

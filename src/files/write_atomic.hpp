@@ -31,6 +31,10 @@ extern const WriteOps system_write_ops;
 // whole or left untouched; no temporary file is left behind on failure.
 // An existing target's permission bits are kept; a new file gets 0666 less the umask, or 0600
 // for private data.
+// A normal file (a script, an export) named through a symbolic link is written at the link's final
+// target (files::link_target): the temporary file beside the target, renamed over it, the link left
+// as it is; a dangling link's target is created when its folder exists. Private data replaces whatever
+// stood at its name, a link included.
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                                           Privacy privacy = Privacy::Normal);
 // `written_ms`, when given, receives the modification time of the written content, read from the

@@ -15,6 +15,7 @@
 #include "config/app_identity.hpp"
 #include "config/updater_policy.hpp"
 #include "lib/exit.hpp"
+#include "lib/fallback_font_files.hpp"
 #include "lib/page_host.hpp"
 #include "lib/paths.hpp"
 #include "lib/setup.hpp"
@@ -173,6 +174,10 @@ void run(config::EmbeddedAssetSet page, const StartOptions& options) {
   application.set_request_hook(std::string(platform::channel_path),
                                [&host](platform::SchemeRequest request, platform::Responder responder) {
                                  host.handle_command(std::move(request), std::move(responder));
+                               });
+  application.set_request_hook(std::string(fallback_font_path),
+                               [&states](platform::SchemeRequest request, platform::Responder responder) {
+                                 serve_fallback_font(states, std::move(request), std::move(responder));
                                });
   application.set_exit_handler([&states, &host] {
     on_run_exit(states);

@@ -10,6 +10,7 @@
 #include "files/bounded.hpp"
 #include "files/path_probe.hpp"
 #include "files/stale_temps.hpp"
+#include "fonts/fallback_faces.hpp"
 #include "last_script/last_script_store.hpp"
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
@@ -65,6 +66,9 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json"}));
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
+
+  // The PDF export's fallback faces: installed fonts for characters the screenplay font lacks.
+  states.manage(std::make_shared<fonts::FallbackFaces>());
 
   // The account over the web service transport, then draft sync's states: its way to the account, the
   // link store, the joined sessions and the copies' fall-back folder (none of them touches a file here).

@@ -37,6 +37,8 @@ nlohmann::ordered_json to_json(const Recovery& r) {
   out["baseModifiedMs"] =
       r.base_modified_ms ? nlohmann::ordered_json(*r.base_modified_ms) : nlohmann::ordered_json(nullptr);
   out["savedAtMs"] = r.saved_at_ms;
+  if (r.base_size) out["baseSize"] = *r.base_size;
+  if (r.base_sha256) out["baseSha256"] = *r.base_sha256;
   return out;
 }
 
@@ -55,6 +57,8 @@ std::optional<Recovery> parse(std::string_view text) {
   r.path = null_or<std::string>(doc, "path", ok, &nlohmann::json::is_string);
   r.name = null_or<std::string>(doc, "name", ok, &nlohmann::json::is_string);
   r.base_modified_ms = null_or<std::uint64_t>(doc, "baseModifiedMs", ok, &nlohmann::json::is_number_unsigned);
+  r.base_size = null_or<std::uint64_t>(doc, "baseSize", ok, &nlohmann::json::is_number_unsigned);
+  r.base_sha256 = null_or<std::string>(doc, "baseSha256", ok, &nlohmann::json::is_string);
   if (!ok) return std::nullopt;
   return r;
 }

@@ -26,12 +26,17 @@ struct Recovery {
   std::optional<std::string> name;
   std::optional<std::uint64_t> base_modified_ms;
   std::uint64_t saved_at_ms = 0;
+  // The size and SHA-256 the file had when the copy was taken, so that recovering puts back the whole
+  // stamp a save compares; copies written before these were kept have neither.
+  std::optional<std::uint64_t> base_size;
+  std::optional<std::string> base_sha256;
 };
 
-// {"contents","path","name","baseModifiedMs","savedAtMs"} in this order.
+// {"contents","path","name","baseModifiedMs","savedAtMs"} in this order, then "baseSize" and
+// "baseSha256" when known (a reader that does not know them ignores them).
 nlohmann::ordered_json to_json(const Recovery& record);
 // None when the text is not JSON or not a valid record ("contents" and "savedAtMs" required;
-// "path", "name", "baseModifiedMs" may be missing or null; other keys ignored).
+// "path", "name", "baseModifiedMs", "baseSize", "baseSha256" may be missing or null; other keys ignored).
 std::optional<Recovery> parse(std::string_view text);
 
 // The largest text a copy holds. A script may grow past what a file may hold (a save is then refused

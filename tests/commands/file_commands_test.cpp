@@ -167,6 +167,77 @@ TEST_F(FileCommands, ALineAddedUnderTheOldTimeIsAChangeOnDiskForTheSaveAndTheWat
   EXPECT_EQ(file_changed(doc("other.fountain"), {1u}, access, probe).error(), "That file is not open.");
 }
 
+// A script past the focus check's content bound, rewritten by another program at the same size under the
+// old time (touch -r): the save compares its content and asks instead of writing over it.
+TEST_F(FileCommands, ALargeScriptRewrittenAtTheSameSizeAndTimeIsAChangeOnDiskForTheSave) {
+  const std::string mine(qf::files::content_check_limit + 4096, 'm');
+  write_file(doc("large.fountain"), mine);
+  const auto opened = open_via_dialog(doc("large.fountain"));
+  ASSERT_TRUE(opened["sha256"].is_string()) << "the open records the digest of a large script too";
+  const qf::files::ExpectedStamp recorded{opened["modifiedMs"].get<std::uint64_t>(), opened["size"].get<std::uint64_t>(),
+                                          opened["sha256"].get<std::string>()};
+  std::string theirs = mine;
+  theirs[theirs.size() / 2] = 't';
+  write_file(doc("large.fountain"), theirs);
+  set_mtime_ms(doc("large.fountain"), *recorded.modified_ms);
+  const auto answer = save_file(doc("large.fountain"), mine + "MINE.\n", recorded, false, access).value();
+  EXPECT_EQ(answer["kind"], "changedOnDisk");
+  EXPECT_EQ(read_file(doc("large.fountain")), theirs);
+  // Untouched, the same script saves, and the stamp it answers is the next save's record.
+  write_file(doc("large.fountain"), mine);
+  set_mtime_ms(doc("large.fountain"), *recorded.modified_ms);
+  const auto saved = save_file(doc("large.fountain"), mine + "MINE.\n", recorded, false, access).value();
+  ASSERT_EQ(saved["kind"], "saved");
+  EXPECT_EQ(saved["sha256"], qf::files::sha256_hex(mine + "MINE.\n"));
+}
+
+// Opened through a symbolic link, the script saves into the link's target; the link stays, the stamp the
+// save answers is the target's, so the next save does not ask.
+TEST_F(FileCommands, ASaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  std::filesystem::create_directory(docs / "kept");
+  write_file(docs / "kept" / "pilot.fountain", "old\n");
+  std::filesystem::create_symlink("kept/pilot.fountain", doc("pilot.fountain"));
+  const auto opened = open_via_dialog(doc("pilot.fountain"));
+  const qf::files::ExpectedStamp recorded{opened["modifiedMs"].get<std::uint64_t>(), opened["size"].get<std::uint64_t>(),
+                                          opened["sha256"].get<std::string>()};
+  const auto saved = save_file(doc("pilot.fountain"), "new\n", recorded, false, access).value();
+  ASSERT_EQ(saved["kind"], "saved");
+  EXPECT_EQ(saved["path"], doc("pilot.fountain").native()) << "the writer's name for it";
+  EXPECT_TRUE(std::filesystem::is_symlink(doc("pilot.fountain")));
+  EXPECT_EQ(read_file(docs / "kept" / "pilot.fountain"), "new\n");
+  EXPECT_EQ(qf::test::entry_count(docs / "kept"), 1u);
+  const qf::files::ExpectedStamp next{saved["modifiedMs"].get<std::uint64_t>(), saved["size"].get<std::uint64_t>(),
+                                      saved["sha256"].get<std::string>()};
+  EXPECT_EQ(file_changed(doc("pilot.fountain"), next, access, probe).value(), false);
+  EXPECT_EQ(save_file(doc("pilot.fountain"), "newer\n", next, false, access).value()["kind"], "saved");
+  // Another program writes the target under the old time: asked through the link as well.
+  write_file(docs / "kept" / "pilot.fountain", "THEIRS\n");
+  set_mtime_ms(docs / "kept" / "pilot.fountain", *next.modified_ms);
+  EXPECT_EQ(save_file(doc("pilot.fountain"), "mine\n", next, false, access).value()["kind"], "changedOnDisk");
+}
+
+// "Keep both": the writer's text goes into a new file beside the script, never over one; the script stays
+// as the other program left it.
+TEST_F(FileCommands, ACopyBesideTheScriptTakesTheNextFreeNumberAndKeepsTheScript) {
+  write_file(doc("pilot.fountain"), "THEIRS\n");
+  write_file(doc("pilot 3.fountain"), "someone else's\n");
+  EXPECT_EQ(save_file_copy(doc("pilot.fountain"), "MINE\n", access).error(), "That file is not open.");
+  open_via_dialog(doc("pilot.fountain"));
+  const auto first = save_file_copy(doc("pilot.fountain"), "MINE 1\n", access).value();
+  const auto second = save_file_copy(doc("pilot.fountain"), "MINE 2\n", access).value();
+  EXPECT_EQ(first.dump(), CommandValue({{"path", doc("pilot 2.fountain").native()}, {"name", "pilot 2.fountain"}}).dump());
+  EXPECT_EQ(second["name"], "pilot 4.fountain");
+  EXPECT_EQ(read_file(doc("pilot 2.fountain")), "MINE 1\n");
+  EXPECT_EQ(read_file(doc("pilot 4.fountain")), "MINE 2\n");
+  EXPECT_EQ(read_file(doc("pilot 3.fountain")), "someone else's\n");
+  EXPECT_EQ(read_file(doc("pilot.fountain")), "THEIRS\n");
+  EXPECT_EQ(qf::test::mode_of(doc("pilot 2.fountain")), 0600u);
+  EXPECT_TRUE(access.is_approved(doc("pilot 2.fountain"))) << "in the recent files, to open it";
+  write_file(doc("notes.txt"), "x");
+  open_via_dialog(doc("notes.txt"));
+  EXPECT_EQ(save_file_copy(doc("notes.txt"), "y", access).value()["name"], "notes 2.txt");
+}
+
 TEST_F(FileCommands, SaveIntoAFolderDeletedUnderTheOpenScriptKeepsNothingHalfWritten) {
   std::filesystem::create_directory(docs / "act1");
   write_file(docs / "act1" / "s.fountain", "old");

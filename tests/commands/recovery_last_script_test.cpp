@@ -60,11 +60,30 @@ TEST_F(RecoveryCommands, ReadAnswersNullForAnythingButAValidRecord) {
       {"{\"contents\":\"\xFF\",\"savedAtMs\":1}", "null"},
       {R"({"savedAtMs":5,"contents":"only","extra":true})",
        R"({"contents":"only","path":null,"name":null,"baseModifiedMs":null,"savedAtMs":5})"},
+      {R"({"contents":"x","savedAtMs":1,"baseSize":"3"})", "null"},
+      {R"({"contents":"x","savedAtMs":1,"baseSha256":3})", "null"},
+      {R"({"contents":"x","savedAtMs":1,"baseSize":null,"baseSha256":null})",
+       R"({"contents":"x","path":null,"name":null,"baseModifiedMs":null,"savedAtMs":1})"},
   };
   for (const auto& [file, answer] : cases) {
     write_file(store.file, file);
     EXPECT_EQ(read_recovery(store).value().dump(), answer) << file;
   }
+}
+
+// A copy of a saved script keeps the whole stamp its file had (time, size, digest), so that recovering it
+// puts back what the next save compares; a copy written by the previous version, without them, still reads.
+TEST_F(RecoveryCommands, ACopyOfASavedScriptKeepsItsFilesSizeAndDigestAndOldCopiesStillRead) {
+  ASSERT_TRUE(write_recovery("MINE\n", std::string("/w/a.fountain"), std::string("a.fountain"), 17u, 40u, store, 6u,
+                             std::string(64, 'c')));
+  const std::string record = R"({"contents":"MINE\n","path":"/w/a.fountain","name":"a.fountain","baseModifiedMs":17,)"
+                             R"("savedAtMs":40,"baseSize":6,"baseSha256":")" + std::string(64, 'c') + R"("})";
+  EXPECT_EQ(read_file(store.file), record);
+  EXPECT_EQ(read_recovery(store).value().dump(), record);
+  const std::string previous =
+      R"({"contents":"MINE\n","path":"/w/a.fountain","name":"a.fountain","baseModifiedMs":17,"savedAtMs":40})";
+  write_file(store.file, previous);
+  EXPECT_EQ(read_recovery(store).value().dump(), previous);
 }
 
 TEST_F(RecoveryCommands, ClearDeletesAndAMissingFileCountsAsDone) {

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files/describe.hpp"
 #include "files/write_atomic.hpp"
@@ -63,16 +67,72 @@ TEST(WriteAtomic, EmptyBufferWritesAnEmptyFile) {
   EXPECT_EQ(qf::test::read_file(dir / "e.fountain"), "");
 }
 
-TEST(WriteAtomic, SymbolicLinkIsReplacedByAFileWithThePointeesMode) {
+// A script opened through a symbolic link is the link's target: a save writes there, atomically (its
+// temporary file beside the target), and the link stays a link, for chains and relative links too.
+TEST(WriteAtomic, AScriptNamedThroughSymbolicLinksIsWrittenAtTheirTarget) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link path (in the folder) -> what it holds
+    std::string named;                                       // what the writer opened
+    std::string target;                                      // the file that must get the text
+    bool target_exists = true;
+  };
+  const std::vector<Case> cases = {
+      {"an absolute link", {{"link.fountain", "@/real/pilot.fountain"}}, "link.fountain", "real/pilot.fountain"},
+      {"a relative link", {{"link.fountain", "real/pilot.fountain"}}, "link.fountain", "real/pilot.fountain"},
+      {"a relative link up and over", {{"side/link.fountain", "../real/pilot.fountain"}}, "side/link.fountain",
+       "real/pilot.fountain"},
+      {"a chain of two, the second relative to its own folder",
+       {{"a.fountain", "side/b.fountain"}, {"side/b.fountain", "../real/pilot.fountain"}}, "a.fountain",
+       "real/pilot.fountain"},
+      {"a dangling link creates its target", {{"link.fountain", "real/new.fountain"}}, "link.fountain",
+       "real/new.fountain", false},
+  };
+  for (const auto& c : cases) {
+    qf::test::TempDir dir;
+    std::filesystem::create_directories(dir / "real");
+    std::filesystem::create_directories(dir / "side");
+    if (c.target_exists) {
+      qf::test::write_file(dir / c.target, "old");
+      ::chmod((dir / c.target).c_str(), 0640);
+    }
+    for (const auto& [link, holds] : c.links) {
+      const std::string to = holds[0] == '@' ? (dir.path() / holds.substr(2)).native() : holds;
+      std::filesystem::create_symlink(to, dir / link);
+    }
+    ASSERT_TRUE(write_atomic(dir / c.named, "new")) << c.what;
+    EXPECT_EQ(qf::test::read_file(dir / c.target), "new") << c.what;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / c.target)) << c.what;
+    for (const auto& [link, holds] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << c.what;
+    if (c.target_exists) EXPECT_EQ(qf::test::mode_of(dir / c.target), 0640u) << c.what;
+    // Nothing but the links and the target: no temporary file left anywhere.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) entries += e.is_directory() ? 0 : 1;
+    EXPECT_EQ(entries, c.links.size() + 1) << c.what;
+  }
+}
+
+TEST(WriteAtomic, ALinkLoopIsRefusedAndWritesNothing) {
   qf::test::TempDir dir;
-  qf::test::write_file(dir / "real.fountain", "old");
-  ::chmod((dir / "real.fountain").c_str(), 0640);
-  std::filesystem::create_symlink(dir / "real.fountain", dir / "link.fountain");
-  ASSERT_TRUE(write_atomic(dir / "link.fountain", "new"));
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.fountain"));
-  EXPECT_EQ(qf::test::read_file(dir / "link.fountain"), "new");
-  EXPECT_EQ(qf::test::mode_of(dir / "link.fountain"), 0640u);
-  EXPECT_EQ(qf::test::read_file(dir / "real.fountain"), "old");
+  std::filesystem::create_symlink("b.fountain", dir / "a.fountain");
+  std::filesystem::create_symlink("a.fountain", dir / "b.fountain");
+  const auto written = write_atomic(dir / "a.fountain", "new");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().os_error(), ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.fountain"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.fountain"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+// The program's own private data is never written through a link: whatever stood at its name is replaced.
+TEST(WriteAtomic, PrivateDataReplacesASymbolicLinkAndLeavesItsTargetAlone) {
+  qf::test::TempDir dir;
+  qf::test::write_file(dir / "elsewhere.json", "old");
+  std::filesystem::create_symlink(dir / "elsewhere.json", dir / "recovery.json");
+  ASSERT_TRUE(write_atomic(dir / "recovery.json", "new", qf::files::Privacy::Private));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "recovery.json"));
+  EXPECT_EQ(qf::test::read_file(dir / "recovery.json"), "new");
+  EXPECT_EQ(qf::test::read_file(dir / "elsewhere.json"), "old");
 }
 
 TEST(WriteAtomic, BareNameIsWrittenInTheCurrentFolder) {

@@ -2,9 +2,9 @@
 
 /**
  * What the session expects the file on disk to be, as the native side last read or wrote it: its time,
- * its size in bytes and, for a file small enough to compare by content, the SHA-256 of its bytes. The
- * time alone misses another program's change that kept the old time (`cp -p`, `rsync -t`). A record
- * without size or digest (a recovery copy) is compared by what it has.
+ * its size in bytes and the SHA-256 of its bytes. The time alone misses another program's change that
+ * kept the old time (`cp -p`, `rsync -t`). A record without size or digest (a recovery copy of an older
+ * version) is compared by what it has.
  */
 export interface DiskStamp {
   modifiedMs: number;
@@ -37,13 +37,22 @@ export type SaveOutcome =
   | ({ kind: "saved" } & SavedFile)
   | { kind: "changedOnDisk"; diskModifiedMs: number };
 
-/** The recovery copy kept while unsaved changes are not covered by autosave. */
+/** The recovery copy of unsaved changes: what a crash would otherwise lose. */
 export interface Recovery {
   contents: string;
   path: string | null;
   name: string | null;
   baseModifiedMs: number | null;
   savedAtMs: number;
+  /** The size and digest the file had when the copy was taken (absent in copies of older versions). */
+  baseSize?: number | null;
+  baseSha256?: string | null;
+}
+
+/** Where "Keep both" put the writer's text: a new file beside the script. */
+export interface CopiedFile {
+  path: string;
+  name: string;
 }
 
 /** The native answer to reopening the script that was open last time. */

@@ -5,16 +5,18 @@
  * checkpoint before it.
  */
 import { commonPrefixLength } from "./commonAffixes";
-import { classifyLine, createLineState, type LineClassifierState, type LineKind } from "./textModel";
+import { classifyLine, createLineState, isInTitlePage, type LineClassifierState, type LineKind } from "./textModel";
 
 export interface CurrentElement {
   kind: LineKind;
+  /** The line is a line of the title page (its kind is then "action", as the editor reads it). */
+  titlePage: boolean;
   preview: string;
 }
 
 const PREVIEW_LENGTH = 100;
 const CHECKPOINT_LINES = 128;
-const NO_LINE: CurrentElement = { kind: "action", preview: "" };
+const NO_LINE: CurrentElement = { kind: "action", titlePage: false, preview: "" };
 
 function previewOf(line: string): string {
   return line.length > PREVIEW_LENGTH ? `${line.slice(0, PREVIEW_LENGTH)}…` : line;
@@ -40,7 +42,7 @@ function walk(
     const lineEnd = end < 0 ? text.length : end;
     const line = text.slice(start, lineEnd);
     const kind = classifyLine(line, state);
-    if (cursor >= start && cursor <= lineEnd) return { kind, preview: previewOf(line) };
+    if (cursor >= start && cursor <= lineEnd) return { kind, titlePage: isInTitlePage(state), preview: previewOf(line) };
     if (end < 0 || cursor < start) return NO_LINE;
     start = end + 1;
   }

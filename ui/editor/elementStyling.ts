@@ -44,6 +44,9 @@ const NOTE_OPEN = 2;
 
 const KINDS = Object.keys(LINE_KIND_CLASSES) as LineKind[];
 const KIND_CODES = new Map(KINDS.map((kind, i) => [kind, i]));
+// The kind's code takes four bits; where the title page stands goes above them.
+const KIND_MASK = 15;
+const TITLE_SHIFT = 6;
 
 /**
  * What the classifier carries past a line, as one number: what is still open, and the kind the next line
@@ -51,11 +54,21 @@ const KIND_CODES = new Map(KINDS.map((kind, i) => [kind, i]));
  * line's own kind).
  */
 function carriedOf(state: LineClassifierState): number {
-  return (state.insideBoneyard ? BONEYARD_OPEN : 0) | (state.insideNote ? NOTE_OPEN : 0) | ((KIND_CODES.get(state.previousKind) ?? 0) << 2);
+  return (
+    (state.insideBoneyard ? BONEYARD_OPEN : 0) |
+    (state.insideNote ? NOTE_OPEN : 0) |
+    ((KIND_CODES.get(state.previousKind) ?? 0) << 2) |
+    (state.titlePage << TITLE_SHIFT)
+  );
 }
 
 function stateAfter(_kind: LineKind, carried: number): LineClassifierState {
-  return { previousKind: KINDS[carried >> 2], insideBoneyard: (carried & BONEYARD_OPEN) !== 0, insideNote: (carried & NOTE_OPEN) !== 0 };
+  return {
+    previousKind: KINDS[(carried >> 2) & KIND_MASK],
+    insideBoneyard: (carried & BONEYARD_OPEN) !== 0,
+    insideNote: (carried & NOTE_OPEN) !== 0,
+    titlePage: (carried >> TITLE_SHIFT) as LineClassifierState["titlePage"],
+  };
 }
 
 /**

@@ -12,6 +12,7 @@ export {
   countText,
   couldStartCue,
   createLineState,
+  isInTitlePage,
   isLoneCueLine,
   noteSpans,
   locationKeyOf,

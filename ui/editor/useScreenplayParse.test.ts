@@ -160,7 +160,20 @@ describe("live figures", () => {
     ["x".repeat(120), 5, "action", "x".repeat(100) + "…"],
     ["abc", 10, "action", ""],
   ] as const)("currentElementOf(%j, %i)", (text, cursor, kind, preview) => {
-    expect(currentElementOf(text, cursor)).toEqual({ kind, preview });
+    expect(currentElementOf(text, cursor)).toEqual({ kind, titlePage: false, preview });
+  });
+
+  // The status bar names a title page's lines as the title page, and the script after it reads on as
+  // after an empty line (an unindented value under a key written without one is the title page's).
+  it.each([
+    ["Title: X\nBOB\nHi.", 2, true],
+    ["Contact:\n   555\nBOB\nHi.", 11, true],
+    ["Notes:\nFINAL DRAFT\n\nShe waits.", 10, true],
+    ["/* draft */\nTitle: X", 14, true],
+    ["Contact:\n   555\nBOB\nHi.", 17, false],
+    ["She waits.\nTitle: X", 15, false],
+  ] as const)("currentElementOf(%j, %i) is on the title page: %s", (text, cursor, titlePage) => {
+    expect(currentElementOf(text, cursor).titlePage).toBe(titlePage);
   });
 
   it("the remembering finder answers as the plain walk through a run of edits and cursor moves", () => {

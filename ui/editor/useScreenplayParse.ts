@@ -184,7 +184,7 @@ export function useScreenplayParse({
       return current().kind;
     },
     get currentElementType() {
-      return LINE_KIND_NAMES[current().kind];
+      return current().titlePage ? "title page" : LINE_KIND_NAMES[current().kind];
     },
     get currentLinePreview() {
       return current().preview;

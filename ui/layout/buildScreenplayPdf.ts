@@ -5,6 +5,7 @@ import { parseScreenplay } from "./model";
 import { unprintableWarning } from "./printableText";
 import { layoutOfTokens, structureOfTokens } from "./sharedLayout";
 import { highlightSubject, highlightTitleSuffix, uniquePartIds } from "./readingParts";
+import type { FallbackFontService } from "../desktop/fallbackFonts";
 import type { ScreenplayFonts } from "./screenplayFonts";
 
 export interface PdfExportResult {
@@ -13,7 +14,7 @@ export interface PdfExportResult {
   pageCount: number;
   /** Shown with the success notice: simplified formatting, or characters the font could not print. */
   warning: string | null;
-  /** Characters the screenplay font could not print, in order of first appearance. */
+  /** Characters no font could print, in order of first appearance. */
   unprintable: string[];
 }
 
@@ -30,7 +31,7 @@ export async function buildScreenplayPdf(
   text: string,
   fallbackTitle: string | null | undefined,
   fonts: ScreenplayFonts,
-  options: { highlightParts?: readonly string[] | null } = {},
+  options: { highlightParts?: readonly string[] | null; fallbackFonts?: FallbackFontService } = {},
 ): Promise<PdfExportResult> {
   if (isTooLongToLayOut(text)) throw new Error(PDF_TOO_LONG_MESSAGE);
   const parsed = parseScreenplay(text);
@@ -41,6 +42,7 @@ export async function buildScreenplayPdf(
   const authors = (structure.titlePage?.authors ?? []).map(printedValue).filter((a) => a !== "");
   const drawn = await drawScreenplayPdfReporting(layout, {
     fonts,
+    fallbackFonts: options.fallbackFonts,
     title: baseTitle + highlightTitleSuffix(parts),
     author: authors.length > 0 ? authors.join(", ") : null,
     highlightParts: parts,

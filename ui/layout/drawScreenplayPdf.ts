@@ -2,12 +2,17 @@ import { zlibSync } from "fflate";
 import { PDFDocument, PDFHexString, PDFName, type PDFFont } from "pdf-lib";
 import { PAGE_GEOMETRY, textWidth } from "./geometry";
 import { HIGHLIGHT_COLOURS, itemColourIndex } from "./highlightColours";
-import { GlyphCoverage } from "./printableText";
+import type { FallbackFontService } from "../desktop/fallbackFonts";
+import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
+import { GlyphCoverage, printableLine } from "./printableText";
+import { CELL_WIDTH, fitShapedRun, printedRuns, shownText } from "./printedRuns";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
 export interface DrawPdfOptions {
   fonts: ScreenplayFonts;
+  /** Installed fonts for characters the screenplay font lacks; none: they print as "?". */
+  fallbackFonts?: FallbackFontService;
   title?: string;
   author?: string | null;
   highlightParts?: readonly string[];
@@ -16,7 +21,7 @@ export interface DrawPdfOptions {
 
 export interface DrawnPdf {
   bytes: Uint8Array;
-  /** Characters the font could not draw, in order of first appearance. */
+  /** Characters no font could draw, in order of first appearance. */
   unprintable: string[];
 }
 
@@ -47,6 +52,13 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
   };
 }
 
+/** A text as a PDF text string: UTF-16 with its byte order mark, in hex. */
+function utf16Hex(text: string): string {
+  let hex = "<FEFF";
+  for (let i = 0; i < text.length; i++) hex += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0");
+  return `${hex}>`;
+}
+
 /** A number as PDF content writes it: no exponent, at most three decimals, no trailing zeros. */
 function num(value: number): string {
   const fixed = value.toFixed(3);
@@ -59,6 +71,34 @@ export interface PageFace {
   encode(text: string): string;
 }
 
+/** A face of the document: a style of the screenplay font, or a fallback face by number. */
+export type FaceKey = LayoutStyle | number;
+
+/** One run of a printed line: its face, how its glyphs are shown ("<...> Tj" or "[...] TJ"), where it starts and how it is scaled. */
+export interface PrintedPiece {
+  face: FaceKey;
+  show: string;
+  /** Points from the line's start. */
+  offset: number;
+  /** Horizontal scaling, in percent (100: none). */
+  scale: number;
+  /** The characters the glyphs stand for, for readers that take text out of the PDF (a PDF string). */
+  actualText?: string;
+}
+
+/** A line printed in more than one face, or out of logical order: its runs, and the cells it takes. */
+export interface PiecedLine {
+  pieces: PrintedPiece[];
+  cells: number;
+}
+
+/** A printed line: text in the item's own style of the screenplay font, or runs of several faces. */
+export type PrintedLine = string | PiecedLine;
+
+function isEmpty(line: PrintedLine): boolean {
+  return typeof line === "string" ? line === "" : line.pieces.length === 0;
+}
+
 /**
  * The content of one page: the highlight bands first (so that no band covers a letter), then every
  * item's text in black, each on its baseline. Written as content operators directly: a long script has
@@ -66,8 +106,8 @@ export interface PageFace {
  */
 export function pageContent(
   page: LayoutPage,
-  texts: readonly string[],
-  faceOf: (style: LayoutStyle) => PageFace,
+  texts: readonly PrintedLine[],
+  faceOf: (face: FaceKey) => PageFace,
   highlighted: readonly string[],
 ): string {
   const { fontSize, lineHeight } = PAGE_GEOMETRY;
@@ -75,19 +115,39 @@ export function pageContent(
   if (highlighted.length > 0) {
     page.items.forEach((item, i) => {
       const colour = itemColourIndex(item.parts, highlighted);
-      if (colour === null || texts[i] === "") return;
+      const text = texts[i]!;
+      if (colour === null || isEmpty(text)) return;
       const [r, g, b] = HIGHLIGHT_COLOURS[colour].rgb;
-      out.push(`${num(r)} ${num(g)} ${num(b)} rg ${num(item.x)} ${num(item.y - BAND_DROP)} ${num(textWidth(texts[i]))} ${num(lineHeight)} re f`);
+      const width = typeof text === "string" ? textWidth(text) : text.cells * CELL_WIDTH;
+      out.push(`${num(r)} ${num(g)} ${num(b)} rg ${num(item.x)} ${num(item.y - BAND_DROP)} ${num(width)} ${num(lineHeight)} re f`);
     });
   }
   let face: PageFace | null = null;
-  page.items.forEach((item, i) => {
-    if (texts[i] === "") return;
+  let scale = 100;
+  const use = (key: FaceKey) => {
     if (face === null) out.push("0 0 0 rg", "BT");
-    const wanted = faceOf(item.style);
+    const wanted = faceOf(key);
     if (wanted !== face) out.push(`/${wanted.name} ${num(fontSize)} Tf`);
     face = wanted;
-    out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm ${wanted.encode(texts[i])} Tj`);
+    return wanted;
+  };
+  page.items.forEach((item, i) => {
+    const text = texts[i]!;
+    if (isEmpty(text)) return;
+    if (typeof text === "string") {
+      const wanted = use(item.style);
+      if (scale !== 100) out.push("100 Tz");
+      scale = 100;
+      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm ${wanted.encode(text)} Tj`);
+      return;
+    }
+    for (const piece of text.pieces) {
+      use(piece.face);
+      if (piece.scale !== scale) out.push(`${num(piece.scale)} Tz`);
+      scale = piece.scale;
+      const show = `1 0 0 1 ${num(item.x + piece.offset)} ${num(item.y)} Tm ${piece.show}`;
+      out.push(piece.actualText ? `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC` : show);
+    }
   });
   if (face !== null) out.push("ET");
   return out.join("\n");
@@ -98,9 +158,9 @@ export async function drawScreenplayPdf(layout: ScreenplayLayout, options: DrawP
   return (await drawScreenplayPdfReporting(layout, options)).bytes;
 }
 
-/** As `drawScreenplayPdf`, and also tells which characters the font lacked. */
+/** As `drawScreenplayPdf`, and also tells which characters no font could draw. */
 export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, options: DrawPdfOptions): Promise<DrawnPdf> {
-  const { pageWidth, pageHeight } = PAGE_GEOMETRY;
+  const { pageWidth, pageHeight, fontSize } = PAGE_GEOMETRY;
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
   const coverage = new GlyphCoverage(options.fonts);
@@ -121,25 +181,75 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   doc.setCreationDate(new Date());
 
   const pages = layout.pages.length > 0 ? layout.pages : [{ kind: "body" as const, number: 1, items: [] }];
-  for (const layoutPage of pages) {
+  // Every line as it prints: control characters dropped, composed where it can be. Lines of characters
+  // the screenplay font has print as they are; the others are cut into runs once the fallback faces of
+  // the characters the screenplay font lacks are known (one look-up for the whole export).
+  const lines = pages.map((page) => page.items.map((item) => printableLine(item.text, item.style, coverage)));
+  const wanted = fallbackCharacters(lines.flat(), (cp, style) => coverage.has(cp, style));
+  const fallback: FallbackFaces =
+    options.fallbackFonts && wanted.size > 0 ? await loadFallbackFaces(wanted, options.fallbackFonts) : NO_FALLBACK_FACES;
+  const fallbackFonts: PDFFont[] = [];
+  for (const face of fallback.faces) {
+    fallbackFonts.push(await doc.embedFont(face.bytes, { subset: true, customName: `${subsetTag()}+${face.postscriptName}` }));
+  }
+  const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
+
+  const pieced = (text: string, style: LayoutStyle): PiecedLine => {
+    const runs = printedRuns(text, (cp) => {
+      if (coverage.has(cp, style)) return "screenplay";
+      const face = fallback.faceOf(cp, style);
+      if (face !== undefined) return face;
+      coverage.missing.add(String.fromCodePoint(cp));
+      return "missing";
+    });
+    const pieces: PrintedPiece[] = [];
+    let cells = 0;
+    for (const run of runs) {
+      cells = run.cell + run.cells;
+      if (run.source === "screenplay" || run.source === "missing") {
+        const shown = run.source === "missing" ? "?" : shownText(run);
+        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100 });
+        continue;
+      }
+      const font = fontOf(run.source);
+      // The shaper reverses a right-to-left script's glyphs itself; a run it would keep in logical order
+      // is given in the order it is shown.
+      let given = run.text;
+      let shaped = fallback.shape(run.source, given);
+      if (run.rtl && !shaped.rtl) shaped = fallback.shape(run.source, (given = shownText(run)));
+      const codes = (font.encodeText(given) as PDFHexString).asString().match(/[0-9A-Fa-f]{4}/g) ?? [];
+      const fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
+      const show =
+        codes.length === fit.shifts.length
+          ? `[${codes.map((code, i) => `${num(fit.shifts[i]!)} <${code}>`).join(" ")}] TJ`
+          : `<${codes.join("")}> Tj`;
+      // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
+      // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
+      // that text taken out of the PDF reads as written.
+      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
+    }
+    return { pieces, cells };
+  };
+
+  pages.forEach((layoutPage, p) => {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const texts = layoutPage.items.map((item) => coverage.printable(item.text, item.style));
-    const onPage = new Map<LayoutStyle, PageFace>();
-    const faceOf = (style: LayoutStyle): PageFace => {
-      let face = onPage.get(style);
+    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : pieced(line.text, layoutPage.items[i]!.style)));
+    const onPage = new Map<FaceKey, PageFace>();
+    const faceOf = (key: FaceKey): PageFace => {
+      let face = onPage.get(key);
       if (!face) {
-        const { font, encode } = faces[style];
-        const key: PDFName = page.node.newFontDictionary(font.name, font.ref);
-        face = { name: key.asString().slice(1), encode };
-        onPage.set(style, face);
+        const font = fontOf(key);
+        const name: PDFName = page.node.newFontDictionary(font.name, font.ref);
+        face = { name: name.asString().slice(1), encode: typeof key === "number" ? (text) => font.encodeText(text).toString() : faces[key].encode };
+        onPage.set(key, face);
       }
       return face;
     };
     const content = pageContent(layoutPage, texts, faceOf, highlighted);
-    if (content === "") continue;
+    if (content === "") return;
     // Compressed here with a faster deflate than the PDF library's own.
     const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: 6 }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
-  }
+  });
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
 }

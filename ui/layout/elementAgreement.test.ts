@@ -2,7 +2,7 @@
 // Every heading and cue the editor shows is a heading or a cue for the scene list, the page map and the
 // printed page, and nothing else is, also when writers leave out the blank lines between elements.
 import { describe, expect, it } from "vitest";
-import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../screenplay";
+import { classifyDocument, noteSpans, parseScreenplay, splitLines, withoutNoteSpans, type LineKind } from "../screenplay";
 import { readTitlePage } from "../screenplay/titlePage";
 import { ELEMENT_COLUMNS } from "./geometry";
 import { pageMapOfLayout } from "./pageMap";
@@ -33,6 +33,9 @@ function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, s
         [`[[${note()}`, sentence(2, 4), `${NOTE_WORD}]]`],
         [`[[${note()}`, `${NOTE_WORD} ${sentence(1, 3)}`],
         [sentence(2, 4), `[[${note()}`, "  ", `${NOTE_WORD}]]`, sentence(2, 4)],
+        // A note opened inside action over lines the editor would read otherwise, closed or not.
+        [`${sentence(2, 4)} [[${note()}`, NOTE_WORD.toUpperCase(), `${NOTE_WORD}]]`, sentence(2, 4)],
+        [`${sentence(2, 4)} [[${note()}`, NOTE_WORD.toUpperCase(), note()],
       ]);
     case 1:
       return [pick(CAST), `${sentence(2, 4)} [[${note()}`, "  ", `${NOTE_WORD}]] ${sentence(1, 3)}`];
@@ -45,7 +48,7 @@ function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, s
     case 5:
       return [pick(["HANS (on the radio)", "STEEL (CONT’D)", "RENÉE", "JOHN & MARY", "ANNA (cont'd)"]), sentence(2, 6)];
     case 6:
-      return [pick(["SCANNING THE AISLES…", "BANG!", "JOHN:"]), sentence(2, 6)];
+      return pick([[pick(["SCANNING THE AISLES…", "BANG!", "JOHN:"]), sentence(2, 6)], [`!!${sentence(2, 5)}`, sentence(2, 5)], [sentence(2, 5), ".CUT TO:", sentence(2, 5)]]);
     case 7:
       return ["(beat)", sentence(2, 6)];
     case 8:
@@ -65,6 +68,7 @@ function awkwardElement(rnd: () => number, pick: <T>(list: readonly T[]) => T, s
         [`${sentence(2, 4)} [[${NOTE_WORD.toUpperCase()}]] ${sentence(1, 3)}`],
         [pick(CAST), `[[${note()}]]`, sentence(2, 5)],
         ["[[[x]]]", sentence(2, 4)],
+        [`[[${note()} [[${NOTE_WORD}]] ${sentence(1, 3)}]]`],
       ]);
     case 12:
       // Boneyards: cut lines inside speeches and paragraphs, over several lines, and marks inside a line
@@ -112,7 +116,12 @@ function generatedScript(seed: number): string {
   const { pick, sentence } = wordsFrom(rnd);
   // Each element is a list of lines; elements are separated by a blank line, which is sometimes dropped.
   const elements: string[][] = [];
-  if (rnd() < 0.3) elements.push([pick(["Title: The Long Night", "Title : The Long Night"]), "Author: Sam Writer"]);
+  if (rnd() < 0.3) {
+    // Title pages as public scripts write them: after a cut line, ending in an indented value, with
+    // unindented values under a key written without one.
+    const title = [pick(["Title: The Long Night", "Title : The Long Night"]), "Author: Sam Writer"];
+    elements.push(pick([title, ["/* draft */", ...title], [...title, "Contact:", "   555"], [...title, "Notes:", "FINAL PRODUCTION DRAFT"]]));
+  }
   let scene = 0;
   for (let n = 6 + Math.floor(rnd() * 20); n > 0; n--) {
     if (rnd() < 0.3) {
@@ -152,18 +161,41 @@ function generatedScript(seed: number): string {
 }
 
 /**
+ * The notes of a text as the editor reads them: those `noteSpans` finds, and a note left open inside an
+ * action line over note lines below it, which runs from its "[[" to the end of that line.
+ */
+function shownNoteSpans(text: string, kinds: readonly LineKind[]): Array<[number, number]> {
+  const spans = noteSpans(text);
+  let start = 0;
+  text.split("\n").forEach((line, i) => {
+    const open = line.lastIndexOf("[[");
+    const after = (kinds[i] === "action" || kinds[i] === "dialogue" || kinds[i] === "parenthetical") && open > 0 && withoutNoteSpans(line.slice(0, open)).trim() !== "";
+    if (after && kinds[i + 1] === "note" && line.indexOf("]]", open) < 0) {
+      if (!spans.some(([from, to]) => from <= start + open && start + open < to)) spans.push([start + open, start + line.length]);
+    }
+    start += line.length + 1;
+  });
+  return spans;
+}
+
+/**
  * How many times the note word stands outside every note as the editor shows it (on a line it does not
  * show as a note, outside the "[[" … "]]" of the text): an unclosed "[[" inside a speech is text.
  */
 function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
-  const spans = noteSpans(text);
+  // The title page's lines are no part of the script's pages ("note:" is a title key there), and no note
+  // of the script's begins on them.
+  const title = readTitlePage(splitLines(text));
+  const titleEnd = title ? title.start + title.lines.length : 0;
+  const bodyStart = splitLines(text).slice(0, titleEnd).reduce((at, line) => at + line.length + 1, 0);
+  const spans = shownNoteSpans(text, kinds).filter(([start]) => start >= bodyStart);
   const lower = text.toLowerCase();
   const word = NOTE_WORD.toLowerCase();
   let count = 0;
   let line = 0;
   for (let at = 0, found = lower.indexOf(word); found >= 0; found = lower.indexOf(word, found + 1)) {
     for (; at < found; at++) if (text[at] === "\n") line++;
-    if (kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
+    if (line >= titleEnd && kinds[line] !== "note" && kinds[line] !== "boneyard" && !spans.some(([start, end]) => start <= found && found < end)) count++;
   }
   return count;
 }
@@ -246,7 +278,7 @@ function editorWords(text: string): string[] {
   const lines = splitLines(text);
   const kinds = classifyDocument(lines);
   let masked = lines.join("\n");
-  for (const [start, end] of noteSpans(masked)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
+  for (const [start, end] of shownNoteSpans(masked, kinds)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
   const title = readTitlePage(lines);
   const titleEnd = title ? title.start + title.lines.length : 0;
   return masked.split("\n").flatMap((line, i) => {

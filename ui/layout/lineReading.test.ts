@@ -4,6 +4,7 @@
 // Fountain markup that forces an element never prints, and nothing inside a note does.
 import { describe, expect, it } from "vitest";
 import type { LineKind } from "../screenplay";
+import { isTitlePageLine } from "../editor/titlePage";
 import { printed, wordsOf } from "./testing/printed";
 import { stageReadings } from "./testing/stageReadings";
 
@@ -25,15 +26,109 @@ const SPEECH_BEFORE_EMPTY = ["character", "dialogue", "empty", "empty", "action"
 const NEXT_CUE = ["character", "dialogue", "empty", "character", "dialogue", "empty"] satisfies LineKind[];
 const PAIRED_ACROSS = ["character", "dialogue", "empty", "", "empty", "character", "dialogue"];
 
+/**
+ * Lines the editor showed one way and the print took another: notes opened inside a line, title pages
+ * after a cut line or ending in a line the body begins with, lines found at no source line, the writer's
+ * own characters of the range the preparation marks with, combining accents in a cue.
+ */
+const LINES_READ_TWO_WAYS: Record<string, Case> = {
+  "a note opened inside action and closed lines later": {
+    text: "She waits [[note\nJOHN\nHello]]\nHe runs.",
+    kinds: ["action", "note", "note", "action"],
+    prints: "She waits He runs.",
+  },
+  // The note runs on to the paragraph's end, as one opened at the start of a line does.
+  "a note opened inside action that never closes": {
+    text: "She waits [[note\nJOHN\nHello\n\nHe runs.",
+    kinds: ["action", "note", "note", "empty", "action"],
+    prints: "She waits He runs.",
+  },
+  "a note opened inside action left open at the paragraph's end": {
+    text: "She waits [[note\n\nHe runs.",
+    kinds: ["action", "empty", "action"],
+    prints: "She waits [[note He runs.",
+  },
+  "a note opened inside a speech over a parenthetical, and the speech after it": {
+    text: "JOHN\nHi [[note\n(quietly)\nmore]] there.\nBye.",
+    kinds: ["character", "dialogue", "note", "dialogue", "dialogue"],
+    prints: "JOHN Hi there. Bye.",
+  },
+  "a note with a note inside it, alone on its line": { text: "[[a [[b]] c]]", kinds: ["action"], prints: "c]]" },
+  "a title page after a cut line": {
+    text: "/* draft */\nTitle: X\n\nShe waits.",
+    kinds: ["boneyard", "action", "empty", "action"],
+    prints: "X She waits.",
+    file: "She waits.",
+  },
+  ...Object.fromEntries(
+    [
+      ["a cue", "BOB\nHi.", ["character", "dialogue"], "BOB Hi."],
+      ["a heading", "INT. ROOF", ["scene-heading"], "INT. ROOF"],
+    ].map(([name, body, kinds, prints]): [string, Case] => [
+      `${name} right under an indented title value`,
+      { text: `Contact:\n   555\n${body}`, kinds: ["action", "action", ...(kinds as LineKind[])], prints: `555 ${prints}`, file: prints as string },
+    ]),
+  ),
+  "unindented values under a title key written without one": {
+    text: "Notes:\nFINAL PRODUCTION DRAFT\nJune 2024\n\nShe waits.",
+    kinds: ["action", "action", "action", "empty", "action"],
+    prints: "FINAL PRODUCTION DRAFT June 2024 She waits.",
+    file: "She waits.",
+  },
+  "a heading under a title value that repeats it": {
+    text: "Title: X\n\tINT. ROOF - DAY\nINT. ROOF - DAY",
+    kinds: ["action", "action", "scene-heading"],
+    prints: "X INT. ROOF - DAY INT. ROOF - DAY",
+    file: "INT. ROOF - DAY",
+  },
+  "action forced over a '!' of its own": {
+    text: "!!She waits.\nHe runs.",
+    kinds: ["action", "action"],
+    prints: "!She waits. He runs.",
+    // The Final Draft writer takes a "!" off action the print has already taken the forcing one off.
+    file: "She waits. He runs.",
+  },
+  "a transition written with a full stop before it": {
+    text: "She waits.\n.CUT TO:\nHe runs.",
+    kinds: ["action", "transition", "action"],
+    prints: "She waits. .CUT TO: He runs.",
+  },
+  // The writer's own characters of the range the print marks its work with are kept as typed, in their
+  // places (the PDF's font has no glyph for them: each stands there as "?").
+  "the writer's own U+FDD5 and U+FDD6 in action": {
+    text: "Bob\uFDD5 runs\uFDD6 off.",
+    kinds: ["action"],
+    prints: "Bob? runs? off.",
+    file: "Bob\uFDD5 runs\uFDD6 off.",
+  },
+  "the writer's own U+FDD4 as a speech": { text: "BOB\n\uFDD4", kinds: ["character", "dialogue"], prints: "BOB ?", file: "BOB \uFDD4" },
+  "the writer's own U+FDD0 and U+FDD7 in action": {
+    text: "She \uFDD0 runs\uFDD70.",
+    kinds: ["action"],
+    prints: "She ? runs?0.",
+    file: "She \uFDD0 runs\uFDD70.",
+  },
+  "a cue written with a combining accent": {
+    text: "RENE\u0301E\nBonjour.",
+    kinds: ["character", "dialogue"],
+    // (The PDF's font draws no combining accent: it stands as "?".)
+    prints: "RENE?E Bonjour.",
+    file: "RENE\u0301E Bonjour.",
+    cast: ["RENE\u0301E"],
+  },
+};
+
 const CASES: Record<string, Case> = {
   "a note in action over a line of blanks": {
     text: "Before [[a note\n  \nstill note]] after.",
-    kinds: ["action", "empty", "action"],
+    // The line of blanks is inside the note.
+    kinds: ["action", "note", "action"],
     prints: "Before after.",
   },
   "a note in a speech over a line of blanks": {
     text: "JOHN\nBefore [[a note\n  \nstill note]] after.",
-    kinds: ["character", "dialogue", "dialogue", "dialogue"],
+    // The line of blanks is inside the note.
+    kinds: ["character", "dialogue", "note", "dialogue"],
     prints: "JOHN Before after.",
   },
   "a sung line with a blank after the tilde": { text: "~ La la la", kinds: ["lyrics"], prints: "La la la" },
@@ -275,6 +370,7 @@ const CASES: Record<string, Case> = {
     kinds: ["action", "action"],
     prints: "She waits. THE END",
   },
+  ...LINES_READ_TWO_WAYS,
 };
 
 describe("one reading of every line", { timeout: 120_000 }, () => {
@@ -283,6 +379,12 @@ describe("one reading of every line", { timeout: 120_000 }, () => {
     expect(readings.editor).toEqual(c.kinds);
     expect(readings.problems).toEqual([]);
     const p = await printed(c.text);
+    // The editor shows a title page exactly where the print makes one, over the same lines.
+    const lines = c.text.split(/\r\n?|\n/);
+    const editorTitle = lines.filter((_, i) => isTitlePageLine(lines, i)).length;
+    const firstBodyLine = p.parsed.tokens.find((t) => !t.is_title && t.source_line !== undefined)?.source_line;
+    expect(editorTitle > 0).toBe(p.parsed.tokens[0]?.is_title === true);
+    if (editorTitle > 0 && firstBodyLine !== undefined) expect(firstBodyLine).toBeGreaterThanOrEqual(lines.findIndex((_, i) => isTitlePageLine(lines, i)) + editorTitle);
     // Page numbers aside ("2." heads the second page).
     expect(p.words.filter((word) => !/^\d+\.$/.test(word))).toEqual(wordsOf(c.prints));
     if (c.pages !== undefined) expect(p.pageCount).toBe(c.pages);

@@ -46,7 +46,8 @@ describe("notes and empty lines", { timeout: 60_000 }, () => {
   it("keeps a line of blanks of a speech inside a note's brackets", async () => {
     // Two blanks keep the speech and the note going: a line of blanks is no empty line.
     const text = "JOHN\nHi [[call the agent\n  \nabout the fee]] there.";
-    expect(classifyDocument(splitLines(text))).toEqual(["character", "dialogue", "dialogue", "dialogue"]);
+    // (The line of blanks is the note's; the speech goes on after the note.)
+    expect(classifyDocument(splitLines(text))).toEqual(["character", "dialogue", "note", "dialogue"]);
     expect((await printed(text)).words).toEqual(wordsOf("JOHN Hi there."));
     expect(paragraphsOf(fountainToFinalDraft(text).xml)).toEqual(["JOHN", "Hi  there."]);
   });

@@ -1,3 +1,4 @@
+import { printsNothing } from "./printedRuns";
 import { fontkit, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutStyle } from "./types";
 
@@ -29,30 +30,50 @@ export class GlyphCoverage {
     }
   }
 
+  /** Whether the face of the style has a glyph for the character. */
+  has(cp: number, style: LayoutStyle): boolean {
+    if (cp >= 0x20 && cp <= 0x7e && this.faces.get(style)?.ascii) return true;
+    const key = `${style}:${cp}`;
+    let ok = this.known.get(key);
+    if (ok === undefined) {
+      ok = this.faces.get(style)?.has(cp) ?? false;
+      this.known.set(key, ok);
+    }
+    return ok;
+  }
+
+  /** Whether the face of the style has every printable ASCII character. */
+  coversAscii(style: LayoutStyle): boolean {
+    return this.faces.get(style)?.ascii ?? false;
+  }
+
   postscriptName(style: LayoutStyle): string {
     return this.faces.get(style)?.postscriptName ?? "CourierPrime";
   }
+}
 
-  /** The text as it can be printed in the face: control characters dropped, missing glyphs marked. */
-  printable(text: string, style: LayoutStyle): string {
-    const clean = stripControlCharacters(text);
-    if (this.faces.get(style)?.ascii && /^[\x20-\x7e]*$/.test(clean)) return clean;
-    let out = "";
-    for (const ch of clean) {
-      const key = `${style}:${ch}`;
-      let ok = this.known.get(key);
-      if (ok === undefined) {
-        ok = this.faces.get(style)?.has(ch.codePointAt(0)!) ?? false;
-        this.known.set(key, ok);
-      }
-      if (ok) out += ch;
-      else {
-        this.missing.add(ch);
-        out += UNPRINTABLE_MARK;
-      }
-    }
-    return out;
+/** A line as it prints: `plain` when the screenplay face of its style prints it as it is, in order. */
+export interface PrintableLine {
+  text: string;
+  style: LayoutStyle;
+  plain: boolean;
+}
+
+const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
+
+/**
+ * A line's text as it prints: control characters dropped, characters composed (NFC: a letter and its
+ * accent become the accented letter the font has). A line in Latin letters costs one test.
+ */
+export function printableLine(text: string, style: LayoutStyle, coverage: GlyphCoverage): PrintableLine {
+  const clean = stripControlCharacters(text);
+  if (coverage.coversAscii(style) && PRINTABLE_ASCII.test(clean)) return { text: clean, style, plain: true };
+  const composed = clean.normalize("NFC");
+  for (const ch of composed) {
+    const cp = ch.codePointAt(0)!;
+    if (!coverage.has(cp, style) || printsNothing(cp)) return { text: composed, style, plain: false };
   }
+  return { text: composed, style, plain: true };
 }
 
 /** "Ж (U+0416)": a character with its code point, so it can be found even when it cannot be seen. */
@@ -68,5 +89,5 @@ export function unprintableWarning(characters: readonly string[]): string | null
   if (characters.length === 0) return null;
   const named = characters.slice(0, NAMED_AT_MOST).map(describeCharacter).join(", ");
   const more = characters.length > NAMED_AT_MOST ? ` and ${characters.length - NAMED_AT_MOST} more` : "";
-  return `The screenplay font has no glyph for these characters, so the PDF prints "${UNPRINTABLE_MARK}" in their place: ${named}${more}.`;
+  return `No font of the screenplay or of this computer has a glyph for these characters, so the PDF prints "${UNPRINTABLE_MARK}" in their place: ${named}${more}.`;
 }

@@ -40,10 +40,30 @@ export function mapsCharactersOneByOne(data: Uint8Array): boolean {
   return unshapedFaces.has(data);
 }
 
+/** The face to take out of a font collection's bytes (a .ttc file holds several faces). */
+const collectionIndex = new WeakMap<Uint8Array, number>();
+
+/**
+ * The bytes of one face of a font file: the file itself for a single font, or the face at `index` of a
+ * collection. The answer is a view of the same bytes that the font library and the PDF writer both
+ * read as that one face.
+ */
+export function faceOfFontFile(data: Uint8Array, index: number): Uint8Array {
+  const view = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  collectionIndex.set(view, index);
+  return view;
+}
+
 function parseFace(data: Uint8Array): Font {
   let font = parsedFaces.get(data);
   if (font) return font;
   font = fontkitLibrary.create(data as Parameters<typeof fontkitLibrary.create>[0]);
+  const collection = (font as unknown as { fonts?: Font[] }).fonts;
+  if (Array.isArray(collection)) {
+    const face = collection[collectionIndex.get(data) ?? 0];
+    if (!face) throw new Error("The font collection has no such face.");
+    font = face;
+  }
   const face = font as unknown as { availableFeatures?: string[]; glyphForCodePoint: GlyphOf; layout: unknown };
   if (!(face.availableFeatures ?? []).some((feature) => DEFAULT_FEATURES.includes(feature))) {
     // Shaping each printed line is most of the cost of drawing a long script; here it maps characters

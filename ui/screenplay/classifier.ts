@@ -2,6 +2,7 @@
 // time with a small carried state, and it never fails.
 
 import { withoutNoteSpans } from "./noteSpans";
+import { isTitlePhase, TITLE_MAY_BEGIN, TITLE_PAST, titleStep, type TitlePhase } from "./titlePage";
 
 export type LineKind =
   | "scene-heading"
@@ -20,8 +21,13 @@ export type LineKind =
 export interface LineClassifierState {
   previousKind: LineKind;
   insideBoneyard: boolean;
-  /** A note opened by a line that starts with "[[" is still open: the lines below belong to it. */
+  /**
+   * A note opened by a line that starts with "[[", or left open by an action line, is still open: the
+   * lines below belong to it.
+   */
   insideNote: boolean;
+  /** Where the reading stands in the title page (`titleStep`): lines of the title page are no element. */
+  titlePage: TitlePhase;
 }
 
 export const SCENE_HEADING_PATTERN =
@@ -35,11 +41,12 @@ const FORCED_TRANSITION_PATTERN = /^>(?!.*<\s*$)\s*\S/;
 const PARENTHETICAL_PATTERN = /^\s*\([^)]*\)\s*$/;
 export const FORCED_CHARACTER_PATTERN = /^@(?!\s*\^\s*$)\S/;
 /**
- * The characters of a cue's name. Capitals of any alphabet ("RENÉE"), a curly apostrophe as word
- * processors type it ("O’BRIEN") and "&" for a joint cue ("JOHN & MARY") are as much a writer's cue as the
- * plain capitals: the tokenizer reads them as cues too, and the cast credits both names of a joint cue.
+ * The characters of a cue's name. Capitals of any alphabet ("RENÉE", and "RENÉE" written with a combining
+ * accent, which belongs to the letter before it), a curly apostrophe as word processors type it
+ * ("O’BRIEN") and "&" for a joint cue ("JOHN & MARY") are as much a writer's cue as the plain capitals:
+ * the cast credits both names of a joint cue.
  */
-export const CUE_CHARACTERS_PATTERN = /^[\p{Lu}0-9 .,'\u2019()\-"&]+$/u;
+export const CUE_CHARACTERS_PATTERN = /^[\p{Lu}\p{M}0-9 .,'\u2019()\-"&]+$/u;
 
 
 /** Starts of headings and transitions a writer may be in the middle of typing. */
@@ -60,8 +67,17 @@ export const TYPING_KEYWORDS: readonly string[] = [
   "FADE TO BLACK.",
 ];
 
-export function createLineState(previousKind: LineKind = "empty"): LineClassifierState {
-  return { previousKind, insideBoneyard: false, insideNote: false };
+/**
+ * The state before a line: at the start of a script (a title page may begin), or, given the kind the line
+ * before was read as, inside a script's body.
+ */
+export function createLineState(previousKind?: LineKind): LineClassifierState {
+  return { previousKind: previousKind ?? "empty", insideBoneyard: false, insideNote: false, titlePage: previousKind === undefined ? TITLE_MAY_BEGIN : TITLE_PAST };
+}
+
+/** Whether the line just classified from this state is a line of the title page. */
+export function isInTitlePage(state: LineClassifierState): boolean {
+  return isTitlePhase(state.titlePage);
 }
 
 /** Cuts a trailing dual-dialogue marker "^" (and the blanks before it) from a cue. */
@@ -146,6 +162,12 @@ export function isKeptBlank(line: string): boolean {
   return line === "  ";
 }
 
+/** Whether the line leaves a "[[" open with script text before it. */
+function opensNoteAfterText(line: string): boolean {
+  const open = line.lastIndexOf("[[");
+  return open > 0 && leavesNoteOpen(line, false) && textOutsideNotes(line.slice(0, open));
+}
+
 /** Whether any of the text lies outside the notes closed within it. */
 function textOutsideNotes(text: string): boolean {
   return withoutNoteSpans(text).trim() !== "";
@@ -173,8 +195,11 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
       return "empty";
     }
     state.insideNote = leavesNoteOpen(line, true);
-    // Text after the note's close is the writer's script again: the line is not shown as a note.
-    if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) return "action";
+    // Text after the note's close is the writer's script again: the line is not shown as a note. A note
+    // opened inside a speech goes on with the speech there.
+    if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) {
+      return state.previousKind === "dialogue" || state.previousKind === "parenthetical" ? "dialogue" : "action";
+    }
     return "note";
   }
   const previous = state.previousKind;
@@ -216,8 +241,27 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
  * boneyard leaves the reading around it as it was: a cut line inside a speech does not end the speech.
  */
 export function classifyLine(line: string, state: LineClassifierState): LineKind {
+  if (state.titlePage !== TITLE_PAST && !state.insideBoneyard) {
+    const before = state.titlePage;
+    state.titlePage = titleStep(line, before);
+    // A title page's lines are shown as the title page (as action among the kinds); the script's body
+    // begins after it as after an empty line.
+    if (isTitlePhase(state.titlePage)) {
+      state.previousKind = "empty";
+      return "action";
+    }
+  }
+  const wasInsideNote = state.insideNote;
   const kind = decide(prepareLine(line), state, isKeptBlank(line));
-  if (kind !== "boneyard") state.previousKind = kind;
+  // The lines of a note opened inside an action line or a speech pass on the kind of that line: the
+  // script reads on below the note as it would without it.
+  const passesOn = kind === "boneyard" || (kind === "note" && wasInsideNote && state.previousKind !== "note");
+  if (!passesOn) state.previousKind = kind;
+  // A note opened after script text in an action line or a line of speech and not closed on it goes on
+  // over the lines below, as the print reads it: none of them is an element of the script.
+  if (!state.insideNote && (kind === "action" || kind === "dialogue" || kind === "parenthetical") && opensNoteAfterText(line)) {
+    state.insideNote = true;
+  }
   return kind;
 }
 

@@ -47,7 +47,8 @@ describe("prepareForTokenizer", () => {
       ["Title:", "   Night", "Contact:", "   me@example.com", "   +1 555", "Notes:\uFDD1", "Draft date: 1 May"],
     ],
     ["a note over lines is one piece, with nothing put before its lines", ["She waits.", "[[", "note", "]]"], ["She waits.", "[[\uFDD0note\uFDD0]]"]],
-    ["a note never spans a blank line", ["a [[b", "", "c]]"], ["a [[b", "", "c]]"]],
+    // (The brackets that open and close no note are broken for the tokenizer.)
+    ["a note never spans a blank line", ["a [[b", "", "c]]"], ["a [\uFDD4[b", "", "c]\uFDD4]"]],
     ["no blank line before a line without letters", ["She counts.", "1, 2, 3..."], ["She counts.", "1, 2, 3..."]],
     ["a section and a synopsis stand alone", ["# Act", "= Sum", "INT. A - DAY"], ["# Act", "", "= Sum", "", "INT. A - DAY"]],
     ["a page break under action stands alone", ["She waits.", "===", "She leaves."], ["She waits.", "", "===", "", "She leaves."]],

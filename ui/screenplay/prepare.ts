@@ -46,8 +46,15 @@ const CUT_LINE = `[[${HIDDEN}]]`;
 /** Stand for "(" and ")" in a cue the tokenizer would not take with them ("MARY (O.S"). */
 const OPEN_PAREN = "\uFDD5";
 const CLOSE_PAREN = "\uFDD6";
-const MARKS = /[\uFDD0-\uFDD6]/g;
-const ANY_MARK = /[\uFDD0-\uFDD6]/;
+/**
+ * Put before a digit in place of any character of the marks' range the writer's own text holds, so that
+ * no character of a file is ever taken for a mark: "0" stands for U+FDD0, "7" for this escape itself.
+ */
+const ESCAPE = "\uFDD7";
+const MARK_RANGE = /[\uFDD0-\uFDD7]/;
+const WRITERS_MARKS = /[\uFDD0-\uFDD7]/g;
+/** An escaped character of the writer's, or a mark put in for the tokenizer. */
+const MARKS = /\uFDD7([0-7])|[\uFDD0-\uFDD6]/g;
 /** The most lines a speech without a cue may hold and still be given one for the tokenizer. */
 const LONGEST_CUELESS_SPEECH = 200;
 
@@ -55,8 +62,8 @@ const LONGEST_CUELESS_SPEECH = 200;
 const CUE_FORM = /^@[^^()\n]+(?:\(.*\))?[ *_]*\^?\s*$/;
 /** Boneyard marks inside text the editor shows as script. */
 const BONEYARD_MARK = /\/\*|\*\//g;
-/** Two brackets side by side, which the tokenizer and the print would read as a note's edge. */
-const BRACKET_PAIR = /([[\]])(?=[[\]])/g;
+/** A closing bracket with another after it: inside a note it would end the note early. */
+const CLOSING_PAIR = /\](?=\])/g;
 
 /** Whether a token is the cue put over a speech that has none in the script. */
 export function isAddedCue(type: string, text: string | undefined): boolean {
@@ -73,9 +80,18 @@ export function shortenBlankRuns(line: string): string {
   return line.replace(LONG_BLANK_RUN, (run) => run.slice(0, MAX_BLANK_RUN));
 }
 
-/** A line as the tokenizer may see it: separators as blanks, long runs of blanks shortened. */
+/** The writer's own characters of the marks' range, each written as the escape and a digit. */
+function escapeWritersMarks(line: string): string {
+  return MARK_RANGE.test(line) ? line.replace(WRITERS_MARKS, (c) => ESCAPE + String.fromCharCode(0x30 + c.charCodeAt(0) - 0xfdd0)) : line;
+}
+
+/**
+ * A line as the tokenizer may see it: the writer's own characters of the marks' range escaped,
+ * separators as blanks, long runs of blanks shortened.
+ */
 function tokenizerLine(line: string): string {
-  return shortenBlankRuns(line.includes("\u2028") || line.includes("\u2029") ? line.replace(SEPARATORS, " ") : line);
+  const text = escapeWritersMarks(line);
+  return shortenBlankRuns(text.includes("\u2028") || text.includes("\u2029") ? text.replace(SEPARATORS, " ") : text);
 }
 
 /** A line the editor shows as script: its boneyard marks are text, so the tokenizer must not cut there. */
@@ -86,14 +102,15 @@ function scriptLine(line: string): string {
 
 /** A token's text with the marks of the preparation taken out again. */
 export function restoreTokenText(text: string): string {
-  return text.replace(MARKS, (mark) =>
-    mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : "",
-  );
+  return text.replace(MARKS, (mark, escaped: string | undefined) => {
+    if (escaped !== undefined) return String.fromCharCode(0xfdd0 + escaped.charCodeAt(0) - 0x30);
+    return mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : "";
+  });
 }
 
 /** Whether any token text may carry a mark of the preparation (cheap test on the prepared lines). */
 export function hasPreparationMarks(prepared: readonly string[]): boolean {
-  return prepared.some((line) => ANY_MARK.test(line));
+  return prepared.some((line) => MARK_RANGE.test(line));
 }
 
 /**
@@ -203,7 +220,8 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     let i = starts[p];
     let text = kinds[i] === "note" ? tokenizerLine(lines[i]) : scriptLine(lines[i]);
     while (joined?.[i] && i + 1 < lines.length) text += NOTE_BREAK + tokenizerLine(lines[++i]);
-    return text;
+    // A note stands as a note token of its own (`asNoteToken`); script text keeps only its notes' edges.
+    return kindOf(p) === "note" ? text : breakStrayBrackets(text);
   };
   // Reads stay within a piece before and two after the current one: four recent texts are kept.
   const recentIndex = [-1, -1, -1, -1];
@@ -278,10 +296,11 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     } else if (blank(p)) {
       out.push("  ");
     } else if (!opens) {
-      // Lines cut out inside an action paragraph or a run of speech stand as empty notes, so that the
-      // lines after them keep their place in the token; elsewhere a cut line is simply left out.
+      // Lines cut out inside an action paragraph or a run of speech (notes among its lines included)
+      // stand as empty notes, so that the lines after them keep their place in the token; elsewhere a
+      // cut line is simply left out.
       const previous = kindOf(p - 1);
-      if ((previous === "action" || previous === "dialogue") && !blank(p - 1)) {
+      if ((previous === "action" || previous === "dialogue" || previous === "note") && !blank(p - 1)) {
         for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
       }
       out.push(innerForm(text, kind));
@@ -365,7 +384,40 @@ function asSpeech(text: string): string {
 function asNoteToken(text: string): string {
   const left = text.trim();
   if (rules.note.test(left) && noteSpans(left).length === 1) return left;
-  return `[[${HIDDEN}${left.replace(BRACKET_PAIR, `$1${HIDDEN}`)}${HIDDEN}]]`;
+  // Only a "]]" inside would end the note; a "[[" inside a note is text to every reader.
+  const inner = left.includes("]]") ? left.replace(CLOSING_PAIR, `]${HIDDEN}`) : left;
+  return `[[${HIDDEN}${inner}${HIDDEN}]]`;
+}
+
+/**
+ * Script text with every "[[" and "]]" that is no edge of one of its notes broken by a mark: the
+ * tokenizer would otherwise pair a "[[" the editor shows as text with the "]]" of a note further down
+ * ("[[a [[b]] c]]", "She waits [[" over note lines), and hide script text as a note.
+ */
+function breakStrayBrackets(text: string): string {
+  if (!text.includes("[[") && !text.includes("]]")) return text;
+  const parts: string[] = [];
+  let from = 0;
+  for (const [start, end] of noteSpans(text)) {
+    breakBracketPairs(text, from, start, parts);
+    parts.push(text.slice(start, end));
+    from = end;
+  }
+  breakBracketPairs(text, from, text.length, parts);
+  return parts.join("");
+}
+
+/** Pushes text[from, to) with a mark after every bracket that another bracket follows. */
+function breakBracketPairs(text: string, from: number, to: number, parts: string[]): void {
+  let at = from;
+  for (let i = from; i + 1 < to; i++) {
+    const c = text.charCodeAt(i);
+    if ((c === 91 || c === 93) && (text.charCodeAt(i + 1) === 91 || text.charCodeAt(i + 1) === 93)) {
+      parts.push(text.slice(at, i + 1), HIDDEN);
+      at = i + 1;
+    }
+  }
+  parts.push(text.slice(at, to));
 }
 
 /** A line inside a block, written as the editor reads it. */

@@ -2,6 +2,7 @@
 
 import { classifyDocument, type LineKind } from "./classifier";
 import { splitLines } from "./lines";
+import { readTitlePage } from "./titlePage";
 import { copyToken } from "./tokenCopy";
 import type { ScriptToken } from "./types";
 
@@ -21,6 +22,7 @@ const UNLOCATED_TYPES = new Set([
 const EMPHASIS = /\\([*_])|[*_]+/g;
 const SCENE_NUMBER = /\s*#[\w.-]+#$/;
 const LOOSE_WHITE_SPACE = /\s\s|[^\S ]/;
+const FORCING_MARKS = /^[.!@~>][.!@~>\s]*/;
 
 /** A line's text without its markup, so that a line and the token made from it compare equal. */
 export function matchKey(text: string): string {
@@ -34,8 +36,12 @@ export function matchKey(text: string): string {
   }
   key = key.trim();
   if (key === "") return key;
-  const first = key[0];
-  if (first === "." || first === "!" || first === "@" || first === "~" || first === ">") key = key.slice(1).trimStart();
+  // The marks that force a kind, as many as stand there: the print keeps all but the one that forces
+  // ("!!She waits." prints "!She waits."), so a line and its token agree only without any of them.
+  if (FORCING_MARKS.test(key)) {
+    const bare = key.replace(FORCING_MARKS, "");
+    if (bare !== "") key = bare;
+  }
   const last = key[key.length - 1];
   if (last === "<" || last === "^") key = key.slice(0, -1).trimEnd();
   if (key.endsWith("#")) key = key.replace(SCENE_NUMBER, "");
@@ -66,10 +72,16 @@ function removeNotes(text: string): string {
  * is not copied into a second list of keys.
  */
 class LineKeys {
+  /** The first line of the script's body: the title page's lines above it are no token's. */
+  readonly bodyStart: number;
+
   constructor(
     private readonly lines: readonly string[],
     private readonly kinds: readonly LineKind[],
-  ) {}
+  ) {
+    const title = readTitlePage(lines);
+    this.bodyStart = title ? title.start + title.lines.length : 0;
+  }
 
   get length(): number {
     return this.lines.length;
@@ -81,7 +93,7 @@ class LineKeys {
    */
   private hidden(index: number): boolean {
     const kind = this.kinds[index];
-    return kind === "boneyard" || (kind === "note" && !NOTE_OPENING.test(this.lines[index]));
+    return index < this.bodyStart || kind === "boneyard" || (kind === "note" && !NOTE_OPENING.test(this.lines[index]));
   }
 
   key(index: number): string {
@@ -150,7 +162,7 @@ export function mapTokenSourceLines(text: string, tokens: readonly ScriptToken[]
 export function locateTokens(lines: readonly string[], tokens: ScriptToken[], kinds: readonly LineKind[]): void {
   const keys = new LineKeys(lines, kinds);
   const search = new KeySearch(keys);
-  let position = 0;
+  let position = keys.bodyStart;
   for (const token of tokens) {
     if (UNLOCATED_TYPES.has(token.type) || token.is_title) continue;
     const body = token.text ?? token.transition ?? "";

@@ -24,10 +24,48 @@ export interface TitlePage {
 }
 
 /**
- * The title page at the start of the lines, or null when the text does not open with a title key. It runs
- * from the first line with content up to the first blank line, or up to the first line that is neither a
- * key, nor a value indented under one, nor a value below a key written without one: the script's body
- * starts there. `prepare` turns each line into the form the tokenizer reads (default: as written).
+ * Where a line-by-line reading stands in the title page: before it (only empty and cut lines so far, so
+ * one may still begin), inside it (after a key with its value or a value indented under one, after a key
+ * written without a value, or inside the unindented value lines below such a key), or past it.
+ */
+export const TITLE_MAY_BEGIN = 0;
+export const TITLE_AFTER_VALUE = 1;
+export const TITLE_AFTER_EMPTY_KEY = 2;
+export const TITLE_IN_VALUE_RUN = 3;
+export const TITLE_PAST = 4;
+export type TitlePhase = 0 | 1 | 2 | 3 | 4;
+
+/** Whether a line read in this phase (the one `titleStep` gives for it) is a line of the title page. */
+export function isTitlePhase(phase: TitlePhase): boolean {
+  return phase === TITLE_AFTER_VALUE || phase === TITLE_AFTER_EMPTY_KEY || phase === TITLE_IN_VALUE_RUN;
+}
+
+/**
+ * The phase after a line, from the phase before it: the one reading of where a title page begins and
+ * ends, for the editor's kinds (line by line) and the print (`readTitlePage`). Empty lines and cut lines
+ * (a line that begins with "/*") before the title page leave it free to begin; the title page opens at a
+ * title key and ends at the first empty or cut line, or at the first line that is neither a key, nor a
+ * value indented under one, nor a value below a key written without one.
+ */
+export function titleStep(line: string, phase: TitlePhase): TitlePhase {
+  if (phase === TITLE_PAST) return phase;
+  const cut = line.trimStart().startsWith("/*");
+  if (phase === TITLE_MAY_BEGIN) {
+    if (isBlankLine(line) || cut) return phase;
+    if (!OPENING_TITLE_KEY.test(line)) return TITLE_PAST;
+  } else if (isBlankLine(line) || cut) {
+    return TITLE_PAST;
+  }
+  const key = TITLE_KEY.exec(line);
+  if (key) return key[3].trim() === "" ? TITLE_AFTER_EMPTY_KEY : TITLE_AFTER_VALUE;
+  if (INDENTED_VALUE.test(line)) return TITLE_AFTER_VALUE;
+  return phase === TITLE_AFTER_EMPTY_KEY || phase === TITLE_IN_VALUE_RUN ? TITLE_IN_VALUE_RUN : TITLE_PAST;
+}
+
+/**
+ * The title page at the start of the lines (empty lines and cut lines may stand before it), or null when
+ * the script does not open with a title key; its extent is `titleStep`'s. `prepare` turns each line into
+ * the form the tokenizer reads (default: as written).
  */
 export function readTitlePage(lines: readonly string[], prepare: (line: string) => string = (line) => line): TitlePage | null {
   return readTitlePageAt((i) => lines[i], lines.length, prepare);
@@ -39,36 +77,42 @@ export function readTitlePageAt(
   count: number,
   prepare: (line: string) => string = (line) => line,
 ): TitlePage | null {
+  let phase: TitlePhase = TITLE_MAY_BEGIN;
+  // A boneyard opened before the title page and still open: its lines are cut, whatever they hold.
+  let cutOpen = false;
   let start = 0;
-  while (start < count && isBlankLine(lineAt(start))) start++;
-  if (start >= count || !OPENING_TITLE_KEY.test(lineAt(start))) return null;
+  for (; start < count; start++) {
+    const line = lineAt(start);
+    if (cutOpen) {
+      if (line.includes("*/")) cutOpen = false;
+      continue;
+    }
+    phase = titleStep(line, phase);
+    if (phase !== TITLE_MAY_BEGIN) break;
+    const left = line.trimStart();
+    if (left.startsWith("/*")) cutOpen = left.indexOf("*/", 2) < 0;
+  }
+  if (!isTitlePhase(phase)) return null;
   const out: string[] = [];
   let openKey = -1;
-  // Inside the unindented value lines of a key written without a value.
-  let valueRun = false;
   const closeKey = () => {
     if (openKey >= 0) out[openKey] += EMPTY_VALUE;
     openKey = -1;
   };
-  for (let i = start; i < count && !isBlankLine(lineAt(i)); i++) {
+  for (let i = start; i < count && isTitlePhase(phase); phase = i + 1 < count ? titleStep(lineAt(i + 1), phase) : TITLE_PAST, i++) {
     const line = prepare(lineAt(i));
-    const key = TITLE_KEY.exec(line);
+    const key = phase === TITLE_IN_VALUE_RUN ? null : TITLE_KEY.exec(line);
     if (key) {
       closeKey();
-      valueRun = false;
       if (key[3].trim() === "") openKey = out.length;
       // The tokenizer opens a title page only at a key written right before its colon.
       out.push(`${key[1]}:${key[2]}${key[3]}`);
-    } else if (INDENTED_VALUE.test(line)) {
+    } else if (phase === TITLE_IN_VALUE_RUN) {
       openKey = -1;
-      valueRun = false;
-      out.push(line);
-    } else if (openKey >= 0 || valueRun) {
-      openKey = -1;
-      valueRun = true;
       out.push(`   ${line.trimStart()}`);
     } else {
-      break;
+      openKey = -1;
+      out.push(line);
     }
   }
   closeKey();

@@ -10,6 +10,7 @@ import {
   newScriptSaveScenario,
   quitWithUnsavedChangesScenario,
   reopenLastScriptScenario,
+  savedScriptCrashScenario,
   steadyTypingCrashScenario,
   startWithSavedScript,
   type WriterDriver,
@@ -58,7 +59,7 @@ afterEach(() => {
 
 describe("the writer's main road through the page root", () => {
   it("a new script is titled Untitled, marked dirty, saved as Untitled.fountain byte for byte", () => newScriptSaveScenario(driver));
-  it("autosave writes about 4 s after the last key, with no recovery copy", () => autosaveScenario(driver));
+  it("autosave writes about 4 s after the last key, and no copy is left once saved", () => autosaveScenario(driver));
   it("a file changed on disk asks before it is overwritten", () => changedOnDiskScenario(driver));
   it.each(["Recover", "Discard", "Escape"] as const)("after a crash, %s at the recovery offer", (choice) => crashRecoveryScenario(driver, choice));
   it.each(["Keep editing", "Discard changes"] as const)("Quit with unsaved changes asks once; %s", (choice) =>
@@ -66,6 +67,9 @@ describe("the writer's main road through the page root", () => {
   );
   it.each(["Keep editing", "Discard changes"] as const)("closing the window with unsaved changes; %s", (choice) =>
     closeWithUnsavedChangesScenario(driver, choice),
+  );
+  it.each([1_000, 3_000])("a line typed into a saved script survives a crash %i ms later, recovered into that script", (ms) =>
+    savedScriptCrashScenario(driver, ms),
   );
   it("the last script is reopened without a question", () => reopenLastScriptScenario(driver));
   it("a console warning becomes one warning in the log", () => consoleWarnScenario(driver));

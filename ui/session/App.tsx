@@ -5,6 +5,7 @@ import { useAccount } from "../account/useAccount";
 import { ON_WEBSITE_LABEL, SITE_HOST } from "../config/siteHost";
 import { SITE_BASE_URL } from "../config/siteBaseUrl";
 import { createSyncClient } from "../sync/syncClient";
+import { createUnsentSaves } from "../sync/unsentSaves";
 import { createSyncCopies } from "../sync/syncCopies";
 import type { SyncClient, SyncCopies } from "../sync/syncTypes";
 import { PartFailureContext, PartGuard } from "../dialogs/PartGuard";
@@ -68,6 +69,8 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
       accountClient: accountClient ?? createAccountClient(),
       syncClient: sync,
       syncCopies: syncCopies ?? createSyncCopies(sync),
+      // Kept past the program's end only for the program's own sync client.
+      unsentSaves: syncClient ? undefined : createUnsentSaves(),
     };
   });
   const editorRef = useRef<ScreenplayEditorHandle | null>(null);
@@ -105,6 +108,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
   const sync = useWriterSync({
     client: services.syncClient,
     copies: services.syncCopies,
+    unsentSaves: services.unsentSaves,
     session,
     title,
     account,
@@ -201,7 +205,10 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
 
   const autosave = autosaveStatus(session.file, session.isDirty, session.saveState);
   const { lastError } = session;
-  const errorNotice = useMemo(() => (lastError ? { kind: "error" as const, message: lastError.message } : null), [lastError]);
+  const errorNotice = useMemo(
+    () => (lastError ? { kind: lastError.kind ?? ("error" as const), message: lastError.message } : null),
+    [lastError],
+  );
 
   // A part of the page that fails to draw is replaced by its notice; the writer's unsaved text is
   // copied for recovery at once.

@@ -3,7 +3,10 @@ import {
   CHANGED_ON_DISK_MESSAGE,
   DISCARD_QUESTION,
   DocumentSessionController,
+  KEEP_BOTH_FAILED,
+  keptBothMessage,
   LONGEST_WAIT_MS,
+  RECOVERY_INTERVAL_MS,
   RECOVERY_COPY_FAILED,
   type SessionEditorHandle,
 } from "./documentSession";
@@ -218,20 +221,24 @@ describe("queue and generation checks", () => {
 });
 
 describe("autosave", () => {
-  it("saves 4,000 ms after the last keystroke, a keystroke restarting the wait, and takes no recovery copy", async () => {
+  it("saves 4,000 ms after the last keystroke, a keystroke restarting the wait; the copy meanwhile goes once saved", async () => {
     const { fake, state, type } = await bootWithPilot("A\n");
     type("A\nB");
     await vi.advanceTimersByTimeAsync(3_000);
     type("A\nBC");
-    await vi.advanceTimersByTimeAsync(3_999);
+    // A crash before the autosave must not lose the line: it is copied once the typing pauses.
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.recovery).toMatchObject({ contents: "A\nBC", path: "/s/pilot.fountain", name: "pilot.fountain", baseSize: 2 });
+    await vi.advanceTimersByTimeAsync(2_999);
     expect(fake.callsOf("save")).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.callsOf("save")).toEqual([
       ["/s/pilot.fountain", "A\nBC", { expected: expect.objectContaining({ modifiedMs: expect.any(Number), size: 2 }), overwriteChanged: false }],
     ]);
     expect(state().isDirty).toBe(false);
+    expect(fake.recovery).toBeNull(); // saved: the copy is gone
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(fake.callsOf("writeRecovery")).toEqual([]);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(2); // 1 s after each of the two keys
     expect(fake.callsOf("save")).toHaveLength(1);
   });
 
@@ -362,7 +369,7 @@ describe("autosave", () => {
 });
 
 describe("changed on disk", () => {
-  it("Keep both for now leaves the file, holds autosave and takes copies; Replace with mine writes it", async () => {
+  it("Keep both for now keeps their file and writes mine beside it, holds autosave and takes copies; Replace with mine writes it", async () => {
     const { session, fake, state, type } = await bootWithPilot("A\n");
     fake.putFile("/s/pilot.fountain", "THEIRS\n");
     type("MINE\n");
@@ -370,7 +377,14 @@ describe("changed on disk", () => {
     await session.save();
     expect(fake.questions).toEqual([{ method: "confirmOverwriteChanged", subject: "pilot.fountain" }]);
     expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("THEIRS\n");
-    expect(state().saveState).toEqual({ kind: "error", message: CHANGED_ON_DISK_MESSAGE });
+    expect(fake.disk.get("/s/pilot 2.fountain")?.contents).toBe("MINE\n");
+    expect(state().lastError).toMatchObject({ kind: "info", message: keptBothMessage("pilot 2.fountain", "pilot.fountain") });
+    expect(state().recent.map((r) => r.name)).toContain("pilot 2.fountain");
+    // The writer's own Save was held back: the title bar says so, not that an autosave failed.
+    expect(state().saveState).toEqual({ kind: "error", message: CHANGED_ON_DISK_MESSAGE, during: "save" });
+    expect(autosaveText(autosaveStatus(state().file, state().isDirty, state().saveState))).toBe(
+      `Script save failed: ${CHANGED_ON_DISK_MESSAGE}`,
+    );
 
     type("MINE\nMORE\n");
     await vi.advanceTimersByTimeAsync(20_000);
@@ -383,6 +397,21 @@ describe("changed on disk", () => {
     expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("MINE\nMORE\n");
     expect(state()).toMatchObject({ isDirty: false, changedOnDiskHold: false, saveState: { kind: "saved" } });
     expect(fake.recovery).toBeNull();
+  });
+
+  it("Keep both for now that cannot write the copy says so and keeps the text unsaved", async () => {
+    const { session, fake, state, type } = await bootWithPilot("A\n");
+    fake.putFile("/s/pilot.fountain", "THEIRS\n");
+    type("MINE\n");
+    fake.answers.overwrite.push(false);
+    fake.failNext("saveCopy", "QuillFrame Writer can't save here. Choose another folder with Save As.");
+    await session.save();
+    expect(state().lastError?.message).toBe(
+      `${KEEP_BOTH_FAILED} QuillFrame Writer can't save here. Choose another folder with Save As.`,
+    );
+    expect(state().lastError?.kind).toBeUndefined();
+    expect(state()).toMatchObject({ documentValue: "MINE\n", isDirty: true, changedOnDiskHold: true });
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("THEIRS\n");
   });
 
   it("an autosave never overwrites a changed file and never asks", async () => {
@@ -457,7 +486,7 @@ describe("changed on disk", () => {
 });
 
 describe("recovery copies", () => {
-  it("a new script is copied 1,000 ms after the first keystroke, then at most every 5,000 ms; back to empty deletes it", async () => {
+  it("a new script is copied once the typing pauses 1,000 ms, however soon after the last copy; back to empty deletes it", async () => {
     const { fake, type } = await boot();
     type("F");
     await vi.advanceTimersByTimeAsync(999);
@@ -465,8 +494,8 @@ describe("recovery copies", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.recovery).toEqual({ contents: "F", path: null, name: null, baseModifiedMs: null, savedAtMs: Date.now() });
 
-    type("FA"); // 0 ms after the first copy: waits until 5,000 ms after it
-    await vi.advanceTimersByTimeAsync(4_999);
+    type("FA"); // right after the first copy: the next pause copies it all the same
+    await vi.advanceTimersByTimeAsync(999);
     expect(fake.callsOf("writeRecovery")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.recovery?.contents).toBe("FA");
@@ -558,7 +587,7 @@ describe("steady typing without a pause", () => {
   async function typeSteadily(
     env: Awaited<ReturnType<typeof boot>>,
     kept: () => string | undefined,
-    { everyMs, forMs, start }: { everyMs: number; forMs: number; start: string },
+    { everyMs, forMs, start, longest = LONGEST_WAIT_MS }: { everyMs: number; forMs: number; start: string; longest?: number },
   ) {
     const typedAt: { at: number; text: string }[] = [];
     let text = start;
@@ -566,7 +595,7 @@ describe("steady typing without a pause", () => {
     while (Date.now() - begin < forMs) {
       const onDisk = kept() ?? "";
       const missing = typedAt.filter((key) => !onDisk.startsWith(key.text));
-      if (missing.length > 0) expect(Date.now() - missing[0].at).toBeLessThanOrEqual(LONGEST_WAIT_MS);
+      if (missing.length > 0) expect(Date.now() - missing[0].at).toBeLessThanOrEqual(longest);
       text += `line ${typedAt.length}\n`;
       typedAt.push({ at: Date.now(), text });
       env.type(text);
@@ -580,7 +609,8 @@ describe("steady typing without a pause", () => {
     const disk = () => env.fake.disk.get("/s/pilot.fountain")?.contents;
     const text = await typeSteadily(env, disk, { everyMs: 2_000, forMs: 25_000, start: "A\n" });
     expect(env.fake.callsOf("save")).toHaveLength(2); // at 10 s and 20 s
-    expect(env.fake.callsOf("writeRecovery")).toEqual([]); // autosave keeps it safe
+    // Between the autosaves, a copy for recovery at least every 5 s: 1 s after each key.
+    expect(env.fake.callsOf("writeRecovery").length).toBeGreaterThanOrEqual(10);
     await vi.advanceTimersByTimeAsync(4_000 - 2_000 - 1);
     expect(disk()).not.toBe(text);
     await vi.advanceTimersByTimeAsync(1);
@@ -588,11 +618,11 @@ describe("steady typing without a pause", () => {
     expect(env.state().isDirty).toBe(false);
   });
 
-  it("a new script typed into every 0.7 s is copied at least every 10 s, and 1 s after the last key", async () => {
+  it("a new script typed into every 0.7 s is copied at least every 5 s, and 1 s after the last key", async () => {
     const env = await boot();
     const copy = () => env.fake.recovery?.contents;
-    const text = await typeSteadily(env, copy, { everyMs: 700, forMs: 25_000, start: "" });
-    expect(env.fake.callsOf("writeRecovery")).toHaveLength(2); // at 10 s and 20.5 s
+    const text = await typeSteadily(env, copy, { everyMs: 700, forMs: 25_000, start: "", longest: RECOVERY_INTERVAL_MS });
+    expect(env.fake.callsOf("writeRecovery")).toHaveLength(4); // at 5, 10.6, 16.2 and 21.8 s
     await vi.advanceTimersByTimeAsync(1_000 - 700 - 1);
     expect(copy()).not.toBe(text);
     await vi.advanceTimersByTimeAsync(1);
@@ -655,16 +685,63 @@ describe("start: recovery offer and last script", () => {
     expect(state()).toMatchObject({ documentValue: "RECOVERED\n", file: null, isDirty: true });
   });
 
-  it("a recovered script gets autosaved, which removes the copy", async () => {
+  it("a recovered script is not autosaved over its file, and its copy stays", async () => {
     const { fake } = await boot((f) => {
       f.recovery = { ...copyOfPilot, baseModifiedMs: null };
       f.putFile("/s/pilot.fountain", "ON DISK\n");
       f.answers.recover.push(true);
     });
-    // The recorded time (0) differs from the disk's: the file counts as changed by another program.
+    // Neither the hold on a recovered text nor the recorded time (0, not the disk's) lets an autosave write.
     await vi.advanceTimersByTimeAsync(4_000);
     expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("ON DISK\n");
     expect(fake.recovery?.contents).toBe("RECOVERED\n");
+  });
+
+  // After a crash with a copy of a saved script, the recovered text waits in the editor for the writer's
+  // Save: nothing writes the file before that. The copy kept the file's whole stamp, so a file another
+  // program rewrote at the same size under the same time is still asked about.
+  it.each([
+    ["the file as the copy found it", "ON DISK\n", false],
+    ["the file rewritten at the same size under the same time", "THEIRS!\n", true],
+  ])("Recover of a saved script: nothing is written until Save; %s", async (_label, later, asked) => {
+    const { session, state, fake } = await boot((f) => {
+      const base = f.putFile("/s/pilot.fountain", "ON DISK\n");
+      f.recovery = {
+        ...copyOfPilot,
+        baseModifiedMs: base.modifiedMs,
+        baseSize: 8,
+        baseSha256: "digest:ON DISK\n",
+      };
+      f.putFile("/s/pilot.fountain", later, { keepTime: true });
+      f.answers.recover.push(true);
+    });
+    expect(state()).toMatchObject({ documentValue: "RECOVERED\n", isDirty: true, file: { size: 8, sha256: "digest:ON DISK\n" } });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(fake.callsOf("save")).toEqual([]);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe(later);
+    expect(fake.recovery?.contents).toBe("RECOVERED\n");
+
+    if (asked) fake.answers.overwrite.push(true);
+    await session.save();
+    expect(fake.questions.filter((q) => q.method === "confirmOverwriteChanged")).toHaveLength(asked ? 1 : 0);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("RECOVERED\n");
+    expect(state()).toMatchObject({ isDirty: false, recoveredHold: false });
+    expect(fake.recovery).toBeNull();
+    // Saved by the writer, the script is autosaved as usual again.
+    session.handleDocumentChange("RECOVERED\nMORE\n", 15);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("RECOVERED\nMORE\n");
+  });
+
+  it("a copy that holds just what its file holds (saved before the copy was removed) is no offer", async () => {
+    const { state, fake } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", "RECOVERED\n");
+      f.recovery = copyOfPilot;
+      f.lastScript = "/s/pilot.fountain";
+    });
+    expect(fake.questions).toEqual([]);
+    expect(fake.recovery).toBeNull();
+    expect(state()).toMatchObject({ documentValue: "RECOVERED\n", isDirty: false, launch: { kind: "reopened" } });
   });
 
   it("reopens the last script without a question and records nothing new", async () => {

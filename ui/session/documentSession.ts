@@ -15,7 +15,7 @@ import type { DocumentSessionActions, EditorRef, ImportedDocument, LatestText } 
 import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
 export { AUTOSAVE_DELAY_MS, LONGEST_WAIT_MS, RECOVERY_INTERVAL_MS, RECOVERY_MIN_DELAY_MS } from "./sessionTimers";
-export { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION } from "./fileOperations";
+export { CHANGED_ON_DISK_MESSAGE, DISCARD_QUESTION, KEEP_BOTH_FAILED, keptBothMessage } from "./fileOperations";
 export type { SessionState } from "./sessionStore";
 export type * from "./sessionTypes";
 
@@ -80,6 +80,10 @@ export class DocumentSessionController implements DocumentSessionActions {
       editor,
       timers: this.timers,
       handleDocumentChange: this.handleDocumentChange,
+      notify: (message, kind) => {
+        this.errorCounter += 1;
+        this.store.update({ lastError: { id: this.errorCounter, message, ...(kind && { kind }) } });
+      },
     });
   }
 

@@ -51,6 +51,13 @@ describe("desktop form", () => {
       "write_recovery",
       { contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 },
     ],
+    [
+      "writeRecovery of a saved script with its file's size and digest",
+      (c) => c.writeRecovery({ contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9, baseSize: 2, baseSha256: "ab" }),
+      "write_recovery",
+      { contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9, baseSize: 2, baseSha256: "ab" },
+    ],
+    ["saveCopy", (c) => c.saveCopy("/s/a.fountain", "T"), "save_file_copy", { path: "/s/a.fountain", contents: "T" }],
     ["readRecovery", (c) => c.readRecovery(), "read_recovery", undefined],
     ["clearRecovery", (c) => c.clearRecovery(), "clear_recovery", undefined],
     ["reopenLast", (c) => c.reopenLast(), "reopen_last_script", undefined],
@@ -122,6 +129,7 @@ describe("stand-alone form", () => {
     ["openRecent", () => c.openRecent("/a")],
     ["save", () => c.save("/a", "", { expected: null, overwriteChanged: false })],
     ["saveAs", () => c.saveAs("", "x")],
+    ["saveCopy", () => c.saveCopy("/a", "")],
     ["saveExport", () => c.saveExport(new Uint8Array(), "pdf", "x")],
   ])("%s says files need the desktop app", async (_label, call) => {
     await expect(call()).rejects.toThrow(STANDALONE_FILES_MESSAGE);

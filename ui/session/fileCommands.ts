@@ -1,5 +1,5 @@
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
-import type { DiskStamp, LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
+import type { CopiedFile, DiskStamp, LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
 import { recoverQuestion } from "./recoverQuestion";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";
@@ -25,6 +25,11 @@ export interface FileCommands {
   openRecent(path: string): Promise<OpenedFile>;
   save(path: string, contents: string, options: SaveOptions): Promise<SaveOutcome>;
   saveAs(contents: string, suggestedName: string): Promise<SavedFile | null>;
+  /**
+   * Writes the text into a new file beside the open script ("Name 2.fountain", the next free number),
+   * never over a file; the script stays as it is. Answers where the copy went.
+   */
+  saveCopy(path: string, contents: string): Promise<CopiedFile>;
   recent(): Promise<RecentFile[]>;
   /** Whether the file is no longer the one with this stamp; null when that cannot be told (unreadable, a drive that does not answer). */
   fileChanged(path: string, expected: DiskStamp): Promise<boolean | null>;
@@ -62,10 +67,19 @@ export function createDesktopFileCommands(bridge: DesktopBridge): FileCommands {
     save: (path, contents, { expected, overwriteChanged }) =>
       invoke<SaveOutcome>("save_file", { path, contents, ...expectedArgs(expected), overwriteChanged }),
     saveAs: (contents, suggestedName) => invoke<SavedFile | null>("save_file_as", { contents, suggestedName }),
+    saveCopy: (path, contents) => invoke<CopiedFile>("save_file_copy", { path, contents }),
     recent: () => invoke<RecentFile[]>("recent_files"),
     fileChanged: (path, expected) => invoke<boolean | null>("file_changed", { path, ...expectedArgs(expected) }),
-    writeRecovery: async ({ contents, path, name, baseModifiedMs, savedAtMs }) => {
-      await invoke("write_recovery", { contents, path, name, baseModifiedMs, savedAtMs });
+    writeRecovery: async ({ contents, path, name, baseModifiedMs, savedAtMs, baseSize, baseSha256 }) => {
+      await invoke("write_recovery", {
+        contents,
+        path,
+        name,
+        baseModifiedMs,
+        savedAtMs,
+        ...(baseSize != null && { baseSize }),
+        ...(baseSha256 != null && { baseSha256 }),
+      });
     },
     readRecovery: () => invoke<Recovery | null>("read_recovery"),
     clearRecovery: async () => {
@@ -111,6 +125,7 @@ export function createStandaloneFileCommands(confirm: (message: string) => boole
     openRecent: needsDesktop,
     save: needsDesktop,
     saveAs: needsDesktop,
+    saveCopy: needsDesktop,
     recent: async () => [],
     fileChanged: async () => null,
     writeRecovery: async () => undefined,

@@ -12,6 +12,14 @@ import type { EditorRef } from "./sessionTypes";
 export const DISCARD_QUESTION = "This script has unsaved changes. Discard them and continue?";
 export const CHANGED_ON_DISK_MESSAGE = "Another program changed this file. Save to choose which version to keep.";
 
+/** What "Keep both for now" tells the writer once their text is in a copy beside the script. */
+export function keptBothMessage(copyName: string, scriptName: string): string {
+  return `Your version is saved as \u201c${copyName}\u201d beside \u201c${scriptName}\u201d, which keeps the other program's changes.`;
+}
+
+/** Leads the notice when "Keep both for now" could not write the copy; the reason follows. */
+export const KEEP_BOTH_FAILED = "Your version could not be saved as a copy, so it stays here unsaved:";
+
 export type SaveMode = "save" | "saveAs" | "autosave";
 /** What a replacing operation loads: a new empty script, a file, or nothing (cancelled). */
 export type Loaded = "new" | OpenedFile | null | undefined;
@@ -24,6 +32,8 @@ export interface FileOperationDeps {
   editor: EditorRef;
   timers: SessionTimers;
   handleDocumentChange(text: string, cursor: number): void;
+  /** Shows the writer a notice: news ("info") or an error. */
+  notify(message: string, kind?: "info"): void;
 }
 
 /**
@@ -67,7 +77,7 @@ export class FileOperations {
     this.lineEnding = detectLineEnding(contents);
     const text = withoutLineEnding(contents, this.lineEnding);
     this.deps.store.batch(() => {
-      this.update({ changedOnDiskHold: false, draftName: null });
+      this.update({ changedOnDiskHold: false, recoveredHold: false, draftName: null });
       this.putIntoEditor(text, 0);
       this.update({
         documentValue: text,
@@ -125,8 +135,8 @@ export class FileOperations {
   }
 
   async saveStep(mode: SaveMode): Promise<void> {
-    const { documentValue: text, savedValue, file, changedOnDiskHold, draftName } = this.state;
-    if (mode === "autosave" && (!file || changedOnDiskHold || text === savedValue)) return;
+    const { documentValue: text, savedValue, file, changedOnDiskHold, recoveredHold, draftName } = this.state;
+    if (mode === "autosave" && (!file || changedOnDiskHold || recoveredHold || text === savedValue)) return;
     const contents = this.onDisk(text);
     const before = this.state.saveState;
     if (exceedsScriptSize(contents)) {
@@ -142,8 +152,14 @@ export class FileOperations {
       if (file && mode !== "saveAs") {
         let outcome = await this.deps.commands.save(file.path, contents, { expected: file, overwriteChanged: false });
         if (outcome.kind === "changedOnDisk") {
-          if (mode === "autosave" || !(await this.deps.commands.confirmOverwriteChanged(file.name))) {
+          if (mode === "autosave") {
             this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE } });
+            return;
+          }
+          if (!(await this.deps.commands.confirmOverwriteChanged(file.name))) {
+            // The writer's own Save was held back: the title bar names that save, not the autosave.
+            this.update({ changedOnDiskHold: true, saveState: { kind: "error", message: CHANGED_ON_DISK_MESSAGE, during: "save" } });
+            await this.keepBoth(file, contents);
             return;
           }
           outcome = await this.deps.commands.save(file.path, contents, { expected: file, overwriteChanged: true });
@@ -163,10 +179,27 @@ export class FileOperations {
         savedValue: text,
         saveState: { kind: "saved", at: new Date().toISOString() },
         changedOnDiskHold: false,
+        recoveredHold: false,
       });
       await this.refreshRecent();
     } catch (error) {
       this.saveFailed(mode, fileErrorMessage(error), before);
+    }
+  }
+
+  /**
+   * "Keep both for now": the file keeps what the other program wrote, and the writer's text is written
+   * into a new file beside it ("Name 2.fountain"), so both are on disk. The text stays in the editor on
+   * the held script: a later Save asks again. A copy that cannot be written is said in a notice; the
+   * text is then kept by the recovery copy.
+   */
+  private async keepBoth(file: SavedFile, contents: string): Promise<void> {
+    try {
+      const copy = await this.deps.commands.saveCopy(file.path, contents);
+      this.deps.notify(keptBothMessage(copy.name, file.name), "info");
+      await this.refreshRecent();
+    } catch (error) {
+      this.deps.notify(`${KEEP_BOTH_FAILED} ${fileErrorMessage(error)}`);
     }
   }
 
@@ -185,10 +218,15 @@ export class FileOperations {
   async start(): Promise<void> {
     try {
       const record = await this.deps.commands.readRecovery().catch(() => null);
-      if (record) {
+      // The file the copy belongs to, read before the question: a copy that holds just what the file
+      // holds (the program ended after a save but before the copy was removed) has nothing to recover.
+      const opened = record?.path ? await this.deps.commands.openRecent(record.path).catch(() => null) : null;
+      if (record && opened && opened.contents === record.contents) {
+        await this.deps.commands.clearRecovery().catch(() => undefined);
+      } else if (record) {
         const before = this.state.documentValue;
         if (await this.deps.commands.confirmRecover(record)) {
-          await this.recover(record, before);
+          await this.recover(record, before, opened);
           return;
         }
         await this.deps.commands.clearRecovery().catch(() => undefined);
@@ -207,20 +245,28 @@ export class FileOperations {
     }
   }
 
-  private async recover(record: Recovery, before: string): Promise<void> {
-    const opened = record.path ? await this.deps.commands.openRecent(record.path).catch(() => null) : null;
+  private async recover(record: Recovery, before: string, opened: OpenedFile | null): Promise<void> {
     if (this.state.documentValue !== before && !(await this.discardCheck())) return;
     this.deps.store.batch(() => {
       if (opened) {
-        // The file's time when the copy was taken: a file changed since then is caught by the
-        // next save as changed on disk instead of being overwritten.
-        this.loadStep(opened.contents, { path: opened.path, name: opened.name, modifiedMs: record.baseModifiedMs ?? 0 });
+        // The file's stamp when the copy was taken (its time, and its size and digest where the copy
+        // kept them): a file changed since then is caught by the next save as changed on disk instead
+        // of being overwritten.
+        this.loadStep(opened.contents, {
+          path: opened.path,
+          name: opened.name,
+          modifiedMs: record.baseModifiedMs ?? 0,
+          ...(record.baseSize != null && { size: record.baseSize }),
+          ...(record.baseSha256 != null && { sha256: record.baseSha256 }),
+        });
       } else {
         this.loadStep("", null);
       }
       // The copy was written in the document's style; a copy in CRLF is a CRLF document again.
       this.lineEnding = detectLineEnding(record.contents);
       this.putAsChange(withoutLineEnding(record.contents, this.lineEnding), 0);
+      // The recovered text is the writer's to look at first: the file is written when they save.
+      if (opened) this.update({ recoveredHold: true });
       this.deps.timers.markCopyMayExist();
     });
     if (opened) await this.refreshRecent();

@@ -18,6 +18,11 @@ export interface SessionState {
   ready: boolean;
   /** The open file was changed by another program and the writer's text was not written over it. */
   changedOnDiskHold: boolean;
+  /**
+   * The text was recovered after a crash into its file: the file keeps what it holds until the writer
+   * saves (autosave waits), so the writer sees the recovered text before it replaces anything.
+   */
+  recoveredHold: boolean;
   settledCount: number;
   /**
    * Grows by one each time documentValue becomes a different text. Whoever needs to know whether the text changed
@@ -42,6 +47,7 @@ export const INITIAL_STATE: SessionState = {
   launch: null,
   ready: false,
   changedOnDiskHold: false,
+  recoveredHold: false,
   settledCount: 0,
   textGeneration: 0,
   textChangedAt: 0,

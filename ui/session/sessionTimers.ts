@@ -3,19 +3,16 @@ import type { OperationQueue } from "./operationQueue";
 import type { SessionState, SessionStore } from "./sessionStore";
 
 export const AUTOSAVE_DELAY_MS = 4_000;
+/** The pause in typing after which the unsaved text is copied for recovery. */
 export const RECOVERY_MIN_DELAY_MS = 1_000;
+/** The longest a change waits for its recovery copy while the writer types without a pause. */
 export const RECOVERY_INTERVAL_MS = 5_000;
 /**
- * The longest a change may wait for the autosave or the recovery copy. Both wait for a pause in the
- * typing, and every key restarts that wait: without this bound a writer who types steadily would
- * have nothing on disk when the program dies.
+ * The longest a change may wait for the autosave. It waits for a pause in the typing, and every key
+ * restarts that wait: without this bound a writer who types steadily would have nothing on disk when
+ * the program dies.
  */
 export const LONGEST_WAIT_MS = 10_000;
-
-/** A file is open and its last save did not fail: autosave keeps it safe, no recovery copy needed. */
-function isCovered(state: SessionState): boolean {
-  return state.file !== null && state.saveState.kind !== "error";
-}
 
 export interface TimerDeps {
   store: SessionStore;
@@ -41,7 +38,6 @@ export class SessionTimers {
   private autosaveQueued = false;
   private recoveryTimer: ReturnType<typeof setTimeout> | undefined;
   private copyMayExist = false;
-  private lastCopyAt: number | null = null;
   private lastScriptRecorded = false;
   /** The last recovery copy failed: the writer has been told, and is told again only after a good one. */
   private copyFailing = false;
@@ -85,10 +81,8 @@ export class SessionTimers {
     if (!this.active) return;
     const changed = <K extends keyof SessionState>(...keys: K[]) => prev === null || keys.some((k) => prev[k] !== next[k]);
 
-    if (changed("textGeneration", "file", "isDirty", "ready", "settledCount")) this.armAutosave();
-    if (changed("ready", "isDirty", "textGeneration") || prev === null || isCovered(prev) !== isCovered(next)) {
-      this.armRecoveryCopy();
-    }
+    if (changed("textGeneration", "file", "isDirty", "ready", "settledCount", "recoveredHold")) this.armAutosave();
+    if (changed("ready", "isDirty", "textGeneration", "file")) this.armRecoveryCopy();
     // Re-attaching (prev null) is no change of the document: the record is already up to date.
     if (prev !== null && next.ready && (changed("ready", "loadRevision") || prev.file?.path !== next.file?.path)) {
       this.recordLastScript();
@@ -117,7 +111,7 @@ export class SessionTimers {
   private armAutosave(): void {
     clearTimeout(this.autosaveTimer);
     const s = this.deps.store.current;
-    if (!s.ready || !s.file || !s.isDirty || s.changedOnDiskHold) return;
+    if (!s.ready || !s.file || !s.isDirty || s.changedOnDiskHold || s.recoveredHold) return;
     // Dirty with no change waiting (a failed save took the text): the next try counts from now.
     this.unsavedSince ??= Date.now();
     this.autosaveTimer = setTimeout(() => {
@@ -130,6 +124,13 @@ export class SessionTimers {
     }, this.boundedDelay(AUTOSAVE_DELAY_MS, this.unsavedSince));
   }
 
+  /**
+   * Every unsaved change is copied for recovery, in a saved script as in a new one: autosave waits
+   * seconds for a pause, and a crash in between would lose what was typed. A copy is taken once the
+   * typing pauses (RECOVERY_MIN_DELAY_MS), or once the first change not yet copied has waited
+   * RECOVERY_INTERVAL_MS while the writer types on. A keystroke only moves a timer: the text is read
+   * and written once per copy, never per key.
+   */
   private armRecoveryCopy(): void {
     clearTimeout(this.recoveryTimer);
     const s = this.deps.store.current;
@@ -142,11 +143,10 @@ export class SessionTimers {
       return;
     }
     this.copyMayExist = true;
-    if (isCovered(s) && !s.changedOnDiskHold) return;
-    const sinceLast = this.lastCopyAt === null ? Infinity : Date.now() - this.lastCopyAt;
-    const delay = Math.max(RECOVERY_MIN_DELAY_MS, RECOVERY_INTERVAL_MS - sinceLast);
     this.uncopiedSince ??= Date.now();
-    this.recoveryTimer = setTimeout(() => void this.writeRecoveryCopy(), this.boundedDelay(delay, this.uncopiedSince));
+    const since = this.uncopiedSince;
+    const delay = Math.max(0, Math.min(RECOVERY_MIN_DELAY_MS, since + RECOVERY_INTERVAL_MS - Date.now()));
+    this.recoveryTimer = setTimeout(() => void this.writeRecoveryCopy(), delay);
   }
 
   /**
@@ -163,7 +163,6 @@ export class SessionTimers {
 
   private writeRecoveryCopy(): Promise<void> {
     const now = Date.now();
-    this.lastCopyAt = now;
     this.uncopiedSince = null;
     const { documentValue, file } = this.deps.store.current;
     return this.deps.commands
@@ -173,6 +172,10 @@ export class SessionTimers {
         name: file?.name ?? null,
         baseModifiedMs: file?.modifiedMs ?? null,
         savedAtMs: now,
+        // The whole stamp of the file the copy is based on: recovering puts it back, so the next save
+        // still tells a file another program changed since (by size and content, not the time alone).
+        ...(file?.size != null && { baseSize: file.size }),
+        ...(file?.sha256 != null && { baseSha256: file.sha256 }),
       })
       .then(
         () => {

@@ -15,6 +15,8 @@ export interface EditorRef {
 export interface DocumentError {
   id: number;
   message: string;
+  /** "info": news for the writer (where a copy went), shown as a notice that is not an error. */
+  kind?: "info";
 }
 
 export interface ImportedDocument {

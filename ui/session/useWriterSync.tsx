@@ -11,6 +11,7 @@ import {
 } from "../sync/syncDialogParts";
 import { titleFromTitlePage } from "../sync/syncNames";
 import type { SyncAccount, SyncClient, SyncCopies } from "../sync/syncTypes";
+import type { UnsentSaves } from "../sync/unsentSaves";
 import { syncBadge, syncMenuEntries, type SyncActions, type SyncBadge, type SyncMenuEntry } from "../sync/syncViews";
 import { useDraftSync, type DraftSyncApi } from "../sync/useDraftSync";
 import { useLaunchSyncCheck } from "../sync/useLaunchSyncCheck";
@@ -20,6 +21,8 @@ import { usePulledFlag } from "./usePulledFlag";
 export interface WriterSyncInput {
   client: SyncClient;
   copies: SyncCopies;
+  /** Saves of closed scripts not sent yet, kept for the next start. */
+  unsentSaves?: UnsentSaves;
   session: DocumentSession;
   /** The title of the open script (the file's, or the unsaved document's). */
   title: string;
@@ -43,17 +46,20 @@ export interface WriterSync {
 
 const Banner = memo(NoticeBanner);
 const NONE: ReadonlySet<string> = new Set();
+/** Why the script takes no typing for a moment after its window comes back to the front. */
+export const CHECKING_DRAFT = "Checking QuillFrame for changes made on another computer\u2026";
 
 function sameMembers(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
   return a.size === b.size && [...a].every((path) => b.has(path));
 }
 
 /** The draft sync as the page root places it: engine, launch check, menu entries, badge and dialogs. */
-export function useWriterSync({ client, copies, session, title, account, openAccount, otherDialogOpen, checkForUpdates }: WriterSyncInput): WriterSync {
+export function useWriterSync({ client, copies, unsentSaves, session, title, account, openAccount, otherDialogOpen, checkForUpdates }: WriterSyncInput): WriterSync {
   const path = session.file?.path ?? null;
   const api = useDraftSync({
     client,
     copies,
+    unsentSaves,
     path,
     loadRevision: session.loadRevision,
     savedAt: session.saveState.kind === "saved" ? session.saveState.at : null,
@@ -149,10 +155,11 @@ export function useWriterSync({ client, copies, session, title, account, openAcc
   const entries = useMemo(() => syncMenuEntries(view, actions), [view, actions]);
   const badge = useMemo(() => syncBadge(view, actions), [view, actions]);
   const elsewhere = snapshot.editingElsewhere?.label;
-  const readOnly = useMemo(
-    () => (elsewhere === undefined ? undefined : { reason: `Being edited on ${elsewhere}. Take over to change this.` }),
-    [elsewhere],
-  );
+  const checking = snapshot.checking;
+  const readOnly = useMemo(() => {
+    if (elsewhere !== undefined) return { reason: `Being edited on ${elsewhere}. Take over to change this.` };
+    return checking ? { reason: CHECKING_DRAFT } : undefined;
+  }, [elsewhere, checking]);
 
   const fileName = session.file?.name ?? title;
   const notice = api.dialog === null ? snapshot.notice : null;

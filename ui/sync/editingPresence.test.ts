@@ -136,3 +136,89 @@ describe("editing presence", () => {
     expect(rig.engine.getSnapshot().others).toBe(first);
   });
 });
+
+describe("a window back in front", () => {
+  /**
+   * A holds the lock with its window in front; the window goes behind, the Laptop takes over and stores
+   * a text, and A's window comes back within 15 s of its last ask (so only the check-in can tell).
+   */
+  async function behindWhileLaptopSaves() {
+    const { rig, id } = await visibleRig();
+    await rig.clock.advance(2_500);
+    rig.engine.windowFocused();
+    await settle();
+    expect(rig.service.lockHolder.get(id)).toBe("Desk");
+    rig.engine.windowBlurred();
+    await rig.clock.advance(4_000);
+    rig.service.lockHolder.set(id, "Laptop");
+    rig.service.web.editRemotely(id, "THE LAPTOP'S TEXT\n", "Laptop");
+    let release!: () => void;
+    rig.service.paused = new Promise((resolve) => (release = resolve));
+    rig.engine.windowFocused();
+    return { rig, id, release };
+  }
+
+  const CASES: { name: string; answer: (rig: Awaited<ReturnType<typeof behindWhileLaptopSaves>>) => Promise<void>; text: string; elsewhere: { label: string } | null }[] = [
+    {
+      name: "the answer brings the other computer's text and its lock",
+      answer: async ({ rig, release }) => {
+        rig.service.paused = null;
+        release();
+      },
+      text: "THE LAPTOP'S TEXT\n",
+      elsewhere: { label: "Laptop" },
+    },
+    {
+      name: "the service cannot be reached",
+      answer: async ({ rig, release }) => {
+        rig.service.paused = null;
+        rig.service.down = { kind: "offline", message: "No answer." };
+        release();
+      },
+      text: "INT. HOUSE - DAY\n",
+      elsewhere: null,
+    },
+    {
+      name: "the service never answers (the hang guard ends the wait)",
+      answer: async ({ rig }) => {
+        await rig.clock.advance(8_000);
+      },
+      text: "INT. HOUSE - DAY\n",
+      elsewhere: null,
+    },
+  ];
+  for (const { name, answer, text, elsewhere } of CASES) {
+    it(`takes no typing on the old text until the draft's state is known: ${name}`, async () => {
+      const rigged = await behindWhileLaptopSaves();
+      const { rig } = rigged;
+      // Read-only at once, before any answer: nothing can be typed on a text that may be old.
+      expect(rig.engine.getSnapshot().checking).toBe(true);
+      await settle();
+      expect(rig.engine.getSnapshot().checking).toBe(true);
+      expect(rig.doc.text).toBe("INT. HOUSE - DAY\n");
+      await answer(rigged);
+      await rig.engine.idle();
+      await settle();
+      expect(rig.engine.getSnapshot().checking).toBe(false);
+      expect(rig.doc.text).toBe(text);
+      expect(rig.engine.getSnapshot().editingElsewhere).toEqual(elsewhere);
+      expect(rig.engine.getSnapshot().status.state).not.toBe("conflict");
+    });
+  }
+
+  it("holds nothing for a focus that did not follow a blur, nor for an unlinked script", async () => {
+    const { rig } = await visibleRig();
+    await rig.clock.advance(2_500);
+    rig.engine.windowFocused();
+    await settle();
+    await rig.clock.advance(2_500);
+    rig.engine.windowFocused();
+    expect(rig.engine.getSnapshot().checking).toBe(false);
+
+    const unlinked = await started(makeRig({ linked: false }));
+    unlinked.engine.setWindowVisible(true);
+    unlinked.engine.windowBlurred();
+    unlinked.engine.windowFocused();
+    expect(unlinked.engine.getSnapshot().checking).toBe(false);
+  });
+});

@@ -84,6 +84,7 @@ export class EditingPresence {
   movedSeen: string | null = null;
   token = 0;
   poking = false;
+  evaluating: Promise<void> = Promise.resolve();
   view: PresenceView = EMPTY_PRESENCE;
 
   constructor(private readonly host: PresenceHost) {}
@@ -231,12 +232,19 @@ export class EditingPresence {
     }
   }
 
-  focus(): void {
+  /** The window came to the front: a check-in, unless one went out just now. Answers the one in flight, if any. */
+  focus(): Promise<boolean> | null {
     const resumed = this.resume();
-    if (!this.host.target() || !this.inFront()) return;
-    if (!resumed && this.nowMs() - this.lastAt < FOCUS_GAP_MS) return;
+    if (!this.host.target() || !this.inFront()) return this.inFlight;
+    if (!resumed && this.nowMs() - this.lastAt < FOCUS_GAP_MS) return this.inFlight;
     this.stopTimer();
     void this.checkIn(false);
+    return this.inFlight;
+  }
+
+  /** Resolves once the latest look at whether the script is edited elsewhere has decided. */
+  settled(): Promise<void> {
+    return this.evaluating;
   }
 
   /** A window back in front never shows a lock older than one check-in interval. */
@@ -276,7 +284,7 @@ export class EditingPresence {
     if (following) return;
     const token = ++this.token;
     const seenLabel = this.state?.lock?.label ?? "";
-    this.host.unsent().then(
+    this.evaluating = this.host.unsent().then(
       (unsent) => {
         if (token !== this.token || this.host.following()) return;
         const hold = !unsent && this.lockedElsewhere() && !this.host.dirty();

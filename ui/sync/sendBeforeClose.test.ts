@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { QUIT_SEND_BOUND_MS } from "./syncEngine";
+import { memoryUnsentSaves, storedUnsentSaves } from "./unsentSaves";
 import { ACCOUNT, makeRig, settle, started, typeAndSave, type Rig } from "./testing/fakeSync";
 
 const PATH = "/scripts/Pilot.fountain";
@@ -141,5 +142,96 @@ describe("a saved change goes up before its file closes", () => {
     expect(rig.service.count("push")).toBe(0);
     expect(rig.engine.account?.userId).toBe(ACCOUNT.userId);
     expect(await rig.engine.sendBeforeQuit()).toEqual([]);
+  });
+});
+
+describe("a closed script's unsent save at the next start", () => {
+  /** A page storage of the program's data folder, which outlives one run. */
+  function folderStorage(): Storage {
+    const items = new Map<string, string>();
+    return {
+      get length() {
+        return items.size;
+      },
+      clear: () => items.clear(),
+      getItem: (key) => items.get(key) ?? null,
+      key: (i) => [...items.keys()][i] ?? null,
+      removeItem: (key) => void items.delete(key),
+      setItem: (key, value) => void items.set(key, value),
+    };
+  }
+
+  it("goes up at the next start although that start opens another script, and only once", async () => {
+    const storage = folderStorage();
+    const rig = await started(makeRig({ unsentSaves: storedUnsentSaves(storage) }));
+    typeAndSave(rig, LINE);
+    rig.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    openOther(rig);
+    expect(await rig.engine.sendBeforeQuit()).toEqual([PATH]);
+    expect(draftOf(rig).fountainSource).toBe(BASE);
+
+    // The next start reopens the other script, the last one open.
+    const next = makeRig({ path: OTHER, text: "Other.\n", linked: false, clock: rig.clock, web: rig.service.web, unsentSaves: storedUnsentSaves(storage) });
+    next.service.links = rig.service.links;
+    await started(next);
+    expect(draftOf(next).fountainSource).toBe(LINE);
+    expect(next.service.links.get(PATH)!.syncedHash).toBe(`hash:${LINE}`);
+    expect(next.service.links.get(PATH)!.baseUpdatedAt).toBe(draftOf(next).updatedAt);
+    expect(await next.engine.sendBeforeQuit()).toEqual([]);
+
+    // Sent, it is forgotten: the start after that sends nothing, and the first script opens in step.
+    const third = await restarted(next, LINE);
+    expect(third.service.count("push")).toBe(0);
+    expect(third.engine.getSnapshot().status.state).toBe("synced");
+  });
+
+  it("is kept while the service is still out of reach, and never goes up over a draft that moved elsewhere", async () => {
+    const storage = folderStorage();
+    const rig = await started(makeRig({ unsentSaves: storedUnsentSaves(storage) }));
+    typeAndSave(rig, LINE);
+    rig.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    openOther(rig);
+    await rig.engine.sendBeforeQuit();
+
+    const startOther = async () => {
+      const next = makeRig({ path: OTHER, text: "Other.\n", linked: false, clock: rig.clock, web: rig.service.web, unsentSaves: storedUnsentSaves(storage) });
+      next.service.links = rig.service.links;
+      return next;
+    };
+    const down = await startOther();
+    down.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    await started(down);
+    expect(await down.engine.sendBeforeQuit()).toEqual([PATH]);
+
+    rig.service.web.editRemotely(draftOf(rig).id, BASE + "The website's line.\n");
+    const moved = await started(await startOther());
+    expect(moved.service.count("push")).toBe(1);
+    expect(draftOf(moved).fountainSource).toBe(BASE + "The website's line.\n");
+    expect(rig.service.web.olderPushes).toBe(0);
+  });
+});
+
+describe("a save kept for the next start", () => {
+  it("is forgotten once the open script's own sync sends a later save: the next start sends nothing older", async () => {
+    const saves = memoryUnsentSaves();
+    const rig = await started(makeRig({ unsentSaves: saves }));
+    typeAndSave(rig, LINE);
+    rig.service.down = { kind: "offline", message: "QuillFrame can't be reached." };
+    // The writer keeps the program open after being told; the service answers again and a later save goes up.
+    expect(await rig.engine.sendBeforeQuit()).toEqual([PATH]);
+    rig.service.down = null;
+    typeAndSave(rig, LINE + "A later line.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(draftOf(rig).fountainSource).toBe(LINE + "A later line.\n");
+    expect(saves.all()).toEqual([]);
+
+    openOther(rig);
+    await rig.engine.idle();
+    const next = makeRig({ path: OTHER, text: "Other.\n", linked: false, clock: rig.clock, web: rig.service.web, unsentSaves: saves });
+    next.service.links = rig.service.links;
+    await started(next);
+    expect(next.service.count("push")).toBe(0);
+    expect(draftOf(next).fountainSource).toBe(LINE + "A later line.\n");
   });
 });

@@ -18,7 +18,7 @@ function snap(status: SyncStatus, extra: Partial<SyncSnapshot> = {}): SyncSnapsh
   return {
     status,
     link: { draftId: "d", draftTitle: "Pilot", userId: "u", baseUpdatedAt: "t", syncedHash: "h", linkedAt: "t" },
-    foreign: false, missing: false, working: false, notice: null, syncedAt: null, pulledAt: null, ...EMPTY_PRESENCE, failure: null,
+    foreign: false, missing: false, working: false, notice: null, syncedAt: null, pulledAt: null, ...EMPTY_PRESENCE, failure: null, checking: false,
     ...extra,
   };
 }

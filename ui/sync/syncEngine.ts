@@ -1,5 +1,6 @@
 import type { DocumentView, SyncHost } from "./syncHost";
 import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
+import { memoryUnsentSaves, type UnsentSaves } from "./unsentSaves";
 import { contentHash } from "./contentHash";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
@@ -37,6 +38,8 @@ export interface SyncSnapshot {
   takeOverFailed: boolean;
   takingOver: boolean;
   failure: SyncError | null;
+  /** The window is back in front and the draft's state is still being asked: the editor takes no typing. */
+  checking: boolean;
 }
 
 export type StopReason = "notConnected" | "updateRequired" | "missing";
@@ -47,6 +50,8 @@ export interface DraftSyncOptions {
   host: SyncHost;
   copies: SyncCopies;
   onNotConnected?: () => void;
+  /** Saves of closed scripts not sent yet, kept for the next start (in memory when not given). */
+  unsentSaves?: UnsentSaves;
   hash?: (text: string) => Promise<string>;
   now?: () => Date;
   setTimer?: SetTimer;
@@ -57,6 +62,11 @@ export const PUSH_DELAY_MS = 3_000;
 export const RETRY_STEPS_MS = [5_000, 15_000, 60_000, 300_000];
 export const QUIET_INTERVAL_MS = 60_000;
 export const QUIET_GAP_MS = 15_000;
+/**
+ * The longest the editor waits, read-only, for the draft's state when the window comes back to the front.
+ * A hang guard: the service answers far sooner, and a failure ends the wait at once.
+ */
+export const FRONT_CHECK_BOUND_MS = 8_000;
 /** The longest a quit waits for the last save to go up before it says the save goes up at the next start. */
 export const QUIT_SEND_BOUND_MS = 4_000;
 export const SENDING_BEFORE_QUIT = "Sending your last save to QuillFrame before closing\u2026";
@@ -85,6 +95,7 @@ export class DraftSyncEngine {
   readonly host: SyncHost;
   readonly copies: SyncCopies;
   readonly onNotConnected: () => void;
+  readonly unsentSaves: UnsentSaves;
   readonly hash: (text: string) => Promise<string>;
   readonly now: () => Date;
   readonly setTimer: SetTimer;
@@ -117,6 +128,9 @@ export class DraftSyncEngine {
   pulledText: string | null = null;
   visible = false;
   focused = false;
+  /** See `SyncSnapshot.checking`; `checkToken` tells the latest hold from those it replaced. */
+  checking = false;
+  checkToken = 0;
   following = 0;
   /**
    * Hashes of the texts one file of this computer sent to one draft (`sentFor` names both) since the
@@ -141,6 +155,8 @@ export class DraftSyncEngine {
   lastSaved: { path: string; text: string } | null = null;
   /** Closed files whose last saved change has not reached the service (it goes up at their next open). */
   readonly closedUnsent = new Set<string>();
+  /** The saves a run before this one left unsent were handed to the queue (once, with the first account). */
+  leftOverSent = false;
   readonly presence: EditingPresence;
 
   private readonly listeners = new Set<() => void>();
@@ -151,6 +167,7 @@ export class DraftSyncEngine {
     this.host = options.host;
     this.copies = options.copies;
     this.onNotConnected = options.onNotConnected ?? (() => undefined);
+    this.unsentSaves = options.unsentSaves ?? memoryUnsentSaves();
     this.hash = options.hash ?? contentHash;
     this.now = options.now ?? (() => new Date());
     this.setTimer = options.setTimer ?? pageSetTimer;
@@ -213,6 +230,7 @@ export class DraftSyncEngine {
       takeOverFailed: view.takeOverFailed,
       takingOver: view.takingOver,
       failure: this.failure,
+      checking: this.checking,
     };
   }
 
@@ -308,10 +326,29 @@ export class DraftSyncEngine {
   /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
   private sendClosed(change: ClosedFileChange): void {
     this.closedUnsent.add(change.path);
-    void this.enqueue(async () => {
-      const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
-      if (outcome !== "unsent") this.closedUnsent.delete(change.path);
-    });
+    // Kept before it is sent: should the program end first, the next start sends it.
+    this.unsentSaves.put(change);
+    void this.enqueue(() => this.sendKept(change));
+  }
+
+  private async sendKept(change: ClosedFileChange): Promise<void> {
+    // The script is open again: its own sync sends what it holds.
+    if (change.path === this.path && this.link !== null) return;
+    const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
+    if (outcome === "unsent") return;
+    this.closedUnsent.delete(change.path);
+    if (change.path !== this.path) this.unsentSaves.remove(change.path);
+  }
+
+  /** The saves of closed scripts that an earlier run could not send go up now, whichever script is open. */
+  private sendLeftOver(): void {
+    if (this.leftOverSent || this.account === null) return;
+    this.leftOverSent = true;
+    for (const change of this.unsentSaves.all()) {
+      if (change.path === this.path || change.userId !== this.account.userId) continue;
+      this.closedUnsent.add(change.path);
+      void this.enqueue(() => this.sendKept(change));
+    }
   }
 
   private noteSaved(doc: DocumentView | null): void {
@@ -320,6 +357,7 @@ export class DraftSyncEngine {
 
   restart(): void {
     this.generation += 1;
+    this.endCheck();
     this.cancelTimers();
     this.link = null;
     this.stop = null;
@@ -352,6 +390,7 @@ export class DraftSyncEngine {
     this.pulledText = null;
     this.refreshStatus();
     if (this.path !== null) this.queueStart();
+    this.sendLeftOver();
   }
 
   saved(): void {
@@ -384,16 +423,52 @@ export class DraftSyncEngine {
     this.check("focus");
     this.presence.resume();
     this.presence.poke();
+    this.holdUntilChecked(this.presence.inFlight);
   }
 
   windowFocused(): void {
+    const back = !this.focused;
     this.focused = true;
     this.check("focus");
-    this.presence.focus();
+    const checkIn = this.presence.focus();
+    if (back) this.holdUntilChecked(checkIn);
   }
 
   windowBlurred(): void {
     this.focused = false;
+  }
+
+  /**
+   * The window is back in front: another computer may have changed the draft meanwhile, and a text typed
+   * on the old one now would meet it as a conflict, or be replaced as it arrives. The editor stays
+   * read-only until the check-in has answered and the pull it (or the focus) started has ended, or a
+   * failure said nothing newer can be had; the hang guard ends it in any case.
+   */
+  private holdUntilChecked(checkIn: Promise<unknown> | null): void {
+    if (!this.usable() || this.stop !== null || this.here() === null || this.status.state === "conflict") return;
+    const token = ++this.checkToken;
+    const g = this.generation;
+    this.checking = true;
+    this.emit();
+    const guard = this.setTimer(() => this.endCheck(token), FRONT_CHECK_BOUND_MS);
+    void (async () => {
+      try {
+        if (checkIn) await checkIn;
+        // The answer may have queued a pull (the draft moved) and a look at whether to go read-only.
+        await this.presence.settled();
+        if (this.alive(g)) await this.idle();
+        await this.presence.settled();
+      } finally {
+        this.clearTimer(guard);
+        this.endCheck(token);
+      }
+    })();
+  }
+
+  private endCheck(token = this.checkToken): void {
+    if (token !== this.checkToken || !this.checking) return;
+    this.checking = false;
+    this.emit();
   }
 
   syncNow(): Promise<void> {
@@ -425,6 +500,7 @@ export class DraftSyncEngine {
   }
 
   dispose(): void {
+    this.endCheck();
     this.cancelTimers();
     this.cancel("quietTimer");
     this.visible = false;
@@ -451,6 +527,7 @@ export class DraftSyncEngine {
     this.link = link;
     // The open file's own runs send its saved text from now on.
     this.closedUnsent.delete(this.path);
+    this.unsentSaves.remove(this.path);
     this.noteSaved(this.here());
     this.refreshStatus();
     await this.tellKeptAside(g);
@@ -637,6 +714,8 @@ export class DraftSyncEngine {
       // The service holds this text now, whatever happened here meanwhile: the link must say so,
       // or the next pull would take the file's own push for a conflict.
       await this.client.setLink(path, next);
+      // A save kept for the next start is older than this one now: sent later, it would go up over it.
+      this.unsentSaves.remove(path);
       if (!this.alive(g)) return false;
       this.link = next;
       this.linkUnwritten = false;
@@ -720,6 +799,7 @@ export class DraftSyncEngine {
     if (!link) return;
     const next: FileLink = { ...link, draftTitle: draft.title, baseUpdatedAt: draft.updatedAt, syncedHash: hash };
     await this.client.setLink(path, next);
+    this.unsentSaves.remove(path);
     if (!this.alive(g)) return;
     this.link = next;
     this.linkUnwritten = false;
@@ -953,7 +1033,12 @@ export class DraftSyncEngine {
       if (pending && this.notice?.message === SENDING_BEFORE_QUIT) this.dismissNotice();
     }
     const unsent = [...this.closedUnsent];
-    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) unsent.push(this.path);
+    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) {
+      unsent.push(this.path);
+      // Whichever script the next start opens, this save goes up then.
+      const change = this.closedChange();
+      if (change) this.unsentSaves.put(change);
+    }
     return unsent;
   }
 

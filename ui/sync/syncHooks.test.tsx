@@ -10,7 +10,7 @@ afterEach(cleanup);
 const flush = () => act(() => settle());
 
 function snap(status: SyncStatus, extra: Partial<SyncSnapshot> = {}): SyncSnapshot {
-  return { status, link: null, foreign: false, missing: false, working: false, notice: null, syncedAt: null, pulledAt: null, ...EMPTY_PRESENCE, failure: null, ...extra };
+  return { status, link: null, foreign: false, missing: false, working: false, notice: null, syncedAt: null, pulledAt: null, ...EMPTY_PRESENCE, failure: null, checking: false, ...extra };
 }
 
 describe("useLaunchSyncCheck", () => {

@@ -20,6 +20,7 @@ function snap(status: SyncStatus, extra: Partial<SyncSnapshot> = {}): SyncSnapsh
     pulledAt: null,
     ...EMPTY_PRESENCE,
     failure: null,
+    checking: false,
     ...extra,
   };
 }

@@ -6,6 +6,7 @@ import type { LinkResult, OpenDraftResult, ResolveChoice } from "./syncOperation
 import * as operations from "./syncOperations";
 import type { DraftSummary, SyncAccount, SyncClient, SyncCopies } from "./syncTypes";
 import type { ClearTimer, SetTimer } from "./pageTimers";
+import type { UnsentSaves } from "./unsentSaves";
 
 export interface DraftSyncParams {
   client: SyncClient;
@@ -15,6 +16,7 @@ export interface DraftSyncParams {
   savedAt: string | null;
   account: SyncAccount | null;
   onNotConnected?: () => void;
+  unsentSaves?: UnsentSaves;
   document: () => DocumentView;
   save: () => Promise<void>;
   saveQuietly?: () => Promise<void>;
@@ -70,6 +72,7 @@ export function useDraftSync(params: DraftSyncParams): DraftSyncApi {
             latest.current.openDraftFile?.(contents, saveFile) ?? Promise.resolve({ state: "failed", message: operations.CANNOT_OPEN_DRAFTS }),
         },
         onNotConnected: () => latest.current.onNotConnected?.(),
+        unsentSaves: params.unsentSaves,
         hash: params.hash,
         now: params.now,
         setTimer: params.setTimer,

@@ -96,7 +96,7 @@ export async function newScriptSaveScenario(d: WriterDriver): Promise<void> {
   await checkEqual(d.windowTitle(), `Untitled${APP}`, "the title after saving");
 }
 
-/** One character in a saved script is written about 4 s after the key, not before; no recovery copy. */
+/** One character in a saved script is written about 4 s after the key, not before; no copy left once saved. */
 export async function autosaveScenario(d: WriterDriver): Promise<void> {
   const path = await startWithSavedScript(d);
   await d.typeText("!");
@@ -132,6 +132,8 @@ export async function changedOnDiskScenario(d: WriterDriver): Promise<void> {
     "the question",
   );
   await checkEqual(d.readFile(path), "THEIRS\n", "the file after Keep both for now");
+  // Both are kept: the writer's text in a new file beside the script.
+  await checkEqual(d.readFile(d.scriptPath("pilot 2.fountain")), `${SCRIPT}MINE\n`, "the copy Keep both for now wrote");
   await d.scriptDialogs({ button: "Replace with mine" });
   await d.pressKeys("Control+S");
   await checkEqual((await messageDialogs(d, "File changed on disk")).length, 2, "questions after the second save");
@@ -188,6 +190,44 @@ export async function steadyTypingCrashScenario(d: WriterDriver, kind: SteadyTyp
   check(keysKept > 0, `some of the typing kept in ${kind}`, text);
   check(lostMs <= LONGEST_UNKEPT_MS + KEY_SLACK_MS, `at most the last ~10 s missing in ${kind} (lost ${lostMs} ms)`, text);
   return { firstKeptMs, lostMs, keysTyped: keys.length, keysKept };
+}
+
+/**
+ * A line typed into a saved script and a crash `crashAfterMs` after the key, before the autosave: the
+ * next start offers the line back into that script as an unsaved change, and the file keeps its old
+ * text until the writer saves.
+ */
+export async function savedScriptCrashScenario(d: WriterDriver, crashAfterMs: number): Promise<void> {
+  const path = await startWithSavedScript(d);
+  const line = "Thunder. The lights die.";
+  const typedAt = Date.now();
+  await d.typeText(line);
+  if (typedAt + crashAfterMs > Date.now()) await d.wait(typedAt + crashAfterMs - Date.now());
+  // The copy comes a second after the key, well before the autosave; a busy machine may take longer to
+  // write it, so the crash waits for it (a hang guard, far above its usual time).
+  for (let waited = 0; !(await d.recoveryExists()); waited += 100) {
+    check(waited < 15_000, "a recovery copy of the line typed into the saved script");
+    await d.wait(100);
+  }
+  await d.kill();
+  // On a machine slow enough for the autosave to come first, the file holds the line: nothing to offer.
+  if ((await d.readFile(path)) === `${SCRIPT}${line}`) return;
+  await checkEqual(d.readFile(path), SCRIPT, "the file at the crash");
+  await d.scriptDialogs({ button: "Recover" });
+  await d.start();
+  const offers = await messageDialogs(d, "Recover unsaved changes");
+  check(offers.length === 1, "one recovery offer", offers);
+  const offer = offers[0] as Extract<ShownDialog, { kind: "message" }>;
+  check(offer.text.startsWith("QuillFrame Writer closed with unsaved changes to \u201cpilot.fountain\u201d"), "the offer names the script", offer.text);
+  await checkEqual(d.editorText(), `${SCRIPT}${line}`, "the script after Recover");
+  await checkEqual(d.windowTitle(), `\u2022 pilot${APP}`, "the recovered line is an unsaved change of pilot.fountain");
+  // Past the autosave's delay the file is as it was: the writer's Save writes it.
+  await d.wait(6_000);
+  await checkEqual(d.readFile(path), SCRIPT, "the file before the writer saves");
+  await d.pressKeys("Control+S");
+  await checkEqual(d.readFile(path), `${SCRIPT}${line}`, "the file after Save");
+  await checkEqual(d.recoveryExists(), false, "the copy once saved");
+  await checkEqual(d.windowTitle(), `pilot${APP}`, "the title once saved");
 }
 
 export type RecoveryChoice = "Recover" | "Discard" | "Escape";

@@ -119,8 +119,25 @@ export function createFakeNative() {
         name: (args.name as string | null) ?? null,
         baseModifiedMs: (args.baseModifiedMs as number | null) ?? null,
         savedAtMs: args.savedAtMs as number,
+        ...(args.baseSize != null && { baseSize: args.baseSize as number }),
+        ...(args.baseSha256 != null && { baseSha256: args.baseSha256 as string }),
       };
       return null;
+    },
+    save_file_copy: ({ path, contents }) => {
+      if (!approved.has(path as string)) throw "That file is not open.";
+      const name = baseName(path as string);
+      const dot = name.lastIndexOf(".");
+      const [stem, ext] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ""];
+      const folder = (path as string).slice(0, (path as string).length - name.length);
+      for (let n = 2; n <= 999; n++) {
+        const copy = `${folder}${stem} ${n}${ext}`;
+        if (disk.has(copy)) continue;
+        writeFile(copy, contents as string);
+        approve(copy);
+        return { path: copy, name: baseName(copy) };
+      }
+      throw "No free name for a copy.";
     },
     read_recovery: () => recovery,
     clear_recovery: () => {

@@ -12,6 +12,7 @@ import type {
   SyncError,
 } from "../syncTypes";
 import { DraftSyncEngine } from "../syncEngine";
+import type { UnsentSaves } from "../unsentSaves";
 
 export class ManualClock {
   ms = Date.UTC(2026, 11, 13, 12, 0, 0);
@@ -297,7 +298,15 @@ export interface Rig {
 
 /** An engine over the fakes; `path` opens with `text`, linked to a draft holding `text` unless told otherwise. */
 export function makeRig(
-  options: { path?: string | null; text?: string; linked?: boolean; computer?: string; clock?: ManualClock; web?: FakeWeb } = {},
+  options: {
+    path?: string | null;
+    text?: string;
+    linked?: boolean;
+    computer?: string;
+    clock?: ManualClock;
+    web?: FakeWeb;
+    unsentSaves?: UnsentSaves;
+  } = {},
 ): Rig {
   const clock = options.clock ?? new ManualClock();
   const service = new FakeService(options.computer ?? "Desk", clock, options.web);
@@ -318,6 +327,7 @@ export function makeRig(
       rig.notConnected += 1;
     },
     hash: fakeHash,
+    unsentSaves: options.unsentSaves,
     now: clock.now,
     setTimer: clock.setTimer,
     clearTimer: clock.clearTimer,

@@ -1,0 +1,66 @@
+// Fallback faces for tests and benchmarks in Node: installed font files read straight from the disk, in
+// a fixed order, standing in for the desktop program's fontconfig look-up. The token of a file is its
+// path here (the program gives opaque ones).
+import { existsSync, readFileSync } from "node:fs";
+import type { FaceStyleName, FallbackFace, FallbackFontService } from "../../desktop/fallbackFonts";
+import { faceOfFontFile, fontkit } from "../screenplayFonts";
+
+export interface FontFileChoice {
+  file: string;
+  index: number;
+}
+
+const TRUETYPE = "/usr/share/fonts/truetype";
+
+/** Fonts the test set-up installs: Cyrillic, Greek, Hebrew, Arabic, Chinese (a collection), Devanagari, Thai. */
+export const TEST_FONT_FILES: readonly FontFileChoice[] = [
+  { file: `${TRUETYPE}/dejavu/DejaVuSansMono.ttf`, index: 0 },
+  { file: `${TRUETYPE}/dejavu/DejaVuSans.ttf`, index: 0 },
+  { file: `${TRUETYPE}/wqy/wqy-microhei.ttc`, index: 1 },
+  { file: `${TRUETYPE}/lohit-devanagari/Lohit-Devanagari.ttf`, index: 0 },
+  { file: `${TRUETYPE}/tlwg/TlwgMono.ttf`, index: 0 },
+];
+
+export function testFontsInstalled(): boolean {
+  return TEST_FONT_FILES.every((f) => existsSync(f.file));
+}
+
+export interface RecordingFallbackFonts extends FallbackFontService {
+  lookups: Partial<Record<FaceStyleName, string>>[];
+  fetched: string[];
+}
+
+/** A service over font files: each covers the asked characters its face has; `bytes` stands in for files. */
+export function fileFallbackFonts(
+  choices: readonly FontFileChoice[] = TEST_FONT_FILES,
+  bytes: Record<string, Uint8Array> = {},
+): RecordingFallbackFonts {
+  const read = (file: string) => bytes[file] ?? new Uint8Array(readFileSync(file));
+  const service: RecordingFallbackFonts = {
+    lookups: [],
+    fetched: [],
+    async facesFor(characters) {
+      service.lookups.push(characters);
+      const answer: Partial<Record<FaceStyleName, FallbackFace[]>> = {};
+      for (const [style, text] of Object.entries(characters) as [FaceStyleName, string][]) {
+        answer[style] = choices.flatMap(({ file, index }) => {
+          let has: (cp: number) => boolean = () => true; // a file that does not parse claims everything
+          try {
+            const face = fontkit.create(faceOfFontFile(read(file), index));
+            has = (cp) => face.hasGlyphForCodePoint(cp);
+          } catch {
+            // left to the page, which skips it
+          }
+          const covered = Array.from(text).filter((ch) => has(ch.codePointAt(0)!)).join("");
+          return covered === "" ? [] : [{ font: file, index, family: file, characters: covered }];
+        });
+      }
+      return answer;
+    },
+    async fontFile(font) {
+      service.fetched.push(font);
+      return read(font);
+    },
+  };
+  return service;
+}
