@@ -405,6 +405,11 @@ describe("updates", () => {
     });
     await waitFor(() => processesOf(program).length === 0, { timeoutMs: 10000, what: "the program to end" });
     assert.deepEqual(readdirSync(folder), ["quillframe-writer"]);
+    // The paced answer stops with its reader: nothing goes on feeding a closed connection.
+    await waitFor(() => server.pending().timers === 0 && server.pending().sockets === 0, {
+      timeoutMs: 10000,
+      what: `the answer to the ended program to stop (${JSON.stringify(server.pending())})`,
+    });
     server.clear();
   });
 });

@@ -17,6 +17,10 @@
 #     layout alone, parse and structure against fountain-js's parse, PDF export of 120 pages; the whole
 #     reparse of awkward texts at 128 KB, 256 KB and 1 MB against a plain script, and 200 speaking names
 #     against 20;
+#   - the growth of each stage of the text pipeline (line reading, preparation, tokenizer, whole parse,
+#     layout, wrap, pagination, PDF, Final Draft, the editor's styling) with hostile texts doubling in
+#     size (one long word or line, many short lines, notes, unclosed notes and boneyards, runs of blanks,
+#     deep emphasis, cues without speech, CJK without blanks): each doubling's ratio (goal: near 2x);
 #   - the editor: keystroke to painted frame in a 120-page script (goal: p95 under 16 ms) and the reparse;
 #   - the editor's keystroke beside a bare CodeMirror editor holding the same 120- and 480-page script, in
 #     the real program under WebKitGTK and on the development page in Chromium: synchronous work and
@@ -90,6 +94,8 @@ section "text model"
 npx vite-node tools/bench/model.bench.ts
 section "text pipeline"
 npx vite-node tools/bench/pipeline.bench.ts
+section "growth of each pipeline stage with hostile texts"
+npx vite-node tools/bench/complexity.bench.ts
 section "editor"
 node tools/bench/editor-bench.mjs
 section "editor keystroke beside a bare editor"

@@ -45,7 +45,7 @@ struct Fixture : ::testing::Test {
   Answers answers;
 };
 
-TEST_F(Fixture, TheThirtySevenNamesAndWhereTheyRun) {
+TEST_F(Fixture, TheThirtyEightNamesAndWhereTheyRun) {
   auto table = qf::command_table();
   ASSERT_EQ(table.size(), 38u);
   std::set<std::string_view> inline_names, dialog_names, names;
@@ -63,7 +63,7 @@ TEST_F(Fixture, TheThirtySevenNamesAndWhereTheyRun) {
   // The commands that show a dialog wait on the dialog workers, never on the ones the others need.
   EXPECT_EQ(dialog_names, (std::set<std::string_view>{"open_file_dialog", "save_file_as", "save_export",
                                                        "sync_save_copy_as", "sync_save_draft_as"}));
-  EXPECT_EQ(file, 16);
+  EXPECT_EQ(file, 17);
   EXPECT_EQ(account, 6);
   EXPECT_EQ(sync, 15);
 }

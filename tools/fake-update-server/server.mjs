@@ -10,6 +10,10 @@
 //   server.route("/x", { redirect: "http://..." });             302 to that address
 //   server.route("/x", { status: 500 });                        that status with a short text
 //   server.requests                                             [{method, path, headers}] in arrival order
+//   server.clear()                                              ends the answers under way, forgets routes
+//   await server.close()                                        ends every connection, stops listening
+// An answer ends when its connection closes: nothing is written to, or timed for, a closed connection,
+// and clear() and close() leave no timer or socket behind to hold the test process.
 import { createServer } from "node:https";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -18,6 +22,34 @@ export async function startFakeUpdateServer({ dir, port }) {
   const routes = new Map();
   const requests = [];
   const hanging = new Set();
+  // Every open connection and every pending timer, so clear() and close() can end them all.
+  const sockets = new Set();
+  const timers = new Set();
+  const later = (fn, ms) => {
+    const timer = setTimeout(() => {
+      timers.delete(timer);
+      fn();
+    }, ms);
+    timers.add(timer);
+  };
+  const every = (fn, ms) => {
+    const timer = setInterval(fn, ms);
+    timers.add(timer);
+    return () => {
+      clearInterval(timer);
+      timers.delete(timer);
+    };
+  };
+  // Ends the answers under way (hanging, trickled or paced ones); with `everything`, every connection.
+  const endAnswers = (everything) => {
+    for (const timer of timers) {
+      clearTimeout(timer);
+      clearInterval(timer);
+    }
+    timers.clear();
+    for (const socket of everything ? sockets : hanging) socket.destroy();
+    hanging.clear();
+  };
   const server = createServer(
     { key: readFileSync(join(dir, "server-key.pem")), cert: readFileSync(join(dir, "server.pem")) },
     (req, res) => {
@@ -46,36 +78,56 @@ export async function startFakeUpdateServer({ dir, port }) {
         "content-length": body.length,
       });
       if (route.cutAfter !== undefined) {
-        res.write(body.subarray(0, route.cutAfter), () => setTimeout(() => res.socket?.destroy(), 50));
+        hanging.add(res.socket);
+        res.write(body.subarray(0, route.cutAfter), () => later(() => res.socket?.destroy(), 50));
         return;
       }
       if (route.trickleAfter !== undefined) {
         hanging.add(res.socket);
         res.write(body.subarray(0, route.trickleAfter));
         let at = route.trickleAfter;
-        const timer = setInterval(() => {
+        const stop = every(() => {
           if (at >= body.length || res.destroyed) {
-            clearInterval(timer);
+            stop();
             if (!res.destroyed) res.end();
             return;
           }
           res.write(body.subarray(at, at + 1));
           at += 1;
         }, 1000 / (route.trickleBytesPerSecond ?? 2));
-        res.on("close", () => clearInterval(timer));
+        res.on("close", stop);
         return;
       }
       const size = route.chunkSize ?? body.length;
+      const socket = res.socket;
+      if (route.chunkDelayMs) {
+        hanging.add(socket);
+        res.on("close", () => hanging.delete(socket));
+      }
       let at = 0;
       const next = () => {
+        // A client that went away (a program that ended mid-download) gets nothing more.
+        if (res.destroyed) return;
         if (at >= body.length) return void res.end();
         const chunk = body.subarray(at, at + size);
         at += size;
-        res.write(chunk, () => (route.chunkDelayMs ? setTimeout(next, route.chunkDelayMs) : next()));
+        res.write(chunk, (error) => {
+          if (error || res.destroyed) return;
+          if (route.chunkDelayMs) later(next, route.chunkDelayMs);
+          else next();
+        });
       };
       next();
     },
   );
+  server.on("secureConnection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
   await new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", resolve);
@@ -89,13 +141,16 @@ export async function startFakeUpdateServer({ dir, port }) {
     clear() {
       routes.clear();
       requests.length = 0;
-      for (const socket of hanging) socket.destroy();
-      hanging.clear();
+      endAnswers(false);
     },
     close() {
-      for (const socket of hanging) socket.destroy();
+      endAnswers(true);
       server.closeAllConnections?.();
       return new Promise((resolve) => server.close(() => resolve()));
+    },
+    /** Timers and connections still open (none once every answer has ended). */
+    pending() {
+      return { timers: timers.size, sockets: sockets.size };
     },
   };
 }

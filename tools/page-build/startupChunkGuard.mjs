@@ -10,7 +10,11 @@ export const STARTUP_FORBIDDEN = [
   { what: "fontkit and pdf-lib's fonts", pattern: /\/node_modules\/@pdf-lib\// },
   { what: "PDF.js (the PDF reader)", pattern: /\/node_modules\/(pdfjs-dist|unpdf)\// },
   { what: "harper.js (the spelling engine)", pattern: /\/node_modules\/harper\.js\// },
-  { what: "the page's PDF writer", pattern: /\/ui\/layout\/(drawScreenplayPdf|buildScreenplayPdf|screenplayFonts)\.ts$/ },
+  { what: "bidi-js (the PDF's right-to-left ordering)", pattern: /\/node_modules\/bidi-js\// },
+  {
+    what: "the page's PDF writer",
+    pattern: /\/ui\/layout\/(drawScreenplayPdf|buildScreenplayPdf|screenplayFonts|printedRuns|fallbackFaces)\.ts$/,
+  },
   {
     what: "the page's PDF, Word and Final Draft converters",
     pattern: /\/ui\/formats\/(pdfExtract|pdfToFountain|docxToFountain|docxZip|docxXml|docxLayout|finalDraftReader|finalDraftWriter)\.ts$/,

@@ -1,6 +1,6 @@
 import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { coveredFrom, coveredHeight, endRoom, OVERLAY_GAP_PX, overlayRoom, type Box, type OverlaySource } from "./overlayRoom";
 
 const box = (left: number, top: number, right: number, bottom: number): Box => ({ left, top, right, bottom });
@@ -123,6 +123,52 @@ describe("the editor under a notice", () => {
     editor.remove();
     cleanups = [];
     expect(notices.watching()).toBe(0);
+  });
+
+  it("asks once to scroll the caret's line clear when a notice comes down over it, and only then", async () => {
+    const notices = fakeNotices();
+    const editor = laidOutEditor(notices.source);
+    cleanups.push(editor.remove);
+    const { view } = editor;
+    // Lines 20 px tall from the content's top (happy-dom measures none).
+    const realBlockAt = view.lineBlockAt.bind(view);
+    view.lineBlockAt = (pos: number) => {
+      const number = view.state.doc.lineAt(pos).number;
+      return Object.assign(Object.create(Object.getPrototypeOf(realBlockAt(pos))), realBlockAt(pos), { top: (number - 1) * 20, height: 20 });
+    };
+    const scrolls = vi.spyOn(EditorView, "scrollIntoView");
+    cleanups.push(() => scrolls.mockRestore());
+    const caretOn = async (number: number) => {
+      view.dispatch({ selection: { anchor: view.state.doc.line(number).from } });
+      await settled();
+    };
+    const scrolledTo = () => scrolls.mock.calls.map(([range]) => view.state.doc.lineAt(typeof range === "number" ? range : range.from).number);
+    await settled();
+
+    // Line 27 lies from 620 to 640 in the window (the content starts at 100): under a notice from 600.
+    await caretOn(27);
+    notices.show([box(300, 600, 900, 690)]);
+    await settled();
+    expect(scrolledTo()).toEqual([27]);
+
+    // The same notice still showing: the writer's own moves are the editor's to keep clear.
+    await caretOn(28);
+    notices.show([box(300, 600, 900, 690)]);
+    await settled();
+    expect(scrolledTo()).toEqual([27]);
+
+    // A notice that comes where the caret is not, or beside the column, asks for nothing.
+    notices.show([]);
+    await settled();
+    await caretOn(5);
+    notices.show([box(300, 600, 900, 690)]);
+    await settled();
+    notices.show([]);
+    await settled();
+    await caretOn(27);
+    notices.show([box(920, 600, 1180, 690)]);
+    await settled();
+    expect(scrolledTo()).toEqual([27]);
   });
 });
 

@@ -130,6 +130,35 @@ describe("Final Draft paragraphs hold what the page prints", () => {
   });
 });
 
+describe("Final Draft title page", () => {
+  // A value over several lines is one text: a pair of markers may open on one line and close on another,
+  // and each line is written with the styles it has inside the pair, the markers gone.
+  const titleParagraphs = (script: string) => {
+    const xml = fountainToFinalDraft(script).xml;
+    return xml.slice(xml.indexOf("<TitlePage>")).split("\n").filter((line) => line.includes("<Paragraph"));
+  };
+  it.each([
+    [
+      "italic title over two lines",
+      "Title:\n    *Big\n    Story*\n\nINT. A - DAY\n",
+      [`<Paragraph Type="Action" Alignment="Center"><Text Style="Italic">Big</Text></Paragraph>`,
+        `<Paragraph Type="Action" Alignment="Center"><Text Style="Italic">Story</Text></Paragraph>`],
+    ],
+    [
+      "bold contact over three lines, plain text around the pair",
+      "Title: Pilot\nContact:\n    Call **Ann\n    Lee\n    Today** now\n\nINT. A - DAY\n",
+      [`<Paragraph Type="Action" Alignment="Center"><Text>Pilot</Text></Paragraph>`,
+        `<Paragraph Type="Action"><Text>Call </Text><Text Style="Bold">Ann</Text></Paragraph>`,
+        `<Paragraph Type="Action"><Text Style="Bold">Lee</Text></Paragraph>`,
+        `<Paragraph Type="Action"><Text Style="Bold">Today</Text><Text> now</Text></Paragraph>`],
+    ],
+  ])("%s", (_name, script, expected) => {
+    const paragraphs = titleParagraphs(script).map((line) => line.trim());
+    expect(paragraphs).toEqual(expected);
+    expect(paragraphs.join("")).not.toMatch(/[*]/);
+  });
+});
+
 const fdx = (content: string, before = "") =>
   `<?xml version="1.0"?><FinalDraft>${before}<Content>${content}</Content></FinalDraft>`;
 const para = (type: string, text: string, attrs = "") => `<Paragraph Type="${type}"${attrs}><Text>${text}</Text></Paragraph>`;

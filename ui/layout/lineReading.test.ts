@@ -109,8 +109,8 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
   "a cue written with a combining accent": {
     text: "RENE\u0301E\nBonjour.",
     kinds: ["character", "dialogue"],
-    // (The PDF's font draws no combining accent: it stands as "?".)
-    prints: "RENE?E Bonjour.",
+    // The PDF composes the accent with its letter, a glyph the screenplay font has.
+    prints: "RENÉE Bonjour.",
     file: "RENE\u0301E Bonjour.",
     cast: ["RENE\u0301E"],
   },

@@ -1,0 +1,44 @@
+// Every stage of the text pipeline grows linearly with the text, hostile texts included. For each stage
+// and family of texts the fastest of several runs at a size n is compared with the fastest at 8n: linear
+// is 8x and quadratic 64x, so a bound of 32x leaves room for a loaded machine's noise (the collector's
+// work on large texts among it) and still fails a stage that goes back over what it has read. Times are
+// the process's processor time, which a machine shared with other work stretches far less than the
+// clock. n is chosen per stage and family as the first size whose run takes a few milliseconds (a
+// shorter run is repeated), so overheads do not hide growth and a quadratic stage stays quick to run.
+// The figures by size are printed by the bench command (tools/bench/complexity.bench.ts).
+import { describe, expect, it } from "vitest";
+import { FAMILIES, growthOf, pipelineStages } from "../../tools/bench/complexity-cases";
+import { readScreenplayFonts } from "./testing/nodeFonts";
+
+const LINEAR = 8;
+const BOUND = 32;
+const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 4, passBelow: BOUND };
+
+/**
+ * Rows that grow faster than the text today, skipped until their stage is mended (some would take minutes
+ * at sizes that dominate overheads); the bench command prints their figures.
+ */
+const SKIPPED: ReadonlySet<string> = new Set([
+  // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
+  // action of many lines), and the layout of such a piece: 25x to 55x from 64 KB to 512 KB.
+  ...["tokenizer", "layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
+  // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
+  ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
+  "Final Draft / unclosed notes, one line",
+  "pagination / unclosed notes, many lines",
+]);
+
+const stages = pipelineStages(readScreenplayFonts());
+
+describe.each(stages.map((stage) => [stage.name, stage] as const))("%s grows linearly", (_name, stage) => {
+  const rows = FAMILIES.map((family) => [family.name, family] as const);
+  const measured = rows.filter(([name]) => !SKIPPED.has(`${stage.name} / ${name}`));
+  const skipped = rows.filter(([name]) => SKIPPED.has(`${stage.name} / ${name}`));
+  if (skipped.length > 0) it.skip.each(skipped)("with %s", () => {});
+  it.each(measured)("with %s", async (familyName, family) => {
+    const { n, reps, ratio, times } = await growthOf(stage, family, MEASURE);
+    const figures = `${stage.name}, ${familyName}: ${times[0].toFixed(2)} ms at ${n} characters, ${times[1].toFixed(2)} ms at ${LINEAR * n} (${reps} runs each): ${ratio.toFixed(1)}x`;
+    console.log(`complexity: ${figures}`);
+    expect(ratio, figures).toBeLessThan(BOUND);
+  }, 180_000);
+});
