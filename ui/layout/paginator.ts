@@ -98,9 +98,11 @@ export class LinePageCounter extends Paginator {
   }
 }
 
+// Each shape written out whole: a property added to an object after it is made takes a store of its
+// own, a second object for every printed line the page holds.
 function itemAt(run: LineRun, y: number): LayoutItem {
-  const item: LayoutItem = { text: run.text, x: run.x, y, style: run.style, kind: run.kind };
-  if (run.line !== undefined) item.line = run.line;
-  if (run.parts && run.parts.length > 0) item.parts = run.parts;
-  return item;
+  const { text, x, style, kind, line, parts } = run;
+  const hasParts = parts !== undefined && parts.length > 0;
+  if (line === undefined) return hasParts ? { text, x, y, style, kind, parts } : { text, x, y, style, kind };
+  return hasParts ? { text, x, y, style, kind, line, parts } : { text, x, y, style, kind, line };
 }

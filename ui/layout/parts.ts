@@ -21,9 +21,11 @@ function unitsOf(block: ScriptBlock): DialogueUnit[] {
 }
 
 export function createPartResolver(blocks: ScriptBlock[]): PartResolver {
-  const cues = blocks.flatMap(unitsOf).flatMap((u) =>
-    u.character?.text ? [{ type: "character", text: u.character.text }] : [],
-  );
+  const cues: Array<{ type: string; text: string }> = [];
+  for (const block of blocks) {
+    if (block.kind !== "dialogue" && block.kind !== "dual_dialogue") continue;
+    for (const u of unitsOf(block)) if (u.character?.text) cues.push({ type: "character", text: u.character.text });
+  }
   const persons = countCharacterCues(cues)
     .filter((e) => e.kind === "person")
     .map((e) => e.name);
@@ -49,8 +51,12 @@ export function createPartResolver(blocks: ScriptBlock[]): PartResolver {
   };
 }
 
+// One list for every stage direction: a script of a million short paragraphs would otherwise hold a
+// million copies of it in its printed lines.
+const DIRECTIONS_PARTS: string[] = [DIRECTIONS_PART_ID];
+
 export function blockParts(block: ScriptBlock, resolver: PartResolver): string[] {
-  if (block.kind === "element") return isStageDirection(block.token.type) ? [DIRECTIONS_PART_ID] : [];
+  if (block.kind === "element") return isStageDirection(block.token.type) ? DIRECTIONS_PARTS : [];
   const ids: string[] = [];
   for (const unit of unitsOf(block)) for (const id of resolver.ofUnit(unit)) if (!ids.includes(id)) ids.push(id);
   return ids;
