@@ -58,7 +58,8 @@ export function printedTransition(token: ScriptToken): string {
 /**
  * Wrapped lines of an element, each with the source line it came from, handed on one by one in the same
  * run object, which `each` reads at once and does not keep (a paragraph may have a million lines: one
- * object and closure for each would be garbage the page holds until it collects).
+ * object and closure for each would be garbage the page holds until it collects). A caller placing many
+ * elements passes its own `run` to fill, so a script of many short paragraphs makes no object for each.
  */
 function eachElementRun(
   token: ScriptToken,
@@ -68,21 +69,41 @@ function eachElementRun(
   parts: string[],
   upper: boolean,
   each: (run: LineRun) => void,
+  run: LineRun = { text: "", x: 0, style, kind: "body", line: undefined, parts },
 ): void {
-  const run: LineRun = { text: "", x: 0, style, kind: "body", line: undefined, parts };
+  run.style = style;
+  run.kind = "body";
+  run.parts = parts;
   const first = token.source_line;
-  const place = (wrapped: string, line: number | undefined) => {
-    run.text = wrapped;
-    run.x = typeof x === "number" ? x : x(wrapped);
-    run.line = line;
-    each(run);
-  };
-  eachCleanLine(elementText(token), (clean, offset) => {
-    const line = first === undefined ? undefined : first + offset;
-    const text = upper ? clean.toUpperCase() : clean;
-    if (fitsAsWritten(text, width)) place(text, line);
-    else for (const wrapped of wrapText(text, width)) place(wrapped, line);
-  });
+  const text = elementText(token);
+  // A paragraph of one plain line (the most common) is placed without the closures of the line walk:
+  // a script of many short paragraphs would make them for every one.
+  if (!text.includes("\n") && !text.includes("[[") && !/[*_\\]/.test(text)) {
+    placeLine(run, text, first, width, x, upper, each);
+    return;
+  }
+  eachCleanLine(text, (clean, offset) => placeLine(run, clean, first === undefined ? undefined : first + offset, width, x, upper, each));
+}
+
+function placeLine(
+  run: LineRun,
+  clean: string,
+  line: number | undefined,
+  width: number,
+  x: number | ((t: string) => number),
+  upper: boolean,
+  each: (run: LineRun) => void,
+): void {
+  const text = upper ? clean.toUpperCase() : clean;
+  if (fitsAsWritten(text, width)) placeRun(run, text, line, x, each);
+  else for (const wrapped of wrapText(text, width)) placeRun(run, wrapped, line, x, each);
+}
+
+function placeRun(run: LineRun, text: string, line: number | undefined, x: number | ((t: string) => number), each: (run: LineRun) => void): void {
+  run.text = text;
+  run.x = typeof x === "number" ? x : x(text);
+  run.line = line;
+  each(run);
 }
 
 function elementRuns(token: ScriptToken, width: number, x: number | ((t: string) => number), style: LayoutStyle, parts: string[], upper: boolean): LineRun[] {
@@ -139,6 +160,7 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
   );
   const resolver = createPartResolver(structure.blocks);
   const emit = (run: LineRun) => p.emit(run);
+  const scratch: LineRun = { text: "", x: 0, style: "regular", kind: "body", line: undefined, parts: [] };
   const scenePages = new Map<number, number>();
 
   // Speeches and dual rows are built once: the look-ahead of a heading needs the next block's size.
@@ -219,16 +241,16 @@ export function layoutBody(structure: ScriptStructure, p: Paginator, options: La
         return;
       }
       case "centered":
-        eachElementRun(token, ELEMENT_COLUMNS.centered.width, centredX, "regular", [], false, emit);
+        eachElementRun(token, ELEMENT_COLUMNS.centered.width, centredX, "regular", [], false, emit, scratch);
         return;
       case "lyrics":
-        eachElementRun(token, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, "italic", [], false, emit);
+        eachElementRun(token, ELEMENT_COLUMNS.lyrics.width, ELEMENT_COLUMNS.lyrics.x, "italic", [], false, emit, scratch);
         return;
       case "shot":
-        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, true, emit);
+        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, true, emit, scratch);
         return;
       default:
-        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, false, emit);
+        eachElementRun(token, ELEMENT_COLUMNS.action.width, ELEMENT_COLUMNS.action.x, "regular", parts, false, emit, scratch);
     }
   });
 
