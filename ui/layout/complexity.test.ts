@@ -20,11 +20,11 @@ const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2
  */
 const SKIPPED: ReadonlySet<string> = new Set([
   // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
-  // action of many lines), and the layout of such a piece: 25x to 55x from 64 KB to 512 KB.
-  ...["tokenizer", "layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
+  // action of many lines): 25x to 45x from 64 KB to 512 KB.
+  "tokenizer / cues without speech",
+  "tokenizer / many short lines",
   // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
   ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
-  "Final Draft / unclosed notes, one line",
   "pagination / unclosed notes, many lines",
 ]);
 
