@@ -1,7 +1,9 @@
 // Every stage of the text pipeline grows linearly with the text, hostile texts included. For each stage
 // and family of texts the fastest of several runs at a size n is compared with the fastest at 8n: linear
-// is 8x and quadratic 64x, so a bound of 32x leaves room for a loaded machine's noise (the collector's
-// work on large texts among it) and still fails a stage that goes back over what it has read. Times are
+// is 8x and quadratic 64x, so a bound of 40x leaves room for a loaded machine's noise (the collector's
+// work on large texts among it: a run at n can end before the collector starts, while every run at 8n pays
+// for it, which put linear rows at 17-37x on a machine loaded with other suites) and still fails a stage
+// that goes back over what it has read. Times are
 // the process's processor time, which a machine shared with other work stretches far less than the
 // clock. n is chosen per stage and family as the first size whose run takes a few milliseconds (a
 // shorter run is repeated), so overheads do not hide growth and a quadratic stage stays quick to run.
@@ -11,7 +13,7 @@ import { FAMILIES, growthOf, pipelineStages } from "../../tools/bench/complexity
 import { readScreenplayFonts } from "./testing/nodeFonts";
 
 const LINEAR = 8;
-const BOUND = 32;
+const BOUND = 40;
 const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 4, passBelow: BOUND };
 
 /**
