@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "commands/file_helpers.hpp"
+#include "copies/copy_names.hpp"
 #include "files/describe.hpp"
 #include "files/file_times.hpp"
 #include "files/read_script.hpp"
@@ -66,13 +67,11 @@ CommandResult save_file_copy(const std::string& path, const std::string& content
   const bool has_extension = dot != std::string::npos && dot != 0;
   const std::string stem = has_extension ? file_name.substr(0, dot) : file_name;
   const std::string extension = has_extension ? file_name.substr(dot) : std::string();
-  const auto name_at = [&](int n) { return stem + " " + std::to_string(n + 1) + extension; };
   std::filesystem::path folder = script.parent_path();
   if (folder.empty()) folder = ".";
-  auto written = files::publish_new(folder, name_at, copy_number_limit - 1, contents, files::Privacy::Private,
-                                    files::IoError::system(EEXIST));
+  auto written = copies::write_numbered(folder, stem, extension, 2, contents);
   if (!written)
-    return std::unexpected(files::describe(files::FileAction::Save, display_name(folder / name_at(1)), written.error()));
+    return std::unexpected(files::describe(files::FileAction::Save, display_name(folder / (stem + " 2" + extension)), written.error()));
   access.approve(*written);
   CommandValue out = CommandValue::object();
   out["path"] = path_text(*written);

@@ -34,11 +34,10 @@ CommandResult save_file(const std::string& path, const std::string& contents, co
 CommandResult save_file_as(const std::string& contents, const std::string& suggested_name, const AppHandle& app,
                            recent::FileAccess& access);
 // "Keep both" when another program changed the open script: the writer's text goes into a new file beside
-// it, "{name} 2{.ext}" or the next free number up to copy_number_limit, never over an existing file; the
+// it, "{name} 2{.ext}" or the next free number of the copy series, never over an existing file; the
 // script itself is left as the other program wrote it. Answers {path, name} of the copy (approved, so it is
 // in the recent files), or the save message of describe.
 CommandResult save_file_copy(const std::string& path, const std::string& contents, recent::FileAccess& access);
-inline constexpr int copy_number_limit = 999;
 
 // ---- looks at the writer's drives (run on a worker; each look is bounded, see files::PathProbe) ----
 // A drive that answers slowly or not at all must hold up neither the quick commands nor the page: every

@@ -34,12 +34,19 @@ std::expected<std::string, std::string> copy_stem(std::string_view name) {
 
 std::expected<std::filesystem::path, files::IoError> write_new(const std::filesystem::path& folder,
                                                                 std::string_view stem, std::string_view text) {
+  return write_numbered(folder, stem, kExtension, 1, text);
+}
+
+std::expected<std::filesystem::path, files::IoError> write_numbered(const std::filesystem::path& folder,
+                                                                     std::string_view stem, std::string_view extension,
+                                                                     int first, std::string_view text) {
   // The copy appears only whole: a crash while it is written leaves no copy (and no empty file) under
   // any of the series' names.
-  const auto name_at = [&](int n) {
-    return std::string(stem) + (n == 1 ? "" : " " + std::to_string(n)) + std::string(kExtension);
+  const auto name_at = [&](int i) {
+    const int n = first + i - 1;
+    return std::string(stem) + (n == 1 ? "" : " " + std::to_string(n)) + std::string(extension);
   };
-  return files::publish_new(folder, name_at, last_copy_number, text, files::Privacy::Private,
+  return files::publish_new(folder, name_at, last_copy_number - first + 1, text, files::Privacy::Private,
                             files::IoError::program(files::ErrorKind::AlreadyExists, "too many copies with that name"));
 }
 

@@ -19,6 +19,12 @@ std::expected<std::string, std::string> copy_stem(std::string_view name);
 std::expected<std::filesystem::path, files::IoError> write_new(const std::filesystem::path& folder,
                                                                 std::string_view stem, std::string_view text);
 
+// The same series with any extension, from number `first` on: 1 is "{stem}{extension}", n > 1 is
+// "{stem} {n}{extension}", up to last_copy_number.
+std::expected<std::filesystem::path, files::IoError> write_numbered(const std::filesystem::path& folder,
+                                                                     std::string_view stem, std::string_view extension,
+                                                                     int first, std::string_view text);
+
 inline constexpr int last_copy_number = 999;
 inline constexpr std::string_view plain_name_message = "A copy needs a plain file name.";
 inline constexpr std::string_view fountain_name_message = "A copy is saved as a .fountain file.";
