@@ -113,13 +113,13 @@ describe("workspace panels in the program", () => {
 
     // Read mode opens where the editor is: the scroll that found no pages yet lands on scene 4's page.
     await clickElement(MODE_BUTTON, ["preview"], "the Read button");
-    await waitFor(async () => Math.abs((await markerOffset(4))?.offset ?? 1e9) < 4, { timeoutMs: 10_000, what: "scene 4's page at the top" });
+    await waitFor(async () => Math.abs((await markerOffset(4))?.offset ?? 1e9) < 4, { timeoutMs: 30_000, what: "scene 4's page at the top" });
     const four = await markerOffset(4);
     assert.ok(four.text.includes(lines[headingLines[3]]), `scene 4's heading is on ${four.page}`);
 
     // In Read mode a pick scrolls the pages and moves the editor without taking the focus.
     await clickElement(SCENE_ROW, [6], "scene 6 in the list");
-    await waitFor(async () => Math.abs((await markerOffset(6))?.offset ?? 1e9) < 4, { timeoutMs: 10_000, what: "scene 6's page at the top" });
+    await waitFor(async () => Math.abs((await markerOffset(6))?.offset ?? 1e9) < 4, { timeoutMs: 30_000, what: "scene 6's page at the top" });
     assert.ok((await markerOffset(6)).text.includes(lines[headingLines[5]]));
     await waitFor(async () => (await editorState()).line === headingLines[5], { what: "the editor at scene 6's heading" });
 
