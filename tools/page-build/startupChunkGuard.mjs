@@ -1,7 +1,8 @@
 // The page build's guard over what the page parses at every start: the entry chunk and every chunk it
 // imports statically. The PDF writer and reader, the Word and Final Draft converters and the spelling
-// engine are loaded when first used, and what the first paint does not show (the dialogs, the sheets, the
-// sprint drawings, the editor's search, completion and proofreader) loads after it; a static import that
+// engine are loaded when first used, the screenplay layout (the page map's and the read view's) when the
+// first parse asks for it, and what the first paint does not show (the dialogs, the sheets, the read view,
+// the sprint drawings, the editor's search, completion and proofreader) loads after it; a static import that
 // pulls one of them into the start-up fails the build, naming the module and the chunk.
 
 /** What must never be parsed at start-up, by module path. */
@@ -18,6 +19,11 @@ export const STARTUP_FORBIDDEN = [
   {
     what: "the page's PDF, Word and Final Draft converters",
     pattern: /\/ui\/formats\/(pdfExtract|pdfToFountain|docxToFountain|docxZip|docxXml|docxLayout|finalDraftReader|finalDraftWriter)\.ts$/,
+  },
+  {
+    what: "the screenplay layout and the read view (loaded by the first parse and after the first paint)",
+    pattern:
+      /\/ui\/(layout\/(pageMap|sharedLayout|layoutScreenplay|dialogueLayout|titlePageLayout|cleanText|wrapText|lineBreaks|paginator|ReadView)\.tsx?|formats\/emphasis\.ts)$/,
   },
   {
     what: "the editor's search, completion list and lint facility (loaded after the first paint)",

@@ -5,3 +5,7 @@
 import { configure } from "@testing-library/dom";
 
 configure({ asyncUtilTimeout: 20_000 });
+
+// The page map's code loads on first use in the page; the tests have it from the start, so a component's
+// first parse happens where the test mounts it (its wait for the code has tests of its own).
+await import("../../ui/editor/pageMapLoading").then(({ pageMapCode }) => pageMapCode.load());

@@ -2,7 +2,8 @@
  * What the workspace reads of a parsed script: tokens, scenes, the page map and the character
  * breakdown, and the status-bar figures for the live text and cursor.
  */
-import { pageAtLine, pageMapOf } from "../layout/pageMap";
+import { pageAtLine } from "../layout/pageAtLine";
+import { pageMapCode } from "./pageMapLoading";
 import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import type { PageMap } from "../layout/types";
 import {
@@ -27,14 +28,24 @@ export interface ScreenplayAnalysis {
   breakdown: ScriptBreakdown;
 }
 
-export function initialAnalysis(tokens: ScriptToken[], scenes: SceneEntry[]): ScreenplayAnalysis {
-  const pageMap: PageMap = { pageCount: 0, scenePages: new Map(), linePages: [] };
-  return { text: null, tokens, scenes, error: null, pageMap, breakdown: buildBreakdown(tokens, { pageCount: 0 }) };
+/** What makes a parse's page map: the page map's code, loaded on first use (see pageMapLoading). */
+export interface PageMapper {
+  pageMapOf(tokens: ScriptToken[]): PageMap;
 }
 
-export function analyseScreenplay(text: string): ScreenplayAnalysis {
+const noPages = (): PageMap => ({ pageCount: 0, scenePages: new Map(), linePages: [] });
+
+export function initialAnalysis(tokens: ScriptToken[], scenes: SceneEntry[]): ScreenplayAnalysis {
+  return { text: null, tokens, scenes, error: null, pageMap: noPages(), breakdown: buildBreakdown(tokens, { pageCount: 0 }) };
+}
+
+/**
+ * The parse of `text` with its page map. `pages` is the page map's code; without it (its code could not
+ * be loaded) the script has no pages counted and everything else is read all the same.
+ */
+export function analyseScreenplay(text: string, pages: PageMapper | null = pageMapCode.loaded()): ScreenplayAnalysis {
   const parsed = parseScreenplay(text);
-  const pageMap = pageMapOf(parsed.tokens);
+  const pageMap = pages ? pages.pageMapOf(parsed.tokens) : noPages();
   const breakdown = buildBreakdown(parsed.tokens, { pageCount: pageMap.pageCount });
   return { text, tokens: parsed.tokens, scenes: parsed.scenes, error: parsed.error, pageMap, breakdown };
 }

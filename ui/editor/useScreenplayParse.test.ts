@@ -1,6 +1,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CurrentElementFinder, currentElementOf } from "./currentElement";
+import { pageMapCode } from "./pageMapLoading";
 import { changedSpan } from "./screenplayAnalysis";
 import { HEADING_REPARSE_DELAY_MS, PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
 
@@ -10,10 +11,10 @@ vi.mock("./screenplayAnalysis", async (importOriginal) => {
   const real = await importOriginal<typeof import("./screenplayAnalysis")>();
   return {
     ...real,
-    analyseScreenplay: (text: string) => {
+    analyseScreenplay: (...args: Parameters<typeof real.analyseScreenplay>) => {
       const at = performance.now();
       while (parseCost.ms > 0 && performance.now() - at < parseCost.ms) vi.advanceTimersByTime(parseCost.ms);
-      return real.analyseScreenplay(text);
+      return real.analyseScreenplay(...args);
     },
   };
 });
@@ -183,6 +184,60 @@ describe("reparse scheduling", () => {
     const { hook: second } = mountParse(SCENE);
     expect(second.result.current.scenes.length).toBe(1);
     expect(second.result.current.selectedAnchor).toEqual({ scene_no: 1, line_no: 1 });
+  });
+});
+
+describe("the page map's code, loaded on first use", () => {
+  const PAGES = "INT. KITCHEN - NIGHT\n\n" + "John waits.\n\n".repeat(80);
+
+  /** Page map code that loads when the test says: `arrive()` or `fail()` ends the pending load. */
+  async function laterCode() {
+    const real = await pageMapCode.load();
+    let loaded: typeof real | null = null;
+    let settle: { arrive(): void; fail(): void } = { arrive() {}, fail() {} };
+    let loads = 0;
+    const code = {
+      loaded: () => loaded,
+      load: () => {
+        loads++;
+        return new Promise<typeof real>((resolve, reject) => {
+          settle = {
+            arrive: () => resolve((loaded = real)),
+            fail: () => reject(new Error("no chunk")),
+          };
+        });
+      },
+    };
+    return { code, settle: () => settle, loads: () => loads };
+  }
+
+  it("the first parse waits for the code, then reads the newest text once, with its pages", async () => {
+    const later = await laterCode();
+    const { hook, setText } = mountParse(SCENE, { pageMapCode: later.code, immediate: true });
+    setText(PAGES);
+    expect(hook.result.current.isParsing).toBe(true);
+    expect(hook.result.current.scenes).toEqual([]);
+    expect(later.loads()).toBe(1);
+    await act(async () => later.settle().arrive());
+    expect(hook.result.current.isParsing).toBe(false); // the parse read the text typed while it waited
+    expect(hook.result.current.scenes.map((scene) => scene.heading)).toEqual(["INT. KITCHEN - NIGHT"]);
+    expect(hook.result.current.writerStats.pageCount).toBeGreaterThan(1);
+    expect(later.loads()).toBe(1);
+  });
+
+  it("code that cannot load still gives the scenes, without pages, and is asked for again", async () => {
+    const later = await laterCode();
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { hook, setText } = mountParse(PAGES, { pageMapCode: later.code, immediate: true });
+    await act(async () => later.settle().fail());
+    expect(hook.result.current.scenes.length).toBe(1);
+    expect(hook.result.current.writerStats.pageCount).toBe(0);
+    expect(error).toHaveBeenCalled();
+    setText(PAGES + "More.\n");
+    expect(later.loads()).toBe(2);
+    await act(async () => later.settle().arrive());
+    expect(hook.result.current.writerStats.pageCount).toBeGreaterThan(1);
+    error.mockRestore();
   });
 });
 

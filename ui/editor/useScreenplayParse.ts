@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { whenIdle } from "../scheduling/idleTime";
 import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import { CurrentElementFinder } from "./currentElement";
+import { pageMapCode as sharedPageMapCode, type PageMapCode } from "./pageMapLoading";
 import { TextCountsKeeper } from "./textCounts";
 import {
   analyseScreenplay,
@@ -13,6 +14,7 @@ import {
   initialAnalysis,
   LINE_KIND_NAMES,
   writerStatsOf,
+  type PageMapper,
   type ScreenplayAnalysis,
 } from "./screenplayAnalysis";
 import type { LineKind, SceneEntry, ScriptBreakdown, ScriptToken, WriterStats } from "./textModel";
@@ -66,6 +68,8 @@ export interface ScreenplayParseOptions {
   reparseDelayMs?: number;
   /** From this length on, a large change is parsed after the next paint (default PARSE_AFTER_PAINT_CHARS). */
   parseAfterPaintChars?: number;
+  /** Test seam: where the page map's code comes from (default: the page's own, loaded on first use). */
+  pageMapCode?: PageMapCode;
 }
 
 export interface ScreenplayParseState {
@@ -98,6 +102,7 @@ export function useScreenplayParse({
   immediate = false,
   reparseDelayMs = REPARSE_DELAY_MS,
   parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
+  pageMapCode = sharedPageMapCode,
 }: ScreenplayParseOptions): ScreenplayParseState {
   const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
@@ -113,15 +118,43 @@ export function useScreenplayParse({
   const currentElement = useRef<CurrentElementFinder | null>(null);
   const finder = () => (currentElement.current ??= new CurrentElementFinder());
 
+  const pageCode = useRef(pageMapCode);
+  const waitingForPageCode = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
   const parse = useCallback((text: string) => {
-    parsedText.current = text;
-    const started = performance.now();
-    const next = analyseScreenplay(text);
-    lastParseMs.current = performance.now() - started;
-    setAnalysis(next);
-    if (next.error !== null) onParseErrorRef.current?.(next.error);
-    const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
-    if (first) setSelectedAnchor((anchor) => anchor ?? { scene_no: first.sceneNo, line_no: 1 });
+    const parseWith = (parsed: string, pages: PageMapper | null) => {
+      parsedText.current = parsed;
+      const started = performance.now();
+      const next = analyseScreenplay(parsed, pages);
+      lastParseMs.current = performance.now() - started;
+      setAnalysis(next);
+      if (next.error !== null) onParseErrorRef.current?.(next.error);
+      const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
+      if (first) setSelectedAnchor((anchor) => anchor ?? { scene_no: first.sceneNo, line_no: 1 });
+    };
+    const pages = pageCode.current.loaded();
+    if (pages) return parseWith(text, pages);
+    // The page map's code is not in the start-up script: the first parse waits for it (a moment after the
+    // editor is drawn) and then reads the newest text; parses asked for meanwhile are that one parse.
+    if (waitingForPageCode.current) return;
+    waitingForPageCode.current = true;
+    void pageCode.current
+      .load()
+      .catch((error: unknown) => {
+        console.error("editor: the page map could not be loaded", error);
+        return null;
+      })
+      .then((loaded) => {
+        waitingForPageCode.current = false;
+        if (mounted.current) parseWith(latest.current?.().text ?? currentText.current, loaded);
+      });
   }, []);
 
   // The first parse, of the text the hook started with.

@@ -5,6 +5,8 @@ import { PAGE_GEOMETRY } from "./geometry";
 import { isTooLongToKeep, layoutOfTokens, structureOfTokens } from "./sharedLayout";
 import type { PageMap, ScreenplayLayout } from "./types";
 
+export { pageAtLine } from "./pageAtLine";
+
 /**
  * Tells each scene and each source line its body page. The body pages are those of the layout the read
  * view and the export make of the same tokens (the title page is not counted), laid out once for all;
@@ -53,10 +55,4 @@ function everyLine(recorded: number[]): number[] {
     else recorded[line] = last;
   }
   return recorded;
-}
-
-export function pageAtLine(linePages: number[], line: number): number | null {
-  if (linePages.length === 0) return null;
-  const i = Math.min(Math.max(Math.trunc(line), 0), linePages.length - 1);
-  return linePages[i];
 }

@@ -1,5 +1,5 @@
 import { EditorView } from "@codemirror/view";
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useScreenplayParse, type ScreenplayEditorHandle } from "../editor";
@@ -95,7 +95,7 @@ describe("WriterWorkspace", () => {
     expect(document.querySelector('.writer-fountain-theme[data-theme="paper"]')).not.toBeNull();
   });
 
-  it("far past one script, Read and the spelling check say so instead of laying out pages", () => {
+  it("far past one script, Read and the spelling check say so instead of laying out pages", async () => {
     const store = memoryStore();
     writeProofreadingEnabled(true, store);
     mount({ initialText: SCRIPT + "Anna waits.\n\n".repeat(200) }, store);
@@ -115,7 +115,8 @@ describe("WriterWorkspace", () => {
     mount();
     fireEvent.click(modeButton("Read"));
     expect(notices()).toEqual([]);
-    expect(document.querySelector(".writer-read__sheet")).not.toBeNull();
+    // The read view's code loads when Read is entered before the page had an idle moment for it.
+    await waitFor(() => expect(document.querySelector(".writer-read__sheet")).not.toBeNull());
   });
 
   it("without a breakdown there is no Cast mode anywhere; the outline button says why it is off", () => {

@@ -21,7 +21,6 @@ import {
 } from "../editor";
 import { PartGuard } from "../dialogs/PartGuard";
 import { HighlightPartsBar } from "../layout/HighlightPartsBar";
-import { ReadView } from "../layout/ReadView";
 import { isTooLongToLayOut, READ_TOO_LONG_MESSAGE, SPELLING_TOO_LONG_MESSAGE } from "../layout/largeScript";
 import { usePreferenceStore } from "../preferences/environment";
 import { applyCharacterProfiles, type CharacterProfile } from "../screenplay/profiles";
@@ -103,7 +102,7 @@ export function workspacePaneProps(props: WriterWorkspaceProps): WriterWorkspace
 const Editor = memo(ScreenplayEditor);
 const Toolbar = memo(WorkspaceToolbar);
 // What the first paint does not show loads after it: the help dialog when asked for, the sheets (one
-// module for both) behind their modes.
+// module for both) behind their modes, the read view (and the screenplay layout it draws) behind Read.
 const helpDialog = lazyPart(() => import("./HelpDialog").then((m) => m.HelpDialog), {
   name: "the help dialog",
   neededNow: (props) => props.topic != null,
@@ -116,10 +115,15 @@ const locationsSheet = lazyPart(() => import("./sheets").then((m) => m.Locations
   name: "the locations sheet",
   neededNow: () => true,
 });
+/** The read view's part, exported so that tests can have it loaded before they enter Read. */
+export const readView = lazyPart(() => import("../layout/ReadView").then((m) => m.ReadView), {
+  name: "the read view",
+  neededNow: (props) => props.active,
+});
 const Help = memo(helpDialog.Part);
 // The workspace renders on every keystroke; the views whose properties did not change skip it.
 const Status = memo(StatusBar);
-const Read = memo(ReadView);
+const Read = memo(readView.Part);
 const Cast = memo(castSheet.Part);
 const Places = memo(locationsSheet.Part);
 const NO_HISTORY: HistoryState = { canUndo: false, canRedo: false };
