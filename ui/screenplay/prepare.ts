@@ -60,6 +60,10 @@ const LONGEST_CUELESS_SPEECH = 200;
 
 /** A cue the tokenizer reads as one over a speech: "@", a name, at most one "(…)", the dual marker. */
 const CUE_FORM = /^@[^^()\n]+(?:\(.*\))?[ *_]*\^?\s*$/;
+/** Marks that open a line the tokenizer reads before action: a section, a synopsis or page break, sung lines, a note. */
+const FIRST_MARKS = /^[#=~[]/;
+/** The longest first line of an action block that the tokenizer's cue rule is left to try as it stands. */
+const SHORT_FIRST_LINE = 64;
 /** Boneyard marks inside text the editor shows as script. */
 const BONEYARD_MARK = /\/\*|\*\//g;
 /** A closing bracket with another after it: inside a note it would end the note early. */
@@ -531,9 +535,16 @@ function blockForm(text: string, kind: LineKind, below: string | null): string {
       return text;
   }
   if (left.startsWith("!")) return asForcedAction(text);
-  // A line the editor shows as action that the tokenizer would take for a heading or a transition, or
-  // for a cue over the line below it: "BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound,
-  // a shot and a label, which the writer means as action; none is a name. Forced with "!".
+  // A long first line opens its block with "!", which the tokenizer takes off again. The tokenizer tries a
+  // block's first line as a cue before it settles on action, and its cue rule goes back over the line
+  // again and again where runs of "*", "_", blanks or digits fill it ("*_**_*…", unpaired emphasis): 8 KB
+  // of such a line take seconds, 64 KB minutes. Behind a "!" the rule gives up at the first character;
+  // on a line of at most a few dozen characters it has little to go back over. Centred text keeps its
+  // form, and so does a line that opens with a mark the tokenizer reads before action ("#", "=", "~",
+  // "[["). Other lines are forced only where the tokenizer would take them for a heading, a transition or
+  // a cue ("BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound, a shot and a label, which
+  // the writer means as action).
+  if (left.length > SHORT_FIRST_LINE && !FIRST_MARKS.test(left) && !isCentred(text)) return `${indent}!${left}`;
   const misread = heading || transition || (below !== null && rules.dialogue.test(blockText));
   return misread ? `${indent}!${left}` : text;
 }
