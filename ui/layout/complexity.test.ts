@@ -21,12 +21,13 @@ const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2
  * at sizes that dominate overheads); the bench command prints their figures.
  */
 const SKIPPED: ReadonlySet<string> = new Set([
-  // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
-  // action of many lines), and the layout of such a piece: 8x to 21x alone, but the collector's work on
-  // its printed lines reaches 30x to 57x on a loaded machine.
-  ...["tokenizer", "layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
-  // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
-  ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
+  // The layout of a piece with no blank line to cut it at (a cue held back for its speech, an action of
+  // many lines): 8x to 21x alone, but the collector's work on its printed lines reaches 30x to 57x on a
+  // loaded machine.
+  ...["layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
+  // A token made and kept for every cue (each piece is read on its own, in linear steps): the collector's
+  // work on them, 22x to 48x on a loaded machine.
+  "tokenizer / cues without speech",
   // A block made for every note that does not print, and kept with the structure of the list: the
   // collector's work on them, 30x to 110x.
   "layout / unclosed notes, many lines",
