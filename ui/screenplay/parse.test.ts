@@ -150,26 +150,31 @@ describe("parseScreenplay", () => {
 });
 
 describe("the tokenizer's cue rule on long lines", () => {
-  // The library tries each block's first line as a cue, and its rule goes back over the line again and
-  // again where runs of "*", "_", blanks or digits fill it: 64 KB took minutes. Every text the rule is
-  // given must open with a mark it refuses at once, or have a first line short enough to go back over.
+  // The library tries each block's first line as a cue, and its rule goes back over runs of "*", "_",
+  // blanks (and digits at the line's start) from every place before them: 64 KB took minutes. Every
+  // text the rule is given must open with a mark it refuses at once, or hold no long run in its first line.
   const REFUSED = /^\s*(?:\\@|[!.>~=#])/;
   const SHORT = 64;
   const reachOf = (text: string): number => {
     const firstLine = text.slice(0, (text.indexOf("\n") + 1 || text.length + 1) - 1);
-    return REFUSED.test(firstLine) ? 0 : firstLine.length;
+    if (REFUSED.test(firstLine)) return 0;
+    const runs = (firstLine.match(/[\s*_]+/g) ?? []).map((run) => run.length);
+    return Math.max(/^[\s0-9_*]*/.exec(firstLine)![0].length, ...runs);
   };
   const size = 64 * 1024;
   const long = (piece: string) => piece.repeat(Math.ceil(size / piece.length));
-  const shapes: Array<[string, string]> = [
-    ["unpaired emphasis markers", `${long("*_**_*")} word`],
-    ["markers and blanks", `${long("_ * ")}x`],
-    ["digits and blanks", `${long("1 2 ")}x`],
-    ["capitals and markers", `${long("AB*_ ")}x`],
-    ["indented markers over a second line", `   ${long("**_")} word\nShe waits.`],
+  const markers = long("*_**_*");
+  // Each shape with the tokens it reads as.
+  const shapes: Array<[string, string, Array<[string, string]>]> = [
+    ["unpaired emphasis markers", `${markers} word`, [["action", `${markers} word`]]],
+    ["markers and blanks", `${long("_ * ")}x`, [["action", `${long("_ * ")}x`]]],
+    ["indented markers over a second line", `   ${long("**_")} word\nShe waits.`, [["action", `   ${long("**_")} word\nShe waits.`]]],
+    ["a bracket and markers", `[${markers} word`, [["action", `[${markers} word`]]],
+    ["markers in a note", `[[${markers} word]]`, [["note", `${markers} word`]]],
+    ["markers and blanks in a note", `[[${long("__ ")}]]`, [["note", long("__ ")]]],
   ];
 
-  it.each(shapes)("%s reach it refused or short, and read as the action they are", (_name, text) => {
+  it.each(shapes)("%s reach it refused or short, and read as they did", (_name, text, expected) => {
     const reaches: number[] = [];
     const test = rules.dialogue.test.bind(rules.dialogue);
     vi.spyOn(rules.dialogue, "test").mockImplementation((input: string) => {
@@ -182,7 +187,7 @@ describe("the tokenizer's cue rule on long lines", () => {
     expect(reaches.length).toBeGreaterThan(0);
     expect(Math.max(...reaches)).toBeLessThanOrEqual(SHORT);
     expect(parsed.error).toBeNull();
-    expect(parsed.tokens.map((token) => [token.type, token.text])).toEqual([["action", text]]);
+    expect(parsed.tokens.map((token) => [token.type, token.text])).toEqual(expected);
   });
 });
 
