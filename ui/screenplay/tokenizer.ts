@@ -226,18 +226,6 @@ export function chunkOffsets(text: string): number[] {
   return offsets;
 }
 
-/**
- * Lines [from, to) joined by line breaks (`closed`: with one after the last). Added up piece by piece
- * rather than by `join`: the engine's join over a list of tens of thousands of lines (an action of that
- * many lines with no blank line, which is one chunk) costs several times as much per line as over a short
- * list, and several times what adding up costs.
- */
-function joinLines(lines: readonly string[], from: number, to: number, closed: boolean): string {
-  let text = from < to ? lines[from] : "";
-  for (let i = from + 1; i < to; i++) text += "\n" + lines[i];
-  return closed ? text + "\n" : text;
-}
-
 /** Tokenizes prepared text chunk by chunk, reusing chunks parsed before. Throws what the library throws. */
 export function tokenizeChunked(prepared: string): ScriptToken[] {
   return tokenizePreparedLines(prepared.split("\n"));
@@ -253,7 +241,9 @@ export function tokenizePreparedLines(lines: readonly string[]): ScriptToken[] {
   for (let c = bounds.length - 2; c >= 0; c--) {
     const last = bounds[c + 1] === lines.length;
     // Each chunk keeps the line break that ends its last line; only the text's own end has none.
-    const chunk = joinLines(lines, bounds[c], bounds[c + 1], !last);
+    // A text of one chunk is joined whole, without first copying its list of lines.
+    const chunk =
+      bounds.length === 2 ? lines.join("\n") : lines.slice(bounds[c], bounds[c + 1]).join("\n") + (last ? "" : "\n");
     const opening = c === 0;
     const stateKey = `${opening ? "t" : "b"}:${state.dual ? 1 : 0}:${state.blankIndex}`;
     let usedByState = used.get(stateKey);
