@@ -25,9 +25,10 @@ const SKIPPED: ReadonlySet<string> = new Set([
   // many lines): 8x to 21x alone, but the collector's work on its printed lines reaches 30x to 57x on a
   // loaded machine.
   ...["layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
-  // A token made and kept for every cue (each piece is read on its own, in linear steps): the collector's
-  // work on them, 22x to 48x on a loaded machine.
-  "tokenizer / cues without speech",
+  // Each piece is read on its own in linear steps (a cue a piece; an action of many lines is one piece),
+  // but the engine's join of tens of thousands of lines and the collector's work on a token kept for
+  // every cue put them at 6x to 48x on a loaded machine.
+  ...["cues without speech", "many short lines"].map((family) => `tokenizer / ${family}`),
   // Linear steps (no rule of the library goes back over a long line: see the parse tests), but at 8n one
   // line of 512 KB is a large string made anew by each run, or tens of thousands of runs of emphasis: the
   // collector's work puts them at 16x to 38x on a loaded machine.
