@@ -46,6 +46,9 @@ import { NoticeBanner } from "./NoticeBanner";
 import { noticeOverlays } from "./noticeRegion";
 import { lazyPart } from "../startup/lazyPart";
 import "./workspace.css";
+// The read view's style sheet styles the part bar too, which is drawn with Read before the read view's
+// code may have loaded: it stays in the page's first style sheet.
+import "../layout/readView.css";
 
 type ParseResults = Pick<
   ScreenplayParseState,
