@@ -232,8 +232,10 @@ export async function workGrowthOf(
     const input = stage.prepare(family.make(size));
     return { input, took: performance.now() - start };
   };
-  // A first run fills what the stage makes once (caches, compiled patterns); the second is counted.
+  // A first run fills what the stage makes once (caches, compiled patterns); the second is counted. Back
+  // to the event loop before each: a test runner's messages wait on it.
   const workOn = async (input: unknown) => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
     await stage.run(input);
     return meter.measure(() => stage.run(input));
   };

@@ -1,6 +1,7 @@
-// Counts the work a run does, the same on every run of the same input whatever else the machine is doing:
-// a clock (even the processor's) also measures the collector and the other work on the machine, which
-// made linear stages read as quadratic on a loaded machine.
+// Counts the work a run does, whatever else the machine is doing (runs of the same input differ by a few
+// tenths of a percent, as the engine compiles code in the background): a clock, even the processor's, also
+// measures the collector and the other work on the machine, which made linear stages read as quadratic on
+// a loaded machine.
 //
 // Work is two counts added together:
 // - steps: the blocks of script code executed (loop bodies, branches, function calls), read from the
@@ -97,17 +98,25 @@ export class WorkMeter {
     this.post("Profiler.startPreciseCoverage", { callCount: true, detailed: true });
   }
 
-  /** The work `run` does (awaited when it answers a promise). */
+  /**
+   * The work `run` does, awaited when it answers a promise. A run that answers at once is counted without
+   * a turn of the event loop, so nothing else (the test runner's messages) runs inside its count; an
+   * awaited run may count a few steps of what else runs meanwhile.
+   */
   async measure(run: () => unknown): Promise<number> {
     this.takeSteps(); // what ran before is not this run's
     this.characters = 0;
     const restore = this.wrapBuiltIns();
+    let restored = false;
     try {
-      await run();
-    } finally {
+      const answer = run();
+      if (answer instanceof Promise) await answer;
       restore();
+      restored = true;
+      return this.takeSteps() + this.characters;
+    } finally {
+      if (!restored) restore();
     }
-    return this.takeSteps() + this.characters;
   }
 
   stop(): void {
