@@ -19,9 +19,15 @@ type Method = (this: unknown, ...args: never[]) => unknown;
 interface Counted {
   owner: object;
   name: string;
-  /** The characters or elements the call read or made. */
-  work: (self: unknown, args: unknown[], result: unknown) => number;
+  /** The characters or elements the call read or made; `before` is what `before` read ahead of the call. */
+  work: (self: unknown, args: unknown[], result: unknown, before: number) => number;
+  before?: (self: unknown) => number;
 }
+
+// The methods as the engine has them, for working out what a counted call read without counting again.
+const stringIndexOf = String.prototype.indexOf;
+const arrayIndexOf = Array.prototype.indexOf;
+const regExpExec = RegExp.prototype.exec;
 
 const lengthOf = (value: unknown): number =>
   typeof value === "string" || Array.isArray(value) ? value.length : value instanceof Uint8Array ? value.length : 0;
@@ -36,8 +42,9 @@ const startAt = (value: unknown, length: number) => {
 const searchForward = (self: unknown, args: unknown[], result: unknown) => {
   const length = selfLength(self);
   const from = startAt(args[1], length);
-  const found = typeof result === "number" ? result : result === true ? -2 : -1;
-  if (found === -2) return Math.max(1, length - from); // includes: where it found it is not told
+  let found = typeof result === "number" ? result : -1;
+  // `includes` does not tell where it found it.
+  if (result === true) found = typeof self === "string" ? Reflect.apply(stringIndexOf, self, args) : Reflect.apply(arrayIndexOf, self, args);
   return found >= 0 ? found - from + 1 : length - from;
 };
 const searchBackward = (self: unknown, args: unknown[], result: unknown) => {
@@ -50,16 +57,27 @@ const fromStart = (self: unknown, args: unknown[]) => {
   return length - startAt(args[0], length);
 };
 
-/** What a regular expression reads: from where it starts to the end of its match, or to the end of the text. */
-function regExpWork(self: unknown, args: unknown[], result: unknown): number {
+/**
+ * What a regular expression reads: from where it starts (`lastIndex` before the call for a global or
+ * sticky one) to the end of its match, or to the end of the text when it finds nothing.
+ */
+function regExpWork(self: unknown, args: unknown[], result: unknown, lastIndex: number): number {
   const re = self as RegExp;
   const text = String(args[0]);
-  const from = re.global || re.sticky ? Math.min(re.lastIndex, text.length) : 0;
+  const from = re.global || re.sticky ? Math.min(lastIndex, text.length) : 0;
   if (result === null || result === false) return re.sticky ? 1 : text.length - from + 1;
-  if (result === true) return Math.max(1, (re.global || re.sticky ? re.lastIndex : text.length) - from);
-  const match = result as RegExpExecArray;
-  return Math.max(1, match.index + match[0].length - from);
+  let end: number;
+  if (result !== true) end = (result as RegExpExecArray).index + (result as RegExpExecArray)[0].length;
+  else if (re.global || re.sticky) end = re.lastIndex;
+  else {
+    // `test` does not tell where its match ends: the same search again (it changes nothing without `g` or `y`).
+    const match = Reflect.apply(regExpExec, re, [text]) as RegExpExecArray | null;
+    end = match ? match.index + match[0].length : text.length;
+  }
+  return Math.max(1, end - from);
 }
+
+const lastIndexOf = (self: unknown) => (self as RegExp).lastIndex;
 
 const COUNTED: Counted[] = [
   ...["slice", "substring", "substr", "trim", "trimStart", "trimEnd", "toUpperCase", "toLowerCase", "toLocaleUpperCase", "toLocaleLowerCase", "normalize", "padStart", "padEnd", "repeat", "concat"].map(
@@ -70,8 +88,8 @@ const COUNTED: Counted[] = [
   { owner: String.prototype, name: "includes", work: searchForward },
   { owner: String.prototype, name: "lastIndexOf", work: searchBackward },
   ...["startsWith", "endsWith"].map((name) => ({ owner: String.prototype, name, work: (_s: unknown, args: unknown[]) => String(args[0]).length + 1 })),
-  { owner: RegExp.prototype, name: "exec", work: regExpWork },
-  { owner: RegExp.prototype, name: "test", work: regExpWork },
+  { owner: RegExp.prototype, name: "exec", work: regExpWork, before: lastIndexOf },
+  { owner: RegExp.prototype, name: "test", work: regExpWork, before: lastIndexOf },
   ...["slice", "concat", "flat", "join", "toSorted", "toReversed", "toSpliced"].map((name) => ({ owner: Array.prototype, name, work: resultLength })),
   ...["filter", "map", "forEach", "reduce", "reduceRight", "flatMap", "sort", "reverse", "fill", "copyWithin", "shift", "unshift"].map(
     (name) => ({ owner: Array.prototype, name, work: selfLength }),
@@ -150,7 +168,7 @@ export class WorkMeter {
     const count = (amount: number) => {
       this.characters += amount;
     };
-    for (const { owner, name, work } of COUNTED) {
+    for (const { owner, name, work, before } of COUNTED) {
       const descriptor = Object.getOwnPropertyDescriptor(owner, name);
       if (!descriptor || typeof descriptor.value !== "function") continue;
       const original = descriptor.value as Method;
@@ -160,8 +178,9 @@ export class WorkMeter {
         // Calls made from inside a counted call (a callback of `map`, the matching inside `replace`) are
         // counted as well: they are work of their own.
         value: function (this: unknown, ...args: never[]) {
+          const ahead = before ? before(this) : 0;
           const result = Reflect.apply(original, this, args);
-          count(work(this, args, result));
+          count(work(this, args, result, ahead));
           return result;
         },
       });
