@@ -7,7 +7,7 @@
 // fail a stage that goes back over what it has read; a clock also measured the collector, whose work on a
 // large text read linear stages as quadratic on a loaded machine.
 // The work on the family's smallest text is a fixed cost and is taken off both counts. n is the first size
-// whose work passes LEAST_WORK, so what a stage does for each character, not its set-up, is compared.
+// whose work passes MEASURE.leastWork, so what a stage does for each character, not its set-up, is compared.
 // A pattern's backtracking is not counted (only what it advances over): the bench command
 // (tools/bench/complexity.bench.ts) prints processor times by size, which show it.
 import { afterAll, describe, expect, it } from "vitest";
@@ -19,16 +19,6 @@ const LINEAR = 8;
 const BOUND = 2 * LINEAR;
 const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastWork: 50_000, prepareMs: 20 };
 
-/** Rows whose stage is being mended elsewhere, skipped until it lands; the bench command prints their figures. */
-const SKIPPED: ReadonlySet<string> = new Set([
-  // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
-  // action of many lines).
-  ...["cues without speech", "many short lines"].map((family) => `tokenizer / ${family}`),
-  // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes, in
-  // the pattern's backtracking, which the count does not see.
-  ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
-]);
-
 // Started before any stage runs: code compiled from then on counts its blocks.
 const meter = new WorkMeter();
 afterAll(() => meter.stop());
@@ -36,11 +26,7 @@ afterAll(() => meter.stop());
 const stages = pipelineStages(readScreenplayFonts());
 
 describe.each(stages.map((stage) => [stage.name, stage] as const))("%s grows linearly", (_name, stage) => {
-  const rows = FAMILIES.map((family) => [family.name, family] as const);
-  const measured = rows.filter(([name]) => !SKIPPED.has(`${stage.name} / ${name}`));
-  const skipped = rows.filter(([name]) => SKIPPED.has(`${stage.name} / ${name}`));
-  if (skipped.length > 0) it.skip.each(skipped)("with %s", () => {});
-  it.each(measured)("with %s", async (familyName, family) => {
+  it.each(FAMILIES.map((family) => [family.name, family] as const))("with %s", async (familyName, family) => {
     const { n, base, work, ratio } = await workGrowthOf(meter, stage, family, MEASURE);
     const figures = `${stage.name}, ${familyName}: work ${work[0]} at ${n} characters, ${work[1]} at ${LINEAR * n} (fixed cost ${base} taken off): ${ratio.toFixed(2)}x`;
     console.log(`complexity: ${figures}`);
