@@ -103,9 +103,11 @@ async function measure(program) {
     const probe = await app.driver.execute(`const probe = window.__qfOpenProbe; probe.stopped = true; return probe;`);
     const blocks = probe.blocks.filter(([from]) => from >= chosen && from < chosen + 10_000);
     const longest = blocks.reduce((most, block) => (block[1] > most[1] ? block : most), [chosen, 0]);
+    const painted = probe.painted ?? Infinity;
+    const blockedBefore = blocks.filter(([from]) => from < painted).reduce((sum, block) => sum + block[1], 0);
     lines.push(
-      `text painted ${probe.painted === null ? "never" : seconds(probe.painted - chosen)} after the menu; ` +
-        `longest block ${seconds(longest[1])} from ${seconds(longest[0] - chosen)}, ` +
+      `text painted ${probe.painted === null ? "never" : seconds(probe.painted - chosen)} after the menu, ` +
+        `${seconds(blockedBefore)} of blocks before; longest block ${seconds(longest[1])} from ${seconds(longest[0] - chosen)}, ` +
         `${seconds(blocks.reduce((sum, block) => sum + block[1], 0))} blocked in all (${blocks.length} blocks over 50 ms)`,
     );
 

@@ -57,7 +57,9 @@ export interface ClassificationPace {
   sliceLines: number;
 }
 
-const DEFAULT_PACE: ClassificationPace = { eagerLines: 20_000, sliceLines: 25_000 };
+// Each slice makes new lists of the kinds (a reader sees a change by a new list): few large slices, so
+// that a script of a million lines is not copied over and over.
+const DEFAULT_PACE: ClassificationPace = { eagerLines: 20_000, sliceLines: 200_000 };
 
 export const classificationPace = Facet.define<ClassificationPace, ClassificationPace>({
   combine: (values) => values[0] ?? DEFAULT_PACE,
