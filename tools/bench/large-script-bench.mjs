@@ -83,14 +83,17 @@ async function measure(program) {
     await pause(2000);
     const startKiB = statusKiB(web, "VmRSS");
     resetPeakMemory(web);
-    const load = loadavg()[0];
-    const lines = [];
+    console.log(`largest script (${BYTES.toLocaleString("en")} bytes; load ${loadavg()[0].toFixed(2)} at the start)`);
+    // Each figure as soon as it is measured: a build that fails a later step still gives the ones before.
+    const say = (line) => console.log(`  ${line}`);
+    // A page held for long by an earlier build still answers the keystrokes' script.
+    await app.driver.setTimeouts({ script: GUARD_MS });
 
     await app.driver.execute(OPEN_PROBE, [BYTES]);
     let at = Date.now();
     const chosen = at;
     await openThroughMenu(app, dialogs, path, BYTES, GUARD_MS);
-    lines.push(`open (File › Open… to the text in the editor): ${seconds(Date.now() - at)}`);
+    say(`open (File › Open… to the text in the editor): ${seconds(Date.now() - at)}`);
     // The page's answer to a call right after the open and once the page has taken the script in.
     const answer = async () => {
       const t = Date.now();
@@ -99,13 +102,14 @@ async function measure(program) {
     };
     const first = await answer();
     await pause(10_000);
-    lines.push(`a call answered right after the open: ${first} ms, 10 s later: ${await answer()} ms`);
+    say(`a call answered right after the open: ${first} ms, 10 s later: ${await answer()} ms`);
+    say(`web process peak through the open and 10 s after: ${mib(statusKiB(web, "VmHWM") - startKiB)} MiB above its start`);
     const probe = await app.driver.execute(`const probe = window.__qfOpenProbe; probe.stopped = true; return probe;`);
     const blocks = probe.blocks.filter(([from]) => from >= chosen && from < chosen + 10_000);
     const longest = blocks.reduce((most, block) => (block[1] > most[1] ? block : most), [chosen, 0]);
     const painted = probe.painted ?? Infinity;
     const blockedBefore = blocks.filter(([from]) => from < painted).reduce((sum, block) => sum + block[1], 0);
-    lines.push(
+    say(
       `text painted ${probe.painted === null ? "never" : seconds(probe.painted - chosen)} after the menu, ` +
         `${seconds(blockedBefore)} of blocks before; longest block ${seconds(longest[1])} from ${seconds(longest[0] - chosen)}, ` +
         `${seconds(blocks.reduce((sum, block) => sum + block[1], 0))} blocked in all (${blocks.length} blocks over 50 ms)`,
@@ -131,33 +135,32 @@ async function measure(program) {
        })();`,
     );
     const sorted = [...frames].sort((a, b) => a - b);
-    lines.push(`a keystroke's frame: median ${sorted[Math.floor(KEYS / 2)].toFixed(1)} ms, slowest ${sorted[KEYS - 1].toFixed(1)} ms (${KEYS} keys)`);
+    say(`a keystroke's frame: median ${sorted[Math.floor(KEYS / 2)].toFixed(1)} ms, slowest ${sorted[KEYS - 1].toFixed(1)} ms (${KEYS} keys)`);
 
     const before = statSync(path).mtimeMs;
     at = Date.now();
     await chooseMenu(app, "File", "Save");
     await waitFor(() => statSync(path).mtimeMs !== before && statSync(path).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the save" });
-    lines.push(`Save: ${seconds(Date.now() - at)}`);
+    say(`Save: ${seconds(Date.now() - at)}`);
 
     const copy = join(work, "largest copy.fountain");
     dialogs.answer({ expect: "save", answer: copy });
     at = Date.now();
     await chooseMenu(app, "File", "Save As…");
     await waitFor(() => existsSync(copy) && statSync(copy).size === BYTES + KEYS, { timeoutMs: GUARD_MS, what: "the Save As" });
-    lines.push(`Save As: ${seconds(Date.now() - at)}`);
+    say(`Save As: ${seconds(Date.now() - at)}`);
     const state = await pageState(app);
 
     const peakMiB = mib(statusKiB(web, "VmHWM") - startKiB);
     at = Date.now();
     await pressQuit(x.display);
     await waitFor(() => app.status() !== null, { timeoutMs: GUARD_MS, what: "the program to end" });
-    lines.push(`Quit: ${seconds(Date.now() - at)} (exit status ${app.status()})`);
+    say(`Quit: ${seconds(Date.now() - at)} (exit status ${app.status()})`);
     const textMiB = BYTES / (1024 * 1024);
-    lines.push(
+    say(
       `web process peak ${peakMiB} MiB above its start for ${textMiB.toFixed(1)} MiB of text (${(peakMiB / textMiB).toFixed(1)}x)` +
         `${state.notice ? `; notice: ${state.notice}` : ""}`,
     );
-    console.log(`largest script (${BYTES.toLocaleString("en")} bytes; load ${load.toFixed(2)} at the start, ${loadavg()[0].toFixed(2)} at the end)`);
-    for (const line of lines) console.log(`  ${line}`);
+    say(`load ${loadavg()[0].toFixed(2)} at the end`);
   }, { env: dialogs.env, program });
 }
