@@ -67,7 +67,8 @@ try {
       writeLargeScript(path, BYTES);
       rmSync(join(work, "largest copy.fountain"), { force: true });
       console.log(`run ${run}, ${program}`);
-      await measure(program);
+      // A build that fails a step (a page held past the driver's patience) leaves the others measured.
+      await measure(program).catch((error) => console.log(`  failed: ${String(error.message ?? error).split("\n")[0]}`));
     }
   }
 } finally {
