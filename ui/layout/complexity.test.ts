@@ -21,12 +21,18 @@ const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2
  * at sizes that dominate overheads); the bench command prints their figures.
  */
 const SKIPPED: ReadonlySet<string> = new Set([
-  // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
-  // action of many lines), and the layout of such a piece: 8x to 21x alone, but the collector's work on
-  // its printed lines reaches 30x to 57x on a loaded machine.
-  ...["tokenizer", "layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
-  // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
-  ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
+  // The layout of a piece with no blank line to cut it at (a cue held back for its speech, an action of
+  // many lines): 8x to 21x alone, but the collector's work on its printed lines reaches 30x to 57x on a
+  // loaded machine.
+  ...["layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
+  // Each piece is read on its own in linear steps (a cue a piece; an action of many lines is one piece),
+  // but the engine's join of tens of thousands of lines and the collector's work on a token kept for
+  // every cue put them at 6x to 48x on a loaded machine.
+  ...["cues without speech", "many short lines"].map((family) => `tokenizer / ${family}`),
+  // Linear steps (no rule of the library goes back over a long line: see the parse tests), but at 8n one
+  // line of 512 KB is a large string made anew by each run, or tens of thousands of runs of emphasis: the
+  // collector's work puts them at 16x to 38x on a loaded machine.
+  ...["tokenizer", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
   // A block made for every note that does not print, and kept with the structure of the list: the
   // collector's work on them, 30x to 110x.
   "layout / unclosed notes, many lines",
