@@ -44,6 +44,11 @@ export const SCREENPLAY_LAYOUT_PREFERENCE: BooleanPreference = {
  * whole copy of a long script.
  */
 const RECENT_TEXTS_KEPT = 16;
+/**
+ * The newest of them are kept as the very strings handed out too: an owner a keystroke or two behind
+ * echoes one of those, which is recognised at once instead of by reading a long script through.
+ */
+const RECENT_STRINGS_KEPT = 2;
 
 export interface HistoryState {
   canUndo: boolean;
@@ -114,6 +119,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   propsRef.current = props;
   const latestText = useRef(value);
   const recentTexts = useRef<Text[]>([]);
+  const recentStrings = useRef<string[]>([]);
   const documentText = useRef(new DocumentText()).current;
   const compartments = useRef<EditorCompartments>({
     typing: new Compartment(),
@@ -155,6 +161,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       if (!replaced) {
         recentTexts.current.push(update.state.doc);
         if (recentTexts.current.length > RECENT_TEXTS_KEPT) recentTexts.current.shift();
+        recentStrings.current.push(latestText.current);
+        if (recentStrings.current.length > RECENT_STRINGS_KEPT) recentStrings.current.shift();
       }
     }
     if (update.docChanged || update.selectionSet) {
@@ -224,9 +232,10 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     if (!view) return;
     if (value === latestText.current) {
       recentTexts.current = [];
+      recentStrings.current = [];
       return;
     }
-    if (recentTexts.current.some((doc) => holdsText(doc, value))) return;
+    if (recentStrings.current.includes(value) || recentTexts.current.some((doc) => holdsText(doc, value))) return;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: value },
       // Its own undo step, never merged with the typing just before it.
@@ -275,6 +284,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
         proofreader.setEnabled(propsRef.current.proofreadingEnabled ?? false, view);
         latestText.current = text;
         recentTexts.current = [view.state.doc];
+        recentStrings.current = [text];
         const p = propsRef.current;
         p.onHistoryChange?.(historyStateOf(view.state));
         p.onChange?.(text, anchor);
