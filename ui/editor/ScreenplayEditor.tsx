@@ -3,7 +3,7 @@
  * is created once; later property changes reconfigure it, and the owner drives it through the handle.
  */
 import { isolateHistory, redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
-import { Compartment, EditorState } from "@codemirror/state";
+import { Compartment, EditorState, type Text } from "@codemirror/state";
 import { EditorView, type ViewUpdate } from "@codemirror/view";
 import {
   type CSSProperties,
@@ -18,7 +18,7 @@ import {
 import type { BooleanPreference } from "../preferences/preferences";
 import { usePreferenceStore } from "../preferences/environment";
 import type { EditorThemeId } from "../themes/themeIds";
-import { DocumentText } from "./documentText";
+import { DocumentText, holdsText } from "./documentText";
 import { editorExtensions, type EditorCompartments, type EditorSettings } from "./editorExtensions";
 import type { OverlaySource } from "./overlayRoom";
 import type { NoteAnchor } from "./notes/matchNoteAnchor";
@@ -38,8 +38,17 @@ export const SCREENPLAY_LAYOUT_PREFERENCE: BooleanPreference = {
   defaultValue: true,
 };
 
-/** How many of the editor's own recent texts are recognised when the owner echoes them back. */
+/**
+ * How many of the editor's own recent texts are recognised when the owner echoes them back. They are kept
+ * as the editor's documents, which share all but their changed lines: kept as strings, each would be a
+ * whole copy of a long script.
+ */
 const RECENT_TEXTS_KEPT = 16;
+/**
+ * The newest of them are kept as the very strings handed out too: an owner a keystroke or two behind
+ * echoes one of those, which is recognised at once instead of by reading a long script through.
+ */
+const RECENT_STRINGS_KEPT = 2;
 
 export interface HistoryState {
   canUndo: boolean;
@@ -109,7 +118,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   const propsRef = useRef(props);
   propsRef.current = props;
   const latestText = useRef(value);
-  const recentTexts = useRef<string[]>([]);
+  const recentTexts = useRef<Text[]>([]);
+  const recentStrings = useRef<string[]>([]);
   const documentText = useRef(new DocumentText()).current;
   const compartments = useRef<EditorCompartments>({
     typing: new Compartment(),
@@ -149,8 +159,10 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     if (update.docChanged) {
       latestText.current = documentText.afterChange(update.startState.doc, update.changes, update.state.doc);
       if (!replaced) {
-        recentTexts.current.push(latestText.current);
+        recentTexts.current.push(update.state.doc);
         if (recentTexts.current.length > RECENT_TEXTS_KEPT) recentTexts.current.shift();
+        recentStrings.current.push(latestText.current);
+        if (recentStrings.current.length > RECENT_STRINGS_KEPT) recentStrings.current.shift();
       }
     }
     if (update.docChanged || update.selectionSet) {
@@ -220,9 +232,10 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
     if (!view) return;
     if (value === latestText.current) {
       recentTexts.current = [];
+      recentStrings.current = [];
       return;
     }
-    if (recentTexts.current.includes(value)) return;
+    if (recentStrings.current.includes(value) || recentTexts.current.some((doc) => holdsText(doc, value))) return;
     view.dispatch({
       changes: { from: 0, to: view.state.doc.length, insert: value },
       // Its own undo step, never merged with the typing just before it.
@@ -270,7 +283,8 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
         reanchor(view); // reports the anchored notes
         proofreader.setEnabled(propsRef.current.proofreadingEnabled ?? false, view);
         latestText.current = text;
-        recentTexts.current = [text];
+        recentTexts.current = [view.state.doc];
+        recentStrings.current = [text];
         const p = propsRef.current;
         p.onHistoryChange?.(historyStateOf(view.state));
         p.onChange?.(text, anchor);

@@ -1,6 +1,6 @@
 import { ChangeSet, Text } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
-import { applyChanges, DocumentText } from "./documentText";
+import { applyChanges, DocumentText, holdsText } from "./documentText";
 
 describe("document text", () => {
   it("rebuilds the same string as joining the document's lines, change after change", () => {
@@ -33,5 +33,21 @@ describe("document text", () => {
     expect(kept.afterChange(a, change, change.apply(a))).toBe("one\ntwo");
     const other = Text.of(["x"]);
     expect(kept.afterChange(other, ChangeSet.of({ from: 1, insert: "y" }, 1), Text.of(["xy"]))).toBe("xy");
+  });
+});
+
+describe("a document holding a text", () => {
+  const doc = Text.of(["INT. HOUSE - DAY", "", "JOHN", "Hi.", ""]);
+  it.each([
+    ["the same text", "INT. HOUSE - DAY\n\nJOHN\nHi.\n", true],
+    ["one character differs", "INT. HOUSE - DAY\n\nJOHN\nHo.\n", false],
+    ["a line break moved", "INT. HOUSE - DAY\n\nJOHN Hi.\n\n", false],
+    ["shorter", "INT. HOUSE - DAY\n\nJOHN\nHi.", false],
+    ["longer", "INT. HOUSE - DAY\n\nJOHN\nHi.\n\n", false],
+  ])("%s", (_what, text, holds) => {
+    expect(holdsText(doc, text)).toBe(holds);
+  });
+  it("an empty document holds the empty text only", () => {
+    expect([holdsText(Text.empty, ""), holdsText(Text.empty, "\n")]).toEqual([true, false]);
   });
 });

@@ -29,3 +29,14 @@ export function applyChanges(text: string, changes: ChangeSet): string {
   });
   return result + text.slice(at);
 }
+
+/** Whether `doc` holds exactly `text`, read piece by piece without joining the document into a string. */
+export function holdsText(doc: Text, text: string): boolean {
+  if (doc.length !== text.length) return false;
+  let at = 0;
+  for (const pieces = doc.iter(); !pieces.next().done; ) {
+    if (!text.startsWith(pieces.value, at)) return false;
+    at += pieces.value.length;
+  }
+  return true;
+}

@@ -2,7 +2,7 @@ import { EditorSelection, EditorState, type TransactionSpec } from "@codemirror/
 import { describe, expect, it } from "vitest";
 import nightShift from "../screenplay/fixtures/night-shift.fountain?raw";
 import { generateScript } from "../../tools/bench/model-script";
-import { lineKinds, lineKindsField } from "./elementStyling";
+import { classificationPace, classifyMore, isFullyClassified, lineKinds, lineKindsField } from "./elementStyling";
 import { classifyDocument } from "./textModel";
 
 // Lone cues, dual markers, boneyards that open, close and reopen, forced elements, title lines.
@@ -123,5 +123,53 @@ describe("incremental element styling", () => {
     expect(lineKinds(state)[2]).toBe("character");
     state = state.update({ selection: { anchor: 0 } }).state;
     expect(lineKinds(state)[2]).toBe("action");
+  });
+});
+
+describe("a long script classified in slices", () => {
+  // Tiny slices, so that a fixture stands for a long script: a few lines at once, the rest later.
+  const pace = classificationPace.of({ eagerLines: 4, sliceLines: 5 });
+
+  function expectClassifiedPartAsWhole(state: EditorState, what: string) {
+    const { upTo } = state.field(lineKindsField);
+    const expected = wholeDocument(state).slice(0, upTo);
+    if (JSON.stringify(lineKinds(state).slice(0, upTo)) !== JSON.stringify(expected)) throw new Error(what);
+  }
+
+  function finish(state: EditorState): EditorState {
+    for (let slice = 0; !isFullyClassified(state); slice++) {
+      if (slice > state.doc.lines) throw new Error("the slices do not finish");
+      state = state.update({ effects: classifyMore.of(null) }).state;
+    }
+    return state;
+  }
+
+  it.each(Object.entries(FIXTURES))("classifies the top first and ends with the whole-document classification: %s", (_name, text) => {
+    let state = EditorState.create({ doc: text, extensions: [lineKindsField, pace] });
+    expect(state.field(lineKindsField).upTo).toBe(Math.min(4, state.doc.lines));
+    expectClassifiedPartAsWhole(state, "at the start");
+    state = finish(state);
+    expect(lineKinds(state)).toEqual(wholeDocument(state));
+  });
+
+  it.each(Object.entries(FIXTURES))("stays right through edits and moves made before the slices are done: %s", (_name, text) => {
+    for (const seed of [1, 2, 3]) {
+      const next = random(seed);
+      let state = EditorState.create({ doc: text, extensions: [lineKindsField, pace] });
+      for (let step = 0; step < 200; step++) {
+        const transaction = randomStep(state, next);
+        state = state.update(transaction, step % 7 === 0 ? { effects: classifyMore.of(null) } : {}).state;
+        const where = `seed ${seed}, step ${step}: ${JSON.stringify(transaction)}`;
+        expectClassifiedPartAsWhole(state, where);
+        // The cursor's line is classified at once, whatever is still waiting.
+        const cursorLine = state.doc.lineAt(state.selection.main.head).number;
+        expect(state.field(lineKindsField).upTo, where).toBeGreaterThanOrEqual(Math.min(cursorLine + 1, state.doc.lines));
+        if (step % 50 === 49) {
+          state = finish(state);
+          expect(lineKinds(state), where).toEqual(wholeDocument(state));
+          state = EditorState.create({ doc: state.doc, selection: state.selection, extensions: [lineKindsField, pace] });
+        }
+      }
+    }
   });
 });

@@ -6,11 +6,14 @@ import {
   type ChangeSet,
   type EditorState,
   type Extension,
+  Facet,
   RangeSetBuilder,
+  StateEffect,
   StateField,
   type Text,
 } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
+import { whenIdle } from "../scheduling/idleTime";
 import { classifyDocumentLine, createLineState, isLoneCueLine, type LineClassifierState, type LineKind } from "./textModel";
 
 export const LINE_KIND_CLASSES: Record<LineKind, string> = {
@@ -37,7 +40,38 @@ export interface LineClassification {
   readonly kinds: readonly LineKind[];
   /** Per line, `carriedOf` the state it leaves. */
   readonly carried: readonly number[];
+  /**
+   * How many lines from the top are classified. The lines below (only in a long script just put in)
+   * hold placeholders until the slices after the first paint reach them.
+   */
+  readonly upTo: number;
 }
+
+/**
+ * How a long script is classified: the lines up to `eagerLines` (and the cursor's) when it is put in,
+ * the rest `sliceLines` at a time once the editor has painted, a slice per frame, so that the text shows
+ * without waiting for a walk over every line and the page keeps answering meanwhile.
+ */
+export interface ClassificationPace {
+  eagerLines: number;
+  sliceLines: number;
+}
+
+// Each slice makes new lists of the kinds (a reader sees a change by a new list): few large slices, so
+// that a script of a million lines is not copied over and over.
+const DEFAULT_PACE: ClassificationPace = { eagerLines: 20_000, sliceLines: 200_000 };
+
+export const classificationPace = Facet.define<ClassificationPace, ClassificationPace>({
+  combine: (values) => values[0] ?? DEFAULT_PACE,
+});
+
+/** Classifies the next slice of the lines still waiting. */
+export const classifyMore = StateEffect.define<null>();
+
+/** Lines below the cursor's classified with it, so the typing aids read their kinds at once. */
+const CURSOR_CONTEXT_LINES = 3;
+/** The longest wait for a frame before the next slice (a page that draws no frame still gets there). */
+const SLICE_WAIT_MS = 200;
 
 const BONEYARD_OPEN = 1;
 const NOTE_OPEN = 2;
@@ -78,20 +112,47 @@ function stateAfter(_kind: LineKind, carried: number): LineClassifierState {
  * whole document and the cursor's line.
  */
 export const lineKindsField = StateField.define<LineClassification>({
-  create: (state) => classifyAll(state.doc, cursorLineIndex(state.doc, state.selection.main.head)),
+  create(state) {
+    const cursorLine = cursorLineIndex(state.doc, state.selection.main.head);
+    const { eagerLines } = state.facet(classificationPace);
+    if (state.doc.lines <= eagerLines) return classifyAll(state.doc, cursorLine);
+    const waiting: LineClassification = {
+      kinds: new Array<LineKind>(state.doc.lines).fill("action"),
+      carried: new Array<number>(state.doc.lines).fill(0),
+      upTo: 0,
+    };
+    return classifyOn(waiting, state.doc, cursorLine, Math.max(eagerLines, cursorLine + CURSOR_CONTEXT_LINES + 1), true);
+  },
   update(classification, tr) {
     const cursorLine = cursorLineIndex(tr.newDoc, tr.newSelection.main.head);
     const previousLine = cursorLineIndex(tr.startState.doc, tr.startState.selection.main.head);
-    if (tr.docChanged) return reclassifyChange(classification, tr.changes, tr.startState.doc, tr.newDoc, previousLine, cursorLine);
-    if (previousLine === cursorLine) return classification;
-    // Only a lone cue near the cursor depends on where the cursor is.
-    if (!isCursorSensitive(tr.newDoc, previousLine) && !isCursorSensitive(tr.newDoc, cursorLine)) return classification;
-    return reclassify(classification, tr.newDoc, cursorLine, [
-      [previousLine - 1, previousLine],
-      [cursorLine - 1, cursorLine],
-    ]);
+    let next = classification;
+    if (tr.docChanged) {
+      next = reclassifyChange(classification, tr.changes, tr.startState.doc, tr.newDoc, previousLine, cursorLine);
+    } else if (previousLine !== cursorLine) {
+      // Only a lone cue near the cursor depends on where the cursor is.
+      if (isCursorSensitive(tr.newDoc, previousLine) || isCursorSensitive(tr.newDoc, cursorLine)) {
+        next = reclassify(classification, tr.newDoc, cursorLine, [
+          [previousLine - 1, previousLine],
+          [cursorLine - 1, cursorLine],
+        ]);
+      }
+    }
+    const count = tr.newDoc.lines;
+    if (next.upTo >= count) return next;
+    // The cursor's line and those around it are read by the typing aids: classified before they are.
+    let until = next.upTo;
+    if (cursorLine + 1 >= next.upTo) until = cursorLine + CURSOR_CONTEXT_LINES + 1;
+    if (tr.effects.some((effect) => effect.is(classifyMore))) until = Math.max(until, next.upTo + tr.startState.facet(classificationPace).sliceLines);
+    return until > next.upTo ? classifyOn(next, tr.newDoc, cursorLine, until, false) : next;
   },
 });
+
+/** Whether every line of the state's document is classified. */
+export function isFullyClassified(state: EditorState): boolean {
+  const classification = state.field(lineKindsField, false);
+  return !classification || classification.upTo >= state.doc.lines;
+}
 
 /** The kinds of every line, 0-based. */
 export function lineKinds(state: EditorState): readonly LineKind[] {
@@ -136,7 +197,28 @@ function classifyAll(doc: Text, cursorLine: number): LineClassification {
     kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
     carried[i] = carriedOf(state);
   }
-  return { kinds, carried };
+  return { kinds, carried, upTo: lines.length };
+}
+
+/**
+ * Classifies on from the first line still waiting up to `until` (exclusive, clipped to the document), from
+ * the state the last classified line left. The lists are copied first unless `owned`, so the state before
+ * keeps its own (whoever compares them sees the new kinds).
+ */
+function classifyOn(stored: LineClassification, doc: Text, cursorLine: number, until: number, owned: boolean): LineClassification {
+  const count = doc.lines;
+  const from = stored.upTo;
+  const to = Math.min(until, count);
+  if (to <= from) return stored;
+  const kinds = (owned ? stored.kinds : stored.kinds.slice()) as LineKind[];
+  const carried = (owned ? stored.carried : stored.carried.slice()) as number[];
+  const lineAt = (index: number) => (index >= 0 && index < count ? doc.line(index + 1).text : undefined);
+  const state = from === 0 ? createLineState() : stateAfter(kinds[from - 1], carried[from - 1]);
+  for (let i = from; i < to; i++) {
+    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
+    carried[i] = carriedOf(state);
+  }
+  return { kinds, carried, upTo: to };
 }
 
 /**
@@ -166,6 +248,10 @@ function reclassifyChange(
   const lastNew = newDoc.lineAt(toB).number - 1;
   const shift = lastNew - lastOld;
   let { kinds, carried } = old;
+  // Classified lines stay classified where the change and the lines it reads around it lie above the
+  // lines still waiting; otherwise the lines from the change on wait for the slices too.
+  const upTo =
+    old.upTo >= oldDoc.lines ? newDoc.lines : lastOld + 1 < old.upTo ? old.upTo + shift : Math.min(old.upTo, Math.max(first - 1, 0));
   if (shift !== 0) {
     // The changed lines get placeholders; they are reclassified below before anything reads them.
     const added = lastNew - first + 1;
@@ -175,7 +261,7 @@ function reclassifyChange(
   // The old cursor line at its new number (a line inside the change is reclassified anyway).
   const movedCursor = previousCursorLine < first ? previousCursorLine : previousCursorLine + shift;
   return reclassify(
-    { kinds, carried },
+    { kinds, carried, upTo },
     newDoc,
     cursorLine,
     [
@@ -199,7 +285,8 @@ function reclassify(
   ranges: Array<[number, number]>,
   owned = false,
 ): LineClassification {
-  const count = doc.lines;
+  // Lines still waiting are classified by the slices, from the state the classified ones leave.
+  const count = Math.min(doc.lines, stored.upTo);
   const pending = ranges
     .map(([from, to]): [number, number] => [Math.max(from, 0), Math.min(to, count - 1)])
     .filter(([from, to]) => from <= to)
@@ -208,7 +295,7 @@ function reclassify(
   let carried = stored.carried;
   let kindsCopied = owned;
   let carriedCopied = owned;
-  const lineAt = (index: number) => (index >= 0 && index < count ? doc.line(index + 1).text : undefined);
+  const lineAt = (index: number) => (index >= 0 && index < doc.lines ? doc.line(index + 1).text : undefined);
 
   let next = 0;
   let done = -1;
@@ -238,7 +325,7 @@ function reclassify(
     done = line;
   }
   if (!owned && kinds === stored.kinds && carried === stored.carried) return stored;
-  return { kinds, carried };
+  return { kinds, carried, upTo: stored.upTo };
 }
 
 const lineDecorations = Object.fromEntries(
@@ -280,7 +367,31 @@ const lineClassPlugin = ViewPlugin.fromClass(
   { decorations: (plugin) => plugin.decorations },
 );
 
+/** Asks for the next slice of a long script's lines once the page is idle after a frame, until all are done. */
+const classifyRestPlugin = ViewPlugin.fromClass(
+  class {
+    private cancel: (() => void) | null = null;
+    constructor(private readonly view: EditorView) {
+      this.schedule();
+    }
+    update() {
+      this.schedule();
+    }
+    destroy() {
+      this.cancel?.();
+      this.cancel = null;
+    }
+    private schedule() {
+      if (this.cancel || isFullyClassified(this.view.state)) return;
+      this.cancel = whenIdle(() => {
+        this.cancel = null;
+        if (!isFullyClassified(this.view.state)) this.view.dispatch({ effects: classifyMore.of(null) });
+      }, SLICE_WAIT_MS);
+    }
+  },
+);
+
 /** The classification field and the line decorations. */
 export function screenplayElementStyling(): Extension {
-  return [lineKindsField, lineClassPlugin];
+  return [lineKindsField, lineClassPlugin, classifyRestPlugin];
 }

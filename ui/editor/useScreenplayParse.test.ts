@@ -158,11 +158,27 @@ describe("reparse scheduling", () => {
     const opened = SCENE + "She waits by the door.\n\n".repeat(100);
     setText(opened);
     expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse, true]);
-    wait(250);
+    wait(1000);
     expect([parseCount(), hook.result.current.isParsing]).toEqual([afterFirstParse + 1, false]);
     // A paste into a shorter script is still parsed at once.
     setText(SCENE + "x".repeat(1500));
     expect(hook.result.current.isParsing).toBe(false);
+  });
+
+  it("a long script waits for a frame that comes late on a busy machine, and is parsed without one a second after", () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    try {
+      const { hook, setText } = mountParse(SCENE, { parseAfterPaintChars: 2000 });
+      setText(SCENE + "She waits by the door.\n\n".repeat(100));
+      // The rest of the task that put the text in, and the engine's way to its frame, take their time.
+      act(() => vi.advanceTimersByTime(600));
+      expect([frames.length > 0, hook.result.current.isParsing]).toEqual([true, true]);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(hook.result.current.isParsing).toBe(false);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("outside the write mode every change parses at once", () => {

@@ -33,8 +33,12 @@ export const IMMEDIATE_REPARSE_CHARS = 1000;
  * the page, and not in the same task that put it in the editor.
  */
 export const PARSE_AFTER_PAINT_CHARS = 1_000_000;
-/** The longest wait for that paint (a page that draws no frame is parsed all the same). */
-const AFTER_PAINT_TIMEOUT_MS = 250;
+/**
+ * The longest wait for that paint, counted from the end of the task that put the text in (a page that
+ * draws no frame is parsed all the same). Counted from inside that task, the work still left in it (on a
+ * busy machine, longer than this) used the wait up, and the parse ran before the frame.
+ */
+const AFTER_PAINT_TIMEOUT_MS = 1000;
 
 /**
  * The parse runs on the page's one thread, and on the longest scripts holds it for seconds. The pause
@@ -169,7 +173,7 @@ export function useScreenplayParse({
         parse(documentValue);
         return;
       }
-      return whenIdle(() => parse(latest.current?.().text ?? currentText.current), AFTER_PAINT_TIMEOUT_MS);
+      return afterThisTask(() => whenIdle(() => parse(latest.current?.().text ?? currentText.current), AFTER_PAINT_TIMEOUT_MS));
     }
     // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
     // still takes at most half the page's time.
@@ -277,6 +281,19 @@ function headingAt(finder: CurrentElementFinder, text: string, cursor: number): 
     at = start;
   }
   return false;
+}
+
+/**
+ * Starts `wait` (which answers its cancel) in a task after the current one, so that a wait bounded in
+ * time counts from the end of the work this task still does; answers the cancel of both.
+ */
+function afterThisTask(wait: () => () => void): () => void {
+  let cancel: (() => void) | null = null;
+  const timer = setTimeout(() => (cancel = wait()), 0);
+  return () => {
+    clearTimeout(timer);
+    cancel?.();
+  };
 }
 
 /** `compute`, run on the first call only. */
