@@ -9,6 +9,11 @@ export interface ClosedFileChange {
   draftId: string;
   userId: string;
   text: string;
+  /**
+   * The text this file and the draft last agreed on, when known: it tells a draft that already holds this
+   * save (stored after all, then edited on elsewhere) from one that never got it.
+   */
+  base?: string;
 }
 
 export type ClosedFileOutcome = "sent" | "nothing" | "unsent";
