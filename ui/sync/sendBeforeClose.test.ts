@@ -320,3 +320,40 @@ describe("a save the service stored after the program quit, then edited on elsew
     rig.engine.setDocument(path, 9);
   }
 });
+
+describe("the kept record in a page storage with a quota", () => {
+  /** Throws as a full storage does once the kept strings pass `quota` characters. */
+  function quotaStorage(quota: number): Storage {
+    const items = new Map<string, string>();
+    return {
+      get length() {
+        return items.size;
+      },
+      clear: () => items.clear(),
+      getItem: (key) => items.get(key) ?? null,
+      key: (i) => [...items.keys()][i] ?? null,
+      removeItem: (key) => void items.delete(key),
+      setItem: (key, value) => {
+        if (value.length > quota) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        items.set(key, value);
+      },
+    };
+  }
+
+  it.each([
+    ["with its agreed text when both fit", 1_000, true, true],
+    ["without the agreed text when only the save fits", 3_000_000, true, false],
+    ["in memory for this run when even the save alone does not fit (a 16 MB script)", 16 * 1024 * 1024, false, true],
+  ])("a save is kept %s", (_case, size, stored, withBase) => {
+    const storage = quotaStorage(5_000_000);
+    const saves = storedUnsentSaves(storage);
+    const change = { path: PATH, draftId: "d", userId: ACCOUNT.userId, text: "A".repeat(size), base: "B".repeat(size) };
+    saves.put(change);
+    const kept = storedUnsentSaves(storage).all();
+    expect(kept.length).toBe(stored ? 1 : 0);
+    if (stored) expect(kept[0].base !== undefined).toBe(withBase);
+    // This run still has it whole, so the save goes up when the service answers.
+    expect(saves.all()[0].text.length).toBe(size);
+    expect(saves.all()[0].base !== undefined).toBe(withBase);
+  });
+});
