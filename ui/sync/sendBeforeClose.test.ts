@@ -285,6 +285,8 @@ describe("a save the service stored after the program quit, then edited on elsew
 
     let next = await startOn(rig, saves, links, otherFirst ? OTHER : PATH, otherFirst ? "Other.\n" : LINE);
     if (otherFirst) {
+      // The service has the save: the quit has nothing to tell of it.
+      expect(await next.engine.sendBeforeQuit()).toEqual([]);
       openScript(next, PATH, LINE);
       await next.engine.idle();
       await settle();

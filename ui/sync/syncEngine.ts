@@ -346,6 +346,8 @@ export class DraftSyncEngine {
     const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
     if (outcome === "unsent") return;
     this.closedUnsent.delete(change.path);
+    // The service has this save; the record stays for the agreed text the file's next open needs.
+    if (outcome === "held") return;
     if (change.path !== this.path) this.unsentSaves.remove(change.path);
   }
 
