@@ -320,7 +320,7 @@ describe("a saved change reaches the service before its file closes (two compute
       });
 
       const again = await computers.crash(1);
-      await waitFor(async () => (await editorText(again)) === written && (await inStep(again)), {
+      await waitFor(async () => (await editorText(again).catch(() => null)) === written && (await inStep(again)), {
         timeoutMs: 30_000,
         what: "B started again with A's line",
       });
@@ -453,7 +453,7 @@ describe("a saved change reaches the service before its file closes (two compute
       const stamp = draft().updated_at;
 
       const again = await computers.crash(1);
-      await waitFor(async () => (await editorText(again)) === written && (await inStep(again)), { timeoutMs: 30_000, what: "B started with A's line" });
+      await waitFor(async () => (await editorText(again).catch(() => null)) === written && (await inStep(again)), { timeoutMs: 30_000, what: "B started with A's line" });
       assert.equal(await dialog(again, CONFLICT), null);
       assert.equal(readFileSync(pathB, "utf8"), written);
       assert.ok(written.includes("B types a line; the service stores it late."));
