@@ -7,7 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <functional>
 #include <string>
+
+#include "files/bounded.hpp"
+#include "files/link_target.hpp"
+#include "files/write_atomic.hpp"
 
 namespace qf::files {
 namespace {
@@ -22,9 +29,13 @@ bool all_digits(std::string_view text) {
 // A process that still runs (or that we may not signal, which means it runs as someone else).
 bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-}  // namespace
+// The process id and time stamp of a temporary file name of write_atomic.
+struct TempName {
+  pid_t pid;
+  std::string_view nanos;
+};
 
-std::optional<pid_t> temp_file_pid(std::string_view name) {
+std::optional<TempName> parse_temp_name(std::string_view name) {
   constexpr std::string_view suffix = ".tmp";
   if (name.size() < 2 + suffix.size() || name.front() != '.' || !name.ends_with(suffix)) return std::nullopt;
   std::string_view rest = name.substr(1, name.size() - 1 - suffix.size());
@@ -40,10 +51,13 @@ std::optional<pid_t> temp_file_pid(std::string_view name) {
   if (!all_digits(pid) || pid.size() > 9) return std::nullopt;
   const long value = std::stol(std::string(pid));
   if (value <= 0) return std::nullopt;
-  return static_cast<pid_t>(value);
+  return TempName{static_cast<pid_t>(value), nanos};
 }
 
-std::size_t remove_stale_temps(const std::filesystem::path& folder) {
+// Removes in `folder` the regular files of this user that are temporary files of write_atomic, of a
+// process that no longer runs, and that `ours` accepts by name.
+std::size_t remove_in(const std::filesystem::path& folder,
+                      const std::function<bool(std::string_view name, const TempName&)>& ours) {
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return 0;
   DIR* dir = ::fdopendir(dir_fd);
@@ -56,14 +70,61 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder) {
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    const auto pid = temp_file_pid(name);
-    if (!pid || *pid == self || running(*pid)) continue;
+    const auto temp = parse_temp_name(name);
+    if (!temp || temp->pid == self || running(temp->pid) || !ours(name, *temp)) continue;
     struct stat st{};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
     if (::unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(dir);
+  return removed;
+}
+
+}  // namespace
+
+std::optional<pid_t> temp_file_pid(std::string_view name) {
+  const auto temp = parse_temp_name(name);
+  if (!temp) return std::nullopt;
+  return temp->pid;
+}
+
+std::size_t remove_stale_temps(const std::filesystem::path& folder) {
+  return remove_in(folder, [](std::string_view, const TempName&) { return true; });
+}
+
+std::size_t remove_stale_temps_of(const std::filesystem::path& target) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  return remove_in(folder, [&target](std::string_view name, const TempName& temp) {
+    std::uint64_t nanos = 0;
+    const auto [end, error] = std::from_chars(temp.nanos.data(), temp.nanos.data() + temp.nanos.size(), nanos);
+    if (error != std::errc{} || end != temp.nanos.data() + temp.nanos.size()) return false;
+    // Exactly the name write_atomic gives a temporary file of this target (shortened the same way).
+    return temp_path_for(target, static_cast<long>(temp.pid), nanos).filename().native() == name;
+  });
+}
+
+std::size_t sweep_stale_temps(const std::vector<std::filesystem::path>& folders,
+                              const std::vector<std::filesystem::path>& scripts, std::chrono::milliseconds limit) {
+  std::size_t removed = 0;
+  for (const auto& folder : folders) {
+    removed += bounded([folder] { return remove_stale_temps(folder); }, limit).value_or(0);
+  }
+  // A save through a link wrote beside the link's final target, which may be in another folder: that is
+  // where a crash mid-save left its temporary file. The link is read again now; a target it no longer
+  // names is no longer known to be written by us and is left alone.
+  for (const auto& script : scripts) {
+    if (!script.is_absolute()) continue;
+    removed += bounded(
+                   [script]() -> std::size_t {
+                     auto target = link_target(script);
+                     if (!target || *target == script) return 0;
+                     return remove_stale_temps_of(*target);
+                   },
+                   limit)
+                   .value_or(0);
+  }
   return removed;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Temporary files that a write of this program left behind when its process died mid-write.
 namespace qf::files {
@@ -17,5 +19,18 @@ std::optional<pid_t> temp_file_pid(std::string_view name);
 // process is gone: regular files of this user whose name has that pattern and whose process id no longer
 // runs. Answers how many were removed; a folder that cannot be read removes nothing.
 std::size_t remove_stale_temps(const std::filesystem::path& folder);
+
+// The same beside `target` (the file a save writes, links already followed), but only the temporary
+// files that write_atomic makes for that very file: a save through a symbolic link may have written into
+// a folder where this program writes nothing else, so nothing else there is taken as ours.
+std::size_t remove_stale_temps_of(const std::filesystem::path& target);
+
+// The start-up sweep. In each of `folders` (those this program writes to) it removes its leftover
+// temporary files; for each of `scripts` (the files it saves, as the writer named them) that is a
+// symbolic link, the leftovers of saves of the link's target, beside that target. Each folder and each
+// script is given at most `limit`, so a drive that does not answer holds up only its own step (whose
+// work then ends in the background). Answers how many files were removed.
+std::size_t sweep_stale_temps(const std::vector<std::filesystem::path>& folders,
+                              const std::vector<std::filesystem::path>& scripts, std::chrono::milliseconds limit);
 
 }  // namespace qf::files

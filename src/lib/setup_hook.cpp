@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "account/account.hpp"
-#include "files/bounded.hpp"
 #include "files/path_probe.hpp"
 #include "files/stale_temps.hpp"
 #include "fonts/fallback_faces.hpp"
@@ -23,29 +22,36 @@
 namespace qf {
 namespace {
 
-// The folders this program writes to that it knows at start: its data folder, the copies' fall-back
-// folder, and the folders of the recent files, the last script and every linked script.
-std::vector<std::filesystem::path> written_folders(const std::filesystem::path& data_dir,
-                                                   const recent::FileAccess& access, sync::LinkStore& links) {
+// What this program writes to that it knows at start: its data folder, the copies' fall-back folder, and
+// the scripts it saves (the recent files, the last script and every linked script) with their folders.
+struct Written {
+  std::vector<std::filesystem::path> folders;
+  std::vector<std::filesystem::path> scripts;
+};
+
+Written written_at_start(const std::filesystem::path& data_dir, const recent::FileAccess& access,
+                         sync::LinkStore& links) {
   std::set<std::filesystem::path> folders{data_dir, data_dir / "sync-copies"};
-  const auto add_folder_of = [&](const std::filesystem::path& file) {
-    if (file.is_absolute() && file.has_parent_path()) folders.insert(file.parent_path());
+  std::set<std::filesystem::path> scripts;
+  const auto add = [&](const std::filesystem::path& file) {
+    if (!file.is_absolute() || !file.has_parent_path()) return;
+    folders.insert(file.parent_path());
+    scripts.insert(file);
   };
-  for (const auto& file : access.recent()) add_folder_of(file);
-  if (auto last = last_script::read(data_dir / "last-script.json")) add_folder_of(*last);
-  for (const auto& file : links.linked_files()) add_folder_of(file);
-  return {folders.begin(), folders.end()};
+  for (const auto& file : access.recent()) add(file);
+  if (auto last = last_script::read(data_dir / "last-script.json")) add(*last);
+  for (const auto& file : links.linked_files()) add(file);
+  return {{folders.begin(), folders.end()}, {scripts.begin(), scripts.end()}};
 }
 
-// Removes what atomic writes of crashed runs left behind, in the background: each folder is given a
-// bounded time, so a drive that does not answer holds up only its own worker.
+// Removes what atomic writes of crashed runs left behind, in the background: each folder and each link
+// is given a bounded time, so a drive that does not answer holds up only its own worker.
 void sweep_stale_temps(std::filesystem::path data_dir, std::shared_ptr<recent::FileAccess> access,
                        std::shared_ptr<sync::LinkStore> links) {
   try {
     std::thread([data_dir = std::move(data_dir), access, links] {
-      for (const auto& folder : written_folders(data_dir, *access, *links)) {
-        (void)files::bounded([folder] { return files::remove_stale_temps(folder); }, std::chrono::seconds(3));
-      }
+      const Written written = written_at_start(data_dir, *access, *links);
+      (void)files::sweep_stale_temps(written.folders, written.scripts, std::chrono::seconds(3));
     }).detach();
   } catch (const std::exception&) {
     // No thread now: the next start sweeps.

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "files/stale_temps.hpp"
@@ -65,6 +67,51 @@ TEST(StaleTemps, RemovesTheTemporaryFilesOfEndedProcessesOnly) {
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_TRUE(fs::is_symlink(dir / link_named_so));
   EXPECT_EQ(remove_stale_temps(dir / "no such folder"), 0u);
+}
+
+// A save through a symbolic link writes its temporary file beside the link's target, in another folder.
+// The start-up sweep removes a crashed save's leftover there, and only that: in the target's folder,
+// where this program wrote nothing else, other leftovers that look like ours are not taken as ours.
+TEST(StaleTemps, TheStartSweepRemovesACrashedLinkSavesTemporaryFileBesideItsTarget) {
+  qf::test::TempDir dir;
+  fs::create_directory(dir / "kept");
+  fs::create_directory(dir / "side");
+  const fs::path target = dir / "side" / "pilot.fountain";
+  const fs::path long_target = dir / "side" / (std::string(240, 'a') + ".fountain");  // its temp name is shortened
+  for (const auto& file : {target, long_target}) qf::test::write_file(file, "INT. HOUSE - DAY\n");
+  const fs::path link = dir / "kept" / "pilot.fountain";
+  const fs::path long_link = dir / "kept" / "long.fountain";
+  fs::create_symlink("../side/pilot.fountain", link);  // relative, as writers make them
+  fs::create_symlink(long_target, long_link);
+  const fs::path plain = dir / "kept" / "plain.fountain";
+  qf::test::write_file(plain, "FADE IN:\n");
+
+  const pid_t gone = dead_pid();
+  const std::uint64_t nanos = 1733990400123456789ull;
+  const auto temp_of = [&](const fs::path& file, pid_t pid) { return qf::files::temp_path_for(file, pid, nanos); };
+  const fs::path removed[] = {temp_of(target, gone), temp_of(long_target, gone), temp_of(link, gone)};
+  const fs::path kept[] = {
+      temp_of(target, ::getppid()),                    // its process still runs
+      temp_of(dir / "side" / "notes.fountain", gone),  // a file we never saved, in a folder we do not own
+  };
+  for (const auto& file : removed) qf::test::write_file(file, "half a save");
+  for (const auto& file : kept) qf::test::write_file(file, "half a save");
+  const fs::path link_named_so = temp_of(target, dead_pid());  // a link is never followed nor removed
+  fs::create_symlink(target, link_named_so);
+  const fs::path folder_named_so = temp_of(long_target, dead_pid());
+  fs::create_directory(folder_named_so);
+
+  // The folders as the start knows them (the links' own folder) and the scripts as the writer named them.
+  const auto count = qf::files::sweep_stale_temps({dir / "kept"}, {link, long_link, plain, dir / "side" / "gone.fountain"},
+                                                  std::chrono::seconds(30));
+  EXPECT_EQ(count, 3u);
+  for (const auto& file : removed) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::is_symlink(link_named_so));
+  EXPECT_TRUE(fs::is_directory(folder_named_so));
+  EXPECT_EQ(qf::test::read_file(target), "INT. HOUSE - DAY\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(qf::test::entry_count(dir / "side"), 6u);  // the two scripts and the four kept entries
 }
 
 TEST(PublishNew, TakesTheNextFreeNameAndLeavesOnlyTheWholeFile) {

@@ -68,8 +68,6 @@ export interface Stage<Input = unknown> {
   run: (input: Input) => unknown;
   /** Whether it needs a document (the editor). */
   needsDom?: boolean;
-  /** The smallest text its growth is measured from, where a fixed cost would hide it below that. */
-  smallest?: number;
 }
 
 function tokensOf(text: string): ScriptToken[] {
@@ -154,8 +152,6 @@ export function pipelineStages(fonts: ScreenplayFonts | null): Stage[] {
       name: "editor styling",
       size: 32 * 1024,
       needsDom: true,
-      // Making a view costs a few milliseconds whatever its text.
-      smallest: 64 * 1024,
       prepare: (text) => text,
       run: (text: string) => {
         const parent = document.createElement("div");
@@ -181,8 +177,6 @@ export function pipelineStages(fonts: ScreenplayFonts | null): Stage[] {
       stage({
         name: "PDF",
         size: 16 * 1024,
-        // Every file costs some 10 ms whatever its text (fonts, the file's frame).
-        smallest: 16 * 1024,
         prepare: (text) => layoutScreenplay(buildScriptStructure(tokensOf(text))),
         run: (layout: ScreenplayLayout) => drawScreenplayPdfReporting(layout, { fonts, title: "Bench", author: null, highlightParts: [], highlightSubject: null }),
       }),
@@ -209,61 +203,56 @@ export async function fastestRun(stage: Stage, input: unknown, runs: number, rep
   return best;
 }
 
-export interface Growth {
-  /** The smaller size, in characters, and the runs per sample at both sizes. */
+export interface WorkGrowth {
+  /** The smaller size, in characters. */
   n: number;
-  reps: number;
-  /** Fastest sample at n and at factor × n, in milliseconds. */
-  times: [number, number];
+  /** The work of the stage on the family's smallest text (its fixed cost), taken off both counts. */
+  base: number;
+  /** The work at n and at factor × n, beyond the fixed cost. */
+  work: [number, number];
   ratio: number;
 }
 
 /**
- * How a stage's time grows from a size n to `factor` times n on one family. n is the first size from
- * `smallest` (doubling, up to `largest`) at which one run takes `leastMs`, or at which making the input
- * takes `prepareMs` (an earlier stage that is slow on the family must not make the measure slow); a run
- * shorter than `leastMs` at n is repeated in each sample, as often at both sizes, so overheads and the
- * timer's grain do not hide growth. Measured up to `attempts` times while the ratio is not below `passBelow`.
+ * How a stage's work (counted, see WorkMeter) grows from a size n to `factor` times n on one family.
+ * The work on the family's smallest text is a fixed cost (a view made, a file's frame) and is taken off
+ * both counts, so it does not hide growth. n is the first size from `smallest` (doubling, up to
+ * `largest`) whose work passes `leastWork`, or at which making the input takes `prepareMs` (an earlier
+ * stage that is slow on the family must not make the measure slow); a count below `leastWork` is taken
+ * as `leastWork`, so a stage that does next to nothing with a family is not judged on a few steps.
  */
-export async function growthOf(
+export async function workGrowthOf(
+  meter: { measure: (run: () => unknown) => Promise<number> },
   stage: Stage,
   family: Family,
-  {
-    factor,
-    smallest,
-    largest,
-    leastMs,
-    prepareMs,
-    runs,
-    attempts = 1,
-    passBelow = Infinity,
-  }: { factor: number; smallest: number; largest: number; leastMs: number; prepareMs: number; runs: number; attempts?: number; passBelow?: number },
-): Promise<Growth> {
+  { factor, smallest, largest, leastWork, prepareMs }: { factor: number; smallest: number; largest: number; leastWork: number; prepareMs: number },
+): Promise<WorkGrowth> {
   const made = (size: number) => {
     const start = performance.now();
     const input = stage.prepare(family.make(size));
     return { input, took: performance.now() - start };
   };
-  let n = Math.max(smallest, stage.smallest ?? 0);
+  // A first run fills what the stage makes once (caches, compiled patterns); the second is counted. Back
+  // to the event loop before each: a test runner's messages wait on it.
+  const workOn = async (input: unknown) => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await stage.run(input);
+    return meter.measure(() => stage.run(input));
+  };
+  let n = smallest;
   let { input, took } = made(n);
-  await stage.run(input); // warm-up: code compiled
-  let once = await fastestRun(stage, input, 3);
-  while (n < largest && once < leastMs && took < prepareMs) {
+  // What a stage makes on its first text with something in it (tables, patterns) is made here, and the
+  // fixed cost is counted after it.
+  await stage.run(input);
+  const base = await workOn(made(0).input);
+  // A text that gives the stage nothing to do can count a few steps fewer than the smallest text.
+  const beyondBase = async (input: unknown) => Math.max(0, (await workOn(input)) - base);
+  let small = await beyondBase(input);
+  while (n < largest && small < leastWork && took < prepareMs) {
     n *= 2;
     ({ input, took } = made(n));
-    await stage.run(input);
-    once = await fastestRun(stage, input, 3);
+    small = await beyondBase(input);
   }
-  const reps = Math.min(1000, Math.max(1, Math.ceil(leastMs / Math.max(once, 0.001))));
-  const large = made(factor * n).input;
-  await stage.run(large);
-  // A busy machine slows some samples: the fastest of each size is taken, and the lowest ratio of a few
-  // attempts. A stage that grows faster than the text does so in every attempt.
-  let best: Growth | null = null;
-  for (let attempt = 0; attempt < attempts && (best === null || best.ratio >= passBelow); attempt++) {
-    const small = await fastestRun(stage, input, runs, reps);
-    const big = await fastestRun(stage, large, runs, reps);
-    if (best === null || big / small < best.ratio) best = { n, reps, times: [small, big], ratio: big / small };
-  }
-  return best!;
+  const large = await beyondBase(made(factor * n).input);
+  return { n, base, work: [small, large], ratio: large / Math.max(small, leastWork) };
 }

@@ -1,49 +1,35 @@
 // Every stage of the text pipeline grows linearly with the text, hostile texts included. For each stage
-// and family of texts the fastest of several runs at a size n is compared with the fastest at 8n: linear
-// is 8x and quadratic 64x, so a bound of 40x leaves room for a loaded machine's noise (the collector's
-// work on large texts among it: a run at n can end before the collector starts, while every run at 8n pays
-// for it, which put linear rows at 17-37x on a machine loaded with other suites) and still fails a stage
-// that goes back over what it has read. Times are
-// the process's processor time, which a machine shared with other work stretches far less than the
-// clock. n is chosen per stage and family as the first size whose run takes a few milliseconds (a
-// shorter run is repeated), so overheads do not hide growth and a quadratic stage stays quick to run.
-// The figures by size are printed by the bench command (tools/bench/complexity.bench.ts).
-import { describe, expect, it } from "vitest";
-import { FAMILIES, growthOf, pipelineStages } from "../../tools/bench/complexity-cases";
+// and family of texts the stage's work at a size n is compared with its work at 8n: linear is 8x and
+// quadratic 64x. Work is counted, not timed (see testing/workMeter.ts): the blocks of script code run and
+// the characters the built-in string, array and pattern methods read or make. The count does not depend
+// on what else the machine does (runs differ by a few tenths of a percent, as the engine compiles code in
+// the background), so the bound can sit at twice the linear ratio (room for an n log n stage) and still
+// fail a stage that goes back over what it has read; a clock also measured the collector, whose work on a
+// large text read linear stages as quadratic on a loaded machine.
+// The work on the family's smallest text is a fixed cost and is taken off both counts. n is the first size
+// whose work passes MEASURE.leastWork, so what a stage does for each character, not its set-up, is compared.
+// A pattern's backtracking is not counted (only what it advances over): the bench command
+// (tools/bench/complexity.bench.ts) prints processor times by size, which show it.
+import { afterAll, describe, expect, it } from "vitest";
+import { FAMILIES, pipelineStages, workGrowthOf } from "../../tools/bench/complexity-cases";
 import { readScreenplayFonts } from "./testing/nodeFonts";
+import { WorkMeter } from "./testing/workMeter";
 
 const LINEAR = 8;
-const BOUND = 40;
-const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastMs: 2, prepareMs: 40, runs: 5, attempts: 4, passBelow: BOUND };
+const BOUND = 2 * LINEAR;
+const MEASURE = { factor: LINEAR, smallest: 1024, largest: 64 * 1024, leastWork: 50_000, prepareMs: 20 };
 
-/**
- * Rows that grow faster than the text today, skipped until their stage is mended (some would take minutes
- * at sizes that dominate overheads); the bench command prints their figures.
- */
-const SKIPPED: ReadonlySet<string> = new Set([
-  // The library's pass over a piece with no blank line to cut it at (a cue held back for its speech, an
-  // action of many lines), and the layout of such a piece: 8x to 21x alone, but the collector's work on
-  // its printed lines reaches 30x to 57x on a loaded machine.
-  ...["tokenizer", "layout", "pagination"].flatMap((stage) => [`${stage} / cues without speech`, `${stage} / many short lines`]),
-  // The library's emphasis reading: 8 KB of unpaired markers on one line take seconds, 64 KB minutes.
-  ...["tokenizer", "whole parse", "Final Draft"].map((stage) => `${stage} / deep emphasis`),
-  // A block made for every note that does not print, and kept with the structure of the list: the
-  // collector's work on them, 30x to 110x.
-  "layout / unclosed notes, many lines",
-  "pagination / unclosed notes, many lines",
-]);
+// Started before any stage runs: code compiled from then on counts its blocks.
+const meter = new WorkMeter();
+afterAll(() => meter.stop());
 
 const stages = pipelineStages(readScreenplayFonts());
 
 describe.each(stages.map((stage) => [stage.name, stage] as const))("%s grows linearly", (_name, stage) => {
-  const rows = FAMILIES.map((family) => [family.name, family] as const);
-  const measured = rows.filter(([name]) => !SKIPPED.has(`${stage.name} / ${name}`));
-  const skipped = rows.filter(([name]) => SKIPPED.has(`${stage.name} / ${name}`));
-  if (skipped.length > 0) it.skip.each(skipped)("with %s", () => {});
-  it.each(measured)("with %s", async (familyName, family) => {
-    const { n, reps, ratio, times } = await growthOf(stage, family, MEASURE);
-    const figures = `${stage.name}, ${familyName}: ${times[0].toFixed(2)} ms at ${n} characters, ${times[1].toFixed(2)} ms at ${LINEAR * n} (${reps} runs each): ${ratio.toFixed(1)}x`;
+  it.each(FAMILIES.map((family) => [family.name, family] as const))("with %s", async (familyName, family) => {
+    const { n, base, work, ratio } = await workGrowthOf(meter, stage, family, MEASURE);
+    const figures = `${stage.name}, ${familyName}: work ${work[0]} at ${n} characters, ${work[1]} at ${LINEAR * n} (fixed cost ${base} taken off): ${ratio.toFixed(2)}x`;
     console.log(`complexity: ${figures}`);
     expect(ratio, figures).toBeLessThan(BOUND);
-  }, 180_000);
+  }, 600_000);
 });

@@ -1,11 +1,16 @@
 // @vitest-environment node
 // One reading of the text through the whole pipeline: the editor's line kinds, the structure, the page
 // map and the PDF agree on line breaks and boneyards; and no text makes a stage take more than linear time.
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import { buildBreakdown, buildSceneList, classifyDocument, parseScreenplay, splitLines, type ScriptToken } from "../screenplay";
 import { layoutOfTokens } from "./sharedLayout";
 import { pageMapOf } from "./pageMap";
 import { printed, wordsOf } from "./testing/printed";
+import { WorkMeter } from "./testing/workMeter";
+
+// Made before any test runs, so that the code it counts is compiled with its counters.
+const meter = new WorkMeter();
+afterAll(() => meter.stop());
 
 interface Agreement {
   text: string;
@@ -145,7 +150,16 @@ describe("no text freezes the page", { timeout: 120_000 }, () => {
     ]);
   });
 
-  it("lists scenes the classifier does not see, in linear time", () => {
+  /**
+   * How many times the work of `work` is that of `quarter` (the same on a quarter of the input), counted
+   * rather than timed: linear work is about 4 times as much, quadratic 16, whatever the machine is doing.
+   */
+  const growth = async (work: () => void, quarter: () => void) => {
+    work(); // what the first run makes once (compiled patterns, tables) is no growth
+    return (await meter.measure(work)) / (await meter.measure(quarter));
+  };
+
+  it("lists scenes the classifier does not see, in linear time", async () => {
     const count = 20_000;
     const tokens: ScriptToken[] = Array.from({ length: count }, (_, i) => ({
       type: "scene_heading",
@@ -155,21 +169,19 @@ describe("no text freezes the page", { timeout: 120_000 }, () => {
     }));
     const scanned = Array.from({ length: count / 2 }, (_, i) => ({ line: i * 8 + 3, heading: `INT. ROOM ${i}` }));
     let scenes: ReturnType<typeof buildSceneList> = [];
-    // A quarter of the list as the reference: linear time takes about 4 times as long, quadratic 16.
     const quarter = () => buildSceneList(tokens.slice(0, count / 4), scanned.slice(0, count / 8));
-    expect(slowdown(() => (scenes = buildSceneList(tokens, scanned)), quarter)).toBeLessThan(10);
+    expect(await growth(() => (scenes = buildSceneList(tokens, scanned)), quarter)).toBeLessThan(10);
     expect(scenes.slice(0, 2).map((s) => s.lineNumber)).toEqual([1, 5]);
   });
 
-  it("analyses a script with hundreds of speaking names in linear time", () => {
+  it("analyses a script with hundreds of speaking names in linear time", async () => {
     const text = fill(0, () => "") + Array.from({ length: 700 }, (_, i) => `PERSON ${i} (40s) waits.\n\nPERSON ${i}\nHello.\n\n`).join("");
     const parsed = parseScreenplay(text);
-    // A quarter of the names as the reference: linear time takes about 4 times as long, quadratic 16.
     const few = parseScreenplay(Array.from({ length: 175 }, (_, i) => `PERSON ${i} (40s) waits.\n\nPERSON ${i}\nHello.\n\n`).join(""));
     let breakdown: ReturnType<typeof buildBreakdown> | null = null;
-    expect(slowdown(() => (breakdown = buildBreakdown(parsed.tokens, {})), () => buildBreakdown(few.tokens, {}))).toBeLessThan(10);
+    expect(await growth(() => (breakdown = buildBreakdown(parsed.tokens, {})), () => buildBreakdown(few.tokens, {}))).toBeLessThan(10);
     expect(breakdown!.characters).toHaveLength(700);
     expect(breakdown!.characters.find((c) => c.name === "PERSON 42")).toMatchObject({ intro: "40s", age: "40s" });
-    expect(slowdown(() => layoutOfTokens([...parsed.tokens]), () => layoutOfTokens([...few.tokens]))).toBeLessThan(10);
+    expect(await growth(() => layoutOfTokens([...parsed.tokens]), () => layoutOfTokens([...few.tokens]))).toBeLessThan(10);
   });
 });

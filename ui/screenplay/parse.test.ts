@@ -1,4 +1,4 @@
-import { Lexer } from "fountain-js";
+import { Lexer, rules } from "fountain-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseScreenplay } from "./parse";
 import { prepareForTokenizer } from "./prepare";
@@ -146,6 +146,48 @@ describe("parseScreenplay", () => {
     ]);
     expect(result.tokens[3].transition).toBe("CUT TO:");
     expect(console.error).toHaveBeenCalledWith("writer: Failed to parse fountain document", "Bad input");
+  });
+});
+
+describe("the tokenizer's cue rule on long lines", () => {
+  // The library tries each block's first line as a cue, and its rule goes back over runs of "*", "_",
+  // blanks (and digits at the line's start) from every place before them: 64 KB took minutes. Every
+  // text the rule is given must open with a mark it refuses at once, or hold no long run in its first line.
+  const REFUSED = /^\s*(?:\\@|[!.>~=#])/;
+  const SHORT = 64;
+  const reachOf = (text: string): number => {
+    const firstLine = text.slice(0, (text.indexOf("\n") + 1 || text.length + 1) - 1);
+    if (REFUSED.test(firstLine)) return 0;
+    const runs = (firstLine.match(/[\s*_]+/g) ?? []).map((run) => run.length);
+    return Math.max(/^[\s0-9_*]*/.exec(firstLine)![0].length, ...runs);
+  };
+  const size = 64 * 1024;
+  const long = (piece: string) => piece.repeat(Math.ceil(size / piece.length));
+  const markers = long("*_**_*");
+  // Each shape with the tokens it reads as.
+  const shapes: Array<[string, string, Array<[string, string]>]> = [
+    ["unpaired emphasis markers", `${markers} word`, [["action", `${markers} word`]]],
+    ["markers and blanks", `${long("_ * ")}x`, [["action", `${long("_ * ")}x`]]],
+    ["indented markers over a second line", `   ${long("**_")} word\nShe waits.`, [["action", `   ${long("**_")} word\nShe waits.`]]],
+    ["a bracket and markers", `[${markers} word`, [["action", `[${markers} word`]]],
+    ["markers in a note", `[[${markers} word]]`, [["note", `${markers} word`]]],
+    ["markers and blanks in a note", `[[${long("__ ")}]]`, [["note", long("__ ")]]],
+  ];
+
+  it.each(shapes)("%s reach it refused or short, and read as they did", (_name, text, expected) => {
+    const reaches: number[] = [];
+    const test = rules.dialogue.test.bind(rules.dialogue);
+    vi.spyOn(rules.dialogue, "test").mockImplementation((input: string) => {
+      reaches.push(reachOf(input));
+      // Refused here, so that a long line fails the test at once instead of after minutes.
+      if (reachOf(input) > SHORT) throw new Error("the cue rule was given a long line");
+      return test(input);
+    });
+    const parsed = parseScreenplay(text);
+    expect(reaches.length).toBeGreaterThan(0);
+    expect(Math.max(...reaches)).toBeLessThanOrEqual(SHORT);
+    expect(parsed.error).toBeNull();
+    expect(parsed.tokens.map((token) => [token.type, token.text])).toEqual(expected);
   });
 });
 

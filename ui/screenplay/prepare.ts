@@ -60,6 +60,14 @@ const LONGEST_CUELESS_SPEECH = 200;
 
 /** A cue the tokenizer reads as one over a speech: "@", a name, at most one "(…)", the dual marker. */
 const CUE_FORM = /^@[^^()\n]+(?:\(.*\))?[ *_]*\^?\s*$/;
+/** Marks that open a line the tokenizer reads before action: a section, a synopsis or page break, sung lines, a note. */
+const FIRST_MARKS = /^(?:[#=~]|\[\[)/;
+/**
+ * The longest first line of an action block that the tokenizer's cue rule is left to try as it stands,
+ * and the longest run of "*", "_" and blanks it is given in a note that opens a block.
+ */
+const SHORT_FIRST_LINE = 64;
+const LONG_MARKER_RUN = new RegExp(`[ *_]{${SHORT_FIRST_LINE}}(?=[ *_])`, "g");
 /** Boneyard marks inside text the editor shows as script. */
 const BONEYARD_MARK = /\/\*|\*\//g;
 /** A closing bracket with another after it: inside a note it would end the note early. */
@@ -390,6 +398,18 @@ function asNoteToken(text: string): string {
 }
 
 /**
+ * A note that opens its block, as one note token with a mark in every long run of "*", "_" and blanks:
+ * the tokenizer tries the block as a cue before it reads a note, and its cue rule goes back over such
+ * a run from every place before it (8 KB of unpaired emphasis markers in a note took a third of a
+ * second, and the time grows with the square of the length). The marks are taken out of the note's
+ * text again; a note of a few dozen characters is left as it is.
+ */
+function asOpeningNote(text: string): string {
+  const note = asNoteToken(text);
+  return note.length > SHORT_FIRST_LINE ? note.replace(LONG_MARKER_RUN, `$&${HIDDEN}`) : note;
+}
+
+/**
  * Script text with every "[[" and "]]" that is no edge of one of its notes broken by a mark: the
  * tokenizer would otherwise pair a "[[" the editor shows as text with the "]]" of a note further down
  * ("[[a [[b]] c]]", "She waits [[" over note lines), and hide script text as a note.
@@ -513,7 +533,7 @@ function blockForm(text: string, kind: LineKind, below: string | null): string {
     case "synopsis":
       return asSynopsis(text);
     case "note":
-      return asNoteToken(text);
+      return asOpeningNote(text);
     case "scene-heading":
       // The editor's headings include shapes the tokenizer misses ("EXT/INT.", "E/I.", "INT-HOUSE"),
       // as public scripts write them: forced with "." (which never prints).
@@ -531,9 +551,16 @@ function blockForm(text: string, kind: LineKind, below: string | null): string {
       return text;
   }
   if (left.startsWith("!")) return asForcedAction(text);
-  // A line the editor shows as action that the tokenizer would take for a heading or a transition, or
-  // for a cue over the line below it: "BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound,
-  // a shot and a label, which the writer means as action; none is a name. Forced with "!".
+  // A long first line opens its block with "!", which the tokenizer takes off again. The tokenizer tries a
+  // block's first line as a cue before it settles on action, and its cue rule goes back over the line
+  // again and again where runs of "*", "_", blanks or digits fill it ("*_**_*…", unpaired emphasis): 8 KB
+  // of such a line take seconds, 64 KB minutes. Behind a "!" the rule gives up at the first character;
+  // on a line of at most a few dozen characters it has little to go back over. Centred text keeps its
+  // form, and so does a line that opens with a mark the tokenizer reads before action ("#", "=", "~",
+  // "[["). Other lines are forced only where the tokenizer would take them for a heading, a transition or
+  // a cue ("BANG!", "SCANNING THE AISLES…" and "JOHN:" over a line are a sound, a shot and a label, which
+  // the writer means as action).
+  if (left.length > SHORT_FIRST_LINE && !FIRST_MARKS.test(left) && !isCentred(text)) return `${indent}!${left}`;
   const misread = heading || transition || (below !== null && rules.dialogue.test(blockText));
   return misread ? `${indent}!${left}` : text;
 }
