@@ -320,7 +320,7 @@ describe("a saved change reaches the service before its file closes (two compute
       });
 
       const again = await computers.crash(1);
-      await waitFor(async () => (await editorText(again)) === written && (await inStep(again)), {
+      await waitFor(async () => (await editorText(again).catch(() => null)) === written && (await inStep(again)), {
         timeoutMs: 30_000,
         what: "B started again with A's line",
       });
@@ -421,6 +421,97 @@ describe("a saved change reaches the service before its file closes (two compute
       assert.equal(await dialog(again, CONFLICT), null);
       assert.equal(service.requestsTo("PUT", `/drafts/${draftId}/source`).length, pushes);
       assert.equal(readFileSync(pathB, "utf8"), saved);
+    });
+  });
+
+  it("a push the service stores after the quit, then A writes on it: B's next start asks nothing and takes A's line with its own", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "late");
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, keyB);
+      // The service does the push's work long after the quit stopped waiting for its answer.
+      service.script(PUSH, { pass: true, delayMs: 9_000 }, { times: 1 });
+      const saved = await typeAndSave(b, pathB, "\nB types a line; the service stores it late.\n");
+      dialogsB.answer({ answer: true, expect: "message" });
+      await sleep(190);
+      await rig.pressQuit();
+      await ended(b, "B to quit after telling");
+      assert.equal(dialogsB.transcript().filter((d) => d.dialog === "message").length, 1);
+      await waitFor(() => draft().fountain_source === saved, { timeoutMs: 30_000, what: "B's late push stored" });
+
+      await holdsLock(a, b, keyA);
+      await waitFor(async () => (await editorText(a)) === saved, { timeoutMs: 30_000, what: "B's line on A" });
+      await a.driver.execute(TYPE_AT_END, ["\nA writes after B's late push.\n"]);
+      await chooseMenu(a, "File", "Save");
+      const written = await waitFor(async () => ((await editorText(a)) === draft().fountain_source && draft().fountain_source !== saved ? draft().fountain_source : null), {
+        timeoutMs: 15_000,
+        what: "A's line in the draft",
+      });
+      const stamp = draft().updated_at;
+
+      const again = await computers.crash(1);
+      await waitFor(async () => (await editorText(again).catch(() => null)) === written && (await inStep(again)), { timeoutMs: 30_000, what: "B started with A's line" });
+      assert.equal(await dialog(again, CONFLICT), null);
+      assert.equal(readFileSync(pathB, "utf8"), written);
+      assert.ok(written.includes("B types a line; the service stores it late."));
+      assert.equal(draft().fountain_source, written);
+      assert.equal(draft().updated_at, stamp, "nothing of B's went up over A's text");
+    });
+  });
+
+  it("a push that never arrived, then A writes on the older text: B's next start asks which text to keep", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "lost");
+      const [keyA, keyB] = [...service.state.keys.keys()];
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, keyB);
+      service.script(PUSH, { refuse: true }, { times: 1 });
+      const saved = await typeAndSave(b, pathB, "\nB types a line that never arrives.\n");
+      dialogsB.answer({ answer: true, expect: "message" });
+      await sleep(190);
+      await rig.pressQuit();
+      await ended(b, "B to quit after telling");
+      assert.equal(draft().fountain_source, SCRIPT);
+
+      await holdsLock(a, b, keyA);
+      await a.driver.execute(TYPE_AT_END, ["\nA writes on the older text.\n"]);
+      await chooseMenu(a, "File", "Save");
+      const written = await waitFor(async () => ((await editorText(a)) === draft().fountain_source && draft().fountain_source !== SCRIPT ? draft().fountain_source : null), {
+        timeoutMs: 15_000,
+        what: "A's line in the draft",
+      });
+
+      const again = await computers.crash(1);
+      await waitFor(() => dialog(again, CONFLICT), { timeoutMs: 30_000, what: "the question on B" });
+      assert.equal(readFileSync(pathB, "utf8"), saved);
+      assert.equal(draft().fountain_source, written);
+    });
+  });
+
+  it("killed while a closed script's save hangs on its way up: the next start, on the other script, sends it", async () => {
+    service.reset();
+    await rig.withTwoComputers(async (two) => {
+      const { a, b, computers, dialogsB } = two;
+      const { pathB, draftId } = await rig.shared(two, "killed");
+      const other = join(work, "b-killed-other.fountain");
+      writeFileSync(other, "INT. ELSEWHERE - DAY\n");
+      const draft = () => service.state.drafts.get(draftId);
+      await holdsLock(b, a, [...service.state.keys.keys()][1]);
+      const saved = await typeAndSave(b, pathB, "\nB types a line, opens another script and is killed.\n");
+      service.script(PUSH, { hang: true }, { times: 1 });
+      dialogsB.answer({ answer: other, expect: "open" });
+      await chooseMenu(b, "File", "Open…");
+      await waitFor(async () => (await editorText(b)) === "INT. ELSEWHERE - DAY\n", { timeoutMs: 15_000, what: "the other script open on B" });
+      await waitFor(() => service.requestsTo("PUT", `/drafts/${draftId}/source`).length > 0, { timeoutMs: 15_000, what: "the closed script's push" });
+
+      const again = await computers.crash(1);
+      await waitFor(async () => (await editorText(again).catch(() => null)) === "INT. ELSEWHERE - DAY\n", { timeoutMs: 30_000, what: "the other script reopened" });
+      await waitFor(() => draft().fountain_source === saved, { timeoutMs: 30_000, what: "the first script's save in the draft after the start" });
     });
   });
 });

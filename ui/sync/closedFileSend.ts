@@ -1,3 +1,4 @@
+import { changesHeld } from "./heldChanges";
 import type { FileLink, SyncClient } from "./syncTypes";
 
 /**
@@ -9,9 +10,15 @@ export interface ClosedFileChange {
   draftId: string;
   userId: string;
   text: string;
+  /**
+   * The text this file and the draft last agreed on, when known: it tells a draft that already holds this
+   * save (stored after all, then edited on elsewhere) from one that never got it.
+   */
+  base?: string;
 }
 
-export type ClosedFileOutcome = "sent" | "nothing" | "unsent";
+/** "held": the draft moved on, but its text already holds this save (it was stored, then edited on elsewhere). */
+export type ClosedFileOutcome = "sent" | "nothing" | "unsent" | "held";
 
 /**
  * Sends a closed file's saved text to its draft, on the link as the link store holds it now (a push
@@ -34,7 +41,12 @@ export async function sendClosedFileChange(
     const sum = await hash(change.text);
     if (sum === link.syncedHash) return "nothing";
     const outcome = await client.push({ id: link.draftId, fountainSource: change.text, baseUpdatedAt: link.baseUpdatedAt });
-    if (outcome.state === "conflict" && (await hash(outcome.draft.fountainSource)) !== sum) return "unsent";
+    if (outcome.state === "conflict" && (await hash(outcome.draft.fountainSource)) !== sum) {
+      // The file keeps its text until it is next opened, which takes the draft's text in without a question.
+      const base = change.base;
+      const held = base !== undefined && (await hash(base)) === link.syncedHash && changesHeld(base, change.text, outcome.draft.fountainSource) === "held";
+      return held ? "held" : "unsent";
+    }
     const next: FileLink = { ...link, draftTitle: outcome.draft.title, baseUpdatedAt: outcome.draft.updatedAt, syncedHash: sum };
     try {
       await client.setLink(change.path, next);

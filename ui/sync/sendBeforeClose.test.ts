@@ -235,3 +235,127 @@ describe("a save kept for the next start", () => {
     expect(draftOf(next).fountainSource).toBe(LINE + "A later line.\n");
   });
 });
+
+describe("a save the service stored after the program quit, then edited on elsewhere", () => {
+  const THEIRS = LINE + "The laptop's line.\n";
+
+  /**
+   * Quits while the push of LINE hangs; the link store as the quit left it (the push's answer never came
+   * back to write it). `arrives` decides whether the service stores that push afterwards.
+   */
+  async function quitWhileSending(arrives: boolean) {
+    const saves = memoryUnsentSaves();
+    const rig = await started(makeRig({ unsentSaves: saves }));
+    typeAndSave(rig, LINE);
+    let answer = () => undefined as void;
+    rig.service.paused = new Promise<void>((resolve) => (answer = resolve));
+    let unsent: string[] | null = null;
+    void rig.engine.sendBeforeQuit().then((paths) => (unsent = paths));
+    await settle();
+    await rig.clock.advance(QUIT_SEND_BOUND_MS);
+    await settle();
+    expect(unsent).toEqual([PATH]);
+    // What the program left on disk as it ended; the hanging push's answer finds nobody to take it.
+    const links = new Map(rig.service.links);
+    const left = memoryUnsentSaves();
+    for (const change of saves.all()) left.put(change);
+    expect(left.all()).toEqual([{ path: PATH, draftId: draftOf(rig).id, userId: ACCOUNT.userId, text: LINE, base: BASE }]);
+    rig.engine.dispose();
+    if (arrives) {
+      rig.service.paused = null;
+      answer();
+      await settle();
+      expect(draftOf(rig).fountainSource).toBe(LINE);
+    }
+    return { rig, saves: left, links, id: draftOf(rig).id };
+  }
+
+  async function startOn(rig: Rig, saves: ReturnType<typeof memoryUnsentSaves>, links: Map<string, unknown>, path: string, text: string) {
+    const next = makeRig({ path, text, linked: false, clock: rig.clock, web: rig.service.web, unsentSaves: saves });
+    next.service.links = links as typeof next.service.links;
+    return started(next);
+  }
+
+  it.each([
+    ["the script opens at the next start", false],
+    ["another script opens at the next start, then this one", true],
+  ])("%s: no question, the file takes the draft with this computer's line in it", async (_case, otherFirst) => {
+    const { rig, saves, links, id } = await quitWhileSending(true);
+    rig.service.web.editRemotely(id, THEIRS, "Laptop");
+
+    let next = await startOn(rig, saves, links, otherFirst ? OTHER : PATH, otherFirst ? "Other.\n" : LINE);
+    if (otherFirst) {
+      // The service has the save: the quit has nothing to tell of it.
+      expect(await next.engine.sendBeforeQuit()).toEqual([]);
+      openScript(next, PATH, LINE);
+      await next.engine.idle();
+      await settle();
+    }
+    expect(next.engine.getSnapshot().status.state).toBe("synced");
+    expect(next.doc.savedText).toBe(THEIRS);
+    expect(draftOf(next).fountainSource).toBe(THEIRS);
+    expect(next.service.links.get(PATH)!.syncedHash).toBe(`hash:${THEIRS}`);
+    expect(rig.service.web.olderPushes).toBe(0);
+    expect(saves.all()).toEqual([]);
+  });
+
+  it.each([
+    ["the push never arrived", false, BASE + "The laptop's line.\n"],
+    ["the other computer took this computer's line out again", true, BASE + "The laptop's line.\n"],
+  ])("%s: the question is asked, and nothing is sent over the draft", async (_case, arrives, theirs) => {
+    const { rig, saves, links, id } = await quitWhileSending(arrives);
+    rig.service.web.editRemotely(id, theirs, "Laptop");
+    const pushes = rig.service.web.olderPushes;
+
+    const next = await startOn(rig, saves, links, PATH, LINE);
+    expect(next.engine.getSnapshot().status.state).toBe("conflict");
+    expect(next.doc.savedText).toBe(LINE);
+    expect(draftOf(next).fountainSource).toBe(theirs);
+    expect(rig.service.web.olderPushes).toBe(pushes);
+  });
+
+  /** Opens another script in the rig's window, as File › Open… does. */
+  function openScript(rig: Rig, path: string, text: string): void {
+    rig.doc.path = path;
+    rig.doc.text = text;
+    rig.doc.savedText = text;
+    rig.engine.setDocument(path, 9);
+  }
+});
+
+describe("the kept record in a page storage with a quota", () => {
+  /** Throws as a full storage does once the kept strings pass `quota` characters. */
+  function quotaStorage(quota: number): Storage {
+    const items = new Map<string, string>();
+    return {
+      get length() {
+        return items.size;
+      },
+      clear: () => items.clear(),
+      getItem: (key) => items.get(key) ?? null,
+      key: (i) => [...items.keys()][i] ?? null,
+      removeItem: (key) => void items.delete(key),
+      setItem: (key, value) => {
+        if (value.length > quota) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+        items.set(key, value);
+      },
+    };
+  }
+
+  it.each([
+    ["with its agreed text when both fit", 1_000, true, true],
+    ["without the agreed text when only the save fits", 3_000_000, true, false],
+    ["in memory for this run when even the save alone does not fit (a 16 MB script)", 16 * 1024 * 1024, false, true],
+  ])("a save is kept %s", (_case, size, stored, withBase) => {
+    const storage = quotaStorage(5_000_000);
+    const saves = storedUnsentSaves(storage);
+    const change = { path: PATH, draftId: "d", userId: ACCOUNT.userId, text: "A".repeat(size), base: "B".repeat(size) };
+    saves.put(change);
+    const kept = storedUnsentSaves(storage).all();
+    expect(kept.length).toBe(stored ? 1 : 0);
+    if (stored) expect(kept[0].base !== undefined).toBe(withBase);
+    // This run still has it whole, so the save goes up when the service answers.
+    expect(saves.all()[0].text.length).toBe(size);
+    expect(saves.all()[0].base !== undefined).toBe(withBase);
+  });
+});

@@ -150,6 +150,31 @@ describe("this computer's own pushes when the link could not record them", () =>
     expect(rig.service.drafts.get(id)!.fountainSource).toBe(BASE + "First.\nThe laptop's line.\n");
   });
 
+  it.each([
+    ["the laptop wrote on after this computer's line: its text comes down, no question", BASE + "Mine.\nThe laptop's line.\n", "synced"],
+    ["the laptop took this computer's line out: the question is asked", BASE + "The laptop's line.\n", "conflict"],
+  ])("a push stored but answered with a lost connection, then %s", async (_case, theirs, state) => {
+    const rig = await started(makeRig());
+    const id = rig.service.links.get(PATH)!.draftId;
+    const push = rig.service.push;
+    rig.service.push = async (request) => {
+      rig.service.push = push;
+      await push(request);
+      throw { kind: "offline", message: "QuillFrame can't be reached." };
+    };
+    typeAndSave(rig, BASE + "Mine.\n");
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    expect(rig.engine.getSnapshot().status.state).toBe("offline");
+    rig.service.web.editRemotely(id, theirs, "Laptop");
+    await rig.clock.advance(5_000);
+    await rig.engine.idle();
+    await settle();
+    expect(rig.engine.getSnapshot().status.state).toBe(state);
+    expect(rig.doc.savedText).toBe(state === "synced" ? theirs : BASE + "Mine.\n");
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(theirs);
+  });
+
   it("a text that came from elsewhere ends what counts as this computer's own", async () => {
     const rig = await started(makeRig());
     const id = rig.service.links.get(PATH)!.draftId;

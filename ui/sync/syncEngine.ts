@@ -2,6 +2,7 @@ import type { DocumentView, SyncHost } from "./syncHost";
 import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
 import { memoryUnsentSaves, type UnsentSaves } from "./unsentSaves";
 import { contentHash } from "./contentHash";
+import { changesHeld } from "./heldChanges";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
 import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
@@ -153,6 +154,11 @@ export class DraftSyncEngine {
    * another file, so a saved change the sync had not sent yet is taken from here when the file closes.
    */
   lastSaved: { path: string; text: string } | null = null;
+  /**
+   * The agreed text a save kept from an earlier run carried for the open file: with the link's hash it
+   * tells a draft that already holds that save from one that never got it.
+   */
+  keptBase: { path: string; draftId: string; text: string } | null = null;
   /** Closed files whose last saved change has not reached the service (it goes up at their next open). */
   readonly closedUnsent = new Set<string>();
   /** The saves a run before this one left unsent were handed to the queue (once, with the first account). */
@@ -320,7 +326,10 @@ export class DraftSyncEngine {
     const saved = this.lastSaved;
     if (!link || !saved || saved.path !== this.path || saved.text === this.inStepText) return null;
     if (!this.usable() || this.stop !== null || this.status.state === "conflict" || link.syncedHash === "") return null;
-    return { path: saved.path, draftId: link.draftId, userId: link.userId, text: saved.text };
+    const change: ClosedFileChange = { path: saved.path, draftId: link.draftId, userId: link.userId, text: saved.text };
+    const base = this.inStepText ?? (this.keptBase?.path === saved.path && this.keptBase.draftId === link.draftId ? this.keptBase.text : null);
+    if (base !== null) change.base = base;
+    return change;
   }
 
   /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
@@ -337,6 +346,8 @@ export class DraftSyncEngine {
     const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
     if (outcome === "unsent") return;
     this.closedUnsent.delete(change.path);
+    // The service has this save; the record stays for the agreed text the file's next open needs.
+    if (outcome === "held") return;
     if (change.path !== this.path) this.unsentSaves.remove(change.path);
   }
 
@@ -366,6 +377,7 @@ export class DraftSyncEngine {
     this.offlineStep = 0;
     this.notice = null;
     this.inStepText = null;
+    this.keptBase = null;
     this.linkUnwritten = false;
     this.syncedAt = null;
     this.pulledAt = null;
@@ -525,7 +537,9 @@ export class DraftSyncEngine {
     }
     if (!this.alive(g)) return;
     this.link = link;
-    // The open file's own runs send its saved text from now on.
+    // The open file's own runs send its saved text from now on; the text it last agreed on stays known.
+    const kept = this.unsentSaves.all().find((change) => change.path === this.path);
+    this.keptBase = kept?.base !== undefined && link !== null && kept.draftId === link.draftId ? { path: this.path, draftId: kept.draftId, text: kept.base } : null;
     this.closedUnsent.delete(this.path);
     this.unsentSaves.remove(this.path);
     this.noteSaved(this.here());
@@ -628,10 +642,14 @@ export class DraftSyncEngine {
         return;
       }
       if (!this.alive(g)) return;
-      this.setConflict(draft);
-      return;
+      if (doc.savedText !== text || !(await this.holdsOwnChanges(g, path, link, text, draft.fountainSource))) {
+        if (this.alive(g)) this.setConflict(draft);
+        return;
+      }
+      if (!this.alive(g)) return;
     }
-    // Nothing changed here since the last agreement: the draft's text comes down.
+    // Nothing changed here since the last agreement, or the draft already holds every change made here
+    // since then (this computer's save was stored after all and edited on elsewhere): its text comes down.
     this.following += 1;
     try {
       const result = await this.host.applyRemote(path, draft.fountainSource, text);
@@ -735,8 +753,36 @@ export class DraftSyncEngine {
       this.rebase(this.link, outcome.draft, theirs);
       return true;
     }
-    this.setConflict(outcome.draft);
+    if (await this.holdsOwnChanges(g, path, link, text, outcome.draft.fountainSource)) {
+      // The next run finds the draft moved on and takes its text, which holds this one's changes.
+      if (this.alive(g)) this.needsPull = true;
+      if (this.alive(g)) this.queueAuto();
+      return false;
+    }
+    if (this.alive(g)) this.setConflict(outcome.draft);
     return false;
+  }
+
+  /**
+   * The text the file and the draft last agreed on, when this run knows it: the one it agreed on itself,
+   * or the one a save kept from an earlier run carried. Only a text whose hash the link holds counts.
+   */
+  private async agreedText(path: string, link: FileLink): Promise<string | null> {
+    if (link.syncedHash === "") return null;
+    const kept = this.keptBase?.path === path && this.keptBase.draftId === link.draftId ? this.keptBase.text : null;
+    for (const text of [this.inStepText, kept]) {
+      if (text !== null && (await this.hash(text)) === link.syncedHash) return text;
+    }
+    return null;
+  }
+
+  /**
+   * True when the draft's text `theirs` already holds every change `mine` made since the last agreement:
+   * taking it loses nothing of this computer's, so no question is asked. Unknown agreement: false.
+   */
+  private async holdsOwnChanges(g: number, path: string, link: FileLink, mine: string, theirs: string): Promise<boolean> {
+    const base = await this.agreedText(path, link);
+    return this.alive(g) && base !== null && changesHeld(base, mine, theirs) === "held";
   }
 
   /** Remembers a text the file at `path` sent to the draft (by its hash). */

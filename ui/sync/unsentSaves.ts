@@ -28,7 +28,13 @@ const KEY = "quillframe.sync.unsentSaves";
 function isChange(value: unknown): value is ClosedFileChange {
   if (value === null || typeof value !== "object") return false;
   const v = value as Record<string, unknown>;
-  return typeof v.path === "string" && typeof v.draftId === "string" && typeof v.userId === "string" && typeof v.text === "string";
+  return (
+    typeof v.path === "string" &&
+    typeof v.draftId === "string" &&
+    typeof v.userId === "string" &&
+    typeof v.text === "string" &&
+    (v.base === undefined || typeof v.base === "string")
+  );
 }
 
 /**
@@ -62,7 +68,14 @@ export function storedUnsentSaves(storage: Storage): UnsentSaves {
     put(change) {
       const kept = read();
       kept.set(change.path, change);
-      if (!write(kept)) memory.put(change);
+      if (write(kept)) return;
+      // Too large with the agreed text beside it: the save itself matters more than telling it apart later.
+      if (change.base !== undefined) {
+        const { base: _base, ...alone } = change;
+        kept.set(change.path, alone);
+        if (write(kept)) return;
+      }
+      memory.put(change);
     },
     remove(path) {
       memory.remove(path);

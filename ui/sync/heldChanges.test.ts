@@ -1,0 +1,80 @@
+import { describe, expect, it } from "vitest";
+import { align, changesHeld } from "./heldChanges";
+
+const lines = (...items: string[]) => items.map((line) => `${line}\n`).join("");
+
+const BASE = lines("INT. HOUSE - DAY", "", "Anna waits.", "", "ANNA", "Where is he?");
+const MINE = lines("INT. HOUSE - DAY", "", "Anna waits.", "A's line.", "", "ANNA", "Where is he?");
+
+describe("whether the website's text holds this computer's changes", () => {
+  it.each([
+    ["the late-stored push, then the other computer's line after it", BASE, MINE, MINE + "B's line.\n", "held"],
+    ["the other computer's line between this computer's lines", lines("X"), lines("X", "A1", "A2"), lines("X", "A1", "B", "A2"), "held"],
+    ["the same change made on both sides", BASE, MINE, MINE, "held"],
+    ["the same change on both sides, and an edit elsewhere", BASE, MINE, MINE.replace("Where is he?", "Где он?"), "held"],
+    ["this computer removed a line, the other computer added one", BASE, BASE.replace("Anna waits.\n", ""), BASE.replace("Anna waits.\n", "") + "B.\n", "held"],
+    ["the website's text in other line breaks, with more in it", BASE, MINE, MINE.replaceAll("\n", "\r\n") + "彼の台詞。\r\n", "held"],
+    ["the push never arrived, the other computer edited the older text", BASE, MINE, BASE + "B's line.\n", "notHeld"],
+    ["the push never arrived, the website holds the older text", BASE, MINE, BASE, "notHeld"],
+    ["a removal that never arrived", BASE, BASE.replace("Anna waits.\n", ""), BASE + "B.\n", "notHeld"],
+    ["the other computer removed this computer's line afterwards", BASE, MINE, MINE.replace("A's line.\n", "") + "B's line.\n", "notHeld"],
+    ["the other computer rewrote this computer's line", BASE, MINE, MINE.replace("A's line.", "A's line, rewritten."), "notHeld"],
+    ["the other computer put back a line this computer removed", BASE, BASE.replace("Anna waits.\n", ""), BASE, "notHeld"],
+    ["the other computer undid this computer's extra empty line", lines("A", "", "B"), lines("A", "", "", "B"), lines("A", "", "B", "C"), "notHeld"],
+  ] as const)("%s", (_case, base, mine, theirs, expected) => {
+    expect(changesHeld(base, mine, theirs)).toBe(expected);
+  });
+
+  it("stays within its work limit on a long script: equal starts and ends cost nothing, past the limit it cannot tell", () => {
+    const scene = (i: number) => lines(`INT. ROOM ${i} - DAY`, "", `Line ${i}.`, "");
+    const long = Array.from({ length: 10_000 }, (_, i) => scene(i)).join("");
+    const mine = long.replace("Line 5000.\n", "Line 5000.\nA's line.\n");
+    const theirs = mine.replace("Line 7000.\n", "Line 7000.\nB's line.\n");
+    expect(changesHeld(long, mine, theirs, 200)).toBe("held");
+    expect(changesHeld(long, mine, long.replace("Line 7000.\n", "Line 7000.\nB's line.\n"), 200)).toBe("notHeld");
+    const shuffled = Array.from({ length: 2_000 }, (_, i) => scene((i * 7919) % 2_000)).join("");
+    const ordered = Array.from({ length: 2_000 }, (_, i) => scene(i)).join("");
+    expect(changesHeld(ordered, ordered + "A.\n", shuffled, 10_000)).toBe("unknown");
+  });
+});
+
+describe("the line alignment under the check", () => {
+  /** The length of a longest common subsequence, by the plain table. */
+  function lcs(a: Int32Array, b: Int32Array): number {
+    const row = new Array<number>(b.length + 1).fill(0);
+    for (let i = 1; i <= a.length; i += 1) {
+      let diagonal = 0;
+      for (let j = 1; j <= b.length; j += 1) {
+        const up = row[j];
+        row[j] = a[i - 1] === b[j - 1] ? diagonal + 1 : Math.max(row[j], row[j - 1]);
+        diagonal = up;
+      }
+    }
+    return row[b.length];
+  }
+
+  it("keeps a longest run of shared lines, in order, for many small texts", () => {
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 500; round += 1) {
+      const a = Int32Array.from({ length: random(12) }, () => random(4));
+      const b = Int32Array.from({ length: random(12) }, () => random(4));
+      const result = align(a, b, { left: 1_000_000 })!;
+      let kept = 0;
+      let last = -1;
+      for (let i = 0; i < a.length; i += 1) {
+        const j = result.aToB[i];
+        if (j < 0) continue;
+        expect(j).toBeGreaterThan(last);
+        expect(b[j]).toBe(a[i]);
+        expect(result.bToA[j]).toBe(i);
+        last = j;
+        kept += 1;
+      }
+      expect(kept).toBe(lcs(a, b));
+    }
+  });
+});
