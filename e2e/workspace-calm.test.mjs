@@ -170,12 +170,15 @@ const GUTTER_PLACES = `${EDITOR}
   return { numbers, marks, charWidth: view.defaultCharacterWidth, measuredWidth: range.getBoundingClientRect().width / 10,
     fit: document.querySelector(".writer-cm6-shell--fit") !== null };`;
 
-// The status bar's items ([left, top, width, height]) once it quotes a line starting with `quoted` and the
-// spelling check's place shows (or not) as asked.
+// The status bar's items ([left, top, width, height]) once it quotes a line starting with `quoted`, counts
+// the scenes and pages of the script shown (the parse behind them comes after a pause, so the counts of the
+// script before can still stand a moment) and the spelling check's place shows (or not) as asked.
 const STATUS_ITEMS = `const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 10) / 10); };
   const bar = document.querySelector('[data-testid="writer-status-bar"]');
   const preview = bar.querySelector(".writer-status-bar__preview");
   if (!preview || !preview.textContent.startsWith('"' + arguments[0])) return null;
+  const counted = (id) => bar.querySelector('[data-testid="writer-status-' + id + '"]').textContent;
+  if (counted("scene") !== "Scene 1/1" || counted("page") !== "Page 1/1") return null;
   const place = bar.querySelector(".writer-status-bar__spelling");
   const shown = place && getComputedStyle(place).visibility === "visible" && bar.querySelector('[role="status"]') !== null;
   if (arguments[1] !== null && shown !== arguments[1]) return null;
@@ -183,6 +186,7 @@ const STATUS_ITEMS = `const box = (e) => { const r = e.getBoundingClientRect(); 
   for (const id of ["element", "scene", "line", "page", "words", "chars"]) out[id] = box(bar.querySelector('[data-testid="writer-status-' + id + '"]'));
   if (shown) out["spelling status"] = box(bar.querySelector('[role="status"]'));
   return out;`;
+/** Of a one-scene, one-page script. */
 const statusItems = async (app, quoted, spelling = null) => {
   await frames(app);
   return waitFor(() => app.driver.execute(STATUS_ITEMS, [quoted, spelling]), { timeoutMs: 60_000, what: `the status bar quoting ${quoted}` });

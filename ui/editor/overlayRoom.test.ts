@@ -46,7 +46,9 @@ function laidOutEditor(source: OverlaySource) {
   });
   const scroller = view.scrollDOM;
   let scrollTop = 0;
-  const contentHeight = () => 2000 + (parseFloat(/calc\([^+]*\+ (\d+)px\)/.exec(view.contentDOM.getAttribute("style") ?? "")?.[1] ?? "0") || 0);
+  // Lines the editor has just measured taller than it had estimated, before its scroll follows them.
+  let measuredTaller = 0;
+  const contentHeight = () => 2000 + measuredTaller + (parseFloat(/calc\([^+]*\+ (\d+)px\)/.exec(view.contentDOM.getAttribute("style") ?? "")?.[1] ?? "0") || 0);
   Object.defineProperties(scroller, {
     clientHeight: { get: () => 600, configurable: true },
     clientWidth: { get: () => 1200, configurable: true },
@@ -55,12 +57,13 @@ function laidOutEditor(source: OverlaySource) {
   });
   scroller.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: 100, width: 1200, height: 600 });
   view.contentDOM.getBoundingClientRect = () => DOMRect.fromRect({ x: 300, y: 100 - scrollTop, width: 600, height: contentHeight() });
-  const room = () => contentHeight() - 2000;
+  const room = () => contentHeight() - 2000 - measuredTaller;
   const scrollTo = (top: number) => {
     scroller.scrollTop = top;
     scroller.dispatchEvent(new Event("scroll"));
   };
-  return { view, room, scrollTo, scrollTop: () => scrollTop, remove: () => (view.destroy(), parent.remove()) };
+  const growBy = (px: number) => (measuredTaller = px);
+  return { view, room, scrollTo, growBy, scrollTop: () => scrollTop, remove: () => (view.destroy(), parent.remove()) };
 }
 
 /** A notice stack the test shows and hides. */
@@ -119,6 +122,17 @@ describe("the editor under a notice", () => {
     notices.show([box(920, 620, 1180, 690)]);
     await settled();
     expect(editor.room()).toBe(0);
+
+    // At the end again under a notice, which goes while the editor finds lines above taller than it had
+    // estimated (its scroll not yet following): the room stays, so nothing drops under the next notice.
+    notices.show([box(700, 620, 1180, 690)]);
+    await settled();
+    editor.scrollTo(10_000);
+    const end = editor.scrollTop();
+    editor.growBy(48);
+    notices.show([]);
+    await settled();
+    expect([editor.room(), editor.scrollTop()]).toEqual([covered, end]);
 
     editor.remove();
     cleanups = [];

@@ -97,10 +97,19 @@ export function overlayRoom(source: OverlaySource): Extension {
        */
       coverFrom: number | null = null;
       private destroyed = false;
+      /**
+       * The view scrolled since the last look. Only then may room be given back: read at any other
+       * moment (a notice going while the editor measures lines it had only estimated), the room in view
+       * can seem smaller than it is, and taking it away would drop the lines under the next notice.
+       */
+      private scrolled = false;
       private readonly stopWatching: () => void;
       private readonly onScroll = () => {
         // Room kept only while the writer looked into it goes once they scroll up out of it.
-        if (this.view.state.field(roomField) > this.covered) this.schedule();
+        if (this.view.state.field(roomField) > this.covered) {
+          this.scrolled = true;
+          this.schedule();
+        }
       };
 
       constructor(private readonly view: EditorView) {
@@ -144,8 +153,9 @@ export function overlayRoom(source: OverlaySource): Extension {
         const cover = this.coverTop();
         if (!cover) return null;
         const covered = coveredHeight(cover.view, cover.from);
-        const scroller = this.view.scrollDOM;
-        const room = endRoom(covered, this.view.state.field(roomField), scroller);
+        const current = this.view.state.field(roomField);
+        const room = this.scrolled ? endRoom(covered, current, this.view.scrollDOM) : Math.max(covered, current);
+        this.scrolled = false;
         let caretHidden = false;
         if (cover.from !== null && covered > this.covered) {
           const block = this.view.lineBlockAt(this.view.state.selection.main.head);
