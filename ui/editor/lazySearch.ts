@@ -7,27 +7,17 @@
 import { Compartment, type Extension } from "@codemirror/state";
 import { EditorView, keymap, ViewPlugin, type Command, type KeyBinding } from "@codemirror/view";
 import { afterPaintWhenIdle } from "../scheduling/idleTime";
+import { loadOnce } from "../scheduling/loadOnce";
 
 type SearchModule = typeof import("@codemirror/search");
 type SearchCommand = "openSearchPanel" | "findNext" | "findPrevious" | "selectSelectionMatches" | "gotoLine" | "selectNextOccurrence";
 
 const LOAD_IDLE_TIMEOUT_MS = 500;
 
-let loaded: SearchModule | null = null;
-let pending: Promise<SearchModule> | null = null;
+const searchCode = loadOnce(() => import("@codemirror/search"));
 
 /** Loads the search module (once). */
-export function loadSearch(): Promise<SearchModule> {
-  if (loaded) return Promise.resolve(loaded);
-  pending ??= import("@codemirror/search").then(
-    (module) => (loaded = module),
-    (error: unknown) => {
-      pending = null;
-      throw error;
-    },
-  );
-  return pending;
-}
+export const loadSearch = (): Promise<SearchModule> => searchCode.load();
 
 const slot = new Compartment();
 
@@ -86,6 +76,7 @@ const STAND_IN: Extension = [keymap.of(STAND_IN_KEYS), loadWhenIdle];
  * among the editor's keymaps.
  */
 export function lazySearch(): Extension {
+  const loaded = searchCode.loaded();
   if (loaded) return slot.of(realSearch(loaded));
   return slot.of(STAND_IN);
 }
