@@ -145,22 +145,28 @@ describe("a saved change goes up before its file closes", () => {
   });
 });
 
-describe("a closed script's unsent save at the next start", () => {
-  /** A page storage of the program's data folder, which outlives one run. */
-  function folderStorage(): Storage {
-    const items = new Map<string, string>();
-    return {
-      get length() {
-        return items.size;
-      },
-      clear: () => items.clear(),
-      getItem: (key) => items.get(key) ?? null,
-      key: (i) => [...items.keys()][i] ?? null,
-      removeItem: (key) => void items.delete(key),
-      setItem: (key, value) => void items.set(key, value),
-    };
-  }
+/**
+ * A page storage of the program's data folder, which outlives one run; with a `quota`, it throws as a
+ * full storage does once a kept string passes that many characters.
+ */
+function folderStorage(quota = Infinity): Storage {
+  const items = new Map<string, string>();
+  return {
+    get length() {
+      return items.size;
+    },
+    clear: () => items.clear(),
+    getItem: (key) => items.get(key) ?? null,
+    key: (i) => [...items.keys()][i] ?? null,
+    removeItem: (key) => void items.delete(key),
+    setItem: (key, value) => {
+      if (value.length > quota) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      items.set(key, value);
+    },
+  };
+}
 
+describe("a closed script's unsent save at the next start", () => {
   it("goes up at the next start although that start opens another script, and only once", async () => {
     const storage = folderStorage();
     const rig = await started(makeRig({ unsentSaves: storedUnsentSaves(storage) }));
@@ -324,30 +330,12 @@ describe("a save the service stored after the program quit, then edited on elsew
 });
 
 describe("the kept record in a page storage with a quota", () => {
-  /** Throws as a full storage does once the kept strings pass `quota` characters. */
-  function quotaStorage(quota: number): Storage {
-    const items = new Map<string, string>();
-    return {
-      get length() {
-        return items.size;
-      },
-      clear: () => items.clear(),
-      getItem: (key) => items.get(key) ?? null,
-      key: (i) => [...items.keys()][i] ?? null,
-      removeItem: (key) => void items.delete(key),
-      setItem: (key, value) => {
-        if (value.length > quota) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-        items.set(key, value);
-      },
-    };
-  }
-
   it.each([
     ["with its agreed text when both fit", 1_000, true, true],
     ["without the agreed text when only the save fits", 3_000_000, true, false],
     ["in memory for this run when even the save alone does not fit (a 16 MB script)", 16 * 1024 * 1024, false, true],
   ])("a save is kept %s", (_case, size, stored, withBase) => {
-    const storage = quotaStorage(5_000_000);
+    const storage = folderStorage(5_000_000);
     const saves = storedUnsentSaves(storage);
     const change = { path: PATH, draftId: "d", userId: ACCOUNT.userId, text: "A".repeat(size), base: "B".repeat(size) };
     saves.put(change);
