@@ -73,6 +73,29 @@ describe("ReadView", () => {
     vi.restoreAllMocks();
   });
 
+  it("opens at the top of a picked scene's page once the parse is in, else at the line in the middle", () => {
+    const at = (element: Element) => {
+      const top = element.matches('[data-scene-no="1"]') ? 700 : element.matches(".writer-read__body") ? 100 : 0;
+      return DOMRect.fromRect({ x: 0, y: top, width: 10, height: 10 });
+    };
+    const boxes = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      return at(this);
+    });
+    try {
+      const openAt = { line: 2, key: 1, sceneNo: 1 };
+      const { container, rerender } = render(<ReadView tokens={tokens} active isParsing theme="dark" highlightParts={[]} openAt={openAt} />);
+      const body = container.querySelector(".writer-read__body") as HTMLElement;
+      expect(body.scrollTop).toBe(0);
+      rerender(<ReadView tokens={tokens} active theme="dark" highlightParts={[]} openAt={openAt} />);
+      expect(body.scrollTop).toBe(600);
+      // No such scene: the line in the middle, as when no scene was picked.
+      rerender(<ReadView tokens={tokens} active theme="dark" highlightParts={[]} openAt={{ line: 2, key: 2, sceneNo: 9 }} />);
+      expect(body.scrollTop).toBe(500);
+    } finally {
+      boxes.mockRestore();
+    }
+  });
+
   it("keeps its last pages while hidden", () => {
     const { container, rerender } = render(<ReadView tokens={tokens} active theme="dark" highlightParts={[]} />);
     rerender(<ReadView tokens={parseScreenplay("Other text.").tokens} active={false} theme="dark" highlightParts={[]} />);

@@ -18,7 +18,8 @@ export interface ReadViewProps {
   bodyRef?: RefObject<HTMLDivElement>;
   theme: EditorThemeId;
   onRunSelect?: (target: { line: number }) => void;
-  openAt?: { line: number; key: string | number } | null;
+  /** Where to open: the page of `sceneNo` at the top when given, else `line` in the middle. */
+  openAt?: { line: number; key: string | number; sceneNo?: number } | null;
   highlightParts: readonly string[];
 }
 
@@ -51,7 +52,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
     handledKey.current = openAt.key;
     if (opening !== null) sheets.draw(opening);
     const el = body.current;
-    if (el) scrollRunIntoCentre(el, openAt.line);
+    if (el && !(openAt.sceneNo !== undefined && scrollSceneToTop(el, openAt.sceneNo))) scrollRunIntoCentre(el, openAt.line);
   }, [active, layout, isParsing, openAt, body, opening, sheets]);
 
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
@@ -118,6 +119,14 @@ export function sheetOfLine(pages: readonly LayoutPage[], line: number): number 
     }
   }
   return best ?? first;
+}
+
+/** Brings the page where scene `sceneNo` starts to the top; false when no page holds it. */
+function scrollSceneToTop(body: HTMLElement, sceneNo: number): boolean {
+  const marker = body.querySelector(`[data-scene-no="${sceneNo}"]`);
+  if (!marker) return false;
+  body.scrollTop += marker.getBoundingClientRect().top - body.getBoundingClientRect().top;
+  return true;
 }
 
 function scrollRunIntoCentre(body: HTMLElement, line: number): void {

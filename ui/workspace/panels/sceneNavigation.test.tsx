@@ -73,18 +73,28 @@ describe("useSceneNavigation", () => {
     expect(editor.jumpToLine.mock.calls).toEqual([[3, { focus: true }]]);
   });
 
-  test("the read view scrolls to the scene's marker, or retries when Read mode is entered", () => {
+  test("the read view scrolls to a picked scene's marker; Read mode opens at its page while the cursor is on its heading", () => {
     const body = document.createElement("div");
     body.scrollTo = vi.fn() as unknown as typeof body.scrollTo;
-    const { hook, select } = setup("write", body);
+    const { hook, editor, select } = setup("write", body);
+    // The cursor is on scene 2's heading (line 6). No pages yet: no scroll, and Read opens at the scene.
     select(2);
     flushFrames();
     expect(body.scrollTo).not.toHaveBeenCalled();
     body.innerHTML = '<span data-scene-no="1"></span><span data-scene-no="2"></span>';
     hook.rerender({ anchor: { scene_no: 2, line_no: 1 }, m: "preview" });
     flushFrames();
-    expect(body.scrollTo).toHaveBeenCalledTimes(1);
+    expect(hook.result.current.readOpenAt).toEqual({ line: 6, key: 1, sceneNo: 2 });
+    expect(body.scrollTo).not.toHaveBeenCalled();
+    // With pages, a pick scrolls to its marker.
+    select(1, "preview");
+    flushFrames();
     expect(body.scrollTo).toHaveBeenCalledWith({ top: 0, behavior: "smooth" });
+    // The cursor elsewhere than the picked scene's heading: Read opens at the cursor's line.
+    editor.getCursor.mockReturnValue(SCRIPT.indexOf("A car."));
+    hook.rerender({ anchor: { scene_no: 1, line_no: 1 }, m: "write" });
+    hook.rerender({ anchor: { scene_no: 1, line_no: 1 }, m: "preview" });
+    expect(hook.result.current.readOpenAt).toEqual({ line: 8, key: 2 });
   });
 
   test("entering Read mode opens it at the cursor's line with a new key each time; a run click leads back", () => {

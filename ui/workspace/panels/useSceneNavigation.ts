@@ -22,6 +22,8 @@ export interface SceneNavigationOptions {
 export interface ReadOpenAt {
   line: number;
   key: number;
+  /** The picked scene whose heading the cursor is on: its page opens at the top. */
+  sceneNo?: number;
 }
 
 export interface SceneNavigation {
@@ -33,11 +35,6 @@ export interface SceneNavigation {
   readOpenAt: ReadOpenAt | null;
   /** For `ReadView`'s `onRunSelect`: back to Write mode, at the clicked line. */
   onRunSelect: (target: { line: number }) => void;
-}
-
-interface ScrollTarget {
-  sceneNo: number;
-  lineNumber: number;
 }
 
 const nextFrame = (run: () => void) =>
@@ -54,25 +51,24 @@ export function useSceneNavigation({
 }: SceneNavigationOptions): SceneNavigation {
   const pendingJump = useRef<number | null>(null);
   const lastHandled = useRef<string | null>(null);
-  const retryTarget = useRef<ScrollTarget | null>(null);
+  /**
+   * The scene picked last. Read mode opens at its page while the editor's cursor is still on its heading,
+   * whether or not the read view had pages to scroll to it at the pick (a first visit, a parse running).
+   */
+  const pickedScene = useRef<number | null>(null);
   const [readOpenAt, setReadOpenAt] = useState<ReadOpenAt | null>(null);
   const text = useRef(readText);
   text.current = readText;
 
   const scrollReadView = useCallback(
     (sceneNo: number, lineNumber: number | null | undefined) => {
-      if (lineNumber === null || lineNumber === undefined || !previewBodyRef.current) return;
+      if (lineNumber === null || lineNumber === undefined) return;
+      pickedScene.current = sceneNo;
       nextFrame(() => {
         const body = previewBodyRef.current;
-        if (!body) return;
         const target =
-          body.querySelector(`[data-scene-no="${sceneNo}"][data-line-no="${lineNumber}"]`) ??
-          body.querySelector(`[data-scene-no="${sceneNo}"]`);
-        if (!target) {
-          retryTarget.current = { sceneNo, lineNumber };
-          return;
-        }
-        retryTarget.current = null;
+          body?.querySelector(`[data-scene-no="${sceneNo}"][data-line-no="${lineNumber}"]`) ?? body?.querySelector(`[data-scene-no="${sceneNo}"]`);
+        if (!body || !target) return;
         // The element's place inside the scrolled body, whatever the body's own positioning.
         const top = body.scrollTop + target.getBoundingClientRect().top - body.getBoundingClientRect().top;
         if (typeof body.scrollTo === "function") body.scrollTo({ top, behavior: "smooth" });
@@ -109,23 +105,20 @@ export function useSceneNavigation({
     }
   }, [selectedAnchor, mode, scrollReadView, moveEditorToScene]);
 
-  // Entering Read mode: open the pages at the editor's line, and retry a scroll that found no pages.
+  // Entering Read mode: open the pages at the editor's line, or at the top of the picked scene's page while
+  // the cursor is on its heading. The view makes that one scroll itself once its pages are there (after a
+  // parse still running, say), so no second scroll from here can race it.
   const previousMode = useRef(mode);
   useEffect(() => {
     const entered = mode === "preview" && previousMode.current !== "preview";
     previousMode.current = mode;
     if (!entered) return;
-    const cursor = editorHandleRef.current?.getCursor() ?? 0;
-    setReadOpenAt((open) => ({ line: lineOfOffset(text.current(), cursor), key: (open?.key ?? 0) + 1 }));
+    const script = text.current();
+    const line = lineOfOffset(script, editorHandleRef.current?.getCursor() ?? 0);
+    const scene = pickedScene.current;
+    const atHeading = scene !== null && sceneHeadingLine(script, scene) === line;
+    setReadOpenAt((open) => ({ line, key: (open?.key ?? 0) + 1, ...(atHeading ? { sceneNo: scene } : {}) }));
   }, [mode, editorHandleRef]);
-
-  // The retried scroll follows the read view's opening at the editor's line: the view handles its new
-  // place in the same commit, before this effect of its parent runs, so the scroll to the scene comes
-  // last whenever the frames fall (started first, it would be cut short by the opening).
-  useEffect(() => {
-    const retry = retryTarget.current;
-    if (readOpenAt && retry) scrollReadView(retry.sceneNo, retry.lineNumber);
-  }, [readOpenAt, scrollReadView]);
 
   const pickScene = useCallback(
     (sceneNo: number) => {
