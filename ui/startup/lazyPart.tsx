@@ -7,6 +7,7 @@
  */
 import { createElement, useEffect, useState, type ComponentType } from "react";
 import { afterPaintWhenIdle } from "../scheduling/idleTime";
+import { loadOnce } from "../scheduling/loadOnce";
 
 /** How long after the first paint a part waits for an idle moment before loading anyway. */
 const LOAD_IDLE_TIMEOUT_MS = 300;
@@ -30,25 +31,12 @@ export interface LazyPartOptions<P> {
 }
 
 export function lazyPart<P extends object>(importer: () => Promise<ComponentType<P>>, options: LazyPartOptions<P>): LazyPart<P> {
-  let component: ComponentType<P> | null = null;
-  let pending: Promise<ComponentType<P>> | null = null;
+  // After a failed load, a later mount (the part guard's "Try again") asks again.
+  const { load, loaded } = loadOnce(importer);
   const whenIdle = options.whenIdle ?? (() => afterPaintWhenIdle(LOAD_IDLE_TIMEOUT_MS));
 
-  const load = () => {
-    if (component) return Promise.resolve(component);
-    pending ??= importer().then(
-      (loadedComponent) => (component = loadedComponent),
-      (error: unknown) => {
-        // A later mount (the part guard's "Try again") asks again.
-        pending = null;
-        throw error;
-      },
-    );
-    return pending;
-  };
-
   function Part(props: P) {
-    const [state, setState] = useState<{ component: ComponentType<P> | null; error?: unknown }>(() => ({ component }));
+    const [state, setState] = useState<{ component: ComponentType<P> | null; error?: unknown }>(() => ({ component: loaded() }));
     const needed = options.neededNow?.(props) ?? false;
     const waiting = state.component === null && state.error === undefined;
     useEffect(() => {
@@ -71,5 +59,5 @@ export function lazyPart<P extends object>(importer: () => Promise<ComponentType
   }
   Part.displayName = `Lazy(${options.name})`;
 
-  return { Part, load, loaded: () => component };
+  return { Part, load, loaded };
 }
