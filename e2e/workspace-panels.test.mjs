@@ -32,6 +32,17 @@ async function element(script, args = [], what = "the element") {
   return Object.values(found)[0];
 }
 const clickElement = async (script, args, what) => app.driver.click(await element(script, args, what));
+// Clicks an element once it has stopped moving: a sheet scrolls the card it opens at into view smoothly,
+// and a click during that scroll lands where the element was.
+async function clickAtRest(script, args, what) {
+  const tops = [];
+  await waitFor(async () => {
+    tops.push(await app.driver.execute(`const e = (() => { ${script} })(); return e ? e.getBoundingClientRect().top : null;`, args));
+    const last = tops.slice(-3);
+    return last.length === 3 && last[0] !== null && last.every((top) => top === last[0]);
+  }, { timeoutMs: 10_000, intervalMs: 100, what: `${what} at rest` });
+  await clickElement(script, args, what);
+}
 
 const SCENE_ROW = `return [...document.querySelectorAll('nav[aria-label="Scenes"] button[aria-current], nav[aria-label="Scenes"] .writer-scene-list__pick')]
   .find((b) => b.querySelector(".writer-scene-list__number")?.textContent === String(arguments[0])) ?? null;`;
@@ -152,11 +163,11 @@ describe("workspace panels in the program", () => {
         return !!card && card.classList.contains("is-highlighted") && box.top >= 0 && box.bottom <= innerHeight;`),
       { timeoutMs: 5000, what: "JOHN's card highlighted and in view" },
     );
-    await clickElement(BUTTON_NAMED, ["Edit JOHN profile"], "Edit JOHN profile");
+    await clickAtRest(BUTTON_NAMED, ["Edit JOHN profile"], "Edit JOHN profile");
     const name = await element(`return document.querySelector('form[aria-label="JOHN profile"] input[type="text"]');`, [], "the canonical name field");
     await app.driver.command("POST", `/element/${name}/clear`, {});
     await app.driver.command("POST", `/element/${name}/value`, { text: "John Harbour" });
-    await clickElement(BUTTON_NAMED, ["Save profile"], "Save profile");
+    await clickAtRest(BUTTON_NAMED, ["Save profile"], "Save profile");
     await element(`return document.querySelector('#cast-JOHN[aria-label="John Harbour"]');`, [], "the saved name on the card");
     assert.equal(await app.driver.execute(`return document.querySelector('form[aria-label="JOHN profile"]')`), null);
 
@@ -164,7 +175,7 @@ describe("workspace panels in the program", () => {
     const place = /^(?:INT|EXT)\. (.+?) - /.exec(lines[headingLines[2]])[1];
     await clickElement(BUTTON_NAMED, [`Open ${place} on the locations sheet`], `${place} in the location list`);
     await element(`return document.querySelector('button[data-mode="locations"][aria-pressed="true"]');`, [], "Locations mode");
-    await clickElement(BUTTON_NAMED, [`Go to scene 3: ${lines[headingLines[2]]}`], "scene 3 on the locations sheet");
+    await clickAtRest(BUTTON_NAMED, [`Go to scene 3: ${lines[headingLines[2]]}`], "scene 3 on the locations sheet");
     await element(`return document.querySelector('button[data-mode="write"][aria-pressed="true"]');`, [], "Write mode");
     await waitFor(async () => (await editorState()).line === headingLines[2], { what: "the editor at scene 3's heading" });
     assert.equal((await editorState()).focused, true);
