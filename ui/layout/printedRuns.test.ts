@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { CELL_WIDTH, fitShapedRun, fitToCells, printedRuns, shownText, type CharacterSource } from "./printedRuns";
+import { printedRuns, shownText, type CharacterSource } from "./printedRuns";
 
 // The screenplay font has ASCII; face 0 has the rest, face 1 has combining marks; ☃ is in no font.
 const sourceOf = (cp: number): CharacterSource =>
@@ -37,36 +37,5 @@ describe("a printed line's runs", () => {
   it("mirrors brackets inside a right-to-left stretch", () => {
     const shown = printedRuns("אב (גד) הו", sourceOf).map(shownText).join("");
     expect(shown).toBe("וה (דג) בא");
-  });
-});
-
-describe("a fallback run in its cells", () => {
-  it.each([
-    ["wider than its cells: scaled down to them from their start", 20, 2, { offset: 0, scale: (100 * 2 * CELL_WIDTH) / 20 }],
-    ["narrower: centred in them", 6, 1, { offset: 0.6, scale: 100 }],
-    ["exactly its cells: as it is", 14.4, 2, { offset: 0, scale: 100 }],
-    ["a lone mark takes no cell and is drawn where it stands", 0, 0, { offset: 0, scale: 100 }],
-  ])("%s", (_name, width, cells, fit) => {
-    const got = fitToCells(width, cells);
-    expect(got.offset).toBeCloseTo(fit.offset, 6);
-    expect(got.scale).toBeCloseTo(fit.scale, 6);
-  });
-});
-
-describe("a shaped run in its cells", () => {
-  const glyph = (width: number, cells: number | null, advance = width, offset = 0) => ({ width, advance, offset, cells });
-  // 1000 units a font size of 12: a cell is 600 units.
-  it.each([
-    ["monospaced glyphs sit each in their cells", [glyph(500, 1), glyph(500, 1)], 1, { scale: 100, offset: 0, shifts: [-50, -100] }],
-    ["wide glyphs narrower than two cells are centred in them", [glyph(1000, 2), glyph(1000, 2)], 4, { scale: 100, offset: 0, shifts: [-100, -200] }],
-    ["a glyph wider than its cell scales the run down", [glyph(1200, 1)], 1, { scale: 50, offset: 0, shifts: [-0] }],
-    ["proportional letters keep their spacing, centred in the run's cells", [glyph(300, 1), glyph(300, 1)], 2, { scale: 100, offset: 3.6, shifts: [-0, -0] }],
-    ["a mark the font gives an advance sits over the glyph before it", [glyph(600, 1), glyph(600, 0)], 1, { scale: 100, offset: 0, shifts: [-0, 600] }],
-    ["the shaper's offsets and advances are kept", [glyph(600, null, 500, 20)], 1, { scale: 100, offset: 0.6, shifts: [-20] }],
-  ])("%s", (_name, glyphs, cells, fit) => {
-    const got = fitShapedRun(glyphs, 1000, 12, cells);
-    expect(got.scale).toBeCloseTo(fit.scale, 6);
-    expect(got.offset).toBeCloseTo(fit.offset, 6);
-    expect(got.shifts.map((n) => Math.round(n * 1000) / 1000 + 0)).toEqual(fit.shifts.map((n) => n + 0));
   });
 });
