@@ -17,6 +17,9 @@ describe("a printed line's runs", () => {
     ["wide characters take two cells each", "中文A", ["0@0+4:中文", "screenplay@4+1:A"]],
     ["each character no font has is a run of its own, one cell at least", "a☃☃b", ["screenplay@0+1:a", "missing@1+1:☃", "missing@2+1:☃", "screenplay@3+1:b"]],
     ["a Hebrew word in a Latin line shows right to left in its place", "Hi שלום!", ["screenplay@0+3:Hi ", "0<@3+4:םולש", "screenplay@7+1:!"]],
+    ["words of one fallback face with blanks between are one run", "Да  нет Hi", ["0@0+7:Да  нет", "screenplay@7+3: Hi"]],
+    ["right to left too, the later word shown first", "אב גד.", ["screenplay<@0+1:.", "0<@1+5:דג בא"]],
+    ["a blank between two fallback faces stays in the screenplay font", "Да \u0301", ["0@0+2:Да", "screenplay@2+1: ", "1@3+0:\u0301"]],
     ["a right-to-left override steers the order but prints nothing", "\u202eab\u202c", ["screenplay<@0+2:ba"]],
   ])("%s", (_name, text, runs) => {
     expect(summary(text)).toEqual(runs);

@@ -109,7 +109,39 @@ export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSou
     cell += cells;
   }
   close();
-  return runs;
+  return joinedOverBlanks(runs);
+}
+
+const BLANKS = /^ +$/;
+
+/**
+ * Words of one fallback face with only blanks between them print as one run of that face: shaped whole,
+ * the room its glyphs leave in its cells goes to its blanks rather than into its words.
+ */
+function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
+  const joined: PrintedRun[] = [];
+  for (let i = 0; i < runs.length; i++) {
+    const run = runs[i]!;
+    const before = joined.at(-1);
+    const after = runs[i + 1];
+    if (
+      before &&
+      after &&
+      run.source === "screenplay" &&
+      BLANKS.test(run.text) &&
+      typeof before.source === "number" &&
+      before.source === after.source &&
+      before.rtl === after.rtl
+    ) {
+      // Right to left, the run shown first (on the left) holds the later characters.
+      const text = before.rtl ? after.text + run.text + before.text : before.text + run.text + after.text;
+      joined[joined.length - 1] = { ...before, text, cells: before.cells + run.cells + after.cells };
+      i++;
+      continue;
+    }
+    joined.push(run);
+  }
+  return joined;
 }
 
 /** The characters of a run in the order they are shown, mirrored where they read right to left. */
