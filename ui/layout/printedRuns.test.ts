@@ -20,6 +20,7 @@ describe("a printed line's runs", () => {
     ["words of one fallback face with blanks between are one run", "Да  нет Hi", ["0@0+7:Да  нет", "screenplay@7+3: Hi"]],
     ["right to left too, the later word shown first", "אב גד.", ["screenplay<@0+1:.", "0<@1+5:דג בא"]],
     ["a blank between two fallback faces stays in the screenplay font", "Да \u0301", ["0@0+2:Да", "screenplay@2+1: ", "1@3+0:\u0301"]],
+    ["a non-joiner stays in a fallback run for the shaper, in no cell", "بر\u200cد.", ["screenplay<@0+1:.", "0<@1+3:د\u200cرب"]],
     ["a right-to-left override steers the order but prints nothing", "\u202eab\u202c", ["screenplay<@0+2:ba"]],
   ])("%s", (_name, text, runs) => {
     expect(summary(text)).toEqual(runs);

@@ -97,7 +97,12 @@ export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSou
     open = null;
   };
   for (const { cp, rtl } of visualOrder(text)) {
-    if (printsNothing(cp)) continue;
+    if (printsNothing(cp)) {
+      // A zero-width joiner or non-joiner steers how the letters around it join (a Persian word's
+      // non-joiner keeps its letters apart): it stays in a fallback face's run for the shaper, in no cell.
+      if ((cp === 0x200c || cp === 0x200d) && open && typeof open.source === "number" && open.rtl === rtl) open.visual.push(cp);
+      continue;
+    }
     const source = sourceOf(cp);
     const cells = source === "missing" ? Math.max(1, columnsOfCodePoint(cp)) : columnsOfCodePoint(cp);
     if (!open || source === "missing" || open.source !== source || open.rtl !== rtl) {
