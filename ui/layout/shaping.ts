@@ -170,8 +170,6 @@ export function scriptItems(text: string): [number, number][] {
   return items;
 }
 
-const BLANK = /^[\s\u00a0\u3000]$/u;
-
 function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
   const face = new hb.Face(new hb.Blob(file), index);
   const font = new hb.Font(face);
@@ -182,44 +180,56 @@ function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
     if (width === undefined) widths.set(id, (width = font.glyphHAdvance(id)));
     return width;
   };
+  // One buffer, emptied for each item: shaping a long script is tens of thousands of items.
+  const buffer = new hb.Buffer();
   const shapeItem = (text: string, rtl: boolean): ShapedGlyph[] => {
-    const buffer = new hb.Buffer();
+    buffer.reset();
     buffer.addText(text);
     buffer.guessSegmentProperties();
     buffer.setDirection(rtl ? hb.Direction.RTL : hb.Direction.LTR);
     hb.shape(font, buffer);
-    const laid = buffer.getGlyphInfosAndPositions();
-    // Clusters (UTF-16 offsets into the item, the same for every glyph of one) in logical order, and
-    // how many glyphs each has.
-    const starts = [...new Set(laid.map((g) => g.cluster))].sort((a, b) => a - b);
-    const glyphCount = new Map<number, number>();
-    for (const g of laid) glyphCount.set(g.cluster, (glyphCount.get(g.cluster) ?? 0) + 1);
-    const endOf = new Map<number, number>();
-    starts.forEach((s, i) => endOf.set(s, starts[i + 1] ?? text.length));
-    const labelled = new Set<number>();
-    const order = rtl ? [...laid.keys()].reverse() : [...laid.keys()];
-    const texts = new Array<string>(laid.length).fill("");
-    for (const i of order) {
-      const cluster = laid[i]!.cluster;
-      if (labelled.has(cluster)) continue;
-      labelled.add(cluster);
-      texts[i] = text.slice(cluster, endOf.get(cluster));
+    const infos = buffer.getGlyphInfos();
+    const positions = buffer.getGlyphPositions();
+    const n = infos.length;
+    // Each glyph's cluster (the UTF-16 offset of its first character in the item, the same for every
+    // glyph of one), where the cluster ends, and how many glyphs it has. Glyphs come in the order shown:
+    // clusters rise left to right, and fall right to left.
+    const ends = new Array<number>(n);
+    const counts = new Array<number>(n);
+    for (let i = 0; i < n; ) {
+      const cluster = infos[i]!.cluster;
+      let j = i;
+      while (j < n && infos[j]!.cluster === cluster) j++;
+      // The next cluster in logical order starts at the nearest greater cluster value beside this group.
+      const next = rtl ? (i > 0 ? infos[i - 1]!.cluster : text.length) : j < n ? infos[j]!.cluster : text.length;
+      for (let k = i; k < j; k++) {
+        ends[k] = next > cluster ? next : text.length;
+        counts[k] = j - i;
+      }
+      i = j;
     }
-    return laid.map((g, i): ShapedGlyph => {
-      const clusterText = text.slice(g.cluster, endOf.get(g.cluster));
-      const chars = Array.from(clusterText);
-      const single = chars.length === 1 && glyphCount.get(g.cluster) === 1;
-      return {
-        id: g.codepoint,
-        text: texts[i]!,
-        width: widthOf(g.codepoint),
-        advance: g.xAdvance ?? 0,
-        xOffset: g.xOffset ?? 0,
-        yOffset: g.yOffset ?? 0,
-        cells: single ? columnsOfCodePoint(chars[0]!.codePointAt(0)!) : null,
-        blank: single && BLANK.test(chars[0]!),
+    const glyphs = new Array<ShapedGlyph>(n);
+    for (let i = 0; i < n; i++) {
+      const info = infos[i]!;
+      const position = positions[i]!;
+      const cluster = info.cluster;
+      // The reader's text goes to the cluster's logically first glyph: shown first left to right, last right to left.
+      const first = rtl ? i + 1 >= n || infos[i + 1]!.cluster !== cluster : i === 0 || infos[i - 1]!.cluster !== cluster;
+      const end = ends[i]!;
+      const cp = text.codePointAt(cluster)!;
+      const single = counts[i] === 1 && end - cluster === (cp > 0xffff ? 2 : 1);
+      glyphs[i] = {
+        id: info.codepoint,
+        text: first ? text.slice(cluster, end) : "",
+        width: widthOf(info.codepoint),
+        advance: position.xAdvance,
+        xOffset: position.xOffset,
+        yOffset: position.yOffset,
+        cells: single ? columnsOfCodePoint(cp) : null,
+        blank: single && (cp === 0x20 || cp === 0xa0 || cp === 0x3000),
       };
-    });
+    }
+    return glyphs;
   };
   return {
     shape(text, rtl) {

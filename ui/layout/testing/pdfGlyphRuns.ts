@@ -56,7 +56,7 @@ export async function glyphRunsOfFirstPage(bytes: Uint8Array): Promise<GlyphRun[
     faces.set(key.asString().slice(1), { name: baseName.replace(/^[A-Z]{6}\+/, ""), outline });
   }
   const contents = page.node.Contents();
-  const streams = contents instanceof PDFArray ? contents.asArray().map((r) => lookup<PDFRawStream>(r)) : [lookup<PDFRawStream>(contents as PDFRef)];
+  const streams = contents instanceof PDFArray ? contents.asArray().map((r) => lookup<PDFRawStream>(r)) : [lookup<PDFRawStream>(contents as unknown as PDFRef)];
   const content = streams.map((s) => new TextDecoder("latin1").decode(decoded(s))).join("\n");
 
   const runs: GlyphRun[] = [];
