@@ -140,7 +140,8 @@ describe("a PDF of a script in many alphabets", () => {
     assert.ok(hebrew.indexOf("שלום") < hebrew.indexOf("עולם"), hebrew);
 
     const words = placedWords(pdf);
-    const at = (w) => words.find((p) => p.text === w)?.x;
+    // Poppler reads a run of several words (one marked span) as one word.
+    const at = (w) => words.find((p) => p.text === w || p.text.startsWith(`${w} `))?.x;
     const cue = at("BOB");
     const speech = at("Hello");
     for (const name of ["ДМИТРИЙ", "YOSSI", "AMIRA", "RAVI", "SOMCHAI", "MEI", "MARIE"]) {

@@ -7,7 +7,7 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
 import { printedRuns, shownText } from "./printedRuns";
-import { CELL_WIDTH, fitShapedRun, type FittedRun } from "./shaping";
+import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -63,6 +63,10 @@ function utf16Hex(text: string): string {
 
 /** A number as PDF content writes it: no exponent, at most three decimals, no trailing zeros. */
 function num(value: number): string {
+  if (Math.abs(value) < 1e15) {
+    const rounded = Math.round(value * 1000) / 1000;
+    return String(rounded === 0 ? 0 : rounded);
+  }
   const fixed = value.toFixed(3);
   return fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;
 }
@@ -72,26 +76,28 @@ function num(value: number): string {
  * broken where a glyph is raised or lowered off the baseline (a mark placed by the shaper) by a "Ts".
  */
 export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
-  const out: string[] = [];
-  let items: string[] = [];
+  let out = "";
+  let items = ""; // the open TJ array's items, its last hex string left open
   let rise = 0;
   const flush = () => {
-    if (items.length > 0) out.push(`[${items.join(" ")}] TJ`);
-    items = [];
+    if (items !== "") out += `${out === "" ? "" : " "}[${items}>] TJ`;
+    items = "";
   };
-  codes.forEach((code, i) => {
-    const wanted = Number(num(fit.rises[i] ?? 0));
+  for (let i = 0; i < codes.length; i++) {
+    const wanted = Math.round((fit.rises[i] ?? 0) * 1000) / 1000;
     if (wanted !== rise) {
       flush();
-      out.push(`${num(wanted)} Ts`);
+      out += `${out === "" ? "" : " "}${num(wanted)} Ts`;
       rise = wanted;
     }
-    const shift = num(fit.shifts[i] ?? 0);
-    items.push(shift === "0" || shift === "-0" ? `<${code}>` : `${shift} <${code}>`);
-  });
+    const shift = Math.round((fit.shifts[i] ?? 0) * 1000) / 1000;
+    // Glyphs with no shift between them share one hex string.
+    if (shift === 0 && items !== "") items += codes[i];
+    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${codes[i]}`;
+  }
   flush();
-  if (rise !== 0) out.push("0 Ts");
-  return out.join(" ");
+  if (rise !== 0) out += " 0 Ts";
+  return out;
 }
 
 /** A face of the page: its resource name and how it encodes text (as a PDF hex string, glyphs kept). */
@@ -223,6 +229,8 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   }
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
   const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
+  // The shaper's glyphs are kept per word for the export: each one's code is found once.
+  const glyphCode = new WeakMap<ShapedGlyph, string>();
 
   const pieced = (text: string, style: LayoutStyle): PiecedLine => {
     const runs = printedRuns(text, (cp) => {
@@ -250,7 +258,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       if (encode && shaped.glyphs.length > 0) {
         fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
         show = shownGlyphs(
-          shaped.glyphs.map((g) => encode(g.id, g.text)),
+          shaped.glyphs.map((g) => {
+            let code = glyphCode.get(g);
+            if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
+            return code;
+          }),
           fit,
         );
       } else {

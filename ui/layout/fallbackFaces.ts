@@ -177,17 +177,32 @@ export async function loadFallbackFaces(
     assigned.set(style, mine);
   }
 
-  // The same words come back many times in a script (names, places, the same lines): each run's shape
-  // is kept for the export.
-  const shaped = new Map<string, ShapedRun>();
+  // The same words come back many times in a script (names, places, the same lines): each word's shape
+  // is kept for the export, and a run of several words is put together from its words' shapes (the
+  // shaper joins, reorders and places letters within words; blanks end its contexts).
+  const shapedWords = new Map<string, ShapedRun>();
+  const shapeWord = (n: number, word: string, rtl: boolean) => {
+    const key = `${n}${rtl ? "<" : ">"}${word}`;
+    let run = shapedWords.get(key);
+    if (!run) shapedWords.set(key, (run = faces[n]!.shaper.shape(word, rtl)));
+    return run;
+  };
   return {
     faces,
     faceOf: (cp, style) => assigned.get(style)?.get(cp),
     shape: (n, text, rtl) => {
-      const key = `${n}${rtl ? "<" : ">"}${text}`;
-      let run = shaped.get(key);
-      if (!run) shaped.set(key, (run = faces[n]!.shaper.shape(text, rtl)));
-      return run;
+      if (!text.includes(" ")) return shapeWord(n, text, rtl);
+      const parts = text.split(/( +)/);
+      if (rtl) parts.reverse();
+      const glyphs: ShapedGlyph[] = [];
+      let unitsPerEm = 1000;
+      for (const part of parts) {
+        if (part === "") continue;
+        const shape = shapeWord(n, part, rtl);
+        for (const glyph of shape.glyphs) glyphs.push(glyph);
+        unitsPerEm = shape.unitsPerEm;
+      }
+      return { glyphs, unitsPerEm };
     },
   };
 }
