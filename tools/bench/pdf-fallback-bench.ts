@@ -66,8 +66,32 @@ function median(times: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
-async function timed(label: string, script: string, latinMs: number | null): Promise<number> {
+// Later exports alternate with Latin ones, so that both meet the same load of the machine.
+async function timed(label: string, script: string): Promise<void> {
   const service = fileFallbackFonts();
+  let t0 = performance.now();
+  const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
+  const firstMs = performance.now() - t0;
+  const later: number[] = [];
+  const latinBeside: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    t0 = performance.now();
+    await buildScreenplayPdf(`${latin}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    latinBeside.push(performance.now() - t0);
+    t0 = performance.now();
+    await buildScreenplayPdf(`${script}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    later.push(performance.now() - t0);
+  }
+  const laterMs = median(later);
+  const latinMs = median(latinBeside);
+  console.log(
+    `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2) ` +
+      `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
+  );
+}
+
+const service = fileFallbackFonts();
   let t0 = performance.now();
   const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
   const firstMs = performance.now() - t0;
@@ -94,17 +118,16 @@ for (let i = 0; i < 7; i++) {
   await buildScreenplayPdf(`${latin}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
   latinTimes.push(performance.now() - t0);
 }
-const latinMs = median(latinTimes);
 console.log(
-  `  120-page Latin script: median ${latinMs.toFixed(0)} ms, best ${Math.min(...latinTimes).toFixed(0)} ms; ` +
+  `  120-page Latin script: median ${median(latinTimes).toFixed(0)} ms, best ${Math.min(...latinTimes).toFixed(0)} ms; ` +
     `look-ups ${service.lookups.length}, font files ${service.fetched.length} (goal: none)`,
 );
 
 if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  await timed("Russian", written(latin, ["Russian"]), latinMs);
-  await timed("Chinese", written(latin, ["Chinese"]), latinMs);
-  await timed("seven alphabets", written(latin, ["Russian", "Greek", "Hebrew", "Arabic", "Hindi", "Thai", "Chinese"]), latinMs);
-  await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE, latinMs);
+  await timed("Russian", written(latin, ["Russian"]));
+  await timed("Chinese", written(latin, ["Chinese"]));
+  await timed("seven alphabets", written(latin, ["Russian", "Greek", "Hebrew", "Arabic", "Hindi", "Thai", "Chinese"]));
+  await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
 }
