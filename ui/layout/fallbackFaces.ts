@@ -76,6 +76,7 @@ async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace |
   const known = loadedFaces.get(key);
   if (known !== undefined) return known;
   let loaded: LoadedFace | null = null;
+  let engineFailed = false;
   try {
     const bytes = faceOfFontFile(file, index);
     const face = fontkit.create(bytes);
@@ -84,14 +85,16 @@ async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace |
       try {
         shaper = shaperOf(await shapingEngine(), file, index);
       } catch {
+        // Printed with the font library's shaping this time; the engine is tried again next time.
         shaper = fontLibraryShaper(face);
+        engineFailed = true;
       }
       loaded = { bytes, face, shaper };
     }
   } catch {
     loaded = null;
   }
-  loadedFaces.set(key, loaded);
+  if (!engineFailed) loadedFaces.set(key, loaded);
   return loaded;
 }
 
