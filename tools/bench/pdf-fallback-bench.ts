@@ -69,6 +69,29 @@ function median(times: number[]): number {
 // Later exports alternate with Latin ones, so that both meet the same load of the machine.
 async function timed(label: string, script: string): Promise<void> {
   const service = fileFallbackFonts();
+  let t0 = performance.now();
+  const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
+  const firstMs = performance.now() - t0;
+  const later: number[] = [];
+  const latinBeside: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    t0 = performance.now();
+    await buildScreenplayPdf(`${latin}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    latinBeside.push(performance.now() - t0);
+    t0 = performance.now();
+    await buildScreenplayPdf(`${script}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    later.push(performance.now() - t0);
+  }
+  const laterMs = median(later);
+  const latinMs = median(latinBeside);
+  console.log(
+    `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2) ` +
+      `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
+  );
+}
+
+const service = fileFallbackFonts();
 await buildScreenplayPdf(latin, "Bench", fonts, { fallbackFonts: service }); // warm-up
 const latinTimes: number[] = [];
 for (let i = 0; i < 7; i++) {
