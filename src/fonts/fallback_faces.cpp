@@ -237,7 +237,12 @@ void FallbackFaces::read_queued(std::stop_token stop) {
       if (!held_->released.wait(room, stop, [&] { return held_->bytes == 0 || held_->bytes + size <= max_font_bytes_held; }))
         return;
     }
-    auto read = read_(chosen->fd);
+    std::expected<std::string, std::string> read = std::unexpected("the font file cannot be read");
+    try {
+      read = read_(chosen->fd);
+    } catch (const std::exception&) {
+      // Out of memory for a large file: the requests are answered, the thread goes on.
+    }
     FontServed served = std::unexpected(read ? std::string() : read.error());
     if (read) {
       const std::size_t length = read->size();
@@ -259,7 +264,7 @@ void FallbackFaces::read_queued(std::stop_token stop) {
       if (served) chosen->bytes = *served;
       waiting.swap(chosen->waiting);
     }
-    for (auto& done : waiting) done(served);
+    for (std::size_t i = 0; i < waiting.size(); ++i) waiting[i](i + 1 == waiting.size() ? std::move(served) : served);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "fonts/fallback_faces.hpp"
 #include "fonts/installed_faces.hpp"
@@ -252,7 +253,11 @@ TEST(FallbackFaces, ReadsAFileOnceForRequestsThatOverlap) {
   }
   EXPECT_EQ((*faces.file_bytes(token))->size(), 1000u);
   EXPECT_EQ(reads, 1) << "bytes an answer still holds are served again";
+  std::weak_ptr<const std::string> shared = answers.front();
   answers.clear();
+  // The reading thread lets go of its own reference once its last answer has returned.
+  for (int i = 0; i < 60000 && !shared.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(shared.expired());
   EXPECT_EQ((*faces.file_bytes(token))->size(), 1000u);
   EXPECT_EQ(reads, 2);
 }
