@@ -204,9 +204,10 @@ interface Change {
 
 /**
  * The changes that turn `a` into `b`, in order, placed on `a`'s lines (`onA`) or `b`'s. `seen` has room
- * for every line number. At most 2 steps per line of each text, and 2 per line of the text placed on.
+ * for every line number and holds marks up to `marked` from earlier calls. At most 2 steps per line of
+ * each text, and 2 per line of the text placed on.
  */
-function changes(a: Int32Array, b: Int32Array, alignment: Alignment, onA: boolean, seen: Int32Array): Change[] {
+function changes(a: Int32Array, b: Int32Array, alignment: Alignment, onA: boolean, seen: Int32Array, marked: number): Change[] {
   const { aToB, bToA } = alignment;
   const [middle, kept] = onA ? [a, aToB] : [b, bToA];
   const found: Change[] = [];
@@ -222,7 +223,7 @@ function changes(a: Int32Array, b: Int32Array, alignment: Alignment, onA: boolea
     const newLo = j;
     while (i < a.length && aToB[i] < 0) i += 1;
     while (j < b.length && bToA[j] < 0) j += 1;
-    const mark = found.length + 1;
+    const mark = marked + found.length + 1;
     for (let x = from; x < i; x += 1) seen[a[x]] = mark;
     for (let y = newLo; y < j; y += 1) seen[b[y]] = mark;
     let lo = onA ? from : newLo;
@@ -262,8 +263,8 @@ export function heldWithin(b: Int32Array, m: Int32Array, t: Int32Array, budget: 
 
   // The changes made here and there, both placed on this computer's lines.
   const seen = new Int32Array(b.length + m.length + t.length);
-  const here = changes(b, m, baseMine, false, seen);
-  const there = changes(m, t, mineTheirs, true, seen);
+  const here = changes(b, m, baseMine, false, seen, 0);
+  const there = changes(m, t, mineTheirs, true, seen, here.length);
   // The lines removed here, by their number.
   const removedHere = new Uint8Array(b.length + m.length + t.length);
   for (let i = 0; i < b.length; i += 1) if (baseMine.aToB[i] < 0) removedHere[b[i]] = 1;
