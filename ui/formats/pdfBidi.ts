@@ -68,31 +68,17 @@ export interface ShownRuns {
   ownFace: (run: number) => boolean;
 }
 
-const DIGIT_OR_STRONG = new Set(["L", "R", "AL", "EN", "AN"]);
-
 /**
  * The embedding levels of a shown line, as the page had them. The algorithm run over the shown order
- * resolves blanks and numbers by the neighbours they have there, which are not those they were typed
- * between; the page's runs tell better. A run has one direction throughout, that of its letters or
- * digits; a blank between two runs of the document's face at one left-to-right level was a run of its
- * own because it read the other way (it stood between a number and a word of right-to-left text).
+ * resolves blanks by the neighbours they have there, which are not those they were typed between; the
+ * page's runs tell better: a blank between two runs of the document's face at one left-to-right level
+ * was a run of its own because it read the other way (it stood between a number and a word of
+ * right-to-left text).
  */
 function shownLevels(shown: string, computed: Uint8Array, runs: ShownRuns | undefined): Uint8Array {
   if (!runs) return computed;
   const levels = Uint8Array.from(computed);
-  const b = library();
   const n = shown.length;
-  for (let start = 0; start < n; ) {
-    const run = runs.runOf[start]!;
-    let end = start;
-    while (end + 1 < n && runs.runOf[end + 1] === run) end++;
-    if (run >= 0) {
-      let level = -1;
-      for (let i = start; i <= end && level < 0; i++) if (DIGIT_OR_STRONG.has(b.getBidiCharTypeName(shown[i]!))) level = computed[i]!;
-      if (level >= 0) for (let i = start; i <= end; i++) levels[i] = level;
-    }
-    start = end + 1;
-  }
   for (let start = 0; start < n; ) {
     let end = start;
     if (runs.runOf[start] === -1) {

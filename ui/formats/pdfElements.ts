@@ -34,7 +34,11 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
   const { text, x } = line;
   if (isMoreLine(text)) return "more";
   if (isSceneHeadingStart(text) && Math.abs(x - g.leftMargin) <= HEADING_TO_MARGIN) return "scene_heading";
-  if (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text)))) return "transition";
+  // Our own page right-aligns nothing but transitions, in any alphabet (a cue of its column's full width
+  // ends at the same edge, with its speech directly below).
+  const ownTransition =
+    g.ownColumns === true && isRightAligned(line, g) && !(atColumn(x, g.characterIndent) && next !== undefined && isDirectlyBelow(next, line, g));
+  if (ownTransition || (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text))))) return "transition";
   if (text.startsWith("(") && (atColumn(x, g.parentheticalIndent) || (inDialogue && x > g.leftMargin + INSIDE_INDENT))) {
     return "parenthetical";
   }

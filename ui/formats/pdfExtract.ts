@@ -58,15 +58,9 @@ interface MarkedItemLike {
  * do not pair one to one with the spans PDF.js reports.
  */
 export function ownPageRuns(items: readonly unknown[], spans: readonly (string | null)[]): PdfTextRun[] | null {
-  const { charWidth } = PAGE_GEOMETRY;
-  const onCells = (run: PdfTextRun): PdfTextRun => {
-    const cells = columnCount(run.text);
-    const middle = run.x + run.width / 2;
-    return { ...run, x: cells === 0 ? run.x : middle - (cells * charWidth) / 2, width: cells * charWidth };
-  };
   const runs: PdfTextRun[] = [];
   let spanCount = 0;
-  // The span being read: its text, and the extent of the items drawn in it.
+  // The span being read: its text, and the items drawn in it.
   let open: { text: string | null; runs: PdfTextRun[] } | null = null;
   let depth = 0;
   let openDepth = -1;
@@ -89,9 +83,9 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
         const inside = open.runs;
         const text = open.text!.replace(CONTROL, "");
         if (inside.length > 0 && text.trim() !== "") {
-          const left = inside.reduce((least, r) => Math.min(least, r.x), Infinity);
-          const right = inside.reduce((most, r) => Math.max(most, r.x + r.width), -Infinity);
-          runs.push(onCells({ x: left, y: inside[0]!.y, width: right - left, text, fontName: inside[0]!.fontName, stated: true }));
+          // The advance of the items together: a mark moved back over its letter makes their extent narrower.
+          const width = inside.reduce((sum, r) => sum + r.width, 0);
+          runs.push({ x: inside[0]!.x, y: inside[0]!.y, width, text, fontName: inside[0]!.fontName, stated: true });
         }
         open = null;
       }
@@ -101,9 +95,38 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
     const run = textRuns([raw])[0];
     if (run === undefined) continue;
     if (open !== null) open.runs.push(run);
-    else runs.push(onCells(run));
+    else runs.push(run);
   }
-  return spanCount === spans.length ? runs : null;
+  return spanCount === spans.length ? placedOnCells(runs) : null;
+}
+
+/**
+ * Runs set on their cells. A run of the screenplay font starts at its cell and takes a cell a character.
+ * A run of a fallback face is drawn from its first cell or a little right of it (a narrow run is centred
+ * in its cells): it starts at the cell of the grid at or left of where it is drawn, within half its cells,
+ * nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
+ * font (a centred line may stand half a cell off the page's grid).
+ */
+function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
+  const { charWidth } = PAGE_GEOMETRY;
+  const phaseOf = new Map<number, number>();
+  for (const run of runs) {
+    const key = Math.round(run.y);
+    if (!run.stated && !phaseOf.has(key)) phaseOf.set(key, ((run.x % charWidth) + charWidth) % charWidth);
+  }
+  return runs.map((run) => {
+    const cells = columnCount(run.text);
+    if (!run.stated || cells === 0) return { ...run, width: cells * charWidth };
+    const phase = phaseOf.get(Math.round(run.y)) ?? 0;
+    const room = cells * charWidth;
+    const middleStart = run.x + run.width / 2 - room / 2;
+    const latest = phase + Math.floor((run.x - phase) / charWidth + 0.01) * charWidth;
+    let best = latest;
+    for (let start = latest; start > run.x - room / 2 - 0.01; start -= charWidth) {
+      if (Math.abs(start - middleStart) < Math.abs(best - middleStart)) best = start;
+    }
+    return { ...run, x: best, width: room };
+  });
 }
 
 interface FontPageLike {

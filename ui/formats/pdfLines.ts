@@ -205,9 +205,11 @@ export function markArtifacts(lines: PdfLine[], pages: readonly PdfPage[]): numb
     pagesWithText.set(key, seen);
   }
   const column = textColumnX(lines);
+  const ownPages = new Set(pages.filter((p) => p.own === true).map((p) => p.number));
   let marked = 0;
   for (const line of lines) {
-    const beside = line.right < column - LEFT_OF_COLUMN || line.x > column + RIGHT_OF_COLUMN;
+    // Marks beside our own page's text block went with its runs; a short line there is text (a transition).
+    const beside = !ownPages.has(line.page) && (line.right < column - LEFT_OF_COLUMN || line.x > column + RIGHT_OF_COLUMN);
     const mark = beside && isShortCaps(line.text) && !isTransitionShape(line.text);
     const furniture =
       inBand(line) &&
