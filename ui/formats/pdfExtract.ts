@@ -85,7 +85,9 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
         if (inside.length > 0 && text.trim() !== "") {
           // The advance of the items together: a mark moved back over its letter makes their extent narrower.
           const width = inside.reduce((sum, r) => sum + r.width, 0);
-          runs.push({ x: inside[0]!.x, y: inside[0]!.y, width, text, fontName: inside[0]!.fontName, stated: true });
+          // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
+          const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
+          runs.push({ x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true });
         }
         open = null;
       }
@@ -102,9 +104,9 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
 
 /**
  * Runs set on their cells. A run of the screenplay font starts at its cell and takes a cell a character.
- * A run of a fallback face is drawn from its first cell or a little right of it (a narrow run is centred
- * in its cells): it starts at the cell of the grid at or left of where it is drawn, within half its cells,
- * nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
+ * A run of a fallback face is drawn from its first cell, or a little right of it (a narrow run may be
+ * centred in its cells): it starts at the cell where it is drawn, else at the cell of the grid left of
+ * that, within half its cells, nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
  * font (a centred line may stand half a cell off the page's grid).
  */
 function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
@@ -121,6 +123,8 @@ function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
     const room = cells * charWidth;
     const middleStart = run.x + run.width / 2 - room / 2;
     const latest = phase + Math.floor((run.x - phase) / charWidth + 0.01) * charWidth;
+    // A run drawn right at a cell starts there.
+    if (Math.abs(run.x - latest) < 0.01 || Math.abs(run.x - latest - charWidth) < 0.01) return { ...run, x: Math.abs(run.x - latest) < 0.01 ? latest : latest + charWidth, width: room };
     let best = latest;
     for (let start = latest; start > run.x - room / 2 - 0.01; start -= charWidth) {
       if (Math.abs(start - middleStart) < Math.abs(best - middleStart)) best = start;
