@@ -23,7 +23,8 @@ export interface LineClassifierState {
   insideBoneyard: boolean;
   /**
    * A note opened by a line that starts with "[[", or left open by an action line, is still open: the
-   * lines below belong to it.
+   * lines below belong to it, up to its "]]" (a "[[" whose "]]" does not follow before the next empty
+   * line opens no note: it is text).
    */
   insideNote: boolean;
   /** Where the reading stands in the title page (`titleStep`): lines of the title page are no element. */
