@@ -50,6 +50,8 @@ export const FAMILIES: readonly Family[] = [
   { name: "many notes", make: (n) => repeated(n, () => "She waits [[a note]] by the door.\n\n") },
   { name: "unclosed notes, one line", make: (n) => repeated(n, () => "[[a ") },
   { name: "unclosed notes, many lines", make: (n) => repeated(n, () => "[[open\n\n") },
+  // One paragraph of lines that each leave a "[[" open, none closed: whether each closes is one question.
+  { name: "unclosed notes, one paragraph", make: (n) => repeated(n, (i) => (i % 2 ? "He waits [[ a\n" : "[[b\n")) },
   { name: "unclosed boneyards, one line", make: (n) => repeated(n, () => "/*a ") },
   { name: "unclosed boneyard, many lines", make: (n) => repeated(n, () => "He runs.\n\n", "/*\n") },
   { name: "runs of blank lines", make: (n) => repeated(n, () => `Then.${"\n".repeat(60)}`) },

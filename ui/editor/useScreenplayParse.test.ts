@@ -299,12 +299,26 @@ describe("live figures", () => {
     const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
     for (let step = 0; step < 300; step++) {
       const at = random(text.length + 1);
-      const edit = ["x", "\n", "\nJOHN\n", "/*", "", "(", "\n\n"][random(7)];
+      const edit = ["x", "\n", "\nJOHN\n", "/*", "", "(", "\n\n", "[[", "]]"][random(9)];
       const cut = random(3);
       text = text.slice(0, at) + edit + text.slice(at + cut);
       const cursor = random(text.length + 2);
       expect(finder.find(text, cursor)).toEqual(currentElementOf(text, cursor));
     }
+  });
+
+  it("the remembering finder reads a note again when its \"]]\" comes or goes far below its \"[[\"", () => {
+    // One paragraph longer than the finder's checkpoints are apart.
+    const lines = Array.from({ length: 400 }, (_, i) => (i === 3 ? "She waits [[ a long note" : `Line ${i}.`));
+    const finder = new CurrentElementFinder();
+    const middle = (text: string) => text.indexOf("Line 200.");
+    let text = lines.join("\n");
+    expect(finder.find(text, middle(text)).kind).toBe("action");
+    text = `${text}]]`;
+    expect(finder.find(text, middle(text))).toEqual(currentElementOf(text, middle(text)));
+    expect(finder.find(text, middle(text)).kind).toBe("note");
+    text = `${text.slice(0, -2)}\n\n]]`;
+    expect(finder.find(text, middle(text)).kind).toBe("action");
   });
 
   it.each([
