@@ -3,7 +3,9 @@ import type { EditorThemeId } from "../themes/themeIds";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
+import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { readSegments } from "./readViewCells";
+import { familyIn, pageFallbackFonts, useReadFaces, type ReadFaces } from "./readViewFaces";
 import { keepUnchangedPages } from "./readViewPages";
 import { PENDING_SHEET_ATTRIBUTE, useSheetsDrawn } from "./sheetsDrawn";
 import { layoutOfTokens } from "./sharedLayout";
@@ -21,6 +23,8 @@ export interface ReadViewProps {
   /** Where to open: the page of `sceneNo` at the top when given, else `line` in the middle. */
   openAt?: { line: number; key: string | number; sceneNo?: number } | null;
   highlightParts: readonly string[];
+  /** Installed fonts for the characters the screenplay font lacks (by default those of the program the page runs in). */
+  fallbackFonts?: FallbackFontService;
 }
 
 const RUN_SELECTOR = ".writer-read__run";
@@ -29,7 +33,7 @@ const CELL_EM = PAGE_GEOMETRY.charWidth / PAGE_GEOMETRY.fontSize;
 const NO_PAGES: LayoutPage[] = [];
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
-export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
+export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts, fallbackFonts }: ReadViewProps) {
   // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout,
   // the one the page map of the same parse was counted from, and pages an edit left as they were keep
   // their page objects, so only the sheets of changed pages redraw.
@@ -39,6 +43,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
   }
   const layout = made.current?.layout ?? null;
   const pages = layout?.pages ?? NO_PAGES;
+  const faces = useReadFaces(pages, active, fallbackFonts ?? pageFallbackFonts());
 
   const ownBody = useRef<HTMLDivElement>(null);
   const body = bodyRef ?? ownBody;
@@ -83,7 +88,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
                 (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
                   <span key={scene} className="writer-read__marker" data-scene-no={scene} />
                 ))}
-              <ReadSheet page={page} index={i} drawn={i === opening || sheets.isDrawn(i)} selection={highlightParts} />
+              <ReadSheet page={page} index={i} drawn={i === opening || sheets.isDrawn(i)} selection={highlightParts} faces={faces} />
             </Fragment>
           ))
         )}
@@ -143,9 +148,10 @@ interface ReadSheetProps {
   /** False while the sheet's lines wait to be drawn (the sheet itself already has its full size). */
   drawn: boolean;
   selection: readonly string[];
+  faces: ReadFaces;
 }
 
-const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection }: ReadSheetProps) {
+const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces }: ReadSheetProps) {
   return (
     <section
       className="writer-read__sheet"
@@ -153,12 +159,12 @@ const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection }: Rea
       data-sheet={index}
       {...(drawn ? {} : { [PENDING_SHEET_ATTRIBUTE]: "" })}
     >
-      {drawn && page.items.map((item, i) => <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} />)}
+      {drawn && page.items.map((item, i) => <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} faces={faces} />)}
     </section>
   );
 });
 
-function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) {
+function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
   const { pageWidth, pageHeight } = PAGE_GEOMETRY;
   return (
     <span
@@ -174,11 +180,18 @@ function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) 
         fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
       }}
     >
-      {readSegments(item.text).map((segment, i) =>
+      {readSegments(item.text, familyIn(faces, item.style)).map((segment, i) =>
         typeof segment === "string" ? (
           segment
         ) : (
-          <span key={i} className="writer-read__cell" style={{ width: `${segment.cells * CELL_EM}em` }}>
+          // Boxes follow each other in the order shown, each exactly its cells wide, so each starts at its cell.
+          <span
+            key={i}
+            className="writer-read__cell"
+            dir={segment.rtl ? "rtl" : "ltr"}
+            data-cell={segment.cell}
+            style={{ width: `${segment.cells * CELL_EM}em`, fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace` }}
+          >
             {segment.text}
           </span>
         ),
