@@ -103,6 +103,11 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
         for (let i = 1; i < rtl.length; i++) assert.ok(rtl[i].x > rtl[i - 1].x, `${word}: boxes left to right in the order shown`);
       }
 
+      // Every run stays within its cells (one wider than they are is squeezed into them, as the PDF does).
+      const overflowing = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
+        .filter((f) => f.getBoundingClientRect().width > f.parentElement.getBoundingClientRect().width + 0.5).map((f) => f.textContent)`);
+      assert.deepEqual(overflowing, []);
+
       // The Thai speech: its rows break between words, none starts with a vowel sign or a mark.
       const thaiRows = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run")].map((r) => r.textContent).filter((t) => /[\\u0e00-\\u0e7f]/.test(t))`);
       assert.ok(thaiRows.length >= 2, thaiRows.join("\n"));

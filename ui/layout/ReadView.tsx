@@ -1,5 +1,6 @@
-import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import { Fragment, memo, useEffect, useLayoutEffect, useRef, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../themes/themeIds";
+import { columnsOfCodePoint } from "./columns";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
@@ -152,8 +153,13 @@ interface ReadSheetProps {
 }
 
 const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces }: ReadSheetProps) {
+  const sheet = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (drawn && sheet.current) fitRunsToCells(sheet.current);
+  }, [drawn, page, faces]);
   return (
     <section
+      ref={sheet}
       className="writer-read__sheet"
       aria-label={page.kind === "title" ? "Title page" : `Page ${page.number}`}
       data-sheet={index}
@@ -163,6 +169,22 @@ const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces
     </section>
   );
 });
+
+/**
+ * Runs wider than their cells squeezed into them, as the PDF scales them (a narrower run sits centred in
+ * its cells): every width read first, then the runs that need it scaled, so the sheet is laid out once.
+ */
+function fitRunsToCells(sheet: HTMLElement): void {
+  const runs = [...sheet.querySelectorAll<HTMLElement>(".writer-read__fit")];
+  const sizes = runs.map((run) => [run.offsetWidth, run.parentElement?.clientWidth ?? 0] as const);
+  runs.forEach((run, i) => {
+    const [natural, room] = sizes[i]!;
+    run.style.transform = natural > room && room > 0 ? `scaleX(${room / natural})` : "";
+  });
+}
+
+/** Whether a box holds more than one wide character (which always fits its two cells). */
+const mayOverflow = (text: string) => text.length > 2 || columnsOfCodePoint(text.codePointAt(0)!) !== 2;
 
 function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
   const { pageWidth, pageHeight } = PAGE_GEOMETRY;
@@ -192,7 +214,7 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
             data-cell={segment.cell}
             style={{ width: `${segment.cells * CELL_EM}em`, fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace` }}
           >
-            {segment.text}
+            {mayOverflow(segment.text) ? <span className="writer-read__fit">{segment.text}</span> : segment.text}
           </span>
         ),
       )}
