@@ -113,20 +113,36 @@ const UNSPACED_RUN = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u19e0-\u19ff\ua9e
 let words: Intl.Segmenter | null = null;
 let graphemes: Intl.Segmenter | null = null;
 
+// The longest stretch given to the segmentation at once: its dictionary search over one long run costs far
+// more than in proportion to the run, so a run is segmented window by window.
+const WINDOW = 256;
+
 /**
  * The offsets in `text` where a word of Thai, Lao, Khmer or Myanmar starts inside a run of those scripts
  * (not at the run's start, where the characters around it decide); null when the text has none. Only
- * those runs are segmented, each once.
+ * those runs are segmented, a window at a time: each window's last word may go on past it, so the next
+ * window starts at that word (a window that is one word goes on from its end, with no break there).
  */
 export function wordStartsIn(text: string): Set<number> | null {
   let starts: Set<number> | null = null;
   UNSPACED_RUN.lastIndex = 0;
   for (let run = UNSPACED_RUN.exec(text); run !== null; run = UNSPACED_RUN.exec(text)) {
     words ??= new Intl.Segmenter(undefined, { granularity: "word" });
-    for (const { index } of words.segment(run[0])) {
-      if (index === 0) continue;
-      starts ??= new Set();
-      starts.add(run.index + index);
+    const end = run.index + run[0].length;
+    for (let from = run.index; from < end; ) {
+      let to = Math.min(end, from + WINDOW);
+      // A window never ends between the two halves of a surrogate pair.
+      if (to < end && text.charCodeAt(to) >= 0xdc00 && text.charCodeAt(to) <= 0xdfff) to -= 1;
+      let last = 0;
+      for (const { index } of words.segment(text.slice(from, to))) {
+        if (index === 0) continue;
+        last = index;
+        starts ??= new Set();
+        starts.add(from + index);
+      }
+      if (to === end) break;
+      // The window's last word is segmented again with what follows it.
+      from = last > 0 ? from + last : to;
     }
   }
   return starts;
@@ -155,13 +171,23 @@ export function* cutUnitsOf(word: string): Generator<[at: number, cells: number]
   }
   graphemes ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
   let open: [number, number] | null = null;
-  for (const { segment, index } of graphemes.segment(word)) {
-    if (open !== null && !FOLLOWING_VOWEL.test(segment)) {
-      yield open;
-      open = null;
+  // Window by window, as the word starts are found: a window's last cluster may go on past it, so the
+  // next window starts at that cluster.
+  for (let from = 0; from < word.length; ) {
+    let to = Math.min(word.length, from + WINDOW);
+    if (to < word.length && word.charCodeAt(to) >= 0xdc00 && word.charCodeAt(to) <= 0xdfff) to -= 1;
+    const clusters = Array.from(graphemes.segment(word.slice(from, to)));
+    const whole = to === word.length || clusters.length === 1 ? clusters.length : clusters.length - 1;
+    for (let i = 0; i < whole; i++) {
+      const { segment, index } = clusters[i]!;
+      if (open !== null && !FOLLOWING_VOWEL.test(segment)) {
+        yield open;
+        open = null;
+      }
+      if (open === null) open = [from + index, columnCount(segment)];
+      else open[1] += columnCount(segment);
     }
-    if (open === null) open = [index, columnCount(segment)];
-    else open[1] += columnCount(segment);
+    from = whole === clusters.length ? to : from + clusters[whole]!.index;
   }
   if (open !== null) yield open;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mayBreakBetween } from "./lineBreaks";
+import { mayBreakBetween, wordStartsIn } from "./lineBreaks";
 import { columnCount } from "./columns";
 import { fitsAsWritten, wrapText } from "./wrapText";
 
@@ -213,4 +213,20 @@ describe("wrapText of scripts without blanks", () => {
       at += row.length;
     }
   });
+});
+
+describe("word starts of long runs without blanks", () => {
+  const THAI = "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับ";
+  it("are the platform's, found window by window", () => {
+    const line = THAI.repeat(40);
+    const whole = Array.from(new Intl.Segmenter(undefined, { granularity: "word" }).segment(line), (s) => s.index).filter((i) => i > 0);
+    expect([...(wordStartsIn(line) ?? [])].sort((a, b) => a - b)).toEqual(whole);
+  });
+
+  // The segmentation's dictionary search over one run of 80 000 characters took minutes; the time limit is
+  // only a hang guard far above the second or two this takes.
+  it("come in bounded time for a line of 200 000 characters, and so does the cut of a word that long", () => {
+    expect(wrapText(THAI.repeat(4300), 35).length).toBeGreaterThan(4000);
+    expect(wrapText("กขฃคฅฆงจฉชซฌญฎฏฐฑฒณ".repeat(10_000), 35).every((row) => columnCount(row) <= 35)).toBe(true);
+  }, 120_000);
 });
