@@ -99,7 +99,8 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
         const line = await app.driver.execute(READ_LINE, [word]);
         const rtl = line.boxes.filter((b) => b.dir === "rtl");
         assert.deepEqual(rtl.map((b) => b.text), order, `${word}: words right to left`);
-        for (const b of rtl) assert.ok(Math.abs(b.x - b.cellAt * line.cell) < 1, `${b.text} at cell ${b.cellAt}: ${b.x}px, cells of ${line.cell}px`);
+        // At its cell, within a quarter cell (the screenplay font's advance rounds a little apart from 0.6 em).
+        for (const b of rtl) assert.ok(Math.abs(b.x - b.cellAt * line.cell) < line.cell / 4, `${b.text} at cell ${b.cellAt}: ${b.x}px, cells of ${line.cell}px`);
         for (let i = 1; i < rtl.length; i++) assert.ok(rtl[i].x > rtl[i - 1].x, `${word}: boxes left to right in the order shown`);
       }
 
