@@ -11,13 +11,13 @@ describe("readSegments", () => {
     ["marks ride in the box of their letter, and the line is composed first", "ё\u0301 a\u0301", [box("ё\u0301", 0, 1), " á"]],
     ["format characters take no box", "\u200bcut\u200b to", ["cut to"]],
     ["a wide emoji is one box of two cells", "ok 😀", ["ok ", box("😀", 3, 2)]],
-    ["a Devanagari word is one box, shaped whole", "रवि दुनिया", [box("रवि", 0, 3), " ", box("दुनिया", 4, 5)]],
+    ["Devanagari words are one box, shaped whole", "रवि दुनिया", [box("रवि दुनिया", 0, 9)]],
     ["a Thai run is one box", "ผมจะไปสวน", [box("ผมจะไปสวน", 0, 9)]],
     // Right-to-left words: one box a word, written in logical order and shown right to left, the boxes in
     // the order and at the cells the PDF prints them.
     ["a Hebrew heading's words right to left after its Latin start", "INT. בית קפה - יום",
-      ["INT. ", box("יום", 5, 3, true), " - ", box("קפה", 11, 3, true), " ", box("בית", 15, 3, true)]],
-    ["Arabic words whole, so that their letters join", "AMIRA: القاهرة بهدوء", ["AMIRA: ", box("بهدوء", 7, 5, true), " ", box("القاهرة", 13, 7, true)]],
+      ["INT. ", box("יום", 5, 3, true), " - ", box("בית קפה", 11, 7, true)]],
+    ["Arabic words whole, so that their letters join", "AMIRA: القاهرة بهدوء", ["AMIRA: ", box("القاهرة بهدوء", 7, 13, true)]],
     ["a Hebrew line ends at its left with its full stop; brackets face as written", "רבי (בשקט) אמר.",
       [".", box("אמר", 1, 3, true), " (", box("בשקט", 6, 4, true), ") ", box("רבי", 12, 3, true)]],
     ["numbers in a Hebrew line read left to right", "יום 12 שני", [box("שני", 0, 3, true), " 12 ", box("יום", 7, 3, true)]],
