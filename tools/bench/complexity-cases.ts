@@ -41,6 +41,8 @@ export interface Family {
 }
 
 const CJK = "春眠不覺曉處處聞啼鳥夜來風雨聲花落知多少";
+// Thai words without blanks between them, and a stretch no dictionary word ends in.
+const THAI = "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับกขฃคฅฆงจฉชซฌญฎฏฐฑฒณ";
 
 /** Texts shaped to make a stage go back over what it has read. */
 export const FAMILIES: readonly Family[] = [
@@ -59,6 +61,7 @@ export const FAMILIES: readonly Family[] = [
   { name: "deep emphasis", make: (n) => repeated(n, () => "*_**_*") + " word" },
   { name: "cues without speech", make: (n) => repeated(n, () => "MARY\n\n") },
   { name: "CJK without blanks", make: (n) => repeated(n, (i) => CJK[i % CJK.length]) },
+  { name: "Thai without blanks", make: (n) => repeated(n, () => THAI) },
 ];
 
 /** One stage of the pipeline: its input made from the text (not timed), then its work (timed). */
