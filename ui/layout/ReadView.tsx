@@ -171,15 +171,19 @@ const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces
 });
 
 /**
- * Runs wider than their cells squeezed into them, as the PDF scales them (a narrower run sits centred in
- * its cells): every width read first, then the runs that need it scaled, so the sheet is laid out once.
+ * Runs fitted to their cells as the PDF fits them: from their first cell to their last, a wider run
+ * squeezed into them, a narrower one with blanks given the spare room between its words, one without
+ * blanks widened. Every width is read first, then the runs are fitted, so the sheet is laid out once.
  */
 function fitRunsToCells(sheet: HTMLElement): void {
   const runs = [...sheet.querySelectorAll<HTMLElement>(".writer-read__fit")];
   const sizes = runs.map((run) => [run.offsetWidth, run.parentElement?.clientWidth ?? 0] as const);
   runs.forEach((run, i) => {
     const [natural, room] = sizes[i]!;
-    run.style.transform = natural > room && room > 0 ? `scaleX(${room / natural})` : "";
+    const spread = natural < room && (run.textContent ?? "").includes(" ");
+    run.style.width = spread ? `${room}px` : "";
+    run.style.textAlignLast = spread ? "justify" : "";
+    run.style.transform = natural > 0 && room > 0 && !spread && Math.abs(natural - room) > 0.5 ? `scaleX(${room / natural})` : "";
   });
 }
 
@@ -212,7 +216,12 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
             className="writer-read__cell"
             dir={segment.rtl ? "rtl" : "ltr"}
             data-cell={segment.cell}
-            style={{ width: `${segment.cells * CELL_EM}em`, fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace` }}
+            style={{
+              width: `${segment.cells * CELL_EM}em`,
+              fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace`,
+              // A run is fitted from its first cell; a lone wide character sits centred in its two, as printed.
+              textAlign: mayOverflow(segment.text) ? "start" : undefined,
+            }}
           >
             {mayOverflow(segment.text) ? <span className="writer-read__fit">{segment.text}</span> : segment.text}
           </span>
