@@ -698,19 +698,20 @@ describe("a window back in front while the draft is checked", () => {
       await waitBadge(app, "Synced");
       await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: view.state.doc.length } }); view.focus(); return true;`);
       // The window goes behind; it comes back once the last check-in is old enough for a new one, which
-      // the service answers 3 s late.
+      // the service answers 5 s late.
       await blurPage(app);
       await new Promise((done) => setTimeout(done, 2_500));
-      service.script(CHECK_IN, { pass: true, delayMs: 3_000 }, { times: 1 });
+      service.script(CHECK_IN, { pass: true, delayMs: 5_000 }, { times: 1 });
       await rig.frontWindow(app);
       await focusPage(app);
       await waitFor(() => readOnly(app), { what: "the script read-only while it is checked" });
       await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "Held"]);
       await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
       await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "keys"]);
-      const shown = await notices(app);
       assert.equal(await readOnly(app), true, "typed during the wait");
-      assert.ok(shown.some((text) => text.startsWith("Checking QuillFrame") && text.includes("Held \u21b5 keys")), JSON.stringify(shown));
+      await waitFor(async () => (await notices(app)).some((text) => text.startsWith("Checking QuillFrame") && text.includes("Held \u21b5 keys")), {
+        what: "the held keys shown over the text",
+      });
       await waitFor(async () => !(await readOnly(app)) && (await editorText(app)) === `${SCRIPT}Held\nkeys`, {
         timeoutMs: 20_000,
         what: "the held keys in the editor",
