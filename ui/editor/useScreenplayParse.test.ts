@@ -339,5 +339,8 @@ describe("another script", () => {
     expect(renders.filter((r) => r.text === next && (r.scenes.includes("INT. KITCHEN - NIGHT") || r.characters > 0))).toEqual([]);
     act(() => vi.advanceTimersByTime(5_000));
     expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
+    // A copy of it opened next (the same text) shows the scenes of that parse.
+    hook.rerender({ documentValue: next, cursorPosition: 0, documentKey: 3, parseAfterPaintChars: 10 });
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
   });
 });

@@ -178,7 +178,11 @@ export function useScreenplayParse({
   useEffect(() => parse(parsedText.current), [parse]);
 
   useEffect(() => {
-    if (documentValue === parsedText.current) return;
+    // Another script with the very text parsed last (a copy opened): that parse is its own.
+    if (documentValue === parsedText.current) {
+      setParsedKey(documentKey);
+      return;
+    }
     const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
     const slow = paced > reparseDelayMs;
     if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
@@ -214,7 +218,7 @@ export function useScreenplayParse({
     };
     wait(latest.current ? left() : pause);
     return () => clearTimeout(timer);
-  }, [documentValue, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
+  }, [documentValue, documentKey, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
