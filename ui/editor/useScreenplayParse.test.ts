@@ -331,3 +331,30 @@ describe("live figures", () => {
     expect(changedSpan(a, b)).toBe(span);
   });
 });
+
+describe("another script", () => {
+  it("shows none of the scenes of the script before, from its first render until its own parse is there", () => {
+    const renders: { text: string; scenes: string[]; characters: number }[] = [];
+    const hook = renderHook(
+      (props: ScreenplayParseOptions) => {
+        const state = useScreenplayParse(props);
+        renders.push({ text: props.documentValue, scenes: state.scenes.map((s) => s.heading), characters: state.breakdown.characters.length });
+        return state;
+      },
+      { initialProps: { documentValue: SCENE + "\nJOHN\nHi.\n", cursorPosition: 0, documentKey: 1, parseAfterPaintChars: 10 } },
+    );
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["INT. KITCHEN - NIGHT"]);
+    const next = "EXT. YARD - DAY\n\nRain.\n";
+    renders.length = 0;
+    // The long script's parse waits for the editor's paint: meanwhile its lists are empty.
+    hook.rerender({ documentValue: next, cursorPosition: 0, documentKey: 2, parseAfterPaintChars: 10 });
+    expect(renders.length).toBeGreaterThan(0);
+    expect(renders.filter((r) => r.text === next && (r.scenes.includes("INT. KITCHEN - NIGHT") || r.characters > 0))).toEqual([]);
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
+    // A copy of it opened next (the same text) shows the scenes of that parse.
+    hook.rerender({ documentValue: next, cursorPosition: 0, documentKey: 3, parseAfterPaintChars: 10 });
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
+  });
+});
