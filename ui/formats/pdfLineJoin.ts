@@ -1,6 +1,6 @@
 // Printed lines of one element joined back into its text, undoing the page's wrap.
 import { columnsOfCodePoint } from "../layout/columns";
-import { mayBreakBetween, wordStartsIn } from "../layout/lineBreaks";
+import { mayBreakBetween } from "../layout/lineBreaks";
 
 const HYPHEN = 0x2d;
 
@@ -13,23 +13,7 @@ const HYPHEN = 0x2d;
 export function joinWrappedLines(above: string, below: string): string {
   if (above === "") return below;
   if (below === "") return above;
-  return brokeAfterHyphen(above, below) || brokeBetweenLetters(above, below) || brokeBetweenWords(above, below)
-    ? above + below
-    : `${above} ${below}`;
-}
-
-// The letters of the scripts written without blanks between words (Thai, Lao, Myanmar, Khmer).
-const UNSPACED = /^[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u19e0-\u19ff\ua9e0-\ua9ff\uaa60-\uaa7f]$/;
-
-/**
- * Whether the wrap broke a script written without blanks between two of its words: the page breaks
- * there without a blank, so joining the lines puts none back. Only the lines' meeting words are read.
- */
-function brokeBetweenWords(above: string, below: string): boolean {
-  if (!UNSPACED.test(above.slice(-1)) || !UNSPACED.test(below.slice(0, 1))) return false;
-  const tail = /[^ ]{0,64}$/.exec(above)![0];
-  const head = /^[^ ]{0,64}/.exec(below)![0];
-  return wordStartsIn(tail + head)?.has(tail.length) ?? false;
+  return brokeAfterHyphen(above, below) || brokeBetweenLetters(above, below) ? above + below : `${above} ${below}`;
 }
 
 const LETTER = /[\p{L}\p{M}]/u;
