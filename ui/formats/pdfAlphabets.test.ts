@@ -22,6 +22,7 @@ async function readBack(script: string) {
 }
 
 const SEEDS = [1, 2, 3];
+const THAI_BLANK = /(?<=[\u0e00-\u0e7f]) (?=[\u0e00-\u0e7f])/g;
 
 const HEADING = "INT. HALL - DAY\n\n";
 
@@ -63,7 +64,10 @@ describe.skipIf(!testFontsInstalled())("our PDF in every alphabet", { timeout: 1
     async (_name, seed, alphabet) => {
       const script = alphabetScript(seed, alphabet);
       const { fountain, summary } = await readBack(script);
-      expect(wordsWithSpeakers(fountain)).toEqual(wordsWithSpeakers(script));
+      // Thai is written without blanks between words: the page wraps between its words, and a blank
+      // typed where it wrapped cannot be told from none, so its letters are compared without them.
+      const letters = (text: string) => (alphabet.name === "Thai" ? text.replace(THAI_BLANK, "") : text);
+      expect(wordsWithSpeakers(letters(fountain))).toEqual(wordsWithSpeakers(letters(script)));
       expect(importedStructure(fountain).title).toEqual(importedStructure(script).title);
       expect(summary.warnings).toEqual([]);
     },

@@ -13,7 +13,21 @@ const HYPHEN = 0x2d;
 export function joinWrappedLines(above: string, below: string): string {
   if (above === "") return below;
   if (below === "") return above;
-  return brokeAfterHyphen(above, below) || brokeBetweenLetters(above, below) ? above + below : `${above} ${below}`;
+  return brokeAfterHyphen(above, below) || brokeBetweenLetters(above, below) || brokeBetweenWords(above, below)
+    ? above + below
+    : `${above} ${below}`;
+}
+
+// The letters of the scripts written without blanks between words (Thai, Lao, Myanmar, Khmer).
+const UNSPACED = /^[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u19e0-\u19ff\ua9e0-\ua9ff\uaa60-\uaa7f]$/;
+
+/**
+ * Whether the wrap broke a script written without blanks between two of its letters: the page breaks
+ * it between words (or inside a word too long for its line) without a blank, so joining the lines puts
+ * none back. (A blank the writer typed there, which the wrap took, is not told apart: the README says so.)
+ */
+function brokeBetweenWords(above: string, below: string): boolean {
+  return UNSPACED.test(above.slice(-1)) && UNSPACED.test(below.slice(0, 1));
 }
 
 const LETTER = /[\p{L}\p{M}]/u;
