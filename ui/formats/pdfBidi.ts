@@ -2,6 +2,7 @@
 // the order the Unicode bidirectional algorithm gives; the runs of a line, read left to right, are that
 // shown order. Applying the same algorithm (with the line's direction) to the shown order undoes it.
 import bidiFactory from "bidi-js";
+import { bidiUnits } from "../layout/printedRuns";
 
 // Right-to-left letters: only a line with one of them was reordered.
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
@@ -30,16 +31,6 @@ export function directionBalance(text: string): number {
   return balance;
 }
 
-// The library reads UTF-16 units one by one: a character beyond the first plane stands in as two units
-// of its own class (emoji and symbols neutral, right-to-left scripts' letters right to left, others left
-// to right), as the page writer gives it.
-const ASTRAL = /[\u{10000}-\u{10ffff}]/gu;
-function standInOfAstral(ch: string): string {
-  const cp = ch.codePointAt(0)!;
-  if (cp >= 0x1f000 && cp <= 0x1fbff) return "\ufffc\ufffc";
-  if ((cp >= 0x10800 && cp <= 0x10fff) || (cp >= 0x1e800 && cp <= 0x1efff)) return "\u05d0\u05d0";
-  return "AA";
-}
 
 /**
  * The direction a line was laid out in, from its shown order: the page lays a line out in the direction
@@ -103,7 +94,7 @@ export function typedOrder(shown: string, ambiguousRtl = true, runs?: ShownRuns)
   if (!hasRightToLeft(shown)) return shown;
   const rtl = isRightToLeft(shown, ambiguousRtl);
   const b = library();
-  const computed = b.getEmbeddingLevels(shown.replace(ASTRAL, standInOfAstral), rtl ? "rtl" : "ltr");
+  const computed = b.getEmbeddingLevels(bidiUnits(shown), rtl ? "rtl" : "ltr");
   const levels = shownLevels(shown, computed.levels, runs);
   // Each stretch at a level or above is reversed, from the highest level down to the lowest odd one.
   const order = Array.from({ length: shown.length }, (_, i) => i);

@@ -50,7 +50,7 @@ function visualOrder(text: string): Placed[] {
   }
   bidi ??= bidiFactory();
   // The line's own first strong letter sets its direction, as the editor shows it.
-  const levels = bidi.getEmbeddingLevels(text.replace(ASTRAL, standInOfAstral));
+  const levels = bidi.getEmbeddingLevels(bidiUnits(text));
   const order = Array.from({ length: text.length }, (_, i) => i);
   for (const [start, end] of bidi.getReorderSegments(text, levels)) {
     for (let a = start, b = end; a < b; a++, b--) [order[a], order[b]] = [order[b]!, order[a]!];
@@ -76,6 +76,11 @@ function standInOfAstral(ch: string): string {
   if (cp >= 0x1f000 && cp <= 0x1fbff) return "\ufffc\ufffc";
   if ((cp >= 0x10800 && cp <= 0x10fff) || (cp >= 0x1e800 && cp <= 0x1efff)) return "\u05d0\u05d0";
   return "AA";
+}
+
+/** A text as the bidirectional library is given it: the same UTF-16 length, each unit of its character's class. */
+export function bidiUnits(text: string): string {
+  return text.replace(ASTRAL, standInOfAstral);
 }
 
 function isHighSurrogate(unit: number): boolean {
