@@ -6,7 +6,7 @@ import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
-import { printedRuns, shownText, type CharacterSource } from "./printedRuns";
+import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
@@ -232,27 +232,14 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   // The shaper's glyphs are kept per word for the export: each one's code is found once.
   const glyphCode = new WeakMap<ShapedGlyph, string>();
 
-  // Where each character prints, found once per style for the export: a script in another alphabet asks
-  // it of every character of every line.
-  const sources = new Map<LayoutStyle, Map<number, CharacterSource>>();
-  const sourcesOf = (style: LayoutStyle) => {
-    let known = sources.get(style);
-    if (!known) sources.set(style, (known = new Map()));
-    const map = known;
-    return (cp: number): CharacterSource => {
-      let source = map.get(cp);
-      if (source === undefined) {
-        if (coverage.has(cp, style)) source = "screenplay";
-        else source = fallback.faceOf(cp, style) ?? "missing";
-        map.set(cp, source);
-      }
-      if (source === "missing") coverage.missing.add(String.fromCodePoint(cp));
-      return source;
-    };
-  };
-
-  const piecedLine = (text: string, style: LayoutStyle): PiecedLine => {
-    const runs = printedRuns(text, sourcesOf(style));
+  const pieced = (text: string, style: LayoutStyle): PiecedLine => {
+    const runs = printedRuns(text, (cp) => {
+      if (coverage.has(cp, style)) return "screenplay";
+      const face = fallback.faceOf(cp, style);
+      if (face !== undefined) return face;
+      coverage.missing.add(String.fromCodePoint(cp));
+      return "missing";
+    });
     const pieces: PrintedPiece[] = [];
     let cells = 0;
     for (const run of runs) {
@@ -287,15 +274,6 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
     }
     return { pieces, cells };
-  };
-  // A line comes out the same wherever it is in the export (the same faces, the same glyph codes): the
-  // lines a script repeats (cues, headings, transitions, short answers) are cut and shaped once.
-  const piecedLines = new Map<string, PiecedLine>();
-  const pieced = (text: string, style: LayoutStyle): PiecedLine => {
-    const key = `${style}\n${text}`;
-    let line = piecedLines.get(key);
-    if (!line) piecedLines.set(key, (line = piecedLine(text, style)));
-    return line;
   };
 
   pages.forEach((layoutPage, p) => {

@@ -98,24 +98,6 @@ async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace |
   return loaded;
 }
 
-// The same words come back many times in a script (names, places, the same lines), and in the next
-// export of it: each word's shape is kept with the face's shaper for the run of the program. Shapes are
-// only read after they are made. A face keeps at most so many words; past that it starts afresh.
-const SHAPED_WORDS_KEPT = 50_000;
-const shapedWords = new WeakMap<Shaper, Map<string, ShapedRun>>();
-
-function shapedWord(shaper: Shaper, word: string, rtl: boolean): ShapedRun {
-  let words = shapedWords.get(shaper);
-  if (!words) shapedWords.set(shaper, (words = new Map()));
-  const key = `${rtl ? "<" : ">"}${word}`;
-  let run = words.get(key);
-  if (!run) {
-    if (words.size >= SHAPED_WORDS_KEPT) words.clear();
-    words.set(key, (run = shaper.shape(word, rtl)));
-  }
-  return run;
-}
-
 /** The characters each style needs from other fonts: those of its lines that its screenplay face lacks. */
 export function fallbackCharacters(
   lines: readonly PrintableLine[],
@@ -198,9 +180,16 @@ export async function loadFallbackFaces(
     assigned.set(style, mine);
   }
 
-  // A run of several words is put together from its words' shapes (the shaper joins, reorders and
-  // places letters within words; blanks end its contexts), each word's shape kept with its face.
-  const shapeWord = (n: number, word: string, rtl: boolean) => shapedWord(faces[n]!.shaper, word, rtl);
+  // The same words come back many times in a script (names, places, the same lines): each word's shape
+  // is kept for the export, and a run of several words is put together from its words' shapes (the
+  // shaper joins, reorders and places letters within words; blanks end its contexts).
+  const shapedWords = new Map<string, ShapedRun>();
+  const shapeWord = (n: number, word: string, rtl: boolean) => {
+    const key = `${n}${rtl ? "<" : ">"}${word}`;
+    let run = shapedWords.get(key);
+    if (!run) shapedWords.set(key, (run = faces[n]!.shaper.shape(word, rtl)));
+    return run;
+  };
   return {
     faces,
     faceOf: (cp, style) => assigned.get(style)?.get(cp),
