@@ -74,6 +74,11 @@ export interface ScreenplayParseOptions {
   parseAfterPaintChars?: number;
   /** Test seam: where the page map's code comes from (default: the page's own, loaded on first use). */
   pageMapCode?: PageMapCode;
+  /**
+   * Which script `documentValue` belongs to (a new number for each one opened): until the parse of this
+   * script's text is there, its scenes and breakdown are empty, never those of the script before.
+   */
+  documentKey?: number;
 }
 
 export interface ScreenplayParseState {
@@ -95,6 +100,7 @@ export interface ScreenplayParseState {
 
 const NO_TOKENS: ScriptToken[] = [];
 const NO_SCENES: SceneEntry[] = [];
+let emptyAnalysis: ScreenplayAnalysis | null = null;
 
 export function useScreenplayParse({
   documentValue,
@@ -107,8 +113,14 @@ export function useScreenplayParse({
   reparseDelayMs = REPARSE_DELAY_MS,
   parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
   pageMapCode = sharedPageMapCode,
+  documentKey,
 }: ScreenplayParseOptions): ScreenplayParseState {
-  const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
+  const [parsed, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
+  // The script each parse was of: the key of the text it read, as it was when it read it.
+  const [parsedKey, setParsedKey] = useState(documentKey);
+  const keyNow = useRef(documentKey);
+  keyNow.current = documentKey;
+  const analysis = parsedKey === documentKey ? parsed : (emptyAnalysis ??= initialAnalysis(NO_TOKENS, NO_SCENES));
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
   const parsedText = useRef(documentValue);
   const currentText = useRef(documentValue);
@@ -139,6 +151,7 @@ export function useScreenplayParse({
       const next = analyseScreenplay(parsed, pages);
       lastParseMs.current = performance.now() - started;
       setAnalysis(next);
+      setParsedKey(keyNow.current);
       if (next.error !== null) onParseErrorRef.current?.(next.error);
       const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
       if (first) setSelectedAnchor((anchor) => anchor ?? { scene_no: first.sceneNo, line_no: 1 });
@@ -165,7 +178,11 @@ export function useScreenplayParse({
   useEffect(() => parse(parsedText.current), [parse]);
 
   useEffect(() => {
-    if (documentValue === parsedText.current) return;
+    // Another script with the very text parsed last (a copy opened): that parse is its own.
+    if (documentValue === parsedText.current) {
+      setParsedKey(documentKey);
+      return;
+    }
     const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
     const slow = paced > reparseDelayMs;
     if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
@@ -201,7 +218,7 @@ export function useScreenplayParse({
     };
     wait(latest.current ? left() : pause);
     return () => clearTimeout(timer);
-  }, [documentValue, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
+  }, [documentValue, documentKey, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
@@ -233,10 +250,11 @@ export function useScreenplayParse({
     return scene > 0 ? scene : null;
   };
   return {
-    previewTokens: analysis.tokens,
+    // The read view keeps the pages it has until the new script's are there: it starts a new script at its top.
+    previewTokens: parsed.tokens,
     scenes,
     parseError: analysis.error,
-    isParsing: analysis.text !== documentValue,
+    isParsing: parsed.text !== documentValue,
     selectedAnchor,
     setSelectedAnchor,
     get cursorSceneNo() {
