@@ -74,19 +74,28 @@ async function timed(label: string, script: string): Promise<void> {
   const firstMs = performance.now() - t0;
   const later: number[] = [];
   const latinBeside: number[] = [];
+  const laterCpu: number[] = [];
+  const latinCpu: number[] = [];
+  // The process's processor time beside the wall time: on a loaded machine the wall time waits for a
+  // core (and the collector's helper threads for theirs), the processor time much less.
+  const exported = async (text: string, wall: number[], cpu: number[]) => {
+    const c0 = process.cpuUsage();
+    const t = performance.now();
+    await buildScreenplayPdf(text, "Bench", fonts, { fallbackFonts: service });
+    wall.push(performance.now() - t);
+    const c = process.cpuUsage(c0);
+    cpu.push((c.user + c.system) / 1000);
+  };
   for (let i = 0; i < 5; i++) {
-    t0 = performance.now();
-    await buildScreenplayPdf(`${latin}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
-    latinBeside.push(performance.now() - t0);
-    t0 = performance.now();
-    await buildScreenplayPdf(`${script}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
-    later.push(performance.now() - t0);
+    await exported(`${latin}\n\nEnd ${i}.`, latinBeside, latinCpu);
+    await exported(`${script}\n\nEnd ${i}.`, later, laterCpu);
   }
   const laterMs = median(later);
   const latinMs = median(latinBeside);
   console.log(
     `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
-      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2) ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2); ` +
+      `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
   );
 }
