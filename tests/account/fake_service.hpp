@@ -28,32 +28,10 @@ inline constexpr std::size_t control_answer_bytes = std::size_t{1} << 30;
 class FakeWebService {
  public:
   FakeWebService() {
-    port_ = free_port();
-    const int control_port = free_port();
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(QF_WEB_SERVICE_DIR) + "/main.mjs";
-    const std::string fixtures = QF_WEB_SERVICE_FIXTURES;
-    const std::string port = std::to_string(port_);
-    const std::string control = std::to_string(control_port);
-    char* argv[] = {const_cast<char*>("node"), const_cast<char*>(script.c_str()), const_cast<char*>(fixtures.c_str()),
-                    const_cast<char*>(port.c_str()), const_cast<char*>(control.c_str()), nullptr};
-    if (::posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    // The service prints its origin and its controls' origin once it listens.
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    if (auto space = line.find(' '); space != std::string::npos) {
-      origin_ = line.substr(0, space);
-      control_origin_ = line.substr(space + 1);
-    }
+    // A free port found here may be taken by another test before the service listens on it (the tests
+    // run side by side): a service that could not listen ends without naming its origin, and is started
+    // again on other ports.
+    for (int attempt = 0; attempt < 5 && !ready(); ++attempt) start();
     platform::HttpsClientOptions options{"fake-service-control", std::chrono::seconds(10), build::test_ca_file};
     client_ = *platform::HttpsClient::create(options);
   }
@@ -87,6 +65,38 @@ class FakeWebService {
   }
 
  private:
+  void start() {
+    if (pid_ > 0) {
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    port_ = free_port();
+    const int control_port = free_port();
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string script = std::string(QF_WEB_SERVICE_DIR) + "/main.mjs";
+    const std::string fixtures = QF_WEB_SERVICE_FIXTURES;
+    const std::string port = std::to_string(port_);
+    const std::string control = std::to_string(control_port);
+    char* argv[] = {const_cast<char*>("node"), const_cast<char*>(script.c_str()), const_cast<char*>(fixtures.c_str()),
+                    const_cast<char*>(port.c_str()), const_cast<char*>(control.c_str()), nullptr};
+    if (::posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // The service prints its origin and its controls' origin once it listens.
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    if (auto space = line.find(' '); space != std::string::npos) {
+      origin_ = line.substr(0, space);
+      control_origin_ = line.substr(space + 1);
+    }
+  }
   static int free_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
