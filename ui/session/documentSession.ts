@@ -11,6 +11,7 @@ import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
 import { SessionStore, type SessionState } from "./sessionStore";
 import { SessionTimers } from "./sessionTimers";
+import { newWindowId } from "./recoveryCopyWriter";
 import type { DocumentSessionActions, EditorRef, ImportedDocument, LatestText } from "./sessionTypes";
 import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
@@ -61,6 +62,7 @@ export class DocumentSessionController implements DocumentSessionActions {
       queue: this.queue,
       autosave: () => this.files.saveStep("autosave"),
       onDisk: (text) => this.files.onDisk(text),
+      untitledId: newWindowId(),
       onCopyFailed: (reason) => {
         this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`);
         this.copyFailedError = this.errorCounter;
@@ -238,8 +240,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     if (!(await this.files.discardCheck())) return false;
     // The writer gave the changes up: a copy timer still pending must not bring them back as a
     // recovery offer after the window is gone.
-    this.timers.forgetCopy();
-    await this.commands.clearRecovery().catch(() => undefined);
+    await this.timers.forgetCopy();
     return true;
   };
 }

@@ -1,5 +1,7 @@
+import type { Recovery } from "../desktop/fileTypes";
 import type { FileCommands } from "./fileCommands";
 import type { OperationQueue } from "./operationQueue";
+import { RecoveryCopyWriter } from "./recoveryCopyWriter";
 import type { SessionState, SessionStore } from "./sessionStore";
 
 export const AUTOSAVE_DELAY_MS = 4_000;
@@ -26,6 +28,8 @@ export interface TimerDeps {
   onCopyFailed(reason: unknown): void;
   /** A recovery copy was written after one that failed. */
   onCopyWrittenAgain(): void;
+  /** This window's own id, which keeps the copy of its new script apart from other windows'. */
+  untitledId: string;
 }
 
 /**
@@ -38,6 +42,7 @@ export class SessionTimers {
   private autosaveQueued = false;
   private recoveryTimer: ReturnType<typeof setTimeout> | undefined;
   private copyMayExist = false;
+  private readonly copies: RecoveryCopyWriter;
   private lastScriptRecorded = false;
   /** The last recovery copy failed: the writer has been told, and is told again only after a good one. */
   private copyFailing = false;
@@ -46,7 +51,24 @@ export class SessionTimers {
   /** When the first change that no recovery copy has taken yet was made (null: none). */
   private uncopiedSince: number | null = null;
 
-  constructor(private readonly deps: TimerDeps) {}
+  constructor(private readonly deps: TimerDeps) {
+    this.copies = new RecoveryCopyWriter({
+      commands: deps.commands,
+      untitledId: deps.untitledId,
+      take: () => this.takeCopy(),
+      written: () => {
+        if (!this.copyFailing) return;
+        this.copyFailing = false;
+        this.deps.onCopyWrittenAgain();
+      },
+      failed: (error) => {
+        console.warn("desktop: recovery copy failed", error);
+        if (this.copyFailing) return;
+        this.copyFailing = true;
+        this.deps.onCopyFailed(error);
+      },
+    });
+  }
 
   /** Arms the timers for the current state; starting again after a stop re-arms without a record. */
   start(): void {
@@ -60,15 +82,17 @@ export class SessionTimers {
     clearTimeout(this.recoveryTimer);
   }
 
-  /** A recovery copy may have been written: the next clean state deletes it. */
-  markCopyMayExist(): void {
+  /** The recovery copy `copyId` was recovered into this window: it is this window's copy now. */
+  adoptCopy(copyId: string): void {
+    this.copies.adopt(copyId);
     this.copyMayExist = true;
   }
 
   /** The writer gave the changes up: no pending copy may bring them back as a recovery offer. */
-  forgetCopy(): void {
+  forgetCopy(): Promise<void> {
     clearTimeout(this.recoveryTimer);
     this.copyMayExist = false;
+    return this.copies.clear();
   }
 
   /** A save takes the text as it is now: only changes made from here on wait for the next one. */
@@ -138,7 +162,7 @@ export class SessionTimers {
     if (!s.isDirty) {
       if (this.copyMayExist) {
         this.copyMayExist = false;
-        this.deps.commands.clearRecovery().catch(() => undefined);
+        void this.copies.clear();
       }
       return;
     }
@@ -162,34 +186,25 @@ export class SessionTimers {
   }
 
   private writeRecoveryCopy(): Promise<void> {
-    const now = Date.now();
+    return this.copies.write();
+  }
+
+  /** The copy of the text as it is when its write starts; none once nothing is left unsaved. */
+  private takeCopy(): Recovery | null {
+    const { documentValue, file, ready, isDirty } = this.deps.store.current;
+    if (!ready || !isDirty) return null;
     this.uncopiedSince = null;
-    const { documentValue, file } = this.deps.store.current;
-    return this.deps.commands
-      .writeRecovery({
-        contents: this.deps.onDisk(documentValue),
-        path: file?.path ?? null,
-        name: file?.name ?? null,
-        baseModifiedMs: file?.modifiedMs ?? null,
-        savedAtMs: now,
-        // The whole stamp of the file the copy is based on: recovering puts it back, so the next save
-        // still tells a file another program changed since (by size and content, not the time alone).
-        ...(file?.size != null && { baseSize: file.size }),
-        ...(file?.sha256 != null && { baseSha256: file.sha256 }),
-      })
-      .then(
-        () => {
-          if (!this.copyFailing) return;
-          this.copyFailing = false;
-          this.deps.onCopyWrittenAgain();
-        },
-        (error: unknown) => {
-          console.warn("desktop: recovery copy failed", error);
-          if (this.copyFailing) return;
-          this.copyFailing = true;
-          this.deps.onCopyFailed(error);
-        },
-      );
+    return {
+      contents: this.deps.onDisk(documentValue),
+      path: file?.path ?? null,
+      name: file?.name ?? null,
+      baseModifiedMs: file?.modifiedMs ?? null,
+      savedAtMs: Date.now(),
+      // The whole stamp of the file the copy is based on: recovering puts it back, so the next save
+      // still tells a file another program changed since (by size and content, not the time alone).
+      ...(file?.size != null && { baseSize: file.size }),
+      ...(file?.sha256 != null && { baseSha256: file.sha256 }),
+    };
   }
 
   private recordLastScript(): void {
