@@ -1,8 +1,9 @@
 import type { DocumentView, SyncHost } from "./syncHost";
-import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
 import { memoryUnsentSaves, type UnsentSaves } from "./unsentSaves";
 import { contentHash } from "./contentHash";
-import { changesHeld } from "./heldChanges";
+import { answerRefusedPush, mayTakeDraft } from "./conflictDecision";
+import { takeDraftText } from "./takeDraftText";
+import { closedChange, QUIT_SEND_BOUND_MS, sendBeforeQuit, sendClosed, sendLeftOver, takeBackKept } from "./unsentSaveSending";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
 import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
@@ -68,9 +69,7 @@ export const QUIET_GAP_MS = 15_000;
  * A hang guard: the service answers far sooner, and a failure ends the wait at once.
  */
 export const FRONT_CHECK_BOUND_MS = 8_000;
-/** The longest a quit waits for the last save to go up before it says the save goes up at the next start. */
-export const QUIT_SEND_BOUND_MS = 4_000;
-export const SENDING_BEFORE_QUIT = "Sending your last save to QuillFrame before closing\u2026";
+export { QUIT_SEND_BOUND_MS, SENDING_BEFORE_QUIT } from "./unsentSaveSending";
 
 const FAILURE_STATES = new Set(["error", "offline", "notConnected", "updateRequired"]);
 /** How many of this computer's own pushed texts are remembered (hashes only). */
@@ -313,53 +312,11 @@ export class DraftSyncEngine {
 
   setDocument(path: string | null, revision = 0): void {
     if (path === this.path && revision === this.revision) return;
-    const closed = path !== this.path ? this.closedChange() : null;
+    const closed = path !== this.path ? closedChange(this) : null;
     this.path = path;
     this.revision = revision;
-    if (closed) this.sendClosed(closed);
+    if (closed) sendClosed(this, closed);
     this.restart();
-  }
-
-  /** The open file's saved change that the service does not hold yet, as the file closes; else null. */
-  private closedChange(): ClosedFileChange | null {
-    const link = this.link;
-    const saved = this.lastSaved;
-    if (!link || !saved || saved.path !== this.path || saved.text === this.inStepText) return null;
-    if (!this.usable() || this.stop !== null || this.status.state === "conflict" || link.syncedHash === "") return null;
-    const change: ClosedFileChange = { path: saved.path, draftId: link.draftId, userId: link.userId, text: saved.text };
-    const base = this.inStepText ?? (this.keptBase?.path === saved.path && this.keptBase.draftId === link.draftId ? this.keptBase.text : null);
-    if (base !== null) change.base = base;
-    return change;
-  }
-
-  /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
-  private sendClosed(change: ClosedFileChange): void {
-    this.closedUnsent.add(change.path);
-    // Kept before it is sent: should the program end first, the next start sends it.
-    this.unsentSaves.put(change);
-    void this.enqueue(() => this.sendKept(change));
-  }
-
-  private async sendKept(change: ClosedFileChange): Promise<void> {
-    // The script is open again: its own sync sends what it holds.
-    if (change.path === this.path && this.link !== null) return;
-    const outcome = await sendClosedFileChange(this.client, this.hash, change, () => this.account?.userId ?? null);
-    if (outcome === "unsent") return;
-    this.closedUnsent.delete(change.path);
-    // The service has this save; the record stays for the agreed text the file's next open needs.
-    if (outcome === "held") return;
-    if (change.path !== this.path) this.unsentSaves.remove(change.path);
-  }
-
-  /** The saves of closed scripts that an earlier run could not send go up now, whichever script is open. */
-  private sendLeftOver(): void {
-    if (this.leftOverSent || this.account === null) return;
-    this.leftOverSent = true;
-    for (const change of this.unsentSaves.all()) {
-      if (change.path === this.path || change.userId !== this.account.userId) continue;
-      this.closedUnsent.add(change.path);
-      void this.enqueue(() => this.sendKept(change));
-    }
   }
 
   private noteSaved(doc: DocumentView | null): void {
@@ -402,7 +359,7 @@ export class DraftSyncEngine {
     this.pulledText = null;
     this.refreshStatus();
     if (this.path !== null) this.queueStart();
-    this.sendLeftOver();
+    sendLeftOver(this);
   }
 
   saved(): void {
@@ -537,11 +494,7 @@ export class DraftSyncEngine {
     }
     if (!this.alive(g)) return;
     this.link = link;
-    // The open file's own runs send its saved text from now on; the text it last agreed on stays known.
-    const kept = this.unsentSaves.all().find((change) => change.path === this.path);
-    this.keptBase = kept?.base !== undefined && link !== null && kept.draftId === link.draftId ? { path: this.path, draftId: kept.draftId, text: kept.base } : null;
-    this.closedUnsent.delete(this.path);
-    this.unsentSaves.remove(this.path);
+    takeBackKept(this, this.path, link);
     this.noteSaved(this.here());
     this.refreshStatus();
     await this.tellKeptAside(g);
@@ -631,47 +584,8 @@ export class DraftSyncEngine {
       if (this.alive(g)) this.markInStep(text);
       return;
     }
-    if (link.syncedHash === "" || textHash !== link.syncedHash || doc.savedText !== text) {
-      // The file already holds the draft's text (the link missed that): two equal texts are no conflict,
-      // and what the editor holds beyond it is this computer's next change.
-      const saved = doc.savedText;
-      if (saved !== text && (await this.hash(saved)) === draftHash) {
-        if (!this.alive(g)) return;
-        await this.adopt(g, path, draft, draftHash, saved);
-        if (this.alive(g)) this.markInStep(saved);
-        return;
-      }
-      if (!this.alive(g)) return;
-      if (doc.savedText !== text || !(await this.holdsOwnChanges(g, path, link, text, draft.fountainSource))) {
-        if (this.alive(g)) this.setConflict(draft);
-        return;
-      }
-      if (!this.alive(g)) return;
-    }
-    // Nothing changed here since the last agreement, or the draft already holds every change made here
-    // since then (this computer's save was stored after all and edited on elsewhere): its text comes down.
-    this.following += 1;
-    try {
-      const result = await this.host.applyRemote(path, draft.fountainSource, text);
-      if (result === "gone" || !this.alive(g)) return;
-      if (result === "changed") {
-        this.setConflict(draft);
-      } else if (result === "unsaved") {
-        this.forgetSent();
-        this.markPulled(draft.fountainSource);
-        this.setUnsavedRemote();
-      } else {
-        this.forgetSent();
-        const held = await this.adoptApplied(g, path, draft, draftHash);
-        if (this.alive(g)) {
-          this.markPulled(held);
-          this.markInStep(held);
-        }
-      }
-    } finally {
-      this.following -= 1;
-      this.presence.reevaluate();
-    }
+    if (!(await mayTakeDraft(this, g, path, link, doc, text, textHash, draft, draftHash))) return;
+    await takeDraftText(this, g, path, draft, text, draftHash);
   }
 
   async push(g: number): Promise<void> {
@@ -753,36 +667,8 @@ export class DraftSyncEngine {
       this.rebase(this.link, outcome.draft, theirs);
       return true;
     }
-    if (await this.holdsOwnChanges(g, path, link, text, outcome.draft.fountainSource)) {
-      // The next run finds the draft moved on and takes its text, which holds this one's changes.
-      if (this.alive(g)) this.needsPull = true;
-      if (this.alive(g)) this.queueAuto();
-      return false;
-    }
-    if (this.alive(g)) this.setConflict(outcome.draft);
+    await answerRefusedPush(this, g, path, link, text, outcome.draft);
     return false;
-  }
-
-  /**
-   * The text the file and the draft last agreed on, when this run knows it: the one it agreed on itself,
-   * or the one a save kept from an earlier run carried. Only a text whose hash the link holds counts.
-   */
-  private async agreedText(path: string, link: FileLink): Promise<string | null> {
-    if (link.syncedHash === "") return null;
-    const kept = this.keptBase?.path === path && this.keptBase.draftId === link.draftId ? this.keptBase.text : null;
-    for (const text of [this.inStepText, kept]) {
-      if (text !== null && (await this.hash(text)) === link.syncedHash) return text;
-    }
-    return null;
-  }
-
-  /**
-   * True when the draft's text `theirs` already holds every change `mine` made since the last agreement:
-   * taking it loses nothing of this computer's, so no question is asked. Unknown agreement: false.
-   */
-  private async holdsOwnChanges(g: number, path: string, link: FileLink, mine: string, theirs: string): Promise<boolean> {
-    const base = await this.agreedText(path, link);
-    return this.alive(g) && base !== null && changesHeld(base, mine, theirs) === "held";
   }
 
   /** Remembers a text the file at `path` sent to the draft (by its hash). */
@@ -1056,45 +942,9 @@ export class DraftSyncEngine {
     });
   }
 
-  /**
-   * The program is about to close: the open file's saved text goes up at once if the service does not
-   * hold it, and closed files' changes still on the queue get their turn, all within `boundMs`. Answers
-   * the paths whose saved change has still not reached the service (each goes up at its next open).
-   */
-  async sendBeforeQuit(boundMs = QUIT_SEND_BOUND_MS): Promise<string[]> {
-    const g = this.generation;
-    const pending = await this.unsentHere();
-    if (pending) {
-      this.cancelTimers();
-      this.say("info", SENDING_BEFORE_QUIT);
-      void this.enqueue(() => this.run(g, false));
-    }
-    if (pending || this.closedUnsent.size > 0) {
-      let handle: TimerHandle | null = null;
-      const bound = new Promise<void>((resolve) => {
-        handle = this.setTimer(resolve, boundMs);
-      });
-      await Promise.race([this.chain, bound]);
-      if (handle !== null) this.clearTimer(handle);
-      if (pending && this.notice?.message === SENDING_BEFORE_QUIT) this.dismissNotice();
-    }
-    const unsent = [...this.closedUnsent];
-    if (this.path !== null && !unsent.includes(this.path) && this.alive(g) && (await this.unsentHere())) {
-      unsent.push(this.path);
-      // Whichever script the next start opens, this save goes up then.
-      const change = this.closedChange();
-      if (change) this.unsentSaves.put(change);
-    }
-    return unsent;
-  }
-
-  /** The open file is linked and in sync's hands, and its saved text is not the one the service holds. */
-  private async unsentHere(): Promise<boolean> {
-    const link = this.link;
-    const doc = this.here();
-    if (!link || !doc || !this.usable() || this.stop !== null || this.status.state === "conflict" || link.syncedHash === "") return false;
-    if (doc.savedText === this.inStepText) return false;
-    return (await this.hash(doc.savedText)) !== this.link?.syncedHash;
+  /** See `sendBeforeQuit` in the unsent-save sending: answers the paths whose saved change is still unsent. */
+  sendBeforeQuit(boundMs = QUIT_SEND_BOUND_MS): Promise<string[]> {
+    return sendBeforeQuit(this, boundMs);
   }
 
   catchUp(updatedAt: string): Promise<void> {
