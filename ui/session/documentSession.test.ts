@@ -11,6 +11,7 @@ import {
   type SessionEditorHandle,
 } from "./documentSession";
 import { autosaveText } from "../workspace/autosaveText";
+import { LongTaskHolds } from "../scheduling/longTaskHolds";
 import { autosaveStatus } from "./autosaveStatus";
 import { SCRIPT_SIZE_LIMIT_BYTES, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
@@ -36,12 +37,12 @@ function fakeEditor() {
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-async function boot(prepare?: (fake: FakeFileCommands) => void) {
+async function boot(prepare?: (fake: FakeFileCommands) => void, holds?: LongTaskHolds) {
   const fake = createFakeFileCommands();
   prepare?.(fake);
   const editor = fakeEditor();
   const host = new EventTarget();
-  const session = new DocumentSessionController(fake.commands, editor.ref, host as unknown as Window);
+  const session = new DocumentSessionController(fake.commands, editor.ref, host as unknown as Window, holds);
   editor.bind(session.handleDocumentChange);
   const detach = session.attach();
   await settle();
@@ -665,6 +666,27 @@ describe("recovery copies of large scripts and of several windows", () => {
     expect(fake.recovery?.contents).toBe("ABCD");
     await vi.advanceTimersByTimeAsync(10_000);
     expect(fake.callsOf("writeRecovery")).toHaveLength(2);
+  });
+
+  // A long script's parse holds the page for seconds: the copy of a change is taken and answered
+  // before it, so the copy is on disk about a second after the pause, however long the parse.
+  it("the page's long tasks wait while a copy is due or being written, and run once it is answered", async () => {
+    const holds = new LongTaskHolds();
+    const { fake, type } = await boot(undefined, holds);
+    const gate = fake.hold("writeRecovery");
+    type("A");
+    const parse = vi.fn();
+    holds.whenFree(parse);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1);
+    type("AB"); // typed while the copy is written: the next copy is due too
+    gate.release();
+    await settle();
+    expect(parse).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(2);
+    expect(fake.recovery?.contents).toBe("AB");
+    expect(parse).toHaveBeenCalledTimes(1);
   });
 
   // Two windows (or two programs) over one data folder: each script has its own copy, and what one

@@ -4,6 +4,7 @@
  * timers that react to the state (sessionTimers) and the file steps (fileOperations). This module
  * joins them and offers the session's operations.
  */
+import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
 import { savedFileOf, type SavedFile } from "../desktop/fileTypes";
@@ -50,6 +51,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     private readonly editor: EditorRef,
     private readonly host: Pick<Window, "addEventListener" | "removeEventListener"> | null =
       typeof window === "undefined" ? null : window,
+    longTaskHolds: LongTaskHolds = pageLongTaskHolds,
   ) {
     this.store = new SessionStore((prev, next) => this.timers.react(prev, next));
     this.queue = new OperationQueue(
@@ -63,6 +65,7 @@ export class DocumentSessionController implements DocumentSessionActions {
       autosave: () => this.files.saveStep("autosave"),
       onDisk: (text) => this.files.onDisk(text),
       untitledId: newWindowId(),
+      longTaskHolds,
       onCopyFailed: (reason) => {
         this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`);
         this.copyFailedError = this.errorCounter;

@@ -1,4 +1,5 @@
 import type { Recovery } from "../desktop/fileTypes";
+import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import type { FileCommands } from "./fileCommands";
 import type { OperationQueue } from "./operationQueue";
 import { RecoveryCopyWriter } from "./recoveryCopyWriter";
@@ -30,6 +31,8 @@ export interface TimerDeps {
   onCopyWrittenAgain(): void;
   /** This window's own id, which keeps the copy of its new script apart from other windows'. */
   untitledId: string;
+  /** Where the page's long tasks wait for a copy that is due (default: the page's own). */
+  longTaskHolds?: LongTaskHolds;
 }
 
 /**
@@ -41,6 +44,10 @@ export class SessionTimers {
   private autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   private autosaveQueued = false;
   private recoveryTimer: ReturnType<typeof setTimeout> | undefined;
+  private recoveryTimerArmed = false;
+  private copiesInFlight = 0;
+  /** While a copy is due or being written, the page's long tasks (a long script's parse) wait for it. */
+  private releaseLongTasks: (() => void) | null = null;
   private copyMayExist = false;
   private readonly copies: RecoveryCopyWriter;
   private lastScriptRecorded = false;
@@ -79,7 +86,7 @@ export class SessionTimers {
   stop(): void {
     this.active = false;
     clearTimeout(this.autosaveTimer);
-    clearTimeout(this.recoveryTimer);
+    this.disarmRecoveryCopy();
   }
 
   /** The recovery copy `copyId` was recovered into this window: it is this window's copy now. */
@@ -90,7 +97,7 @@ export class SessionTimers {
 
   /** The writer gave the changes up: no pending copy may bring them back as a recovery offer. */
   forgetCopy(): Promise<void> {
-    clearTimeout(this.recoveryTimer);
+    this.disarmRecoveryCopy();
     this.copyMayExist = false;
     return this.copies.clear();
   }
@@ -156,8 +163,12 @@ export class SessionTimers {
    * and written once per copy, never per key.
    */
   private armRecoveryCopy(): void {
+    // The hold on long tasks is kept from one key to the next: released in between, a waiting parse would
+    // start in the middle of the keystroke.
     clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
     const s = this.deps.store.current;
+    if (!s.ready || !s.isDirty) this.letLongTasksRun();
     if (!s.ready) return;
     if (!s.isDirty) {
       if (this.copyMayExist) {
@@ -170,7 +181,14 @@ export class SessionTimers {
     this.uncopiedSince ??= Date.now();
     const since = this.uncopiedSince;
     const delay = Math.max(0, Math.min(RECOVERY_MIN_DELAY_MS, since + RECOVERY_INTERVAL_MS - Date.now()));
-    this.recoveryTimer = setTimeout(() => void this.writeRecoveryCopy(), delay);
+    this.recoveryTimer = setTimeout(() => {
+      this.recoveryTimerArmed = false;
+      void this.writeRecoveryCopy();
+    }, delay);
+    this.recoveryTimerArmed = true;
+    // The copy is taken and handed to the native side before a long parse holds the page: taken after
+    // it, the copy of a long script would land seconds after the pause.
+    this.releaseLongTasks ??= (this.deps.longTaskHolds ?? pageLongTaskHolds).hold();
   }
 
   /**
@@ -181,12 +199,31 @@ export class SessionTimers {
     const s = this.deps.store.current;
     if (!s.ready || !s.isDirty) return Promise.resolve();
     clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
     this.copyMayExist = true;
     return this.writeRecoveryCopy();
   }
 
   private writeRecoveryCopy(): Promise<void> {
-    return this.copies.write();
+    this.copiesInFlight++;
+    this.releaseLongTasks ??= (this.deps.longTaskHolds ?? pageLongTaskHolds).hold();
+    return this.copies.write().finally(() => {
+      this.copiesInFlight--;
+      this.letLongTasksRun();
+    });
+  }
+
+  private disarmRecoveryCopy(): void {
+    clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
+    this.letLongTasksRun();
+  }
+
+  /** Releases the page's long tasks once no copy is due nor being written. */
+  private letLongTasksRun(): void {
+    if (this.recoveryTimerArmed || this.copiesInFlight > 0) return;
+    this.releaseLongTasks?.();
+    this.releaseLongTasks = null;
   }
 
   /** The copy of the text as it is when its write starts; none once nothing is left unsaved. */
