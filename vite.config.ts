@@ -72,18 +72,62 @@ const proofreadingEngine = () =>
     "LICENSE.txt": "LICENSE",
   });
 
+// The shaping engine's WebAssembly (HarfBuzz), fetched by the PDF writer from the page's own origin
+// (ui/layout/shaping.ts asks for this path).
+const shapingEngine = () =>
+  packageFiles("harfbuzzjs", "shaping", {
+    "harfbuzz.wasm": "dist/harfbuzz.wasm",
+    "LICENSE.txt": "LICENSE",
+  });
+
+/**
+ * harfbuzzjs starts its WebAssembly as it is imported (a top-level await), from a file beside its
+ * script. The PDF writer runs in a worker built as one classic script started from a blob, where neither
+ * works: in the page's build the package waits to be started, and the writer starts it with the page's
+ * copy of the WebAssembly (shaping.ts).
+ */
+function shapingEngineStartedByThePage(): Plugin {
+  const start = "init(await createHarfBuzz());";
+  const located = 'new URL("harfbuzz.wasm",import.meta.url).href';
+  return {
+    name: "quillframe-shaping-engine-start",
+    enforce: "pre",
+    transform(code, id) {
+      const path = id.split("?")[0]!;
+      if (path.endsWith("/node_modules/harfbuzzjs/dist/index.mjs")) {
+        if (!code.includes(start)) throw new Error("harfbuzzjs no longer starts as this build expects: see vite.config.ts");
+        return code.replace(
+          start,
+          "let started = null;\nexport function startHarfBuzz(moduleArg) { return (started ??= createHarfBuzz(moduleArg).then(init)); }",
+        );
+      }
+      // The page gives the engine its WebAssembly itself: the package's own copy is not emitted again.
+      if (path.endsWith("/node_modules/harfbuzzjs/dist/harfbuzz.js") && code.includes(located)) {
+        return code.replace(located, '"harfbuzz.wasm"');
+      }
+      return undefined;
+    },
+  };
+}
+
 export default defineConfig({
   root: "ui",
   base: "/",
   publicDir: false,
-  plugins: [courierPrime(), proofreadingEngine(), startupChunkGuard(), asciiChunks()],
+  plugins: [courierPrime(), proofreadingEngine(), shapingEngine(), shapingEngineStartedByThePage(), startupChunkGuard(), asciiChunks()],
   // ASCII scripts (strings and templates escaped; asciiChunks escapes the regular expressions): WebKit then
   // holds and parses the start-up chunk as one-byte text.
   esbuild: { jsx: "automatic", charset: "ascii" },
   define: { __QF_SITE_BASE_URL__: JSON.stringify(SITE_BASE_URL), __QF_UPDATE_HOST__: JSON.stringify(UPDATE_HOST) },
   // Workers start from blob URLs (the only worker source the content security policy admits), where a
   // script cannot load further chunks: each worker is built as one classic script.
-  worker: { format: "iife", rollupOptions: { output: { inlineDynamicImports: true } } },
+  worker: {
+    format: "iife",
+    plugins: () => [shapingEngineStartedByThePage()],
+    rollupOptions: { output: { inlineDynamicImports: true } },
+  },
+  // Served to the development page as the package is, so that the build's start of it applies.
+  optimizeDeps: { exclude: ["harfbuzzjs"] },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

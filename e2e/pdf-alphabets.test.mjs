@@ -1,17 +1,19 @@
 // Every alphabet prints: a script mixing Cyrillic, Greek, Hebrew, Arabic, Chinese, Devanagari, Thai,
 // decomposed accents and zero-width characters, imported and exported through File › Export › PDF in
 // the real program, read back with pdftotext. The characters the screenplay font lacks print in the
-// fonts of this computer (the test set-up installs DejaVu, WenQuanYi Micro Hei, Lohit Devanagari and
-// TLWG Mono), found by the program through fontconfig and served to the page under its own scheme.
+// fonts of this computer (the test set-up installs DejaVu, Noto, WenQuanYi Micro Hei, Lohit and TLWG),
+// found by the program through fontconfig and served to the page under its own scheme. The scripts
+// that need shaping are printed with the glyphs HarfBuzz's own shaper gives in the font chosen.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
+import { glyphRuns, hbShapeOutlines, installedFace } from "./pdf-alphabets.glyphs.mjs";
 
 let x;
 let work;
@@ -73,37 +75,59 @@ function placedWords(pdf) {
   return [...html.matchAll(/<word xMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)].map((m) => ({ text: m[2], x: Number(m[1]) }));
 }
 
+/** The script imported into the real program and exported through File › Export › PDF; its PDF's path. */
+async function exportedPdf(title, script, name, checkFontTokens = false) {
+  const source = join(work, `${title}.fountain`);
+  writeFileSync(source, script);
+  const pdf = join(work, name);
+  const dialogs = scriptedDialogs(work, name);
+  await withApp(x.display, async (app) => {
+    await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
+    await chooseFile(app, source);
+    await waitFor(async () => (await pageState(app)).title === title, { timeoutMs: 30_000, what: "the imported script" });
+    dialogs.answer({ answer: pdf, expect: "save" });
+    await chooseMenu(app, "File", "Export", "PDF");
+    let state;
+    await waitFor(async () => (state = await pageState(app)).notice?.startsWith(`Exported ${name}`), { timeoutMs: 60_000, what: "the PDF export" });
+    // Nothing printed as "?": no warning beside the notice.
+    assert.equal(state.notice, `Exported ${name}.`);
+    if (!checkFontTokens) return;
+    // The font files are served only by the tokens the look-up gave out, never by a path.
+    const served = await app.driver.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const status = async (path) => (await fetch(path)).status;
+        const answer = await (await fetch("/__ipc/fallback_fonts", { method: "POST", headers: { "content-type": "application/json" },
+          body: JSON.stringify({ characters: { regular: "Ж" } }) })).json();
+        const token = answer.ok.regular[0].font;
+        return { token: /^[0-9a-f]{32}$/.test(token), file: await status("/__fonts/" + token),
+                 path: await status("/__fonts/" + encodeURIComponent("/etc/passwd")),
+                 unknown: await status("/__fonts/" + "0".repeat(32)) };
+      })().then(done, (e) => done(String(e)));`);
+    assert.deepEqual(served, { token: true, file: 200, path: 404, unknown: 404 });
+  }, { env: dialogs.env });
+  return pdf;
+}
+
+const THAI_SPEECH =
+  "สวัสดีครับ วันนี้อากาศดีมาก เราไปเดินเล่นที่สวนสาธารณะกันไหมครับ แล้วค่อยไปกินข้าวที่ร้านริมแม่น้ำ " +
+  "ผมได้ยินว่าอาหารที่นั่นอร่อยที่สุดในเมือง และราคาก็ไม่แพงเลยครับ ถ้าฝนไม่ตกเราจะนั่งกินข้างนอกได้";
+
+// Scripts whose letters the shaper reorders, joins or stacks, each speech with the words it must read as.
+const SHAPED = [
+  ["RAVI", "रवि दुनिया क्षत्रिय नमस्ते (धीरे)", ["रवि", "दुनिया", "क्षत्रिय", "नमस्ते", "(धीरे)"]],
+  ["ASHA", "আমি বাংলায় গান গাই।", ["আমি", "বাংলায়", "গান", "গাই।"]],
+  ["KANNAN", "வணக்கம் தமிழ் நண்பர்களே", ["வணக்கம்", "தமிழ்", "நண்பர்களே"]],
+  ["AMIRA", "القاهرة بهدوء", ["القاهرة", "بهدوء"]],
+  ["DARA", "می‌خواهم به خانه بروم", ["می‌خواهم", "خانه", "بروم"]],
+  ["YOSSI", "עוֹלָם, שָׁלוֹם", ["עוֹלָם", "שָׁלוֹם"]],
+  ["NIKOS", "Ο Νίκος πίνει καφέ.", ["πίνει", "καφέ."]],
+  ["SOMCHAI", THAI_SPEECH, ["สวัสดีครับ"]],
+];
+
 describe("a PDF of a script in many alphabets", () => {
   it("prints every letter in the computer's fonts, cues and dialogue at their columns", async () => {
-    const source = join(work, "Many Alphabets.fountain");
-    writeFileSync(source, SCRIPT);
-    const pdf = join(work, "alphabets.pdf");
-    const dialogs = scriptedDialogs(work, "alphabets");
-    await withApp(x.display, async (app) => {
-      await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
-      await chooseFile(app, source);
-      await waitFor(async () => (await pageState(app)).title === "Many Alphabets", { timeoutMs: 30_000, what: "the imported script" });
-      dialogs.answer({ answer: pdf, expect: "save" });
-      await chooseMenu(app, "File", "Export", "PDF");
-      let state;
-      await waitFor(async () => (state = await pageState(app)).notice?.startsWith("Exported alphabets.pdf"), { timeoutMs: 60_000, what: "the PDF export" });
-      // Nothing printed as "?": no warning beside the notice.
-      assert.equal(state.notice, "Exported alphabets.pdf.");
-
-      // The font files are served only by the tokens the look-up gave out, never by a path.
-      const served = await app.driver.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        (async () => {
-          const status = async (path) => (await fetch(path)).status;
-          const answer = await (await fetch("/__ipc/fallback_fonts", { method: "POST", headers: { "content-type": "application/json" },
-            body: JSON.stringify({ characters: { regular: "Ж" } }) })).json();
-          const token = answer.ok.regular[0].font;
-          return { token: /^[0-9a-f]{32}$/.test(token), file: await status("/__fonts/" + token),
-                   path: await status("/__fonts/" + encodeURIComponent("/etc/passwd")),
-                   unknown: await status("/__fonts/" + "0".repeat(32)) };
-        })().then(done, (e) => done(String(e)));`);
-      assert.deepEqual(served, { token: true, file: 200, path: 404, unknown: 404 });
-    }, { env: dialogs.env });
+    const pdf = await exportedPdf("Many Alphabets", SCRIPT, "alphabets.pdf", true);
 
     const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
     for (const word of ["КУХНЯ", "НОЧЬ", "Νίκος", "καφέ.", "ΖΩ.", "ДМИТРИЙ", "Привет,", "שלום", "עולם", "مرحبا", "بالعالم",
@@ -116,7 +140,8 @@ describe("a PDF of a script in many alphabets", () => {
     assert.ok(hebrew.indexOf("שלום") < hebrew.indexOf("עולם"), hebrew);
 
     const words = placedWords(pdf);
-    const at = (w) => words.find((p) => p.text === w)?.x;
+    // Poppler reads a run of several words (one marked span) as one word.
+    const at = (w) => words.find((p) => p.text === w || p.text.startsWith(`${w} `))?.x;
     const cue = at("BOB");
     const speech = at("Hello");
     for (const name of ["ДМИТРИЙ", "YOSSI", "AMIRA", "RAVI", "SOMCHAI", "MEI", "MARIE"]) {
@@ -132,5 +157,35 @@ describe("a PDF of a script in many alphabets", () => {
     const fonts = execFileSync("pdffonts", [pdf], { encoding: "utf8" }).split("\n").slice(2).filter(Boolean);
     assert.ok(fonts.length > 4, fonts.join("\n"));
     for (const row of fonts) assert.match(row, /^[A-Z]{6}\+\S+ .* yes yes /, row);
+  });
+
+  it("shapes Hindi, Bengali, Tamil, Arabic, Persian, pointed Hebrew and Thai as HarfBuzz does, and reads them back whole", async () => {
+    const script = SHAPED.map(([cue, speech]) => `${cue}\n${speech}\n`).join("\n");
+    const pdf = await exportedPdf("Shaped Alphabets", script, "shaped.pdf");
+    const runs = await glyphRuns(readFileSync(pdf));
+    const rtl = /[\u0590-\u08ff]/u;
+    let compared = 0;
+    for (const run of runs) {
+      if (run.text.trim() === "" || !/[^\x00-\x7f]/.test(run.text)) continue;
+      const face = installedFace(run.face);
+      assert.ok(face, `the installed file of ${run.face}`);
+      // Right-to-left runs say their characters in the order shown; the shaper is given them logically.
+      const logical = rtl.test(run.text) ? Array.from(run.text).reverse().join("") : run.text;
+      assert.deepEqual(run.outlines, hbShapeOutlines(face, logical), `${logical} in ${run.face}`);
+      compared++;
+    }
+    assert.ok(compared >= SHAPED.length, `${compared} runs compared`);
+    for (const args of [[], ["-layout"]]) {
+      const read = execFileSync("pdftotext", [...args, pdf, "-"], { encoding: "utf8" });
+      const plain = read.replace(/[\u202a-\u202e\u2066-\u2069]/gu, "");
+      const tokens = plain.split(/\s+/u);
+      for (const [, speech, words] of SHAPED) {
+        // Left to right, each word is a token of its own; right to left, poppler orders a line's
+        // embeddings its own way, and each word is found whole in it.
+        for (const word of words) assert.ok(rtl.test(speech) ? plain.includes(word) : tokens.includes(word), `${word} (pdftotext ${args.join(" ")}):\n${read}`);
+      }
+      // No blank between a pointed Hebrew word and the comma after it.
+      assert.doesNotMatch(read, /עוֹלָם\s/u);
+    }
   });
 });

@@ -8,7 +8,7 @@ import { existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSyn
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, afterEach, before, describe, it } from "node:test";
-import { startDisplay, waitFor } from "./lib/launcher.mjs";
+import { runOnDisplay, startDisplay, waitFor } from "./lib/launcher.mjs";
 import {
   badge,
   badgeHint,
@@ -678,6 +678,46 @@ describe("draft sync under crashes and broken folders", () => {
       }
       // The last kill came a second after the click: by then the draft's file was there, whole.
       assert.equal(readFileSync(join(work, "opened-3.fountain"), "utf8"), draftText);
+    });
+  });
+});
+
+describe("a window back in front while the draft is checked", () => {
+  const CHECK_IN = "POST /drafts/{id}/session";
+  const EDITOR = `const view = document.querySelector(".cm-content").cmTile.root.view;`;
+  const notices = (app) => app.driver.execute(`return [...document.querySelectorAll(".qf-notice p")].map((p) => p.textContent);`);
+
+  it("keys typed while the check-in is slow are shown over the text, then reach the editor and the file", async () => {
+    await rig.withComputers(1, async ({ apps: [app], dialogs: [dialogs] }) => {
+      const path = join(work, "held-keys.fountain");
+      writeFileSync(path, SCRIPT);
+      await openFile(app, dialogs, path);
+      await chooseMenu(app, "File", "Put this script on QuillFrame…");
+      await waitDialog(app, "desktop-sync-link-title", "the link dialog");
+      await press(app, "desktop-sync-link-title", "Put on QuillFrame");
+      await waitBadge(app, "Synced");
+      await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: view.state.doc.length } }); view.focus(); return true;`);
+      // The window goes behind; it comes back once the last check-in is old enough for a new one, which
+      // the service answers 5 s late.
+      await blurPage(app);
+      await new Promise((done) => setTimeout(done, 2_500));
+      service.script(CHECK_IN, { pass: true, delayMs: 5_000 }, { times: 1 });
+      await rig.frontWindow(app);
+      await focusPage(app);
+      await waitFor(() => readOnly(app), { what: "the script read-only while it is checked" });
+      await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "Held"]);
+      await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
+      await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "keys"]);
+      assert.equal(await readOnly(app), true, "typed during the wait");
+      await waitFor(async () => (await notices(app)).some((text) => text.startsWith("Checking QuillFrame") && text.includes("Held \u21b5 keys")), {
+        what: "the held keys shown over the text",
+      });
+      await waitFor(async () => !(await readOnly(app)) && (await editorText(app)) === `${SCRIPT}Held\nkeys`, {
+        timeoutMs: 20_000,
+        what: "the held keys in the editor",
+      });
+      await chooseMenu(app, "File", "Save");
+      await waitFor(() => readFileSync(path, "utf8") === `${SCRIPT}Held\nkeys`, { what: "the held keys in the file" });
     });
   });
 });

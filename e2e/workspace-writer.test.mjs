@@ -356,6 +356,51 @@ describe("the workspace at 1920x1080", () => {
     await pressMode(app, "Write");
     await checkEditorColumns(app, "1920x1080, scene list open");
   });
+
+  it("after a toolbar click the first Enter and the keys after it reach the text, as after a click into it", async () => {
+    const MODE = `return [...document.querySelectorAll(".writer-toolbar__mode")].find((b) => b.textContent === arguments[0]) ?? null;`;
+    await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: "Still waiting." }, selection: { anchor: 14 } });
+      view.focus(); return true;`);
+    await runOnDisplay(x.display, "xdotool", ["mousemove", "600", "400"]);
+    const rounds = [[["Read", "Write"], "def"], [["Write"], "ghi"]];
+    for (const [buttons, typed] of rounds) {
+      for (const label of buttons) {
+        await app.driver.click(await element(app, MODE, [label], `the ${label} button`));
+        await waitFor(() => app.driver.execute(`return document.querySelector(".writer-pane").dataset.mode === arguments[0]`, [label === "Read" ? "preview" : "write"]), {
+          what: `${label} mode`,
+        });
+      }
+      await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
+      await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", typed]);
+      await waitFor(async () => (await editorText(app)).endsWith(typed), { what: `"${typed}" typed after ${buttons.join(", ")}` });
+      const lines = (await editorText(app)).split("\n").filter((line) => line !== "");
+      assert.equal(lines.at(-1), typed, `after ${buttons.join(", ")}, Enter began a new line: ${JSON.stringify(lines)}`);
+    }
+  });
+
+  it("View › Fit width keeps the line being typed in view, switched on and off", async () => {
+    await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] } }); view.focus(); return true;`, [script]);
+    // The caret on a line near the bottom of the editor, as when the writer types on down the page.
+    await app.driver.executeAsync(`const done = arguments[0]; ${EDITOR}
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        const box = view.scrollDOM.getBoundingClientRect();
+        const at = view.posAtCoords({ x: box.left + box.width / 2, y: box.bottom - 3 * view.defaultLineHeight });
+        view.dispatch({ selection: { anchor: view.state.doc.lineAt(at).from } });
+        done(true);
+      }));`);
+    const caretShown = () => app.driver.executeAsync(`const done = arguments[0]; ${EDITOR}
+      requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const box = view.scrollDOM.getBoundingClientRect();
+        const caret = view.coordsAtPos(view.state.selection.main.head);
+        done({ fit: document.querySelector(".writer-cm6-shell--fit") !== null, shown: caret !== null && caret.top >= box.top && caret.bottom <= box.bottom });
+      })));`);
+    assert.deepEqual(await caretShown(), { fit: false, shown: true });
+    for (const on of [true, false]) {
+      await setMenuCheck(app, on, "View", "Fit width");
+      await waitFor(async () => (await caretShown()).fit === on, { what: `Fit width ${on ? "on" : "off"}` });
+      assert.deepEqual(await caretShown(), { fit: on, shown: true }, `Fit width ${on ? "on" : "off"}: the caret's line in view`);
+    }
+  });
 });
 
 describe("the workspace at 1280x800", () => {

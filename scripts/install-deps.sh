@@ -16,8 +16,11 @@ if [ "${1:-}" = "--test" ]; then
     minisign chromium poppler-utils openssl x11-utils
     libxml2-utils python3-docx libreoffice-writer-nogui img2pdf xclip python3-gi
     # Fonts the PDF's fallback faces are tested with: Latin, Cyrillic, Greek, Hebrew and Arabic (DejaVu),
-    # Chinese in a font collection (WenQuanYi Micro Hei), Devanagari (Lohit) and Thai (TLWG Mono).
+    # Chinese in a font collection (WenQuanYi Micro Hei), Devanagari (Lohit) and Thai (TLWG Mono); faces
+    # with the shaping features of Arabic, Persian, pointed Hebrew and Thai (Noto), Bengali and Tamil
+    # (Lohit), Thai (TLWG); and HarfBuzz's own command-line shaper the PDF's glyphs are checked against.
     fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-mono-ttf
+    fonts-noto-core fonts-lohit-beng-bengali fonts-lohit-taml fonts-thai-tlwg libharfbuzz-bin
   )
 fi
 

@@ -29,8 +29,7 @@ std::expected<void, IoError> check_metadata(const struct stat& st, std::uint64_t
 
 }  // namespace
 
-std::expected<std::string, IoError> read_bounded(const std::filesystem::path& path, std::uint64_t limit,
-                                                 DiskStamp* stamp) {
+std::expected<UniqueFd, IoError> open_regular(const std::filesystem::path& path, std::uint64_t limit) {
   // Checked before opening, so that opening a device or a FIFO never happens.
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(IoError::system(errno));
@@ -40,6 +39,13 @@ std::expected<std::string, IoError> read_bounded(const std::filesystem::path& pa
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return std::unexpected(IoError::system(errno));
   // The descriptor is what gets read: check what it really is.
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::system(errno));
+  if (auto ok = check_metadata(st, limit); !ok) return std::unexpected(ok.error());
+  return fd;
+}
+
+std::expected<std::string, IoError> read_opened(const UniqueFd& fd, std::uint64_t limit, DiskStamp* stamp) {
+  struct stat st{};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::system(errno));
   if (auto ok = check_metadata(st, limit); !ok) return std::unexpected(ok.error());
   if (stamp) *stamp = stamp_of(st);
@@ -56,7 +62,8 @@ std::expected<std::string, IoError> read_bounded(const std::filesystem::path& pa
       if (bytes.size() >= cap) break;
       bytes.resize(std::min(cap, bytes.size() * 2));
     }
-    const ssize_t n = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
+    // pread: a descriptor kept and read again starts at the file's start every time.
+    const ssize_t n = ::pread(fd.get(), bytes.data() + total, bytes.size() - total, static_cast<off_t>(total));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::system(errno));
@@ -68,6 +75,13 @@ std::expected<std::string, IoError> read_bounded(const std::filesystem::path& pa
   bytes.resize(total);
   if (stamp) stamp->sha256 = content_digest(bytes);
   return bytes;
+}
+
+std::expected<std::string, IoError> read_bounded(const std::filesystem::path& path, std::uint64_t limit,
+                                                 DiskStamp* stamp) {
+  auto fd = open_regular(path, limit);
+  if (!fd) return std::unexpected(fd.error());
+  return read_opened(*fd, limit, stamp);
 }
 
 std::expected<std::string, IoError> read_script(const std::filesystem::path& path, DiskStamp* stamp) {

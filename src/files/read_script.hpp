@@ -6,6 +6,8 @@
 
 #include "files/disk_stamp.hpp"
 #include "files/io_error.hpp"
+#include "files/unique_fd.hpp"
+
 
 namespace qf::files {
 
@@ -25,6 +27,15 @@ std::expected<std::string, IoError> read_script(const std::filesystem::path& pat
 // through the opened descriptor. Folders, FIFOs and devices are refused as read_script does.
 std::expected<std::string, IoError> read_bounded(const std::filesystem::path& path, std::uint64_t limit,
                                                  DiskStamp* stamp = nullptr);
+
+// A regular file of at most `limit` bytes, opened for reading: checked before opening (a folder, a FIFO or a
+// device is refused without being opened) and again through the descriptor.
+std::expected<UniqueFd, IoError> open_regular(const std::filesystem::path& path, std::uint64_t limit);
+
+// The whole of an opened regular file of at most `limit` bytes, read from its start whatever the
+// descriptor's position (a file that grew past the limit meanwhile is refused). `read_bounded` is
+// `open_regular` then this; a caller that keeps a descriptor reads the very file it opened.
+std::expected<std::string, IoError> read_opened(const UniqueFd& fd, std::uint64_t limit, DiskStamp* stamp = nullptr);
 
 // A data file of ours as UTF-8 text (same rules and limit as a script, no byte-order mark handling).
 std::expected<std::string, IoError> read_text(const std::filesystem::path& path);

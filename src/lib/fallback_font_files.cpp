@@ -1,8 +1,6 @@
 #include "lib/fallback_font_files.hpp"
 
-#include <exception>
 #include <memory>
-#include <thread>
 
 #include "fonts/fallback_faces.hpp"
 #include "platform/command_channel.hpp"
@@ -28,22 +26,18 @@ void serve_fallback_font(StateRegistry& states, platform::SchemeRequest request,
   if (request.method != "GET") return responder.respond(refusal(405, "GET only"));
   auto* faces = states.try_state<fonts::FallbackFaces>();
   if (!faces) return responder.respond(refusal(404, "no fonts"));
-  std::string token = request.path.substr(fallback_font_path.size());
+  const std::string token = request.path.substr(fallback_font_path.size());
+  // A font file can be tens of megabytes: read on the fonts' own thread, once for requests that overlap,
+  // and answered with the bytes they share.
   auto held = std::make_shared<platform::Responder>(std::move(responder));
-  try {
-    // A font file can be tens of megabytes: never read on the window's thread.
-    std::thread([faces, token = std::move(token), held] {
-      auto bytes = faces->file_bytes(token);
-      if (!bytes) return held->respond(refusal(404, bytes.error()));
-      platform::SchemeResponse response;
-      response.content_type = "application/octet-stream";
-      response.headers = {{"Cache-Control", "no-store"}};
-      response.body = std::move(*bytes);
-      held->respond(std::move(response));
-    }).detach();
-  } catch (const std::exception&) {
-    held->respond(refusal(503, "busy"));
-  }
+  faces->serve(token, [held](fonts::FontServed bytes) {
+    if (!bytes) return held->respond(refusal(404, bytes.error()));
+    platform::SchemeResponse response;
+    response.content_type = "application/octet-stream";
+    response.headers = {{"Cache-Control", "no-store"}};
+    response.shared_body = std::move(*bytes);
+    held->respond(std::move(response));
+  });
 }
 
 }  // namespace qf::lib

@@ -28,6 +28,9 @@ struct SchemeResponse {
   std::string content_type;    // always sent, also inside the header map
   std::vector<Header> headers;  // further headers (e.g. Content-Security-Policy)
   std::vector<std::uint8_t> body;
+  // A body several answers share, read-only (a font file served to requests that overlap): sent instead
+  // of `body` when set, and held only until the web view has read it.
+  std::shared_ptr<const std::string> shared_body;
 };
 
 // Answers the app scheme's requests for the page's files.

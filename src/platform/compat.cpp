@@ -3,6 +3,8 @@
 #include <libsoup/soup.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qf::platform::compat {
@@ -14,12 +16,23 @@ const char* reason_phrase(int status) {
 }  // namespace
 
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response) {
-  // The stream's GBytes takes the body over without copying it (a start-up chunk is most of a megabyte).
-  const std::size_t size = response.body.size();
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                             +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                             body));
+  // The stream's GBytes takes the body over without copying it (a start-up chunk is most of a megabyte); a
+  // shared body is referenced, not copied, and let go with the stream.
+  std::size_t size = 0;
+  GBytesPtr bytes;
+  if (response.shared_body) {
+    auto* held = new std::shared_ptr<const std::string>(std::move(response.shared_body));
+    size = (*held)->size();
+    bytes = GBytesPtr(g_bytes_new_with_free_func(
+        (*held)->data(), size, +[](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); },
+        held));
+  } else {
+    size = response.body.size();
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    bytes = GBytesPtr(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                 +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+                                                 body));
+  }
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));

@@ -198,3 +198,25 @@ TEST(ReadScript, UnreadableFileIsPermissionDeniedForAnUnprivilegedUser) {
 }
 
 }  // namespace
+
+// A kept descriptor reads the file it opened, whole, however often: from its start whatever its position,
+// and still that file after another has taken its name; a file that grew past the limit is refused.
+TEST(ReadOpened, ReadsTheOpenedFileWholeEachTime) {
+  qf::test::TempDir dir;
+  qf::test::write_file(dir / "font.ttf", "chosen bytes");
+  qf::test::write_file(dir / "other.ttf", "other");
+  auto fd = qf::files::open_regular(dir / "font.ttf", 12);
+  ASSERT_TRUE(fd) << fd.error().text();
+  EXPECT_EQ(qf::files::read_opened(*fd, 12).value(), "chosen bytes");
+  ::lseek(fd->get(), 5, SEEK_SET);
+  EXPECT_EQ(qf::files::read_opened(*fd, 12).value(), "chosen bytes");
+  std::filesystem::rename(dir / "other.ttf", dir / "font.ttf");
+  EXPECT_EQ(qf::files::read_opened(*fd, 12).value(), "chosen bytes");
+
+  auto growing = qf::files::open_regular(dir / "font.ttf", 6);
+  ASSERT_TRUE(growing);
+  qf::test::write_file(dir / "font.ttf", "now longer than six");
+  auto refused = qf::files::read_opened(*growing, 6);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().not_a_script_reason(), NotAScript::TooLarge);
+}

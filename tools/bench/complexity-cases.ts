@@ -41,6 +41,8 @@ export interface Family {
 }
 
 const CJK = "春眠不覺曉處處聞啼鳥夜來風雨聲花落知多少";
+// Thai words without blanks between them, and a stretch no dictionary word ends in.
+const THAI = "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับกขฃคฅฆงจฉชซฌญฎฏฐฑฒณ";
 
 /** Texts shaped to make a stage go back over what it has read. */
 export const FAMILIES: readonly Family[] = [
@@ -50,6 +52,8 @@ export const FAMILIES: readonly Family[] = [
   { name: "many notes", make: (n) => repeated(n, () => "She waits [[a note]] by the door.\n\n") },
   { name: "unclosed notes, one line", make: (n) => repeated(n, () => "[[a ") },
   { name: "unclosed notes, many lines", make: (n) => repeated(n, () => "[[open\n\n") },
+  // One paragraph of lines that each leave a "[[" open, none closed: whether each closes is one question.
+  { name: "unclosed notes, one paragraph", make: (n) => repeated(n, (i) => (i % 2 ? "He waits [[ a\n" : "[[b\n")) },
   { name: "unclosed boneyards, one line", make: (n) => repeated(n, () => "/*a ") },
   { name: "unclosed boneyard, many lines", make: (n) => repeated(n, () => "He runs.\n\n", "/*\n") },
   { name: "runs of blank lines", make: (n) => repeated(n, () => `Then.${"\n".repeat(60)}`) },
@@ -57,6 +61,7 @@ export const FAMILIES: readonly Family[] = [
   { name: "deep emphasis", make: (n) => repeated(n, () => "*_**_*") + " word" },
   { name: "cues without speech", make: (n) => repeated(n, () => "MARY\n\n") },
   { name: "CJK without blanks", make: (n) => repeated(n, (i) => CJK[i % CJK.length]) },
+  { name: "Thai without blanks", make: (n) => repeated(n, () => THAI) },
 ];
 
 /** One stage of the pipeline: its input made from the text (not timed), then its work (timed). */

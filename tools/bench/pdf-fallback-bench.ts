@@ -1,6 +1,8 @@
 // The PDF export with fallback faces, timed in Node: the 120-page Latin script (it needs no other font:
-// no look-up, no file, the cost of before), and a 120-page script with one scene in seven alphabets,
-// its first export (the faces' files read, parsed, shaped and embedded) and a later one (files kept).
+// no look-up, no file), the same script with its lower-case letters in Russian, in Chinese, and in seven
+// alphabets (each paragraph in the next one), each timed at its first export (the faces' files read,
+// parsed and embedded) and at later ones (files and parsed faces kept), beside a 120-page Latin script
+// with one scene in seven alphabets. The goal: any alphabet within twice the Latin time.
 // The fonts are read from the disk here; in the program they come from fontconfig and the program's
 // scheme (the native look-up is timed by qf_bench_fallback_fonts).
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
@@ -35,9 +37,58 @@ MEI
 你好，世界。李明在哪里？
 `;
 
+// Lower-case letters a-z written in another alphabet (headings, cues and transitions stay Latin, so the
+// script keeps its structure).
+const ALPHABETS: Record<string, string> = {
+  Russian: "абвгдежзийклмнопрстуфхцчш",
+  Greek: "αβγδεζηθικλμνξοπρστυφχψωά",
+  Hebrew: "אבגדהוזחטיכלמנסעפצקרשתםןך",
+  Arabic: "ابتثجحخدذرزسشصضطظعغفقكلمه",
+  Hindi: "कखगघचछजझटठडढणतथदधनपफबभमयर",
+  Thai: "กขคงจฉชซญดตถทนบปผพฟมยรลวสห",
+  Chinese: "的一是不了人我在有他这中大来上个国到说们为子",
+};
+
+function written(text: string, alphabets: string[]): string {
+  let paragraph = 0;
+  return text
+    .split("\n")
+    .map((line) => {
+      if (line.trim() === "") paragraph++;
+      const letters = ALPHABETS[alphabets[paragraph % alphabets.length]!]!;
+      return line.replace(/[a-z]/g, (ch) => letters[(ch.charCodeAt(0) - 97) % letters.length]!);
+    })
+    .join("\n");
+}
+
 function median(times: number[]): number {
   const sorted = [...times].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+// Later exports alternate with Latin ones, so that both meet the same load of the machine.
+async function timed(label: string, script: string): Promise<void> {
+  const service = fileFallbackFonts();
+  let t0 = performance.now();
+  const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
+  const firstMs = performance.now() - t0;
+  const later: number[] = [];
+  const latinBeside: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    t0 = performance.now();
+    await buildScreenplayPdf(`${latin}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    latinBeside.push(performance.now() - t0);
+    t0 = performance.now();
+    await buildScreenplayPdf(`${script}\n\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: service });
+    later.push(performance.now() - t0);
+  }
+  const laterMs = median(later);
+  const latinMs = median(latinBeside);
+  console.log(
+    `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2) ` +
+      `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
+  );
 }
 
 const service = fileFallbackFonts();
@@ -50,26 +101,14 @@ for (let i = 0; i < 7; i++) {
 }
 console.log(
   `  120-page Latin script: median ${median(latinTimes).toFixed(0)} ms, best ${Math.min(...latinTimes).toFixed(0)} ms; ` +
-    `look-ups ${service.lookups.length}, font files ${service.fetched.length} (goal: none, and the time it took before)`,
+    `look-ups ${service.lookups.length}, font files ${service.fetched.length} (goal: none)`,
 );
 
 if (!testFontsInstalled()) {
-  console.log("  mixed alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
+  console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  const mixed = latin + MIXED_SCENE;
-  const fresh = fileFallbackFonts();
-  let t0 = performance.now();
-  const first = await buildScreenplayPdf(mixed, "Bench", fonts, { fallbackFonts: fresh });
-  const firstMs = performance.now() - t0;
-  const later: number[] = [];
-  for (let i = 0; i < 5; i++) {
-    t0 = performance.now();
-    await buildScreenplayPdf(`${mixed}\nEnd ${i}.`, "Bench", fonts, { fallbackFonts: fresh });
-    later.push(performance.now() - t0);
-  }
-  console.log(
-    `  120 pages + a scene in seven alphabets: first export ${firstMs.toFixed(0)} ms, later ${median(later).toFixed(0)} ms ` +
-      `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ` +
-      `${new Set(fresh.fetched).size} font files read)`,
-  );
+  await timed("Russian", written(latin, ["Russian"]));
+  await timed("Chinese", written(latin, ["Chinese"]));
+  await timed("seven alphabets", written(latin, ["Russian", "Greek", "Hebrew", "Arabic", "Hindi", "Thai", "Chinese"]));
+  await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
 }

@@ -1,5 +1,5 @@
-// The wrapping benchmark, timed in Node: one long word cut at the edge (its time must grow with its
-// length, not its square), and the wrap of every element line of a 120-minute script beside its
+// The wrapping benchmark, timed in Node: one long word cut at the edge and one long Thai line broken
+// between words (their time must grow with their length, not its square), and the wrap of every element line of a 120-minute script beside its
 // pagination.
 import { layoutScreenplay } from "../../ui/layout/layoutScreenplay";
 import { buildScriptStructure, parseScreenplay } from "../../ui/layout/model";
@@ -20,6 +20,13 @@ for (const n of [100_000, 200_000, 400_000]) {
   const word = "x".repeat(n);
   const ms = best(3, () => wrapText(word, 60));
   console.log(`  wrap one word of ${n / 1000}k characters at 60: ${ms.toFixed(1)} ms`);
+}
+// Thai without blanks breaks between the words the platform's segmentation finds.
+const THAI = "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับ";
+for (const n of [100_000, 200_000, 400_000]) {
+  const line = THAI.repeat(Math.ceil(n / THAI.length)).slice(0, n);
+  const ms = best(3, () => wrapText(line, 35));
+  console.log(`  wrap one Thai line of ${n / 1000}k characters at 35: ${ms.toFixed(1)} ms`);
 }
 const structure = buildScriptStructure(parseScreenplay(generateScript(120).text).tokens);
 const lines: Array<[string, number]> = [];

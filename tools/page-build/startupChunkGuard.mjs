@@ -12,9 +12,10 @@ export const STARTUP_FORBIDDEN = [
   { what: "PDF.js (the PDF reader)", pattern: /\/node_modules\/(pdfjs-dist|unpdf)\// },
   { what: "harper.js (the spelling engine)", pattern: /\/node_modules\/harper\.js\// },
   { what: "bidi-js (the PDF's right-to-left ordering)", pattern: /\/node_modules\/bidi-js\// },
+  { what: "harfbuzzjs (the PDF's shaping engine)", pattern: /\/node_modules\/harfbuzzjs\// },
   {
     what: "the page's PDF writer",
-    pattern: /\/ui\/layout\/(drawScreenplayPdf|buildScreenplayPdf|screenplayFonts|printedRuns|fallbackFaces)\.ts$/,
+    pattern: /\/ui\/layout\/(drawScreenplayPdf|buildScreenplayPdf|screenplayFonts|printedRuns|fallbackFaces|shaping|embeddedGlyphs)\.ts$/,
   },
   {
     what: "the page's PDF, Word and Final Draft converters",

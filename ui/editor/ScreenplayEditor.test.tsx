@@ -39,6 +39,18 @@ describe("ScreenplayEditor", () => {
     expect(shell.style.getPropertyValue("--writer-fit-columns")).toBe("60");
   });
 
+  it("Fit width, switched either way, brings the caret's line back into view as the lines change size", () => {
+    const { view, rerender } = mount({ value: "He waits.\n".repeat(300) });
+    act(() => view.dispatch({ selection: { anchor: 2_000 } }));
+    const dispatched = vi.spyOn(view, "dispatch");
+    for (const fitWidth of [true, false]) {
+      dispatched.mockClear();
+      rerender({ fitWidth });
+      expect(dispatched.mock.calls.some(([spec]) => (spec as { scrollIntoView?: boolean }).scrollIntoView === true)).toBe(true);
+    }
+    expect(view.state.selection.main.head).toBe(2_000);
+  });
+
   it("styles every line by its element", () => {
     const { container } = mount({
       value: "INT. HOUSE - DAY\n\nJOHN\n(beat)\nHello.\n\nCUT TO:\n\n# ACT TWO\n= a synopsis\n[[a note]]\n~la la\n/* cut */\nHe runs.",

@@ -82,6 +82,8 @@ export interface ScreenplayEditorHandle {
   setCursor(pos: number): void;
   jumpToLine(line: number, options?: { focus?: boolean }): void;
   replaceDocument(text: string, cursor?: number, options?: { allowWhileReadOnly?: boolean }): void;
+  /** Types `text` at the cursor, as typed keys would (an undoable change); false while the editor is read-only. */
+  insertAtCursor(text: string): boolean;
   undo(): void;
   redo(): void;
   getHistoryState(): HistoryState;
@@ -206,12 +208,16 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
   }, [compartments, readOnly]);
   // The fitted width changes the editor's font size from outside it, which the editor does not see: it
   // measures again, or its lines' heights, its gutters and its page column keep the old size until the
-  // next scroll.
+  // next scroll. The lines grow or shrink around the top one: the caret's line is brought back into view
+  // in that measure, so the line being typed stays in sight.
   const fitApplied = useRef(fitWidth);
   useEffect(() => {
     if (fitApplied.current === fitWidth) return;
     fitApplied.current = fitWidth;
-    viewRef.current?.requestMeasure();
+    const view = viewRef.current;
+    if (!view) return;
+    view.requestMeasure();
+    view.dispatch({ scrollIntoView: true });
   }, [fitWidth]);
   useEffect(() => {
     proofreader.setStatusListener((status) => propsRef.current.onProofreadingStatusChange?.(status));
@@ -288,6 +294,12 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
         const p = propsRef.current;
         p.onHistoryChange?.(historyStateOf(view.state));
         p.onChange?.(text, anchor);
+      },
+      insertAtCursor(text) {
+        const view = viewRef.current;
+        if (!view || propsRef.current.readOnly || view.state.readOnly) return false;
+        view.dispatch(view.state.update(view.state.replaceSelection(text), { scrollIntoView: true, userEvent: "input.type" }));
+        return true;
       },
       undo() {
         const view = viewRef.current;

@@ -8,6 +8,7 @@ import { noteAnchorsExtension } from "./notes/noteAnchorsExtension";
 import { overlayRoom, type OverlaySource } from "./overlayRoom";
 import { readOnlyExtension } from "./readOnly";
 import { lazySearch } from "./lazySearch";
+import { lineDirectionExtension } from "./lineDirection";
 import { screenplayLayoutExtension } from "./screenplayLayout";
 import { searchPhrases } from "./searchPhrases";
 import { screenplayTypingExtension } from "./typing/screenplayTyping";
@@ -56,6 +57,7 @@ export function editorExtensions(compartments: EditorCompartments, settings: Edi
     keymap.of(defaultKeymap),
     searchPhrases,
     EditorView.lineWrapping,
+    lineDirectionExtension(),
     indentUnit.of("  "),
     EditorState.tabSize.of(2),
     placeholder(settings.placeholder),

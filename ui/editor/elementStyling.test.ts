@@ -31,6 +31,13 @@ const TRICKY = [
   "Hi.",
   "  ",
   "RENÉE (on the radio)",
+  "",
+  "She waits [[ never closed",
+  "BOB",
+  "~La la",
+  "[[a]] [[b",
+  "  ",
+  "c]] d",
 ].join("\n");
 
 const FIXTURES = { "night shift": nightShift, "generated script": generateScript(2), tricky: TRICKY };

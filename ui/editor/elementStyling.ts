@@ -14,7 +14,15 @@ import {
 } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
 import { whenIdle } from "../scheduling/idleTime";
-import { classifyDocumentLine, createLineState, isLoneCueLine, type LineClassifierState, type LineKind } from "./textModel";
+import {
+  classifyDocumentLine,
+  createLineState,
+  isLoneCueLine,
+  leavesNoteUnsettled,
+  noteClosingsBelow,
+  type LineClassifierState,
+  type LineKind,
+} from "./textModel";
 
 export const LINE_KIND_CLASSES: Record<LineKind, string> = {
   "scene-heading": "cm-scene-heading",
@@ -75,6 +83,12 @@ const SLICE_WAIT_MS = 200;
 
 const BONEYARD_OPEN = 1;
 const NOTE_OPEN = 2;
+/**
+ * A "[[" on the line or above it in its paragraph has no "]]" after it yet: whether it is a note (and the
+ * lines after it note lines) depends on the lines below, so a change below reclassifies from above it.
+ */
+const NOTE_UNSETTLED = 1 << 9;
+const TITLE_MASK = 7;
 
 const KINDS = Object.keys(LINE_KIND_CLASSES) as LineKind[];
 const KIND_CODES = new Map(KINDS.map((kind, i) => [kind, i]));
@@ -87,12 +101,13 @@ const TITLE_SHIFT = 6;
  * reads on from (a line cut out as a boneyard passes on the kind before it, so that is not always the
  * line's own kind).
  */
-function carriedOf(state: LineClassifierState): number {
+function carriedOf(state: LineClassifierState, line: string, before: number): number {
   return (
     (state.insideBoneyard ? BONEYARD_OPEN : 0) |
     (state.insideNote ? NOTE_OPEN : 0) |
     ((KIND_CODES.get(state.previousKind) ?? 0) << 2) |
-    (state.titlePage << TITLE_SHIFT)
+    (state.titlePage << TITLE_SHIFT) |
+    (leavesNoteUnsettled(line, (before & NOTE_UNSETTLED) !== 0) ? NOTE_UNSETTLED : 0)
   );
 }
 
@@ -101,7 +116,7 @@ function stateAfter(_kind: LineKind, carried: number): LineClassifierState {
     previousKind: KINDS[(carried >> 2) & KIND_MASK],
     insideBoneyard: (carried & BONEYARD_OPEN) !== 0,
     insideNote: (carried & NOTE_OPEN) !== 0,
-    titlePage: (carried >> TITLE_SHIFT) as LineClassifierState["titlePage"],
+    titlePage: ((carried >> TITLE_SHIFT) & TITLE_MASK) as LineClassifierState["titlePage"],
   };
 }
 
@@ -159,10 +174,13 @@ export function lineKinds(state: EditorState): readonly LineKind[] {
   return state.field(lineKindsField).kinds;
 }
 
-/** Whether a note begun on or above a line (1-based number) is still open after it. */
+/**
+ * Whether a note begun on or above a line (1-based number) is still open after it, or a "[[" there still
+ * waits for its "]]" (a note being typed, text until its "]]" comes).
+ */
 export function noteOpenAfter(state: EditorState, lineNumber: number): boolean {
   const carried = state.field(lineKindsField, false)?.carried[lineNumber - 1] ?? 0;
-  return (carried & NOTE_OPEN) !== 0;
+  return (carried & (NOTE_OPEN | NOTE_UNSETTLED)) !== 0;
 }
 
 /** The kind of a line (1-based number), "action" when the field has none for it. */
@@ -190,12 +208,13 @@ function isCursorSensitive(doc: Text, index: number): boolean {
 function classifyAll(doc: Text, cursorLine: number): LineClassification {
   const lines = doc.toJSON();
   const lineAt = (index: number) => lines[index];
+  const closings = noteClosingsBelow(lineAt);
   const state = createLineState();
   const kinds: LineKind[] = new Array(lines.length);
   const carried: number[] = new Array(lines.length);
   for (let i = 0; i < lines.length; i++) {
-    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
-    carried[i] = carriedOf(state);
+    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine, closings);
+    carried[i] = carriedOf(state, lines[i], i > 0 ? carried[i - 1] : 0);
   }
   return { kinds, carried, upTo: lines.length };
 }
@@ -213,10 +232,11 @@ function classifyOn(stored: LineClassification, doc: Text, cursorLine: number, u
   const kinds = (owned ? stored.kinds : stored.kinds.slice()) as LineKind[];
   const carried = (owned ? stored.carried : stored.carried.slice()) as number[];
   const lineAt = (index: number) => (index >= 0 && index < count ? doc.line(index + 1).text : undefined);
+  const closings = noteClosingsBelow(lineAt);
   const state = from === 0 ? createLineState() : stateAfter(kinds[from - 1], carried[from - 1]);
   for (let i = from; i < to; i++) {
-    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
-    carried[i] = carriedOf(state);
+    kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine, closings);
+    carried[i] = carriedOf(state, lineAt(i) ?? "", i > 0 ? carried[i - 1] : 0);
   }
   return { kinds, carried, upTo: to };
 }
@@ -250,8 +270,10 @@ function reclassifyChange(
   let { kinds, carried } = old;
   // Classified lines stay classified where the change and the lines it reads around it lie above the
   // lines still waiting; otherwise the lines from the change on wait for the slices too.
-  const upTo =
+  let upTo =
     old.upTo >= oldDoc.lines ? newDoc.lines : lastOld + 1 < old.upTo ? old.upTo + shift : Math.min(old.upTo, Math.max(first - 1, 0));
+  // A "[[" above the waiting lines that may close in the change waits with them.
+  if (old.upTo < oldDoc.lines && lastOld + 1 >= old.upTo) while (upTo > 0 && (carried[upTo - 1] & NOTE_UNSETTLED) !== 0) upTo--;
   if (shift !== 0) {
     // The changed lines get placeholders; they are reclassified below before anything reads them.
     const added = lastNew - first + 1;
@@ -303,12 +325,15 @@ function reclassify(
     let [line, until] = pending[next++];
     if (line <= done) line = done + 1;
     if (line > until) continue;
+    // A "[[" above whose "]]" may lie in the range (or no longer does) is read again, and the lines after it.
+    while (line > done + 1 && line > 0 && (carried[line - 1] & NOTE_UNSETTLED) !== 0) line--;
+    const closings = noteClosingsBelow(lineAt);
     const state = line === 0 ? createLineState() : stateAfter(kinds[line - 1], carried[line - 1]);
     for (; line < count; line++) {
       // A later range reached by this pass joins it.
       while (next < pending.length && pending[next][0] <= line + 1) until = Math.max(until, pending[next++][1]);
-      const kind = classifyDocumentLine(lineAt, line, state, cursorLine);
-      const leaves = carriedOf(state);
+      const kind = classifyDocumentLine(lineAt, line, state, cursorLine, closings);
+      const leaves = carriedOf(state, lineAt(line) ?? "", line > 0 ? carried[line - 1] : 0);
       const same = kind === kinds[line] && leaves === carried[line];
       if (kind !== kinds[line]) {
         if (!kindsCopied) kinds = kinds.slice();

@@ -105,10 +105,15 @@ const measuredPageWidth = EditorView.editorAttributes.of((view) => ({
   style: `--screenplay-page-width: ${pageWidthOf(view.defaultCharacterWidth)}`,
 }));
 
+// A right-to-left line starts at its column's left edge as the page prints it (transitions keep their
+// right alignment), rather than at the right end of the editor.
+const pageAlignment = EditorView.baseTheme({ "&.cm-screenplay-layout .cm-line[dir]": { textAlign: "left" } });
+
 export function screenplayLayoutExtension(enabled: boolean): Extension {
   if (!enabled) return [];
   return [
     EditorView.editorAttributes.of({ class: "cm-screenplay-layout", style: layoutStyle }),
+    pageAlignment,
     measuredPageWidth,
     titlePageField,
     sceneGutter,

@@ -319,12 +319,26 @@ describe("live figures", () => {
     const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
     for (let step = 0; step < 300; step++) {
       const at = random(text.length + 1);
-      const edit = ["x", "\n", "\nJOHN\n", "/*", "", "(", "\n\n"][random(7)];
+      const edit = ["x", "\n", "\nJOHN\n", "/*", "", "(", "\n\n", "[[", "]]"][random(9)];
       const cut = random(3);
       text = text.slice(0, at) + edit + text.slice(at + cut);
       const cursor = random(text.length + 2);
       expect(finder.find(text, cursor)).toEqual(currentElementOf(text, cursor));
     }
+  });
+
+  it("the remembering finder reads a note again when its \"]]\" comes or goes far below its \"[[\"", () => {
+    // One paragraph longer than the finder's checkpoints are apart.
+    const lines = Array.from({ length: 400 }, (_, i) => (i === 3 ? "She waits [[ a long note" : `Line ${i}.`));
+    const finder = new CurrentElementFinder();
+    const middle = (text: string) => text.indexOf("Line 200.");
+    let text = lines.join("\n");
+    expect(finder.find(text, middle(text)).kind).toBe("action");
+    text = `${text}]]`;
+    expect(finder.find(text, middle(text))).toEqual(currentElementOf(text, middle(text)));
+    expect(finder.find(text, middle(text)).kind).toBe("note");
+    text = `${text.slice(0, -2)}\n\n]]`;
+    expect(finder.find(text, middle(text)).kind).toBe("action");
   });
 
   it.each([
@@ -335,5 +349,32 @@ describe("live figures", () => {
     ["", "x".repeat(1000), 1000],
   ])("changedSpan(%j, %j) is %i", (a, b, span) => {
     expect(changedSpan(a, b)).toBe(span);
+  });
+});
+
+describe("another script", () => {
+  it("shows none of the scenes of the script before, from its first render until its own parse is there", () => {
+    const renders: { text: string; scenes: string[]; characters: number }[] = [];
+    const hook = renderHook(
+      (props: ScreenplayParseOptions) => {
+        const state = useScreenplayParse(props);
+        renders.push({ text: props.documentValue, scenes: state.scenes.map((s) => s.heading), characters: state.breakdown.characters.length });
+        return state;
+      },
+      { initialProps: { documentValue: SCENE + "\nJOHN\nHi.\n", cursorPosition: 0, documentKey: 1, parseAfterPaintChars: 10 } },
+    );
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["INT. KITCHEN - NIGHT"]);
+    const next = "EXT. YARD - DAY\n\nRain.\n";
+    renders.length = 0;
+    // The long script's parse waits for the editor's paint: meanwhile its lists are empty.
+    hook.rerender({ documentValue: next, cursorPosition: 0, documentKey: 2, parseAfterPaintChars: 10 });
+    expect(renders.length).toBeGreaterThan(0);
+    expect(renders.filter((r) => r.text === next && (r.scenes.includes("INT. KITCHEN - NIGHT") || r.characters > 0))).toEqual([]);
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
+    // A copy of it opened next (the same text) shows the scenes of that parse.
+    hook.rerender({ documentValue: next, cursorPosition: 0, documentKey: 3, parseAfterPaintChars: 10 });
+    expect(hook.result.current.scenes.map((s) => s.heading)).toEqual(["EXT. YARD - DAY"]);
   });
 });

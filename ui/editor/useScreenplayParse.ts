@@ -77,6 +77,11 @@ export interface ScreenplayParseOptions {
   pageMapCode?: PageMapCode;
   /** Test seam: the holds a long script's parse waits for (default: the page's own). */
   longTaskHolds?: LongTaskHolds;
+  /**
+   * Which script `documentValue` belongs to (a new number for each one opened): until the parse of this
+   * script's text is there, its scenes and breakdown are empty, never those of the script before.
+   */
+  documentKey?: number;
 }
 
 export interface ScreenplayParseState {
@@ -98,6 +103,7 @@ export interface ScreenplayParseState {
 
 const NO_TOKENS: ScriptToken[] = [];
 const NO_SCENES: SceneEntry[] = [];
+let emptyAnalysis: ScreenplayAnalysis | null = null;
 
 export function useScreenplayParse({
   documentValue,
@@ -111,8 +117,14 @@ export function useScreenplayParse({
   parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
   pageMapCode = sharedPageMapCode,
   longTaskHolds = pageLongTaskHolds,
+  documentKey,
 }: ScreenplayParseOptions): ScreenplayParseState {
-  const [analysis, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
+  const [parsed, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
+  // The script each parse was of: the key of the text it read, as it was when it read it.
+  const [parsedKey, setParsedKey] = useState(documentKey);
+  const keyNow = useRef(documentKey);
+  keyNow.current = documentKey;
+  const analysis = parsedKey === documentKey ? parsed : (emptyAnalysis ??= initialAnalysis(NO_TOKENS, NO_SCENES));
   const [selectedAnchor, setSelectedAnchor] = useState<SceneAnchor | null>(null);
   const parsedText = useRef(documentValue);
   const currentText = useRef(documentValue);
@@ -143,6 +155,7 @@ export function useScreenplayParse({
       const next = analyseScreenplay(parsed, pages);
       lastParseMs.current = performance.now() - started;
       setAnalysis(next);
+      setParsedKey(keyNow.current);
       if (next.error !== null) onParseErrorRef.current?.(next.error);
       const first = next.scenes.find((scene) => Number.isFinite(scene.lineNumber));
       if (first) setSelectedAnchor((anchor) => anchor ?? { scene_no: first.sceneNo, line_no: 1 });
@@ -169,7 +182,11 @@ export function useScreenplayParse({
   useEffect(() => parse(parsedText.current), [parse]);
 
   useEffect(() => {
-    if (documentValue === parsedText.current) return;
+    // Another script with the very text parsed last (a copy opened): that parse is its own.
+    if (documentValue === parsedText.current) {
+      setParsedKey(documentKey);
+      return;
+    }
     const paced = PAUSE_PER_PARSE_TIME * lastParseMs.current;
     const slow = paced > reparseDelayMs;
     if (immediate || (!slow && changedSpan(parsedText.current, documentValue) >= IMMEDIATE_REPARSE_CHARS)) {
@@ -218,7 +235,7 @@ export function useScreenplayParse({
       clearTimeout(timer);
       cancelHeld?.();
     };
-  }, [documentValue, immediate, reparseDelayMs, parseAfterPaintChars, longTaskHolds, parse]);
+  }, [documentValue, documentKey, immediate, reparseDelayMs, parseAfterPaintChars, longTaskHolds, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
@@ -250,10 +267,11 @@ export function useScreenplayParse({
     return scene > 0 ? scene : null;
   };
   return {
-    previewTokens: analysis.tokens,
+    // The read view keeps the pages it has until the new script's are there: it starts a new script at its top.
+    previewTokens: parsed.tokens,
     scenes,
     parseError: analysis.error,
-    isParsing: analysis.text !== documentValue,
+    isParsing: parsed.text !== documentValue,
     selectedAnchor,
     setSelectedAnchor,
     get cursorSceneNo() {

@@ -10,8 +10,8 @@ import { extractPdfPagesHere } from "./pdfExtract";
 import { pdfPagesToFountain } from "./pdfToFountain";
 import { importedStructure, type ImportedStructure } from "./testing/importedStructure";
 import { roundTripScript } from "./testing/roundTripScript";
+import { wordsWithSpeakers } from "./testing/wordsWithSpeakers";
 import { isSceneHeadingStart } from "./screenplayPatterns";
-import { buildScriptStructure, parseScreenplay, type DialogueUnit } from "../screenplay";
 
 const SEEDS = [1, 2, 3, 4, 5, 6, 7, 8];
 
@@ -47,30 +47,6 @@ describe("Fountain -> our PDF -> import", () => {
     expect(summary.warnings).toEqual([]);
   }, 60_000);
 });
-
-/**
- * Every word of the script's body as a page prints it, in reading order, each with the element it stands
- * in and the speaker it belongs to (the left speech of a pair before the right one).
- */
-function wordsWithSpeakers(fountain: string): string[] {
-  const out: string[] = [];
-  const add = (kind: string, speaker: string, text: string) => {
-    for (const word of text.split(/\s+/)) if (word !== "") out.push(`${kind}|${speaker}|${word}`);
-  };
-  const unit = (u: DialogueUnit) => {
-    add("character", u.characterName, u.extension ? `${u.characterName} ${u.extension}` : u.characterName);
-    for (const part of u.parts) add(part.type, u.characterName, part.text ?? "");
-  };
-  for (const block of buildScriptStructure(parseScreenplay(fountain).tokens).blocks) {
-    if (block.kind === "dialogue") unit(block.unit);
-    else if (block.kind === "dual_dialogue") block.columns.flat().forEach(unit);
-    else if (block.kind === "element" && block.token.type !== "page_break") {
-      const type = block.token.type === "scene" ? "scene_heading" : block.token.type;
-      add(type, "", type === "transition" ? (block.token.transition ?? block.token.text ?? "") : (block.token.text ?? ""));
-    }
-  }
-  return out;
-}
 
 describe("Fountain with sung lines and hyphenated words -> our PDF -> import", () => {
   // The words of the page come back in order, each in its element and with its speaker: a word the

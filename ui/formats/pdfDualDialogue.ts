@@ -1,4 +1,5 @@
 // Dual dialogue on a printed page: two speeches side by side, their cues on one baseline.
+import { ELEMENT_COLUMNS } from "../layout/geometry";
 import { joinWrappedLines } from "./pdfLineJoin";
 import type { PdfLine, PdfLineSegment, PdfSpeechPart } from "./pdfImportTypes";
 import { cueName, isAllCaps, isSceneHeadingStart, isTransitionShape } from "./screenplayPatterns";
@@ -32,11 +33,13 @@ const SAME_COLUMN = 8;
  * One half's speech from its pieces top to bottom. A cue too long for its half wraps onto capital rows
  * in its own column before the speech starts, which sits in columns to the left of it.
  */
-function speechOf(pieces: readonly PdfLineSegment[]): PdfSpeech {
+function speechOf(pieces: readonly PdfLineSegment[], ownColumns: boolean): PdfSpeech {
   const [head, ...rest] = pieces;
   let cue = head.text;
   let first = 0;
-  while (first < rest.length && Math.abs(rest[first].x - head.x) <= SAME_COLUMN && isAllCaps(cueName(rest[first].text) || rest[first].text)) {
+  // Our own page prints only the cue (and its wrapped extension) in a half's cue column.
+  const named = (text: string) => ownColumns || isAllCaps(cueName(text) || text);
+  while (first < rest.length && Math.abs(rest[first].x - head.x) <= SAME_COLUMN && named(rest[first].text)) {
     cue = joinWrappedLines(cue, rest[first].text);
     first += 1;
   }
@@ -61,12 +64,18 @@ export function dualBlockAt(
   leftMargin: number,
   pageWidth: number,
   follows: (line: PdfLine, previous: PdfLine) => boolean,
+  ownColumns = false,
 ): DualBlock | null {
   const header = lines[index];
   const middle = pageWidth / 2;
   if (header.segments.length !== 2) return null;
   const [leftCue, rightCue] = header.segments;
-  if (!looksLikeCue(leftCue) || !looksLikeCue(rightCue)) return null;
+  // Our own page prints the two cues of a pair in their own columns, in any alphabet.
+  const atOwn = (segment: PdfLineSegment, x: number) => Math.abs(segment.x - x) <= SAME_COLUMN && !segment.text.startsWith("(");
+  const cues = ownColumns
+    ? atOwn(leftCue, ELEMENT_COLUMNS.dual.left.character.x) && atOwn(rightCue, ELEMENT_COLUMNS.dual.right.character.x)
+    : looksLikeCue(leftCue) && looksLikeCue(rightCue);
+  if (!cues) return null;
   if (leftCue.x <= leftMargin + INSIDE_INDENT || leftCue.x >= middle || rightCue.x < middle) return null;
   const left = [leftCue];
   const right = [rightCue];
@@ -76,5 +85,5 @@ export function dualBlockAt(
     for (const segment of lines[end].segments) (segment.x < middle ? left : right).push(segment);
   }
   if (end === index) return null;
-  return { left: speechOf(left), right: speechOf(right), end };
+  return { left: speechOf(left, ownColumns), right: speechOf(right, ownColumns), end };
 }

@@ -1,4 +1,6 @@
 // Printed lines classified by their column and capitals, and joined back into screenplay elements.
+import { columnCount } from "../layout/columns";
+import { ELEMENT_COLUMNS } from "../layout/geometry";
 import { dualBlockAt, looksLikeCue } from "./pdfDualDialogue";
 import { isRightAligned, reachesRightEdge } from "./pdfGeometry";
 import { brokeAfterHyphen, joinWrappedLines } from "./pdfLineJoin";
@@ -32,7 +34,11 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
   const { text, x } = line;
   if (isMoreLine(text)) return "more";
   if (isSceneHeadingStart(text) && Math.abs(x - g.leftMargin) <= HEADING_TO_MARGIN) return "scene_heading";
-  if (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text)))) return "transition";
+  // Our own page right-aligns nothing but transitions, in any alphabet (a cue of its column's full width
+  // ends at the same edge, with its speech directly below).
+  const ownTransition =
+    g.ownColumns === true && isRightAligned(line, g) && !(atColumn(x, g.characterIndent) && next !== undefined && isDirectlyBelow(next, line, g));
+  if (ownTransition || (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text))))) return "transition";
   if (text.startsWith("(") && (atColumn(x, g.parentheticalIndent) || (inDialogue && x > g.leftMargin + INSIDE_INDENT))) {
     return "parenthetical";
   }
@@ -42,7 +48,9 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
       next !== undefined &&
       next.page === line.page &&
       (atColumn(next.x, g.dialogueIndent) || atColumn(next.x, g.parentheticalIndent) || next.text.startsWith("("));
-    if (isAllCaps(name) && text.length <= LONGEST_CUE && speechBelow) return "character";
+    // On our own page only a cue stands in the cue column with speech directly below, in any alphabet.
+    const named = g.ownColumns ? !text.startsWith("(") && next !== undefined && isDirectlyBelow(next, line, g) : isAllCaps(name);
+    if (named && text.length <= LONGEST_CUE && speechBelow) return "character";
   }
   // Sung lines print in the speech column in the italic face, within a speech or on their own.
   if (atColumn(x, g.dialogueIndent) && line.slanted) return "lyrics";
@@ -56,6 +64,21 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
 }
 
 type Below = (line: PdfLine, previous: PdfLine | undefined) => boolean;
+
+function isDirectlyBelow(line: PdfLine, previous: PdfLine | undefined, g: PdfGeometry): boolean {
+  return previous !== undefined && previous.page === line.page && line.gapAbove !== null && Math.round(line.gapAbove / g.lineHeight) - 1 < 1;
+}
+
+/**
+ * Whether a line directly below a heading of our own page is the heading's wrapped rest: the page wraps
+ * a heading only where its next word would not fit on the row above.
+ */
+function wrapsOnto(above: string, below: string): boolean {
+  const firstWord = below.split(" ", 1)[0]!;
+  return columnCount(above) + 1 + columnCount(firstWord) > ELEMENT_COLUMNS.sceneHeading.width ||
+    // A line without blanks (East Asian text) breaks between any two characters.
+    columnCount(above) + columnCount(Array.from(below)[0] ?? "") > ELEMENT_COLUMNS.sceneHeading.width;
+}
 
 interface WrappedRows {
   text: string;
@@ -76,7 +99,8 @@ function wrappedCueAt(lines: readonly PdfLine[], index: number, g: PdfGeometry, 
   const first = lines[index];
   const isCueRow = (line: PdfLine) =>
     atColumn(line.x, g.characterIndent) && line.text.length <= LONGEST_CUE && !isMoreLine(line.text) &&
-    isAllCaps(cueName(line.text) || line.text);
+    // Our own page prints only cues (and a wrapped cue's extension) in the cue column.
+    (g.ownColumns || isAllCaps(cueName(line.text) || line.text));
   if (g.dialogueIndent === null || first.text.startsWith("(") || !isCueRow(first)) return null;
   let end = index;
   let text = first.text;
@@ -142,9 +166,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
   // Kept as lines join the last parenthetical, so a long one is not counted again at every line.
   let openParentheses = 0;
 
-  const directlyBelow = (line: PdfLine, previous: PdfLine | undefined) =>
-    previous !== undefined && previous.page === line.page && line.gapAbove !== null &&
-    Math.round(line.gapAbove / g.lineHeight) - 1 < 1;
+  const directlyBelow = (line: PdfLine, previous: PdfLine | undefined) => isDirectlyBelow(line, previous, g);
   let skipTo = -1;
   lines.forEach((line, index) => {
     if (index <= skipTo) return;
@@ -155,7 +177,7 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
     const current = elements.at(-1);
     const unit = current?.kind === "dialogue_unit" ? current : null;
     const pageWidth = widths.get(line.page) ?? 612;
-    const dual = line.segments.length === 2 ? dualBlockAt(lines, index, g.leftMargin, pageWidth, directlyBelow) : null;
+    const dual = line.segments.length === 2 ? dualBlockAt(lines, index, g.leftMargin, pageWidth, directlyBelow, g.ownColumns) : null;
     if (dual) {
       skipTo = dual.end;
       afterMore = false;
@@ -171,7 +193,8 @@ export function buildElements(lines: readonly PdfLine[], pages: readonly PdfPage
     // A scene heading too long for one line goes on, in capitals, on the line directly below it.
     if (
       current?.kind === "scene_heading" && follows && Math.abs(line.x - g.leftMargin) <= HEADING_TO_MARGIN &&
-      line.text === line.text.toUpperCase() && !isSceneHeadingStart(line.text) && !isMoreLine(line.text)
+      line.text === line.text.toUpperCase() && !isSceneHeadingStart(line.text) && !isMoreLine(line.text) &&
+      (!g.ownColumns || wrapsOnto(previous!.text, line.text))
     ) {
       current.text = joinWrappedLines(current.text, line.text);
       return;

@@ -2,6 +2,7 @@
 import { desktopFallbackFonts, noFallbackFonts, type FallbackFontService } from "../desktop/fallbackFonts";
 import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { loadScreenplayFonts } from "../layout/screenplayFonts";
+import { SHAPING_ENGINE_PATH, useShapingEngineAt } from "../layout/shaping";
 import { serveWorkerTasks } from "./blobWorker";
 import type { PdfExportRequest } from "./pdfExportInWorker";
 
@@ -16,6 +17,8 @@ function fallbackFontsAt(origin: string | null): FallbackFontService {
 serveWorkerTasks(async (payload) => {
   const { text, title, fontFolder, highlightParts, fallbackFontsOrigin } = payload as PdfExportRequest;
   const fonts = await loadScreenplayFonts(fontFolder);
+  // The shaping engine is served beside the screenplay font, from the page's origin.
+  useShapingEngineAt(new URL(SHAPING_ENGINE_PATH, fontFolder).href);
   const fallbackFonts = fallbackFontsAt(fallbackFontsOrigin ?? null);
   const { bytes, warning, pageCount } = await buildScreenplayPdf(text, title, fonts, { highlightParts, fallbackFonts });
   return { value: { bytes, warning, pageCount }, transfer: [bytes.buffer] };

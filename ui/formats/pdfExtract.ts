@@ -7,6 +7,9 @@ import "core-js/actual/iterator";
 // Reading a page's fonts (to tell italic from upright) copies buffers with transferToFixedLength.
 import "core-js/actual/array-buffer/transfer-to-fixed-length";
 import { getDocumentProxy } from "unpdf";
+import { columnCount } from "../layout/columns";
+import { PAGE_GEOMETRY } from "../layout/geometry";
+import { openSpanTexts, type SpanTextReader } from "./pdfActualText";
 import { isSlantedFont } from "./pdfFontSlant";
 import { PDF_IMAGE_ONLY, PDF_TOO_MANY_PAGES, PdfImportError, type PdfExtraction, type PdfPage, type PdfTextRun } from "./pdfImportTypes";
 
@@ -40,6 +43,94 @@ export function textRuns(items: readonly unknown[]): PdfTextRun[] {
     runs.push({ x: item.transform[4], y: item.transform[5], width: item.width ?? 0, text, fontName: item.fontName ?? "" });
   }
   return runs;
+}
+
+interface MarkedItemLike {
+  type?: string;
+  tag?: string;
+}
+
+/**
+ * The runs of a page this program printed. A run drawn in a fallback face is marked as a span with the
+ * characters it shows (its glyphs may be reordered, joined or spaced out to the grid); its text is that,
+ * and it stands in the cells those characters take. Every run is set on its cells of the grid, so that
+ * runs in adjacent cells join without a blank and an empty cell is a blank. Null when the page's spans
+ * do not pair one to one with the spans PDF.js reports.
+ */
+export function ownPageRuns(items: readonly unknown[], spans: readonly (string | null)[]): PdfTextRun[] | null {
+  const runs: PdfTextRun[] = [];
+  let spanCount = 0;
+  // The span being read: its text, and the items drawn in it.
+  let open: { text: string | null; runs: PdfTextRun[] } | null = null;
+  let depth = 0;
+  let openDepth = -1;
+  for (const raw of items) {
+    const marked = raw as MarkedItemLike;
+    if (marked.type === "beginMarkedContentProps" || marked.type === "beginMarkedContent") {
+      depth += 1;
+      if (marked.type === "beginMarkedContentProps" && marked.tag === "Span") {
+        if (spanCount >= spans.length) return null;
+        const text = spans[spanCount++]!;
+        if (open === null && text !== null) {
+          open = { text, runs: [] };
+          openDepth = depth;
+        }
+      }
+      continue;
+    }
+    if (marked.type === "endMarkedContent") {
+      if (open !== null && depth === openDepth) {
+        const inside = open.runs;
+        const text = open.text!.replace(CONTROL, "");
+        if (inside.length > 0 && text.trim() !== "") {
+          // The advance of the items together: a mark moved back over its letter makes their extent narrower.
+          const width = inside.reduce((sum, r) => sum + r.width, 0);
+          // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
+          const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
+          runs.push({ x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true });
+        }
+        open = null;
+      }
+      depth = Math.max(0, depth - 1);
+      continue;
+    }
+    const run = textRuns([raw])[0];
+    if (run === undefined) continue;
+    if (open !== null) open.runs.push(run);
+    else runs.push(run);
+  }
+  return spanCount === spans.length ? placedOnCells(runs) : null;
+}
+
+/**
+ * Runs set on their cells. A run of the screenplay font starts at its cell and takes a cell a character.
+ * A run of a fallback face is drawn from its first cell, or a little right of it (a narrow run may be
+ * centred in its cells): it starts at the cell where it is drawn, else at the cell of the grid left of
+ * that, within half its cells, nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
+ * font (a centred line may stand half a cell off the page's grid).
+ */
+function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
+  const { charWidth } = PAGE_GEOMETRY;
+  const phaseOf = new Map<number, number>();
+  for (const run of runs) {
+    const key = Math.round(run.y);
+    if (!run.stated && !phaseOf.has(key)) phaseOf.set(key, ((run.x % charWidth) + charWidth) % charWidth);
+  }
+  return runs.map((run) => {
+    const cells = columnCount(run.text);
+    if (!run.stated || cells === 0) return { ...run, width: cells * charWidth };
+    const phase = phaseOf.get(Math.round(run.y)) ?? 0;
+    const room = cells * charWidth;
+    const middleStart = run.x + run.width / 2 - room / 2;
+    const latest = phase + Math.floor((run.x - phase) / charWidth + 0.01) * charWidth;
+    // A run drawn right at a cell starts there.
+    if (Math.abs(run.x - latest) < 0.01 || Math.abs(run.x - latest - charWidth) < 0.01) return { ...run, x: Math.abs(run.x - latest) < 0.01 ? latest : latest + charWidth, width: room };
+    let best = latest;
+    for (let start = latest; start > run.x - room / 2 - 0.01; start -= charWidth) {
+      if (Math.abs(start - middleStart) < Math.abs(best - middleStart)) best = start;
+    }
+    return { ...run, x: best, width: room };
+  });
 }
 
 interface FontPageLike {
@@ -100,17 +191,23 @@ export async function extractPdfPagesHere(bytes: Uint8Array, options: ExtractOpt
     } catch {
       producer = null;
     }
+    // Our own pages say which characters their shaped runs show, and stand on the page grid.
+    const spanTexts: SpanTextReader | null = producer !== null && /^QuillFrame\b/.test(producer) ? await openSpanTexts(bytes) : null;
     const pages: PdfPage[] = [];
     const slanted = new Map<string, boolean>();
     let anyText = false;
     for (let number = 1; number <= pdf.numPages; number++) {
       const page = await pdf.getPage(number);
       const viewport = page.getViewport({ scale: 1 });
-      const content = await page.getTextContent();
-      const runs = textRuns(content.items);
+      const ownSize = viewport.width === PAGE_GEOMETRY.pageWidth && viewport.height === PAGE_GEOMETRY.pageHeight;
+      const spans = spanTexts !== null && ownSize ? spanTexts.spansOf(number) : null;
+      let runs: PdfTextRun[] | null = null;
+      if (spans !== null) runs = ownPageRuns((await page.getTextContent({ includeMarkedContent: true })).items, spans);
+      const own = runs !== null;
+      runs ??= textRuns((await page.getTextContent()).items);
       await markSlantedRuns(page, runs, slanted);
       anyText ||= runs.length > 0;
-      pages.push({ number, width: viewport.width, height: viewport.height, runs });
+      pages.push({ number, width: viewport.width, height: viewport.height, runs, ...(own ? { own } : {}) });
       page.cleanup();
       options.onPage?.(pages.length);
       // A cover and blank pages may come before the typed pages: only a document without text on any

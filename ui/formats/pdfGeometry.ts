@@ -1,4 +1,5 @@
 // The columns of a printed screenplay measured from its own lines.
+import { ELEMENT_COLUMNS, PAGE_GEOMETRY } from "../layout/geometry";
 import { dualBlockAt } from "./pdfDualDialogue";
 import { CLUSTER_DISTANCE, clusterPositions, lineHeightOf, type Cluster } from "./pdfLines";
 import type { PdfGeometry, PdfLine, PdfPage } from "./pdfImportTypes";
@@ -80,6 +81,17 @@ function pairedLines(lines: readonly PdfLine[], pages: readonly PdfPage[], leftM
   }
   return paired;
 }
+
+/** The columns of a page this program printed. */
+export const OWN_GEOMETRY: PdfGeometry = Object.freeze({
+  leftMargin: ELEMENT_COLUMNS.action.x,
+  dialogueIndent: ELEMENT_COLUMNS.dialogue.x,
+  parentheticalIndent: ELEMENT_COLUMNS.parenthetical.x,
+  characterIndent: ELEMENT_COLUMNS.character.x,
+  rightEdge: PAGE_GEOMETRY.rightEdge,
+  lineHeight: PAGE_GEOMETRY.lineHeight,
+  ownColumns: true,
+});
 
 export function measureGeometry(lines: readonly PdfLine[], pages: readonly PdfPage[], textColumn: number): PdfGeometry {
   const leastSize = lines.length >= 40 ? Math.max(2, Math.floor(lines.length * 0.01)) : 1;

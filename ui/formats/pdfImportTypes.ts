@@ -10,6 +10,11 @@ export interface PdfTextRun {
   fontName: string;
   /** Set in an italic or oblique face (a screenplay's sung lines). */
   slanted?: boolean;
+  /**
+   * The text the page says the run shows (its ActualText), drawn in a face other than the document's
+   * own: a face of the writer's computer, upright or not whatever the line's style.
+   */
+  stated?: boolean;
 }
 
 export interface PdfPage {
@@ -18,6 +23,12 @@ export interface PdfPage {
   width: number;
   height: number;
   runs: PdfTextRun[];
+  /**
+   * Printed by this program: every run stands in whole cells of the screenplay page's 7.2 pt grid, its
+   * text in the order shown (a line with right-to-left letters goes back to typed order), and each
+   * element in its own column of the page geometry.
+   */
+  own?: boolean;
 }
 
 export interface PdfLine {
@@ -51,6 +62,11 @@ export interface PdfGeometry {
   characterIndent: number | null;
   rightEdge: number;
   lineHeight: number;
+  /**
+   * The columns are those of our own page: a line in the cue column with speech directly below is a cue
+   * whatever its letters (an alphabet without capitals has forced cues).
+   */
+  ownColumns?: boolean;
 }
 
 export type PdfElementCounts = Record<

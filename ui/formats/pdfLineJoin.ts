@@ -1,4 +1,5 @@
 // Printed lines of one element joined back into its text, undoing the page's wrap.
+import { columnsOfCodePoint } from "../layout/columns";
 import { mayBreakBetween } from "../layout/lineBreaks";
 
 const HYPHEN = 0x2d;
@@ -12,7 +13,24 @@ const HYPHEN = 0x2d;
 export function joinWrappedLines(above: string, below: string): string {
   if (above === "") return below;
   if (below === "") return above;
-  return brokeAfterHyphen(above, below) ? above + below : `${above} ${below}`;
+  return brokeAfterHyphen(above, below) || brokeBetweenLetters(above, below) ? above + below : `${above} ${below}`;
+}
+
+const LETTER = /[\p{L}\p{M}]/u;
+const PUNCTUATION = /\p{P}/u;
+
+/**
+ * Whether the wrap broke between two letters that need no blank to break between (East Asian text
+ * breaks between any two characters): the line had no blank there.
+ */
+function brokeBetweenLetters(above: string, below: string): boolean {
+  const last = String.fromCodePoint(above.codePointAt(above.length - 1 - (/[\udc00-\udfff]/.test(above.slice(-1)) ? 1 : 0))!);
+  const first = String.fromCodePoint(below.codePointAt(0)!);
+  const [a, b] = [last.codePointAt(0)!, first.codePointAt(0)!];
+  // East Asian text next to a letter or a mark of punctuation; a number stands apart by a blank.
+  const joins = (x: string, cp: number) => columnsOfCodePoint(cp) === 2 || LETTER.test(x) || PUNCTUATION.test(x);
+  const eastAsian = (columnsOfCodePoint(a) === 2 && joins(first, b)) || (columnsOfCodePoint(b) === 2 && joins(last, a));
+  return (eastAsian || (LETTER.test(last) && LETTER.test(first))) && mayBreakBetween(a, b);
 }
 
 /** Whether the page's wrap broke the text between these two lines right after a hyphen. */

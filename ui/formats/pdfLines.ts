@@ -1,4 +1,6 @@
 // Printed lines rebuilt from a PDF's text runs, and the page furniture among them marked.
+import { PAGE_GEOMETRY } from "../layout/geometry";
+import { directionBalance, typedOrder } from "./pdfBidi";
 import type { PdfLine, PdfLineSegment, PdfPage, PdfTextRun } from "./pdfImportTypes";
 import {
   isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
@@ -49,12 +51,29 @@ export function isMarginMark(run: Pick<PdfTextRun, "x" | "width" | "text">, page
   return inMargin && isShortCaps(text) && !isTransitionShape(text);
 }
 
-/** Joins the runs of one page into lines, top to bottom; margin marks (revision stars, numbers) go. */
-export function pageLines(page: PdfPage, charWidth: number): PageLines {
+/**
+ * A line's slant. A line of our own in the italic face may hold runs of a fallback face that has no
+ * italic (the writer's computer had none): its runs in the document's own faces tell.
+ */
+function isSlantedLine(runs: readonly PdfTextRun[]): boolean {
+  if (runs.every((run) => run.slanted === true)) return true;
+  return runs.some((run) => run.slanted === true) && runs.every((run) => run.slanted === true || run.stated === true);
+}
+
+/** On a page of our own, a mark stands beside the text block (scene numbers); a run within it is text. */
+const isOwnMarginMark = (run: Pick<PdfTextRun, "x" | "width" | "text">) =>
+  (run.x + run.width <= PAGE_GEOMETRY.leftMargin + 0.5 || run.x >= PAGE_GEOMETRY.rightEdge - 0.5) && isShortCaps(run.text.trim());
+
+/**
+ * Joins the runs of one page into lines, top to bottom; margin marks (revision stars, numbers) go. A
+ * line of our own page is put back in typed order; `ambiguousRtl` tells the direction of a line whose
+ * shown order fits both (the direction most of the document reads in).
+ */
+export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false): PageLines {
   let droppedMarks = 0;
   const runs = page.runs.filter((run) => {
     if (isBlank(run.text)) return false;
-    if (isMarginMark(run, page.width)) {
+    if (page.own ? isOwnMarginMark(run) : isMarginMark(run, page.width)) {
       droppedMarks += 1;
       return false;
     }
@@ -73,7 +92,9 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
     group.sort((a, b) => a.x - b.x);
     let joined = "";
     let end = 0;
-    const pieces: { x: number; right: number; text: string }[] = [];
+    // For each character of a piece, the run it is from (-1: a blank for a gap between runs).
+    const pieces: { x: number; right: number; text: string; runOf: number[] }[] = [];
+    const fromRun = (text: string, run: number) => Array.from({ length: text.length }, () => run);
     group.forEach((run, index) => {
       const blanks = (gap: number, before: string) =>
         gap >= GAP_TO_BLANKS * charWidth && !endsInSpace(before)
@@ -82,9 +103,11 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
       if (index > 0) joined += blanks(run.x - end, joined);
       const piece = pieces.at(-1);
       if (piece && run.x - piece.right < SEGMENT_GAP * charWidth) {
-        piece.text += blanks(run.x - piece.right, piece.text) + run.text;
+        const gap = blanks(run.x - piece.right, piece.text);
+        piece.text += gap + run.text;
+        piece.runOf.push(...fromRun(gap, -1), ...fromRun(run.text, index));
         piece.right = run.x + run.width;
-      } else pieces.push({ x: run.x, right: run.x + run.width, text: run.text });
+      } else pieces.push({ x: run.x, right: run.x + run.width, text: run.text, runOf: fromRun(run.text, index) });
       joined += run.text;
       end = run.x + run.width;
     });
@@ -92,16 +115,22 @@ export function pageLines(page: PdfPage, charWidth: number): PageLines {
     const leading = joined.length - joined.trimStart().length;
     const last = group[group.length - 1];
     const previous = lines.at(-1);
+    // A line of our own page is shown in the order the bidirectional algorithm gave; it goes back to typed order.
+    const ownFace = (run: number) => group[run]?.stated !== true;
+    const typedPieces = page.own
+      ? pieces.map((piece) => ({ ...piece, text: typedOrder(piece.text, ambiguousRtl, { runOf: piece.runOf, ownFace }) }))
+      : pieces;
+    const segments = segmentsOf(typedPieces, charWidth);
     lines.push({
       page: page.number,
       y: first.y,
       x: group[0].x + leading * charWidth,
       right: last.x + last.width,
-      text: joined.trim(),
+      text: page.own ? segments.map((s) => s.text).join(" ".repeat(SEGMENT_GAP)) : joined.trim(),
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
-      slanted: group.every((run) => run.slanted === true),
-      segments: segmentsOf(pieces, charWidth),
+      slanted: page.own ? isSlantedLine(group) : group.every((run) => run.slanted === true),
+      segments,
     });
   }
   return { lines, droppedMarks };
@@ -176,9 +205,11 @@ export function markArtifacts(lines: PdfLine[], pages: readonly PdfPage[]): numb
     pagesWithText.set(key, seen);
   }
   const column = textColumnX(lines);
+  const ownPages = new Set(pages.filter((p) => p.own === true).map((p) => p.number));
   let marked = 0;
   for (const line of lines) {
-    const beside = line.right < column - LEFT_OF_COLUMN || line.x > column + RIGHT_OF_COLUMN;
+    // Marks beside our own page's text block went with its runs; a short line there is text (a transition).
+    const beside = !ownPages.has(line.page) && (line.right < column - LEFT_OF_COLUMN || line.x > column + RIGHT_OF_COLUMN);
     const mark = beside && isShortCaps(line.text) && !isTransitionShape(line.text);
     const furniture =
       inBand(line) &&
@@ -216,13 +247,17 @@ export interface ReadLines {
 
 /** Steps shared by the conversion and the plain-text fallback: lines of every page, furniture marked. */
 export function readLines(pages: readonly PdfPage[]): ReadLines {
-  const charWidth = characterWidth(pages);
+  // Our own pages stand on the page grid, whatever the width of their characters' glyphs.
+  const own = pages.length > 0 && pages.every((page) => page.own === true);
+  const charWidth = own ? PAGE_GEOMETRY.charWidth : characterWidth(pages);
+  let balance = 0;
+  if (own) for (const page of pages) for (const run of page.runs) balance += directionBalance(run.text);
   const lines: PdfLine[] = [];
   let droppedArtifacts = 0;
   let pagesWithoutText = 0;
   for (const page of pages) {
     if (page.runs.every((run) => isBlank(run.text))) pagesWithoutText += 1;
-    const read = pageLines(page, charWidth);
+    const read = pageLines(page, charWidth, balance > 0);
     for (const line of read.lines) lines.push(line);
     droppedArtifacts += read.droppedMarks;
   }

@@ -28,7 +28,7 @@ export function readTitleFields(lines: readonly PdfLine[], page: PdfPage): PdfTi
   const fields: PdfTitleFields = { title: null, credit: null, author: null, draftDate: null, contact: [] };
   // Pieces of one baseline that stand far apart are separate fields: the contact's last line at the
   // left foot and the draft date at the right foot often share a baseline.
-  const rows = lines.flatMap((l) => (l.segments.length > 1 ? l.segments.map(({ text }) => ({ y: l.y, text })) : [l]));
+  const rows = lines.flatMap((l) => (l.segments.length > 1 ? l.segments.map(({ text, x }) => ({ y: l.y, text, x })) : [l]));
   const lower = rows.filter((l) => l.y < page.height * LOWER_BLOCK);
   const upper = rows.filter((l) => l.y >= page.height * LOWER_BLOCK);
   let authorNext = false;
@@ -47,9 +47,12 @@ export function readTitleFields(lines: readonly PdfLine[], page: PdfPage): PdfTi
       fields.author = text.replace(/^by\s+/i, "");
     }
   }
+  // Our own title page prints the draft date first at the right of the foot, the contact at its left:
+  // the place tells, in any language.
+  const atRight = (x: number) => page.own === true && x > page.width / 2;
   let lowerDateTaken = false;
-  for (const { text } of lower) {
-    if (!lowerDateTaken && fields.draftDate === null && isDateLike(text)) {
+  for (const { text, x } of lower) {
+    if (!lowerDateTaken && fields.draftDate === null && (page.own ? atRight(x) : isDateLike(text))) {
       fields.draftDate = text;
       lowerDateTaken = true;
     } else {

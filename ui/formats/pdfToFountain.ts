@@ -1,7 +1,7 @@
 // Screenplay PDF pages converted back into Fountain, with a summary of what was found.
 import { actionText, centeredText, cueText, escapeFountain, sceneHeadingText, transitionText } from "./fountainWriting";
 import { buildElements } from "./pdfElements";
-import { measureGeometry } from "./pdfGeometry";
+import { measureGeometry, OWN_GEOMETRY } from "./pdfGeometry";
 import {
   PDF_IMAGE_ONLY, PDF_NO_SCREENPLAY_TEXT, PDF_NOT_A_SCREENPLAY, PdfImportError,
   type PdfElement, type PdfImportSummary, type PdfPage,
@@ -61,7 +61,9 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: PdfConver
   const script = titleLines ? live.filter((l) => l.page !== pages[0].number) : live;
   if (script.length === 0) throw new PdfImportError(PDF_NO_SCREENPLAY_TEXT, "no_screenplay_structure");
 
-  const measured = measureGeometry(script, pages, textColumnX(read.lines));
+  // Our own pages say where each element stands; other pages are measured.
+  const own = pages.every((page) => page.own === true);
+  const measured = own ? OWN_GEOMETRY : measureGeometry(script, pages, textColumnX(read.lines));
   const geometry = options.lineHeight === undefined ? measured : { ...measured, lineHeight: options.lineHeight };
   const built = buildElements(script, pages, geometry);
   if (built.counts.scene_heading === 0 && built.counts.character === 0) {

@@ -5,6 +5,7 @@ import { pickRunForLine, ReadView, sheetOfLine } from "./ReadView";
 import { layoutOfTokens } from "./sharedLayout";
 import { SHEETS_AT_ENTRY } from "./sheetsDrawn";
 import { generateScript } from "./testing/generateScript";
+import { fileFallbackFonts, testFontsInstalled } from "./testing/nodeFallbackFonts";
 
 afterEach(cleanup);
 
@@ -50,7 +51,54 @@ describe("ReadView", () => {
     const { container } = render(<ReadView tokens={parseScreenplay("MEI\n灯台へ行く。 Да.").tokens} active theme="dark" highlightParts={[]} />);
     const line = runs(container).find((r) => r.textContent === "灯台へ行く。 Да.")!;
     const cells = [...line.querySelectorAll<HTMLElement>(".writer-read__cell")].map((c) => [c.textContent, c.style.width]);
-    expect(cells).toEqual([["灯", "1.2em"], ["台", "1.2em"], ["へ", "1.2em"], ["行", "1.2em"], ["く", "1.2em"], ["。", "1.2em"], ["Д", "0.6em"], ["а", "0.6em"]]);
+    expect(cells).toEqual([["灯台へ行く。 Да", "9em"]]);
+  });
+
+  // Each box in the order shown: its text, direction, first cell and width; the plain text between them.
+  const shown = (line: Element) =>
+    [...line.childNodes].map((node) =>
+      node instanceof HTMLElement ? [node.textContent, node.dir, node.dataset.cell, node.style.width] : node.textContent,
+    );
+
+  it.each([
+    ["a Hebrew heading", "INT. בית קפה - יום",
+      ["INT. ", ["יום", "rtl", "5", "1.8em"], " - ", ["בית קפה", "rtl", "11", "4.2em"]]],
+    ["an Arabic heading", "INT. القاهرة - ليل",
+      ["INT. ", ["ليل", "rtl", "5", "1.8em"], " - ", ["القاهرة", "rtl", "11", "4.2em"]]],
+    ["a Hebrew action line, its full stop at its left end", "הוא יושב.", [".", ["הוא יושב", "rtl", "1", "4.8em"]]],
+  ])("shows %s right to left, a box a word in the cells the PDF prints it in", (_name, text, boxes) => {
+    const { container } = render(<ReadView tokens={parseScreenplay(`.${text}\n\n`).tokens} active theme="dark" highlightParts={[]} />);
+    const line = runs(container).find((r) => r.dataset.kind !== "page_number" && r.textContent !== "")!;
+    expect(shown(line)).toEqual(boxes);
+  });
+
+  it.runIf(testFontsInstalled())("draws a run in the installed face the PDF prints it in, loaded once Read shows it", async () => {
+    const loaded: { family: string; size: number }[] = [];
+    vi.stubGlobal(
+      "FontFace",
+      class {
+        constructor(readonly family: string, readonly bytes: ArrayBuffer) {}
+        load() {
+          loaded.push({ family: this.family, size: this.bytes.byteLength });
+          return Promise.resolve(this);
+        }
+      },
+    );
+    const added = vi.fn();
+    const fonts = Object.getOwnPropertyDescriptor(document, "fonts");
+    Object.defineProperty(document, "fonts", { value: { add: added }, configurable: true });
+    const service = fileFallbackFonts();
+    const script = parseScreenplay(".INT. בית קפה - יום\n\n").tokens;
+    const { container, rerender } = render(<ReadView tokens={script} active={false} theme="dark" highlightParts={[]} fallbackFonts={service} />);
+    expect(service.lookups).toEqual([]);
+    rerender(<ReadView tokens={script} active theme="dark" highlightParts={[]} fallbackFonts={service} />);
+    await vi.waitFor(() => expect(container.querySelector<HTMLElement>('[dir="rtl"]')!.style.fontFamily).toContain("QuillFrame Read"));
+    expect(service.lookups).toEqual([{ regular: "ביתקפהום" }]);
+    expect(service.fetched).toHaveLength(1);
+    expect([loaded.length, added.mock.calls.length]).toEqual([1, 1]);
+    vi.unstubAllGlobals();
+    if (fonts) Object.defineProperty(document, "fonts", fonts);
+    else delete (document as { fonts?: FontFaceSet }).fonts;
   });
 
   it("highlights the runs of selected parts in selection colours", () => {

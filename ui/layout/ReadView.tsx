@@ -1,9 +1,12 @@
-import { Fragment, memo, useEffect, useRef, type MouseEvent, type RefObject } from "react";
+import { Fragment, memo, useEffect, useLayoutEffect, useRef, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../themes/themeIds";
+import { columnsOfCodePoint } from "./columns";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
+import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { readSegments } from "./readViewCells";
+import { familyIn, pageFallbackFonts, useReadFaces, type ReadFaces } from "./readViewFaces";
 import { keepUnchangedPages } from "./readViewPages";
 import { PENDING_SHEET_ATTRIBUTE, useSheetsDrawn } from "./sheetsDrawn";
 import { layoutOfTokens } from "./sharedLayout";
@@ -21,6 +24,8 @@ export interface ReadViewProps {
   /** Where to open: the page of `sceneNo` at the top when given, else `line` in the middle. */
   openAt?: { line: number; key: string | number; sceneNo?: number } | null;
   highlightParts: readonly string[];
+  /** Installed fonts for the characters the screenplay font lacks (by default those of the program the page runs in). */
+  fallbackFonts?: FallbackFontService;
 }
 
 const RUN_SELECTOR = ".writer-read__run";
@@ -29,7 +34,7 @@ const CELL_EM = PAGE_GEOMETRY.charWidth / PAGE_GEOMETRY.fontSize;
 const NO_PAGES: LayoutPage[] = [];
 
 /** The script as printed pages, sheet by sheet; a click on a line leads back to its source line. */
-export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts }: ReadViewProps) {
+export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, onRunSelect, openAt, highlightParts, fallbackFonts }: ReadViewProps) {
   // While hidden the view keeps its last layout and does no work; the same tokens reuse the same layout,
   // the one the page map of the same parse was counted from, and pages an edit left as they were keep
   // their page objects, so only the sheets of changed pages redraw.
@@ -39,6 +44,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
   }
   const layout = made.current?.layout ?? null;
   const pages = layout?.pages ?? NO_PAGES;
+  const faces = useReadFaces(pages, active, fallbackFonts ?? pageFallbackFonts());
 
   const ownBody = useRef<HTMLDivElement>(null);
   const body = bodyRef ?? ownBody;
@@ -83,7 +89,7 @@ export function ReadView({ tokens, active, isParsing = false, bodyRef, theme, on
                 (scenesByPage.get(page.number ?? 0) ?? []).map((scene) => (
                   <span key={scene} className="writer-read__marker" data-scene-no={scene} />
                 ))}
-              <ReadSheet page={page} index={i} drawn={i === opening || sheets.isDrawn(i)} selection={highlightParts} />
+              <ReadSheet page={page} index={i} drawn={i === opening || sheets.isDrawn(i)} selection={highlightParts} faces={faces} />
             </Fragment>
           ))
         )}
@@ -143,22 +149,48 @@ interface ReadSheetProps {
   /** False while the sheet's lines wait to be drawn (the sheet itself already has its full size). */
   drawn: boolean;
   selection: readonly string[];
+  faces: ReadFaces;
 }
 
-const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection }: ReadSheetProps) {
+const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces }: ReadSheetProps) {
+  const sheet = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (drawn && sheet.current) fitRunsToCells(sheet.current);
+  }, [drawn, page, faces]);
   return (
     <section
+      ref={sheet}
       className="writer-read__sheet"
       aria-label={page.kind === "title" ? "Title page" : `Page ${page.number}`}
       data-sheet={index}
       {...(drawn ? {} : { [PENDING_SHEET_ATTRIBUTE]: "" })}
     >
-      {drawn && page.items.map((item, i) => <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} />)}
+      {drawn && page.items.map((item, i) => <ReadRun key={i} item={item} colour={itemColourIndex(item.parts, selection)} faces={faces} />)}
     </section>
   );
 });
 
-function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) {
+/**
+ * Runs fitted to their cells as the PDF fits them: from their first cell to their last, a wider run
+ * squeezed into them, a narrower one with blanks given the spare room between its words, one without
+ * blanks widened. Every width is read first, then the runs are fitted, so the sheet is laid out once.
+ */
+function fitRunsToCells(sheet: HTMLElement): void {
+  const runs = [...sheet.querySelectorAll<HTMLElement>(".writer-read__fit")];
+  const sizes = runs.map((run) => [run.offsetWidth, run.parentElement?.clientWidth ?? 0] as const);
+  runs.forEach((run, i) => {
+    const [natural, room] = sizes[i]!;
+    const spread = natural < room && (run.textContent ?? "").includes(" ");
+    run.style.width = spread ? `${room}px` : "";
+    run.style.textAlignLast = spread ? "justify" : "";
+    run.style.transform = natural > 0 && room > 0 && !spread && Math.abs(natural - room) > 0.5 ? `scaleX(${room / natural})` : "";
+  });
+}
+
+/** Whether a box holds more than one wide character (which always fits its two cells). */
+const mayOverflow = (text: string) => text.length > 2 || columnsOfCodePoint(text.codePointAt(0)!) !== 2;
+
+function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
   const { pageWidth, pageHeight } = PAGE_GEOMETRY;
   return (
     <span
@@ -174,12 +206,24 @@ function ReadRun({ item, colour }: { item: LayoutItem; colour: number | null }) 
         fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
       }}
     >
-      {readSegments(item.text).map((segment, i) =>
+      {readSegments(item.text, familyIn(faces, item.style)).map((segment, i) =>
         typeof segment === "string" ? (
           segment
         ) : (
-          <span key={i} className="writer-read__cell" style={{ width: `${segment.cells * CELL_EM}em` }}>
-            {segment.text}
+          // Boxes follow each other in the order shown, each exactly its cells wide, so each starts at its cell.
+          <span
+            key={i}
+            className="writer-read__cell"
+            dir={segment.rtl ? "rtl" : "ltr"}
+            data-cell={segment.cell}
+            style={{
+              width: `${segment.cells * CELL_EM}em`,
+              fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace`,
+              // A run is fitted from its first cell; a lone wide character sits centred in its two, as printed.
+              textAlign: mayOverflow(segment.text) ? "start" : undefined,
+            }}
+          >
+            {mayOverflow(segment.text) ? <span className="writer-read__fit">{segment.text}</span> : segment.text}
           </span>
         ),
       )}

@@ -5,7 +5,9 @@ import { HIGHLIGHT_COLOURS, itemColourIndex } from "./highlightColours";
 import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
-import { CELL_WIDTH, fitShapedRun, printedRuns, shownText } from "./printedRuns";
+import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
+import { printedRuns, shownText } from "./printedRuns";
+import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -61,8 +63,41 @@ function utf16Hex(text: string): string {
 
 /** A number as PDF content writes it: no exponent, at most three decimals, no trailing zeros. */
 function num(value: number): string {
+  if (Math.abs(value) < 1e15) {
+    const rounded = Math.round(value * 1000) / 1000;
+    return String(rounded === 0 ? 0 : rounded);
+  }
   const fixed = value.toFixed(3);
   return fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;
+}
+
+/**
+ * A shaped run's glyphs as content operators: one "TJ" array of glyph codes and the shifts before them,
+ * broken where a glyph is raised or lowered off the baseline (a mark placed by the shaper) by a "Ts".
+ */
+export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
+  let out = "";
+  let items = ""; // the open TJ array's items, its last hex string left open
+  let rise = 0;
+  const flush = () => {
+    if (items !== "") out += `${out === "" ? "" : " "}[${items}>] TJ`;
+    items = "";
+  };
+  for (let i = 0; i < codes.length; i++) {
+    const wanted = Math.round((fit.rises[i] ?? 0) * 1000) / 1000;
+    if (wanted !== rise) {
+      flush();
+      out += `${out === "" ? "" : " "}${num(wanted)} Ts`;
+      rise = wanted;
+    }
+    const shift = Math.round((fit.shifts[i] ?? 0) * 1000) / 1000;
+    // Glyphs with no shift between them share one hex string.
+    if (shift === 0 && items !== "") items += codes[i];
+    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${codes[i]}`;
+  }
+  flush();
+  if (rise !== 0) out += " 0 Ts";
+  return out;
 }
 
 /** A face of the page: its resource name and how it encodes text (as a PDF hex string, glyphs kept). */
@@ -193,6 +228,9 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     fallbackFonts.push(await doc.embedFont(face.bytes, { subset: true, customName: `${subsetTag()}+${face.postscriptName}` }));
   }
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
+  const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
+  // The shaper's glyphs are kept per word for the export: each one's code is found once.
+  const glyphCode = new WeakMap<ShapedGlyph, string>();
 
   const pieced = (text: string, style: LayoutStyle): PiecedLine => {
     const runs = printedRuns(text, (cp) => {
@@ -211,18 +249,25 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
         pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100 });
         continue;
       }
-      const font = fontOf(run.source);
-      // The shaper reverses a right-to-left script's glyphs itself; a run it would keep in logical order
-      // is given in the order it is shown.
-      let given = run.text;
-      let shaped = fallback.shape(run.source, given);
-      if (run.rtl && !shaped.rtl) shaped = fallback.shape(run.source, (given = shownText(run)));
-      const codes = (font.encodeText(given) as PDFHexString).asString().match(/[0-9A-Fa-f]{4}/g) ?? [];
-      const fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
-      const show =
-        codes.length === fit.shifts.length
-          ? `[${codes.map((code, i) => `${num(fit.shifts[i]!)} <${code}>`).join(" ")}] TJ`
-          : `<${codes.join("")}> Tj`;
+      // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
+      // into the face's subset under the characters they stand for, and placed in the run's cells.
+      const shaped = fallback.shape(run.source, run.text, run.rtl);
+      const encode = glyphCodes[run.source];
+      let show: string;
+      let fit: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
+      if (encode && shaped.glyphs.length > 0) {
+        fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
+        show = shownGlyphs(
+          shaped.glyphs.map((g) => {
+            let code = glyphCode.get(g);
+            if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
+            return code;
+          }),
+          fit,
+        );
+      } else {
+        show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
+      }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
       // that text taken out of the PDF reads as written.

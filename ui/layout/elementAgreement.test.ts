@@ -2,7 +2,7 @@
 // Every heading and cue the editor shows is a heading or a cue for the scene list, the page map and the
 // printed page, and nothing else is, also when writers leave out the blank lines between elements.
 import { describe, expect, it } from "vitest";
-import { classifyDocument, noteSpans, parseScreenplay, splitLines, withoutNoteSpans, type LineKind } from "../screenplay";
+import { classifyDocument, noteSpans, parseScreenplay, splitLines, type LineKind } from "../screenplay";
 import { readTitlePage } from "../screenplay/titlePage";
 import { ELEMENT_COLUMNS } from "./geometry";
 import { pageMapOfLayout } from "./pageMap";
@@ -161,21 +161,11 @@ function generatedScript(seed: number): string {
 }
 
 /**
- * The notes of a text as the editor reads them: those `noteSpans` finds, and a note left open inside an
- * action line over note lines below it, which runs from its "[[" to the end of that line.
+ * The notes of a text as the editor reads them: those `noteSpans` finds (a "[[" never closed before the
+ * next empty line is text).
  */
-function shownNoteSpans(text: string, kinds: readonly LineKind[]): Array<[number, number]> {
-  const spans = noteSpans(text);
-  let start = 0;
-  text.split("\n").forEach((line, i) => {
-    const open = line.lastIndexOf("[[");
-    const after = (kinds[i] === "action" || kinds[i] === "dialogue" || kinds[i] === "parenthetical") && open > 0 && withoutNoteSpans(line.slice(0, open)).trim() !== "";
-    if (after && kinds[i + 1] === "note" && line.indexOf("]]", open) < 0) {
-      if (!spans.some(([from, to]) => from <= start + open && start + open < to)) spans.push([start + open, start + line.length]);
-    }
-    start += line.length + 1;
-  });
-  return spans;
+function shownNoteSpans(text: string): Array<[number, number]> {
+  return noteSpans(text);
 }
 
 /**
@@ -188,7 +178,7 @@ function shownNoteWords(text: string, kinds: readonly LineKind[]): number {
   const title = readTitlePage(splitLines(text));
   const titleEnd = title ? title.start + title.lines.length : 0;
   const bodyStart = splitLines(text).slice(0, titleEnd).reduce((at, line) => at + line.length + 1, 0);
-  const spans = shownNoteSpans(text, kinds).filter(([start]) => start >= bodyStart);
+  const spans = shownNoteSpans(text).filter(([start]) => start >= bodyStart);
   const lower = text.toLowerCase();
   const word = NOTE_WORD.toLowerCase();
   let count = 0;
@@ -259,7 +249,10 @@ describe("the editor's reading of every line through the pipeline", { timeout: 3
       problems.push(...readings.problems);
       const shown = shownNoteWords(text, readings.editor);
       const count = noteWordCount;
-      if (count(readings.printedText) !== shown) problems.push(`the page prints ${count(readings.printedText)} words of notes, the editor shows ${shown} as text`);
+      // A note never closed is text, so its words may make a cue, which a page break repeats above the
+      // rest of its speech ("PRIVATELY (CONT'D)"): the repeat is no word of the script's.
+      const printedText = readings.printedText.filter((run) => !run.endsWith(" (CONT'D)"));
+      if (count(printedText) !== shown) problems.push(`the page prints ${count(printedText)} words of notes, the editor shows ${shown} as text`);
       if (count(readings.finalDraft.map(([, written]) => written)) !== shown) problems.push(`the file holds words of notes`);
       if (problems.length > 0) failures.push(`seed ${seed}: ${problems.join("; ")}\n${JSON.stringify(text)}`);
     }
@@ -278,7 +271,7 @@ function editorWords(text: string): string[] {
   const lines = splitLines(text);
   const kinds = classifyDocument(lines);
   let masked = lines.join("\n");
-  for (const [start, end] of shownNoteSpans(masked, kinds)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
+  for (const [start, end] of shownNoteSpans(masked)) masked = masked.slice(0, start) + masked.slice(start, end).replace(/[^\n]/g, " ") + masked.slice(end);
   const title = readTitlePage(lines);
   const titleEnd = title ? title.start + title.lines.length : 0;
   return masked.split("\n").flatMap((line, i) => {

@@ -1,54 +1,101 @@
 import type { FallbackFace, FallbackFontService } from "../desktop/fallbackFonts";
 import type { PrintableLine } from "./printableText";
 import { columnsOfCodePoint } from "./columns";
-import { printsNothing, type ShapedGlyph } from "./printedRuns";
+import { printsNothing } from "./printedRuns";
 import { faceOfFontFile, fontkit } from "./screenplayFonts";
+import { fileKey, shaperOf, shapingEngine, type ShapedGlyph, type ShapedRun, type Shaper } from "./shaping";
 import type { LayoutStyle } from "./types";
+
+export type { ShapedRun };
 
 /**
  * The fallback faces of one export: installed fonts for the characters the screenplay font lacks, each
  * character given to the first face (in the desktop's order of preference) that parses and draws it.
  */
 export interface FallbackFaces {
-  /** The faces to embed, numbered by their place here. */
+  /** The faces to embed, numbered by their place here (the same bytes for the same face in every export). */
   faces: readonly { bytes: Uint8Array; postscriptName: string }[];
   /** The face that prints a character in a style, if any. */
   faceOf(cp: number, style: LayoutStyle): number | undefined;
-  /** The text shaped in the face: its glyphs in the order shown, and whether the shaper reversed them. */
-  shape(face: number, text: string): ShapedRun;
-}
-
-export interface ShapedRun {
-  glyphs: ShapedGlyph[];
-  rtl: boolean;
-  unitsPerEm: number;
+  /** A run's characters (logical order) shaped in the face, in its direction: its glyphs in the order shown. */
+  shape(face: number, text: string, rtl: boolean): ShapedRun;
 }
 
 export const NO_FALLBACK_FACES: FallbackFaces = {
   faces: [],
   faceOf: () => undefined,
-  shape: () => ({ glyphs: [], rtl: false, unitsPerEm: 1000 }),
+  shape: () => ({ glyphs: [], unitsPerEm: 1000 }),
 };
 
+type Face = ReturnType<typeof fontkit.create>;
+
 interface LaidOut {
-  glyphs: { advanceWidth: number; codePoints?: number[] }[];
-  positions?: { xAdvance: number; xOffset: number }[];
+  glyphs: { id: number; advanceWidth: number; codePoints?: number[] }[];
+  positions?: { xAdvance: number; xOffset: number; yOffset: number }[];
   direction?: string;
 }
 
-function shapeIn(face: Face, text: string): ShapedRun {
-  const run = face.layout(text) as unknown as LaidOut;
-  const glyphs = run.glyphs.map((glyph, i): ShapedGlyph => {
-    const position = run.positions?.[i];
-    const points = glyph.codePoints ?? [];
-    return {
-      width: glyph.advanceWidth,
-      advance: position ? position.xAdvance : glyph.advanceWidth,
-      offset: position ? position.xOffset : 0,
-      cells: points.length === 1 ? columnsOfCodePoint(points[0]!) : null,
-    };
-  });
-  return { glyphs, rtl: run.direction === "rtl", unitsPerEm: face.unitsPerEm };
+/** Shaping by the font library, where the shaping engine could not be loaded. */
+function fontLibraryShaper(face: Face): Shaper {
+  return {
+    shape(text, rtl) {
+      const run = face.layout(text) as unknown as LaidOut;
+      const glyphs = run.glyphs.map((glyph, i): ShapedGlyph => {
+        const position = run.positions?.[i];
+        const points = glyph.codePoints ?? [];
+        return {
+          id: glyph.id,
+          text: String.fromCodePoint(...points),
+          width: glyph.advanceWidth,
+          advance: position ? position.xAdvance : glyph.advanceWidth,
+          xOffset: position ? position.xOffset : 0,
+          yOffset: position ? position.yOffset : 0,
+          cells: points.length === 1 ? columnsOfCodePoint(points[0]!) : null,
+          blank: points.length === 1 && /^\s$/u.test(String.fromCodePoint(points[0]!)),
+        };
+      });
+      if (rtl && run.direction !== "rtl") glyphs.reverse();
+      return { glyphs, unitsPerEm: face.unitsPerEm };
+    },
+  };
+}
+
+/** A face loaded for printing: its bytes as the PDF embeds them, parsed, and ready to shape. */
+interface LoadedFace {
+  bytes: Uint8Array;
+  face: Face;
+  shaper: Shaper;
+}
+
+// Faces loaded once per run of the program, by font file content and place in it: later exports, and
+// the Read view, find them parsed and handed to the shaper, however the file was fetched again.
+const loadedFaces = new Map<string, LoadedFace | null>();
+
+async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace | null> {
+  const key = `${fileKey(file)}#${index}`;
+  const known = loadedFaces.get(key);
+  if (known !== undefined) return known;
+  let loaded: LoadedFace | null = null;
+  let engineFailed = false;
+  try {
+    const bytes = faceOfFontFile(file, index);
+    const face = fontkit.create(bytes);
+    if (typeof face.hasGlyphForCodePoint === "function") {
+      let shaper: Shaper;
+      try {
+        shaper = shaperOf(await shapingEngine(), file, index);
+      } catch {
+        // Printed with the font library's shaping this time; the engine is tried again next time.
+        shaper = fontLibraryShaper(face);
+        engineFailed = true;
+      }
+      loaded = { bytes, face, shaper };
+    }
+  } catch {
+    loaded = null;
+  }
+  if (!engineFailed) loadedFaces.set(key, loaded);
+  return loaded;
 }
 
 /** The characters each style needs from other fonts: those of its lines that its screenplay face lacks. */
@@ -70,8 +117,6 @@ export function fallbackCharacters(
   return wanted;
 }
 
-type Face = ReturnType<typeof fontkit.create>;
-
 /**
  * Asks the service once for faces of every wanted character, fetches each chosen file once, and keeps
  * the faces that parse; a face that does not parse leaves its characters to the next one. A service
@@ -90,22 +135,14 @@ export async function loadFallbackFaces(
     return NO_FALLBACK_FACES;
   }
 
-  // Each distinct face (file and place in it) is fetched and parsed once.
-  const byKey = new Map<string, Promise<{ bytes: Uint8Array; face: Face } | null>>();
+  // Each distinct face (file and place in it) is fetched once by the service and parsed once.
+  const byKey = new Map<string, Promise<LoadedFace | null>>();
   const load = (choice: FallbackFace) => {
     const key = `${choice.font}#${choice.index}`;
     let loading = byKey.get(key);
     if (!loading) {
       loading = service.fontFile(choice.font).then(
-        (file) => {
-          try {
-            const bytes = faceOfFontFile(file, choice.index);
-            const face = fontkit.create(bytes);
-            return typeof face.hasGlyphForCodePoint === "function" ? { bytes, face } : null;
-          } catch {
-            return null;
-          }
-        },
+        (file) => loadedFace(file, choice.index),
         () => null,
       );
       byKey.set(key, loading);
@@ -113,7 +150,7 @@ export async function loadFallbackFaces(
     return loading;
   };
 
-  const faces: { bytes: Uint8Array; postscriptName: string; face: Face }[] = [];
+  const faces: { bytes: Uint8Array; postscriptName: string; face: Face; shaper: Shaper }[] = [];
   const numberOf = new Map<Face, number>();
   const assigned = new Map<LayoutStyle, Map<number, number>>();
   for (const [style, set] of wanted) {
@@ -130,7 +167,12 @@ export async function loadFallbackFaces(
         if (n === undefined) {
           n = faces.length;
           numberOf.set(face.face, n);
-          faces.push({ bytes: face.bytes, postscriptName: (face.face.postscriptName ?? "").replace(/[^A-Za-z0-9_-]/g, "") || "Fallback", face: face.face });
+          faces.push({
+            bytes: face.bytes,
+            postscriptName: (face.face.postscriptName ?? "").replace(/[^A-Za-z0-9_-]/g, "") || "Fallback",
+            face: face.face,
+            shaper: face.shaper,
+          });
         }
         mine.set(cp, n);
       }
@@ -138,9 +180,32 @@ export async function loadFallbackFaces(
     assigned.set(style, mine);
   }
 
+  // The same words come back many times in a script (names, places, the same lines): each word's shape
+  // is kept for the export, and a run of several words is put together from its words' shapes (the
+  // shaper joins, reorders and places letters within words; blanks end its contexts).
+  const shapedWords = new Map<string, ShapedRun>();
+  const shapeWord = (n: number, word: string, rtl: boolean) => {
+    const key = `${n}${rtl ? "<" : ">"}${word}`;
+    let run = shapedWords.get(key);
+    if (!run) shapedWords.set(key, (run = faces[n]!.shaper.shape(word, rtl)));
+    return run;
+  };
   return {
     faces,
     faceOf: (cp, style) => assigned.get(style)?.get(cp),
-    shape: (n, text) => shapeIn(faces[n]!.face, text),
+    shape: (n, text, rtl) => {
+      if (!text.includes(" ")) return shapeWord(n, text, rtl);
+      const parts = text.split(/( +)/);
+      if (rtl) parts.reverse();
+      const glyphs: ShapedGlyph[] = [];
+      let unitsPerEm = 1000;
+      for (const part of parts) {
+        if (part === "") continue;
+        const shape = shapeWord(n, part, rtl);
+        for (const glyph of shape.glyphs) glyphs.push(glyph);
+        unitsPerEm = shape.unitsPerEm;
+      }
+      return { glyphs, unitsPerEm };
+    },
   };
 }

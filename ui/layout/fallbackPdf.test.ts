@@ -73,7 +73,8 @@ describe.skipIf(!installed)("every alphabet prints in the fonts of the computer"
   it("puts cues and dialogue in any script at the columns of Latin ones", async () => {
     const { bytes } = await buildScreenplayPdf(MIXED + "\nBOB\nHello there.\n", "Mixed", fonts, { fallbackFonts: fileFallbackFonts() });
     const words = wordsWithPlaces(writeTempPdf(bytes));
-    const at = (text: string) => words.find((w) => w.text === text)?.xMin;
+    // Poppler reads a run of several words (one marked span) as one word.
+    const at = (text: string) => words.find((w) => w.text === text || w.text.startsWith(`${text} `))?.xMin;
     const cue = at("BOB")!;
     const speech = at("Hello")!;
     for (const name of ["ДМИТРИЙ", "YOSSI", "AMIRA"]) expect(at(name), name).toBeCloseTo(cue, 0);

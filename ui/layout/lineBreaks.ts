@@ -9,7 +9,11 @@
  * Text of ideographs, kana and hangul breaks between any two characters, as the engine breaks it, except
  * before closing brackets, closing punctuation, small kana and the prolonged sound mark, and after opening
  * brackets; a zero-width space is a place to break after.
+ *
+ * Thai, Lao, Khmer and Myanmar are written without blanks between words: they break between the words the
+ * platform's word segmentation finds (`Intl.Segmenter`, the dictionaries the engine breaks them with too).
  */
+import { columnCount, columnsOfCodePoint } from "./columns";
 
 const HYPHEN = 0x2d;
 const QUESTION = 0x3f;
@@ -101,4 +105,89 @@ function eastAsianBreak(before: number, after: number): boolean {
   if (after === HYPHEN || after === BAR || BREAK_AFTER.has(after)) return false;
   if (CJK_NO_BREAK_AFTER.has(before) || OPENING.has(before) || QUOTES.has(before) || GLUE.has(before)) return false;
   return true;
+}
+
+/** Runs of the scripts written without blanks between words: Thai, Lao, Myanmar (and its extensions), Khmer. */
+const UNSPACED_RUN = /[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u19e0-\u19ff\ua9e0-\ua9ff\uaa60-\uaa7f]+/g;
+
+let words: Intl.Segmenter | null = null;
+let graphemes: Intl.Segmenter | null = null;
+
+// The longest stretch given to the segmentation at once: its dictionary search over one long run costs far
+// more than in proportion to the run, so a run is segmented window by window.
+const WINDOW = 256;
+
+/**
+ * The offsets in `text` where a word of Thai, Lao, Khmer or Myanmar starts inside a run of those scripts
+ * (not at the run's start, where the characters around it decide); null when the text has none. Only
+ * those runs are segmented, a window at a time: each window's last word may go on past it, so the next
+ * window starts at that word (a window that is one word goes on from its end, with no break there).
+ */
+export function wordStartsIn(text: string): Set<number> | null {
+  let starts: Set<number> | null = null;
+  UNSPACED_RUN.lastIndex = 0;
+  for (let run = UNSPACED_RUN.exec(text); run !== null; run = UNSPACED_RUN.exec(text)) {
+    words ??= new Intl.Segmenter(undefined, { granularity: "word" });
+    const end = run.index + run[0].length;
+    for (let from = run.index; from < end; ) {
+      let to = Math.min(end, from + WINDOW);
+      // A window never ends between the two halves of a surrogate pair.
+      if (to < end && text.charCodeAt(to) >= 0xdc00 && text.charCodeAt(to) <= 0xdfff) to -= 1;
+      let last = 0;
+      for (const { index } of words.segment(text.slice(from, to))) {
+        if (index === 0) continue;
+        last = index;
+        starts ??= new Set();
+        starts.add(from + index);
+      }
+      if (to === end) break;
+      // The window's last word is segmented again with what follows it.
+      from = last > 0 ? from + last : to;
+    }
+  }
+  return starts;
+}
+
+// Thai and Lao vowels written after their consonant that grapheme clusters leave as clusters of their own
+// (sara a, sara aa, sara am, lakkhangyao): a line never starts with one either.
+const FOLLOWING_VOWEL = /^[\u0e30\u0e32\u0e33\u0e45\u0eb0\u0eb2\u0eb3]/;
+// A word of the page font's own letters, walked by code point: its marks take no cells and so never start
+// a piece, which is where its grapheme clusters begin anyway.
+const LATIN_ONLY = /^[\0-\u02ff]*$/;
+
+/**
+ * The places a word too long for its line may be cut, each with the cells up to the next: grapheme
+ * clusters (`Intl.Segmenter`), so that no line starts with a mark, a vowel sign or the second half of a
+ * cluster; a following Thai or Lao vowel stays with the cluster before it.
+ */
+export function* cutUnitsOf(word: string): Generator<[at: number, cells: number]> {
+  if (LATIN_ONLY.test(word)) {
+    for (let i = 0; i < word.length; ) {
+      const c = word.codePointAt(i)!;
+      yield [i, columnsOfCodePoint(c)];
+      i += c > 0xffff ? 2 : 1;
+    }
+    return;
+  }
+  graphemes ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  let open: [number, number] | null = null;
+  // Window by window, as the word starts are found: a window's last cluster may go on past it, so the
+  // next window starts at that cluster.
+  for (let from = 0; from < word.length; ) {
+    let to = Math.min(word.length, from + WINDOW);
+    if (to < word.length && word.charCodeAt(to) >= 0xdc00 && word.charCodeAt(to) <= 0xdfff) to -= 1;
+    const clusters = Array.from(graphemes.segment(word.slice(from, to)));
+    const whole = to === word.length || clusters.length === 1 ? clusters.length : clusters.length - 1;
+    for (let i = 0; i < whole; i++) {
+      const { segment, index } = clusters[i]!;
+      if (open !== null && !FOLLOWING_VOWEL.test(segment)) {
+        yield open;
+        open = null;
+      }
+      if (open === null) open = [from + index, columnCount(segment)];
+      else open[1] += columnCount(segment);
+    }
+    from = whole === clusters.length ? to : from + clusters[whole]!.index;
+  }
+  if (open !== null) yield open;
 }

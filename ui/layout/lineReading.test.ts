@@ -37,11 +37,12 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
     kinds: ["action", "note", "note", "action"],
     prints: "She waits He runs.",
   },
-  // The note runs on to the paragraph's end, as one opened at the start of a line does.
+  // No "]]" before the empty line: the "[[" is text, and the lines below are the script's.
   "a note opened inside action that never closes": {
     text: "She waits [[note\nJOHN\nHello\n\nHe runs.",
-    kinds: ["action", "note", "note", "empty", "action"],
-    prints: "She waits He runs.",
+    kinds: ["action", "character", "dialogue", "empty", "action"],
+    prints: "She waits [[note JOHN Hello He runs.",
+    cast: ["JOHN"],
   },
   "a note opened inside action left open at the paragraph's end": {
     text: "She waits [[note\n\nHe runs.",
@@ -116,6 +117,75 @@ const LINES_READ_TWO_WAYS: Record<string, Case> = {
   },
 };
 
+/**
+ * A "[[" is a note only where its "]]" follows before the next empty line (Fountain's two spaces are no
+ * empty line); without it the "[[" is text as typed, and so is everything after it.
+ */
+const UNCLOSED_NOTES: Record<string, Case> = {
+  "a speech with a note never closed": {
+    text: "JOHN\nHello [[never closed\nThere.",
+    kinds: ["character", "dialogue", "dialogue"],
+    prints: "JOHN Hello [[never closed There.",
+  },
+  "a cue and a sung line under a note never closed": {
+    text: "She waits [[ never closed\nBOB\n~La la",
+    kinds: ["action", "character", "lyrics"],
+    prints: "She waits [[ never closed BOB La la",
+    cast: ["BOB"],
+  },
+  "a note never closed over the lines of its paragraph": {
+    text: "This is not [[\na proper\nnote\n\nbecause…",
+    kinds: ["action", "action", "action", "empty", "action"],
+    prints: "This is not [[ a proper note because…",
+  },
+  "the same note closed on its last line": {
+    text: "This is [[\na proper\nnote]]\n\nbecause…",
+    kinds: ["action", "note", "note", "empty", "action"],
+    prints: "This is because…",
+  },
+  "a note line closed only after an empty line": {
+    text: "[[call the agent\n\nabout the fee]]\nHe runs.",
+    kinds: ["action", "empty", "action", "action"],
+    prints: "[[call the agent about the fee]] He runs.",
+  },
+  "a note in a speech closed only after an empty line": {
+    text: "JOHN\nHi [[call\n\nthe agent]] now.",
+    kinds: ["character", "dialogue", "empty", "action"],
+    prints: "JOHN Hi [[call the agent]] now.",
+  },
+  "a closed note, then one never closed": {
+    text: "[[a]] [[b\nHe runs.",
+    kinds: ["action", "action"],
+    prints: "[[b He runs.",
+  },
+  "a closing pair alone": { text: "She waits.\n]]\nHe runs.", kinds: ["action", "action", "action"], prints: "She waits. ]] He runs." },
+  "an opening at the end of the last line": { text: "She waits.\n\nHe runs. [[", kinds: ["action", "empty", "action"], prints: "She waits. He runs. [[" },
+  "a note never closed, with CRLF": {
+    text: "JOHN\r\nHello [[never closed\r\nThere.\r\n\r\nShe waits [[x\r\n\r\ny]] now.",
+    kinds: ["character", "dialogue", "dialogue", "empty", "action", "empty", "action"],
+    prints: "JOHN Hello [[never closed There. She waits [[x y]] now.",
+  },
+  // Fountain's own notes: one inside a line of action, one on a line of its own, and one that goes on
+  // over a line of two spaces.
+  "Fountain's notes: inside action, on their own line, over two spaces": {
+    text: [
+      "INT. TRAIN STATION - NIGHT",
+      "",
+      "The room is grey. [[Mention the smell?]] A light flickers.",
+      "",
+      "[[Is this scene needed?]]",
+      "",
+      "His hair gleamed in the sun [[or was it the lamp",
+      "  ",
+      "which one?]]",
+      "",
+      "He leaves.",
+    ].join("\n"),
+    kinds: ["scene-heading", "empty", "action", "empty", "note", "empty", "action", "note", "note", "empty", "action"],
+    prints: "INT. TRAIN STATION - NIGHT The room is grey. A light flickers. His hair gleamed in the sun He leaves.",
+  },
+};
+
 const CASES: Record<string, Case> = {
   "a note in action over a line of blanks": {
     text: "Before [[a note\n  \nstill note]] after.",
@@ -186,10 +256,10 @@ const CASES: Record<string, Case> = {
     kinds: ["action", "empty", "note", "note", "note", "empty", "action"],
     prints: "She waits. He runs.",
   },
-  "a note that never closes ends at the empty line": {
+  "a note that never closes is text, as typed": {
     text: "[[call the agent\nabout the fee\n\nHe runs.",
-    kinds: ["note", "note", "empty", "action"],
-    prints: "He runs.",
+    kinds: ["action", "action", "empty", "action"],
+    prints: "[[call the agent about the fee He runs.",
   },
   "an indented page break": {
     text: "She waits.\n\n   ===\n\nHe runs.",
@@ -369,6 +439,7 @@ const CASES: Record<string, Case> = {
     prints: "She waits. THE END",
   },
   ...LINES_READ_TWO_WAYS,
+  ...UNCLOSED_NOTES,
 };
 
 describe("one reading of every line", { timeout: 120_000 }, () => {

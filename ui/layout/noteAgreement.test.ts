@@ -17,9 +17,10 @@ describe("notes and empty lines", { timeout: 60_000 }, () => {
     [
       "a note line whose brackets close only after an empty line",
       "She waits.\n\n[[call the agent\n\nabout the fee]]\n\nHe runs.",
-      ["action", "empty", "note", "empty", "action", "empty", "action"],
-      ["She waits.", "", "", "", "about the fee]]", "", "He runs."],
-      ["She waits.", "about the fee]]", "He runs."],
+      // A "[[" whose "]]" comes only after an empty line is text as typed, at the start of a line too.
+      ["action", "empty", "action", "empty", "action", "empty", "action"],
+      ["She waits.", "", "[[call the agent", "", "about the fee]]", "", "He runs."],
+      ["She waits.", "[[call the agent", "about the fee]]", "He runs."],
     ],
     [
       "an opening inside a line that closes only after an empty line",

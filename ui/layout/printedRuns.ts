@@ -5,7 +5,7 @@ import { columnsOfCodePoint } from "./columns";
  * A printed line cut into runs that each print in one face: the screenplay font, one fallback face of
  * the writer's computer, or "?" for a character no font has. Runs come in visual order (the Unicode
  * bidirectional algorithm), each with the cells of the page grid it takes, so every run can be placed at
- * its own column and fitted to its cells.
+ * its own column. How a run's shaped glyphs sit in its cells is the shaping module's (shaping.ts).
  */
 
 /** Where one character prints: the screenplay font, a fallback face (by number), nowhere ("?"). */
@@ -97,7 +97,12 @@ export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSou
     open = null;
   };
   for (const { cp, rtl } of visualOrder(text)) {
-    if (printsNothing(cp)) continue;
+    if (printsNothing(cp)) {
+      // A zero-width joiner or non-joiner steers how the letters around it join (a Persian word's
+      // non-joiner keeps its letters apart): it stays in a fallback face's run for the shaper, in no cell.
+      if ((cp === 0x200c || cp === 0x200d) && open && typeof open.source === "number" && open.rtl === rtl) open.visual.push(cp);
+      continue;
+    }
     const source = sourceOf(cp);
     const cells = source === "missing" ? Math.max(1, columnsOfCodePoint(cp)) : columnsOfCodePoint(cp);
     if (!open || source === "missing" || open.source !== source || open.rtl !== rtl) {
@@ -109,81 +114,42 @@ export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSou
     cell += cells;
   }
   close();
-  return runs;
+  return joinedOverBlanks(runs);
+}
+
+const BLANKS = /^ +$/;
+
+/**
+ * Words of one fallback face with only blanks between them print as one run of that face: shaped whole,
+ * the room its glyphs leave in its cells goes to its blanks rather than into its words.
+ */
+function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
+  const joined: PrintedRun[] = [];
+  for (let i = 0; i < runs.length; i++) {
+    const run = runs[i]!;
+    const before = joined.at(-1);
+    const after = runs[i + 1];
+    if (
+      before &&
+      after &&
+      run.source === "screenplay" &&
+      BLANKS.test(run.text) &&
+      typeof before.source === "number" &&
+      before.source === after.source &&
+      before.rtl === after.rtl
+    ) {
+      // Right to left, the run shown first (on the left) holds the later characters.
+      const text = before.rtl ? after.text + run.text + before.text : before.text + run.text + after.text;
+      joined[joined.length - 1] = { ...before, text, cells: before.cells + run.cells + after.cells };
+      i++;
+      continue;
+    }
+    joined.push(run);
+  }
+  return joined;
 }
 
 /** The characters of a run in the order they are shown, mirrored where they read right to left. */
 export function shownText(run: PrintedRun): string {
   return run.rtl ? Array.from(run.text).reverse().join("") : run.text;
-}
-
-/** The pitch of the page grid: 7.2 pt a cell at 12 pt. */
-export const CELL_WIDTH = 7.2;
-
-/**
- * Where a run of a fallback face sits in its cells: at its start, and scaled down horizontally (a
- * percentage) where its natural width is wider than its cells; a narrower run is centred in them.
- */
-export function fitToCells(naturalWidth: number, cells: number): { offset: number; scale: number } {
-  const room = cells * CELL_WIDTH;
-  if (cells === 0 || naturalWidth <= 0) return { offset: 0, scale: 100 };
-  if (naturalWidth > room) return { offset: 0, scale: (100 * room) / naturalWidth };
-  return { offset: (room - naturalWidth) / 2, scale: 100 };
-}
-
-/** One glyph of a shaped run, in the font's units: its width in the PDF, where the shaper puts the next one. */
-export interface ShapedGlyph {
-  /** The glyph's advance as the embedded font's widths give it. */
-  width: number;
-  /** The advance the shaper gave it (marks: none). */
-  advance: number;
-  /** The shaper's horizontal offset of the glyph. */
-  offset: number;
-  /** Cells of the one character the glyph stands for; null for a glyph of several characters or part of one. */
-  cells: number | null;
-}
-
-/**
- * How a shaped run of a fallback face is drawn in its cells: its horizontal scaling (percent), where it
- * starts (points after its first cell), and the shift before each glyph in thousandths of the font size
- * (a PDF "TJ" array's numbers: positive moves left). Where every glyph stands for one character and
- * fills most of its cells (a monospaced face, CJK ideographs), each sits centred in that character's
- * cells, so the columns hold glyph by glyph; otherwise (a proportional face, joined or reordered
- * letters, marks) the shaped run keeps its own spacing and is fitted to its cells as a whole.
- */
-export function fitShapedRun(
-  glyphs: readonly ShapedGlyph[],
-  unitsPerEm: number,
-  fontSize: number,
-  cells: number,
-): { scale: number; offset: number; shifts: number[] } {
-  const perMille = (units: number) => (units * 1000) / unitsPerEm;
-  const cellUnits = (CELL_WIDTH * 1000) / fontSize; // a cell in thousandths of the font size
-  // Glyph by glyph only for a face drawn to a grid of its own (every glyph fills most of its cells): the
-  // letters of a proportional face spaced out to cells would stand apart as words of their own.
-  const gridded = (g: ShapedGlyph) => g.cells !== null && g.cells > 0 && perMille(g.width) >= 0.7 * g.cells * cellUnits;
-  if (glyphs.length > 0 && glyphs.every(gridded)) {
-    let scale = 1;
-    for (const g of glyphs) if (g.width > 0) scale = Math.min(scale, (g.cells! * cellUnits) / perMille(g.width));
-    const shifts: number[] = [];
-    let trail = 0;
-    for (const g of glyphs) {
-      const lead = ((g.cells! * cellUnits) / scale - perMille(g.width)) / 2;
-      shifts.push(-(trail + lead));
-      trail = lead;
-    }
-    return { scale: scale * 100, offset: 0, shifts };
-  }
-  const shifts: number[] = [];
-  let carried = 0; // what the last glyph's own offset left to undo
-  let natural = 0;
-  for (const shapedGlyph of glyphs) {
-    // A mark the shaper left an advance to (a font without mark positioning) sits over the glyph before it.
-    const g = shapedGlyph.cells === 0 && shapedGlyph.advance > 0 ? { ...shapedGlyph, advance: 0, offset: shapedGlyph.offset - shapedGlyph.advance } : shapedGlyph;
-    shifts.push(-(perMille(g.offset) - carried));
-    carried = perMille(g.offset) + perMille(g.width) - perMille(g.advance);
-    natural += (perMille(g.advance) * fontSize) / 1000;
-  }
-  const fit = fitToCells(natural, cells);
-  return { scale: fit.scale, offset: fit.offset, shifts };
 }

@@ -1,12 +1,31 @@
+import bidiFactory from "bidi-js";
 import { columnsOfCodePoint } from "./columns";
+import { printedRuns, shownText } from "./printedRuns";
 
 /**
- * A printed run cut for the read view: runs of characters the screenplay font draws itself, which take
- * its 0.6 em cells by their own advance, and single characters it lacks, each with the marks after it,
- * which a fallback font draws at its own width and so get a box of exactly their cells (two for a wide
- * character). The read view then shows every character in the columns the PDF puts it in.
+ * A printed line cut for the read view into the runs the PDF prints (`printedRuns`): in visual order,
+ * each of one face and one direction, with the cells of the page grid it takes. Text of the screenplay
+ * font stays plain text (its 0.6 em cells are its own advance). A run of another face is a box of exactly
+ * its cells, holding its characters in logical order and its direction, so the web engine shapes the run
+ * whole (Arabic joined, Devanagari reordered) and shows it in the order the PDF prints it. A run of wide
+ * characters only (ideographs, kana, hangul, wide emoji) is a box a character, as the PDF sets them glyph
+ * by glyph in their cells.
  */
-export type ReadSegment = string | { text: string; cells: number };
+export type ReadSegment = string | ReadBox;
+
+export interface ReadBox {
+  /** The characters in logical order, as written. */
+  text: string;
+  /** The first cell from the line's start, and the cells the box takes. */
+  cell: number;
+  cells: number;
+  rtl: boolean;
+  /** The CSS family of the face the PDF prints the run in; absent: the web engine's own fallback. */
+  family?: string;
+}
+
+/** Where the read view takes a character the screenplay font lacks from: a loaded face's family, or none. */
+export type ReadFamilyOf = (cp: number) => string | undefined;
 
 // The characters of the screenplay font (Courier Prime), as ranges; everything else falls back.
 const OWN_GLYPHS: readonly (readonly [number, number])[] = [
@@ -16,37 +35,59 @@ const OWN_GLYPHS: readonly (readonly [number, number])[] = [
   [0x2122, 0x2122],
 ];
 
-function hasOwnGlyph(cp: number): boolean {
+export function hasOwnGlyph(cp: number): boolean {
   return OWN_GLYPHS.some(([from, to]) => cp >= from && cp <= to);
 }
 
 // A text the screenplay font draws whole: the common case, kept as one segment without a walk.
 const ALL_OWN = /^[\x20-\x7e\xa0-\u017e]*$/;
 
-export function readSegments(text: string): ReadSegment[] {
-  if (ALL_OWN.test(text)) return [text];
+/** The runs' source for characters no loaded face is known for: the web engine picks a font. */
+const ENGINE_FONT = -1;
+
+let bidi: ReturnType<typeof bidiFactory> | null = null;
+
+// The runs hold a right-to-left run's mirrored characters already swapped ("(" for ")"), as the PDF draws
+// them; the web engine mirrors them itself, so the box is given the characters as written.
+function asWritten(text: string): string {
+  bidi ??= bidiFactory();
+  return Array.from(text, (ch) => bidi!.getMirroredCharacter(ch) ?? ch).join("");
+}
+
+export function readSegments(line: string, familyOf: ReadFamilyOf = () => undefined): ReadSegment[] {
+  if (ALL_OWN.test(line)) return [line];
+  const families: string[] = [];
+  const runs = printedRuns(line.normalize("NFC"), (cp) => {
+    if (hasOwnGlyph(cp)) return "screenplay";
+    const family = familyOf(cp);
+    if (family === undefined) return ENGINE_FONT;
+    const known = families.indexOf(family);
+    return known >= 0 ? known : families.push(family) - 1;
+  });
   const out: ReadSegment[] = [];
-  let plain = "";
-  let cell: { text: string; cells: number } | null = null;
-  for (const ch of text) {
-    const cp = ch.codePointAt(0)!;
-    const cells = columnsOfCodePoint(cp);
-    if (cells === 0) {
-      // A mark or a format character rides with the character before it.
-      if (cell) cell.text += ch;
-      else plain += ch;
+  for (const run of runs) {
+    if (run.source === "screenplay") {
+      const shown = shownText(run);
+      if (typeof out[out.length - 1] === "string") out[out.length - 1] += shown;
+      else out.push(shown);
       continue;
     }
-    if (cells === 1 && hasOwnGlyph(cp)) {
-      cell = null;
-      plain += ch;
+    const family = typeof run.source === "number" && run.source >= 0 ? families[run.source] : undefined;
+    const face = family !== undefined ? { family } : {};
+    const characters = Array.from(run.text);
+    if (!run.rtl && characters.every((ch) => columnsOfCodePoint(ch.codePointAt(0)!) !== 1)) {
+      // Wide characters, each in its two cells, with the marks after it.
+      let cell = run.cell;
+      for (const ch of characters) {
+        const cells = columnsOfCodePoint(ch.codePointAt(0)!);
+        const last = out[out.length - 1];
+        if (cells === 0 && typeof last === "object" && last.cell + last.cells === cell) last.text += ch;
+        else out.push({ text: ch, cell, cells, rtl: false, ...face });
+        cell += cells;
+      }
       continue;
     }
-    if (plain !== "") out.push(plain);
-    plain = "";
-    cell = { text: ch, cells };
-    out.push(cell);
+    out.push({ text: run.rtl ? asWritten(run.text) : run.text, cell: run.cell, cells: run.cells, rtl: run.rtl, ...face });
   }
-  if (plain !== "") out.push(plain);
   return out;
 }

@@ -49,10 +49,19 @@ const collectionIndex = new WeakMap<Uint8Array, number>();
  * read as that one face.
  */
 export function faceOfFontFile(data: Uint8Array, index: number): Uint8Array {
-  const view = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  collectionIndex.set(view, index);
+  // The same view for the same file and face, so that the face is parsed once.
+  let views = faceViews.get(data);
+  if (!views) faceViews.set(data, (views = new Map()));
+  let view = views.get(index);
+  if (!view) {
+    view = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    collectionIndex.set(view, index);
+    views.set(index, view);
+  }
   return view;
 }
+
+const faceViews = new WeakMap<Uint8Array, Map<number, Uint8Array>>();
 
 function parseFace(data: Uint8Array): Font {
   let font = parsedFaces.get(data);

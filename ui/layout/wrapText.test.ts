@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mayBreakBetween } from "./lineBreaks";
+import { mayBreakBetween, wordStartsIn } from "./lineBreaks";
 import { columnCount } from "./columns";
 import { fitsAsWritten, wrapText } from "./wrapText";
 
@@ -175,3 +175,58 @@ function charactersCopiedBy(run: () => void): number {
   }
   return copied;
 }
+
+// Thai, Lao, Khmer and Myanmar are written without blanks between words: a line breaks between words, a
+// word longer than the line is cut between grapheme clusters, and no row starts with a mark or a vowel
+// sign written after its consonant.
+const WITHOUT_BLANKS: Array<[name: string, width: number, text: string, rows: string[]]> = [
+  ["a long Thai speech breaks between words (ครับ and สาธารณะ whole)", 35,
+    "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับ แล้วก็จะแวะซื้อกาแฟที่ร้านหัวมุมถนนด้วยครับ",
+    ["ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็น", "ครับ แล้วก็จะแวะซื้อกาแฟที่ร้านหัวมุมถนนด้วย", "ครับ"]],
+  ["Thai words with marks above and below stay whole", 8, "น้ำตาลทรายแดงเข้มข้นมาก", ["น้ำตาล", "ทรายแดง", "เข้มข้นมาก"]],
+  ["a Thai word longer than the line is cut between clusters, a following vowel kept with its consonant", 3,
+    "สาธารณะ", ["สา", "ธาร", "ณะ"]],
+  ["Lao breaks between words and at blanks", 12, "ສະບາຍດີ ຂ້ອຍຈະໄປຕະຫຼາດມື້ອື່ນ", ["ສະບາຍດີ ຂ້ອຍຈະ", "ໄປຕະຫຼາດມື້ອື່ນ"]],
+  ["Khmer breaks between words, its stacked consonants whole", 7, "ខ្ញុំនឹងទៅផ្សារនៅថ្ងៃស្អែក", ["ខ្ញុំនឹងទៅ", "ផ្សារនៅ", "ថ្ងៃស្អែក"]],
+  ["Myanmar breaks between words", 8, "ကျွန်တော်ဈေးကိုသွားမယ်", ["ကျွန်တော်", "ဈေးကိုသွား", "မယ်"]],
+  ["Thai in quotation marks after Latin words", 20, "He says \"ผมจะไปสวนสาธารณะครับ\" twice.", ["He says \"ผมจะไปสวน", "สาธารณะครับ\" twice."]],
+];
+
+describe("wrapText of scripts without blanks", () => {
+  const words = new Intl.Segmenter(undefined, { granularity: "word" });
+  const clusters = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  it.each(WITHOUT_BLANKS)("%s", (_name, width, text, rows) => {
+    expect(wrapText(text, width)).toEqual(rows);
+    const wordStarts = new Set(Array.from(words.segment(text), (s) => s.index));
+    const clusterStarts = new Set(Array.from(clusters.segment(text), (s) => s.index));
+    let at = 0;
+    for (const row of rows) {
+      at = text.indexOf(row, at);
+      expect(columnCount(row)).toBeLessThanOrEqual(width);
+      expect(clusterStarts.has(at), `row "${row}" starts inside a cluster`).toBe(true);
+      expect(row, `row "${row}" starts with a mark or a following vowel`).not.toMatch(/^[\p{M}\u0e30\u0e32\u0e33\u0e45\u0eb0\u0eb2\u0eb3]/u);
+      // A row starts at a word unless the word before it was longer than the line.
+      if (!wordStarts.has(at)) {
+        const word = Array.from(words.segment(text)).find((s) => s.index < at && s.index + s.segment.length > at)!;
+        expect(columnCount(word.segment), `"${word.segment}" was cut though it fits a line`).toBeGreaterThan(width);
+      }
+      at += row.length;
+    }
+  });
+});
+
+describe("word starts of long runs without blanks", () => {
+  const THAI = "ผมจะไปเดินเล่นที่สวนสาธารณะใกล้บ้านตอนเย็นครับ";
+  it("are the platform's, found window by window", () => {
+    const line = THAI.repeat(40);
+    const whole = Array.from(new Intl.Segmenter(undefined, { granularity: "word" }).segment(line), (s) => s.index).filter((i) => i > 0);
+    expect([...(wordStartsIn(line) ?? [])].sort((a, b) => a - b)).toEqual(whole);
+  });
+
+  // The segmentation's dictionary search over one run of 80 000 characters took minutes; the time limit is
+  // only a hang guard far above the second or two this takes.
+  it("come in bounded time for a line of 200 000 characters, and so does the cut of a word that long", () => {
+    expect(wrapText(THAI.repeat(4300), 35).length).toBeGreaterThan(4000);
+    expect(wrapText("กขฃคฅฆงจฉชซฌญฎฏฐฑฒณ".repeat(10_000), 35).every((row) => columnCount(row) <= 35)).toBe(true);
+  }, 120_000);
+});

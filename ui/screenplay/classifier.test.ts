@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   classifyDocument,
   classifyLine,
+  lineByLine,
   couldStartCue,
   createLineState,
   isKeywordPrefix,
@@ -11,9 +12,10 @@ import {
 } from "./classifier";
 
 /** Classifies the lines in order with one state, as every pass over a text does. */
+/** The lines read in order, each knowing the lines below it (whether a "[[" closes there). */
 function kindsOf(lines: string[]): LineKind[] {
-  const state = createLineState();
-  return lines.map((line) => classifyLine(line, state));
+  const kindOf = lineByLine(lines);
+  return lines.map((_line, index) => kindOf(index));
 }
 
 describe("classifyLine", () => {
@@ -71,8 +73,9 @@ describe("classifyLine", () => {
     ["a shout is no cue", ["", "BANG!"], "action"],
     ["a line in capitals ending in an ellipsis is no cue", ["", "SCANNING THE AISLES…"], "action"],
     ["a name with a colon is no cue", ["", "JOHN:"], "action"],
-    ["a note goes on over the lines below its opening", ["[[call the agent", "about the fee"], "note"],
-    ["and over Fountain's two spaces", ["[[call the agent", "  ", "about the fee]]"], "note"],
+    ["a note goes on over the lines below its opening", ["[[call the agent", "about the fee]]"], "note"],
+    ["and over Fountain's two spaces", ["[[call the agent", "  ", "about the fee", "and more]]"], "note"],
+    ["a note that never closes is text, its lines too", ["[[call the agent", "about the fee"], "action"],
     ["but not over another line of blanks", ["[[call the agent", " ", "about the fee]]"], "action"],
     ["a note line with text after its note is action", ["[[a note]] He runs."], "action"],
     ["so is the closing line with text after the close", ["[[a note", "that ends]] She runs."], "action"],

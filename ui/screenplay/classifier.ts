@@ -23,7 +23,8 @@ export interface LineClassifierState {
   insideBoneyard: boolean;
   /**
    * A note opened by a line that starts with "[[", or left open by an action line, is still open: the
-   * lines below belong to it.
+   * lines below belong to it, up to its "]]" (a "[[" whose "]]" does not follow before the next empty
+   * line opens no note: it is text).
    */
   insideNote: boolean;
   /** Where the reading stands in the title page (`titleStep`): lines of the title page are no element. */
@@ -168,13 +169,83 @@ function opensNoteAfterText(line: string): boolean {
   return open > 0 && leavesNoteOpen(line, false) && textOutsideNotes(line.slice(0, open));
 }
 
+/**
+ * Whether a "]]" stands in the lines below the one being read before the next empty line: the "[[" the
+ * line leaves open is then a note, and otherwise text as typed. Asked only of a line that leaves a "[["
+ * of its own open.
+ */
+export type NoteClosesBelow = () => boolean;
+
+/**
+ * Whether a "[[" on the line or above it in its paragraph (`before`: one above has) has no "]]" after it
+ * yet at the line's end. Whether such a "[[" is a note depends on lines below: a change there may turn
+ * it, and the lines after it, from text to a note or back.
+ */
+export function leavesNoteUnsettled(line: string, before: boolean): boolean {
+  if (isEmptyLine(line)) return false;
+  const lastOpen = line.lastIndexOf("[[");
+  const lastClose = line.lastIndexOf("]]");
+  if (lastOpen >= 0 && lastClose < lastOpen + 2) return true;
+  return before && lastClose < 0;
+}
+
+/** Nothing below is known (a line read on its own): a "[[" left open on it is text. */
+const NOTHING_BELOW: NoteClosesBelow = () => false;
+
+/** An empty line, which no note continues over (Fountain's two spaces are no empty line). */
+function isEmptyLine(line: string): boolean {
+  return line.trim() === "" && !isKeptBlank(line);
+}
+
+/**
+ * For a walk over the lines of a text in order (`lineAt`: the line at an index, undefined past the end):
+ * whether a note left open at the end of line i closes below it, before the next empty line. Linear over
+ * the walk: a search that finds the next "]]" or empty line answers for every line up to it, since the
+ * lines it went over hold no "]]" (a paragraph of unclosed "[[" is searched once, not once per "[[").
+ */
+export function noteClosingsBelow(lineAt: (index: number) => string | undefined): (line: number) => boolean {
+  let searchedFrom = 0;
+  let searchedTo = -1;
+  let closes = false;
+  return (line: number) => {
+    const from = line + 1;
+    if (from >= searchedFrom && from <= searchedTo) return closes;
+    let at = from;
+    for (;; at++) {
+      const below = lineAt(at);
+      if (below === undefined || isEmptyLine(below)) {
+        closes = false;
+        break;
+      }
+      if (below.includes("]]")) {
+        closes = true;
+        break;
+      }
+    }
+    searchedFrom = from;
+    searchedTo = at;
+    return closes;
+  };
+}
+
 /** Whether any of the text lies outside the notes closed within it. */
 function textOutsideNotes(text: string): boolean {
   return withoutNoteSpans(text).trim() !== "";
 }
 
+/**
+ * Whether a note is open after the line: one that was open before it and that no "]]" on it closes, or a
+ * "[[" it leaves open that closes below (`closesBelow`). `open`: a note was open before the line.
+ */
+function noteOpenAfter(line: string, open: boolean, closesBelow: NoteClosesBelow): boolean {
+  if (!leavesNoteOpen(line, open)) return false;
+  // A note opened above goes on over a line with no "]]": where it closes was known when it opened.
+  if (open && !line.includes("]]")) return true;
+  return closesBelow();
+}
+
 /** `kept`: the line as written is Fountain's blank line that keeps a speech or note going. */
-function decide(line: string, state: LineClassifierState, kept: boolean): LineKind {
+function decide(line: string, state: LineClassifierState, kept: boolean, closesBelow: NoteClosesBelow): LineKind {
   const trimmed = line.trim();
   const left = line.trimStart();
 
@@ -194,7 +265,7 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
       state.insideNote = false;
       return "empty";
     }
-    state.insideNote = leavesNoteOpen(line, true);
+    state.insideNote = noteOpenAfter(line, true, closesBelow);
     // Text after the note's close is the writer's script again: the line is not shown as a note. A note
     // opened inside a speech goes on with the speech there.
     if (!state.insideNote && textOutsideNotes(line.slice(line.indexOf("]]") + 2))) {
@@ -225,8 +296,9 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
   if (left.startsWith("#")) return "section";
   if (left.startsWith("=")) return "synopsis";
   if (left.startsWith("[[")) {
-    state.insideNote = leavesNoteOpen(left, false);
-    // "[[a note]] He runs.": the text after the note is action with a note in it, not a note.
+    state.insideNote = noteOpenAfter(left, false, closesBelow);
+    // "[[a note]] He runs.": the text after the note is action with a note in it, not a note; so is a
+    // "[[" that never closes, which is text as typed.
     if (!state.insideNote && textOutsideNotes(left)) return "action";
     return "note";
   }
@@ -239,8 +311,10 @@ function decide(line: string, state: LineClassifierState, kept: boolean): LineKi
 /**
  * Classifies one line from the state the line before it left; updates that state. A line cut out as a
  * boneyard leaves the reading around it as it was: a cut line inside a speech does not end the speech.
+ * `closesBelow` tells whether a "[[" the line leaves open closes in the lines below (`noteClosingsBelow`);
+ * without it the line is read on its own, and such a "[[" is text.
  */
-export function classifyLine(line: string, state: LineClassifierState): LineKind {
+export function classifyLine(line: string, state: LineClassifierState, closesBelow: NoteClosesBelow = NOTHING_BELOW): LineKind {
   if (state.titlePage !== TITLE_PAST && !state.insideBoneyard) {
     const before = state.titlePage;
     state.titlePage = titleStep(line, before);
@@ -252,17 +326,26 @@ export function classifyLine(line: string, state: LineClassifierState): LineKind
     }
   }
   const wasInsideNote = state.insideNote;
-  const kind = decide(prepareLine(line), state, isKeptBlank(line));
+  const kind = decide(prepareLine(line), state, isKeptBlank(line), closesBelow);
   // The lines of a note opened inside an action line or a speech pass on the kind of that line: the
   // script reads on below the note as it would without it.
   const passesOn = kind === "boneyard" || (kind === "note" && wasInsideNote && state.previousKind !== "note");
   if (!passesOn) state.previousKind = kind;
   // A note opened after script text in an action line or a line of speech and not closed on it goes on
   // over the lines below, as the print reads it: none of them is an element of the script.
-  if (!state.insideNote && (kind === "action" || kind === "dialogue" || kind === "parenthetical") && opensNoteAfterText(line)) {
+  if (!state.insideNote && (kind === "action" || kind === "dialogue" || kind === "parenthetical") && opensNoteAfterText(line) && closesBelow()) {
     state.insideNote = true;
   }
   return kind;
+}
+
+/**
+ * Reads lines in order from one state (updated by each call, indexes rising): each line's kind as
+ * `classifyLine` gives it knowing the lines below (whether a "[[" it leaves open closes there).
+ */
+export function lineByLine(lines: readonly string[], state: LineClassifierState = createLineState()): (index: number) => LineKind {
+  const closings = noteClosingsBelow((index) => lines[index]);
+  return (index) => classifyLine(lines[index], state, () => closings(index));
 }
 
 function isBlank(line: string | undefined): boolean {
@@ -276,25 +359,29 @@ function isBlank(line: string | undefined): boolean {
 export function classifyDocument(lines: readonly string[], cursorLine: number | null = null): LineKind[] {
   const state = createLineState();
   const lineAt = (index: number) => lines[index];
+  const closings = noteClosingsBelow(lineAt);
   const kinds: LineKind[] = new Array(lines.length);
-  for (let i = 0; i < lines.length; i++) kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine);
+  for (let i = 0; i < lines.length; i++) kinds[i] = classifyDocumentLine(lineAt, i, state, cursorLine, closings);
   return kinds;
 }
 
 /**
  * One step of `classifyDocument`: the kind of line `i` from the state the line before it left (updated).
- * `lineAt` gives a line of the document by index, undefined outside it; the result depends only on
- * lines i-1 to i+1, the state and whether the cursor is on line i or i+1, so an editor can restart the
- * pass anywhere it kept the state.
+ * `lineAt` gives a line of the document by index, undefined outside it; the result depends on lines i-1
+ * to i+1, the state, whether the cursor is on line i or i+1, and, for a line that leaves a "[[" open,
+ * whether a "]]" follows before the next empty line (`closings`, one `noteClosingsBelow` for a pass over
+ * the lines in order). An editor can restart the pass anywhere it kept the state, above any line a change
+ * may let such a "[[" close on or no longer close on (`leavesNoteUnsettled`).
  */
 export function classifyDocumentLine(
   lineAt: (index: number) => string | undefined,
   i: number,
   state: LineClassifierState,
   cursorLine: number | null,
+  closings: (line: number) => boolean = noteClosingsBelow(lineAt),
 ): LineKind {
   const line = lineAt(i) ?? "";
-  const kind = classifyLine(line, state);
+  const kind = classifyLine(line, state, () => closings(i));
   if (kind !== "character") return kind;
   const trimmed = prepareLine(line).trim();
   if (FORCED_CHARACTER_PATTERN.test(trimmed) || staysCue(lineAt, i, trimmed, cursorLine)) return kind;

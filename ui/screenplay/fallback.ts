@@ -1,6 +1,6 @@
 // Tokens made line by line by the classifier, used when the tokenizer fails.
 
-import { classifyLine, createLineState, type LineKind } from "./classifier";
+import { lineByLine, type LineKind } from "./classifier";
 import { splitLines } from "./lines";
 import type { ScriptToken } from "./types";
 
@@ -15,10 +15,12 @@ const TOKEN_TYPE: Partial<Record<LineKind, string>> = {
 };
 
 export function fallbackTokens(text: string): ScriptToken[] {
-  const state = createLineState();
   const tokens: ScriptToken[] = [];
-  for (const line of splitLines(text)) {
-    const type = TOKEN_TYPE[classifyLine(line, state)];
+  const lines = splitLines(text);
+  const kindOf = lineByLine(lines);
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const type = TOKEN_TYPE[kindOf(i)];
     if (!type) continue;
     let body = line.trim();
     if (type === "lyrics") body = body.replace(/^~ ?/, "");

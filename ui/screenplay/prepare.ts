@@ -163,8 +163,8 @@ function breaksInsideNotes(lines: readonly string[], from: number, to: number): 
 
 /**
  * Joins to the line above each line the editor shows as part of a note opened further up (a note line
- * that leaves its "[[" open takes the lines below it up to its "]]" or an empty line), so that the note
- * is one piece for the tokenizer and none of its lines prints, closed or not.
+ * that leaves its "[[" open takes the lines below it up to its "]]", which the editor found before the
+ * next empty line), so that the note is one piece for the tokenizer and none of its lines prints.
  */
 function joinNoteContinuations(
   lines: readonly string[],

@@ -1,6 +1,6 @@
 // Scene numbering of the tokens and the scene list, tied to the heading lines of the script text.
 
-import { classifyLine, createLineState, type LineKind } from "./classifier";
+import { lineByLine, type LineKind } from "./classifier";
 import { splitLines } from "./lines";
 import { copyToken } from "./tokenCopy";
 import type { ScannedHeading, SceneEntry, ScriptToken } from "./types";
@@ -35,10 +35,10 @@ export function scanSceneHeadings(text: string): ScannedHeading[] {
   return headingsOf(lines, classifyLines(lines));
 }
 
-/** `classifyLine` over the lines in order with one fresh state. */
+/** `classifyLine` over the lines in order with one fresh state, each line knowing the lines below. */
 export function classifyLines(lines: readonly string[]): LineKind[] {
-  const state = createLineState();
-  return lines.map((line) => classifyLine(line, state));
+  const kindOf = lineByLine(lines);
+  return lines.map((_line, index) => kindOf(index));
 }
 
 /** The scanned headings of lines already classified line by line. */

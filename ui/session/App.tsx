@@ -156,10 +156,12 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
   );
 
   // While writing, the parse follows the text in a deferred render, after the one that answers the
-  // keystroke, and reparses only after a pause in typing; the other modes show it at once.
-  const { documentValue, cursorPosition } = session;
-  const live = useMemo(() => ({ documentValue, cursorPosition }), [documentValue, cursorPosition]);
-  const behind = useDeferredValue(live);
+  // keystroke, and reparses only after a pause in typing; the other modes show it at once. Another script
+  // is never behind: the render that shows its text empties the lists of the script before.
+  const { documentValue, cursorPosition, loadRevision } = session;
+  const live = useMemo(() => ({ documentValue, cursorPosition, documentKey: loadRevision }), [documentValue, cursorPosition, loadRevision]);
+  const deferred = useDeferredValue(live);
+  const behind = deferred.documentKey === live.documentKey ? deferred : live;
   const parse = useScreenplayParse({ ...behind, latestText: session.latestText, immediate: mode !== "write" });
 
   const { exportPdf, exportFdx, exportFountain } = importExport;

@@ -100,6 +100,9 @@ describe("a part of the page that fails to draw", () => {
 
     broken.parts.add(c.part);
     await c.open();
+    // A toolbar toggle hands the keys back to the editor; the test's document would tell a focused editor
+    // of its own selection in the middle of its next update, which no browser does.
+    act(() => (document.activeElement as HTMLElement | null)?.blur());
     const notice = screen.getByTestId("part-failed");
     expect(notice.textContent).toContain(c.text);
     expect(c.shown()).toBeNull();

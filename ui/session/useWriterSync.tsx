@@ -37,8 +37,11 @@ export interface WriterSync {
   api: DraftSyncApi;
   entries: SyncMenuEntry[];
   badge: SyncBadge;
-  /** The editor's read-only reason while another computer edits the draft. */
-  readOnly: { reason: string } | undefined;
+  /**
+   * The editor's read-only reason while another computer edits the draft, or while the draft is checked
+   * after the window came back to the front (`waiting`: what is typed meanwhile is kept).
+   */
+  readOnly: { reason: string; waiting?: boolean } | undefined;
   linkedPaths: ReadonlySet<string>;
   /** The sync notice banner and every sync dialog. */
   element: ReactNode;
@@ -158,7 +161,7 @@ export function useWriterSync({ client, copies, unsentSaves, session, title, acc
   const checking = snapshot.checking;
   const readOnly = useMemo(() => {
     if (elsewhere !== undefined) return { reason: `Being edited on ${elsewhere}. Take over to change this.` };
-    return checking ? { reason: CHECKING_DRAFT } : undefined;
+    return checking ? { reason: CHECKING_DRAFT, waiting: true } : undefined;
   }, [elsewhere, checking]);
 
   const fileName = session.file?.name ?? title;

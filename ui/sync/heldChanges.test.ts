@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { align, changesHeld } from "./heldChanges";
+import { align, changesHeld, HELD_STEPS_PER_LINE, HELD_WORK_LIMIT, heldWithin, intern } from "./heldChanges";
 
 const lines = (...items: string[]) => items.map((line) => `${line}\n`).join("");
 
@@ -21,11 +21,18 @@ describe("whether the website's text holds this computer's changes", () => {
     ["the other computer rewrote this computer's line", BASE, MINE, MINE.replace("A's line.", "A's line, rewritten."), "notHeld"],
     ["the other computer put back a line this computer removed", BASE, BASE.replace("Anna waits.\n", ""), BASE, "notHeld"],
     ["the other computer undid this computer's extra empty line", lines("A", "", "B"), lines("A", "", "", "B"), lines("A", "", "B", "C"), "notHeld"],
+    ["this computer removed a line the other computer edited", "A\n", "", "A edited\n", "notHeld"],
+    ["this computer moved a line next to one the other computer edited", "X\nY\n", "Y\nX\n", "X\nZ\n", "notHeld"],
+    ["this computer removed a line the other computer edited, among empty lines", lines("A", "", "", "B"), lines("A", "", "B"), lines("A", "B's line.", "", "B"), "notHeld"],
+    ["a line removed here comes back next to this computer's new line", BASE, BASE.replace("Anna waits.\n", "") + "A's line.\n", BASE.replace("Anna waits.\n", "") + "Anna waits.\nA's line.\n", "notHeld"],
+    ["the other computer rewrote the empty line this computer added", lines("A", "B"), lines("A", "B", ""), lines("A", "B", "C"), "notHeld"],
+    ["this computer moved a line, the other computer wrote on elsewhere", BASE, lines("INT. HOUSE - DAY", "", "", "ANNA", "Where is he?", "Anna waits."), lines("INT. HOUSE - DAY", "", "", "ANNA", "Where is he?", "Anna waits.") + "\nB's line.\n", "held"],
+    ["this computer removed a line, the other computer edited the next but one", lines("A", "B", "C", "D"), lines("A", "C", "D"), lines("A", "C", "D edited"), "held"],
   ] as const)("%s", (_case, base, mine, theirs, expected) => {
     expect(changesHeld(base, mine, theirs)).toBe(expected);
   });
 
-  it("stays within its work limit on a long script: equal starts and ends cost nothing, past the limit it cannot tell", () => {
+  it("stays within its work limit on a long script: equal starts and ends cost a step a line, past the limit it cannot tell", () => {
     const scene = (i: number) => lines(`INT. ROOM ${i} - DAY`, "", `Line ${i}.`, "");
     const long = Array.from({ length: 10_000 }, (_, i) => scene(i)).join("");
     const mine = long.replace("Line 5000.\n", "Line 5000.\nA's line.\n");
@@ -35,6 +42,41 @@ describe("whether the website's text holds this computer's changes", () => {
     const shuffled = Array.from({ length: 2_000 }, (_, i) => scene((i * 7919) % 2_000)).join("");
     const ordered = Array.from({ length: 2_000 }, (_, i) => scene(i)).join("");
     expect(changesHeld(ordered, ordered + "A.\n", shuffled, 10_000)).toBe("unknown");
+  });
+});
+
+describe("the work the check does, counted", () => {
+  const scene = (i: number) => [`INT. ROOM ${i} - DAY`, "", `Line ${i}.`, ""];
+
+  /** Steps counted for ten lines rewritten here and ten written there, in a script of `count` scenes. */
+  function steps(count: number) {
+    const base = Array.from({ length: count }, (_, i) => scene(i)).flat();
+    const mine = base.slice();
+    for (let k = 0; k < 10; k += 1) mine.splice(Math.floor(((k + 0.5) * mine.length) / 10), 1, `Mine ${k}.`);
+    const theirs = mine.slice();
+    for (let k = 0; k < 10; k += 1) theirs.splice(Math.floor(((k + 0.25) * theirs.length) / 10), 0, `Theirs ${k}.`);
+    const [b, m, t] = intern([base, mine, theirs]);
+    const budget = { left: Number.MAX_SAFE_INTEGER };
+    expect(heldWithin(b, m, t, budget)).toBe("held");
+    return { used: Number.MAX_SAFE_INTEGER - budget.left, lines: b.length + m.length + t.length };
+  }
+
+  it("grows with the text's length alone, and within the steps each line is allowed", () => {
+    const small = steps(1_000);
+    const large = steps(16_000);
+    expect(large.used / large.lines).toBeLessThanOrEqual((small.used / small.lines) * 1.01);
+    expect(large.used).toBeLessThanOrEqual(HELD_WORK_LIMIT + HELD_STEPS_PER_LINE * large.lines);
+  });
+
+  it("stops within its budget and one comparison round past it on texts too different to compare", () => {
+    const ordered = Array.from({ length: 5_000 }, (_, i) => scene(i)).flat();
+    const shuffled = Array.from({ length: 5_000 }, (_, i) => scene((i * 7919) % 5_000)).flat();
+    const [b, m, t] = intern([ordered, [...ordered, "A."], shuffled]);
+    const lines = b.length + m.length + t.length;
+    const allowed = HELD_WORK_LIMIT + HELD_STEPS_PER_LINE * lines;
+    const budget = { left: allowed };
+    expect(heldWithin(b, m, t, budget)).toBe("unknown");
+    expect(-budget.left).toBeLessThanOrEqual(lines);
   });
 });
 

@@ -240,6 +240,24 @@ describe("one draft open in two files of this computer", () => {
 });
 
 describe("the pull rules", () => {
+  it.each([
+    ["this computer removed a line the laptop edited", "INT. HOUSE - DAY\nAnna waits.\n", "INT. HOUSE - DAY\n", "INT. HOUSE - DAY\nAnna waits by the door.\n"],
+    ["this computer moved a line next to one the laptop edited", "X\nY\n", "Y\nX\n", "X\nZ\n"],
+  ])("%s: the question is asked, and the writer's saved text stays", async (_case, agreed, mine, theirs) => {
+    const rig = await started(makeRig({ text: agreed }));
+    const id = rig.service.links.get(PATH)!.draftId;
+    rig.service.web.editRemotely(id, theirs, "Laptop");
+    typeAndSave(rig, mine);
+    await rig.clock.advance(3_000);
+    await rig.engine.idle();
+    await settle();
+    const status = rig.engine.getSnapshot().status;
+    expect(status.state).toBe("conflict");
+    expect(status.state === "conflict" && status.theirs.fountainSource).toBe(theirs);
+    expect(rig.doc.savedText).toBe(mine);
+    expect(rig.service.drafts.get(id)!.fountainSource).toBe(theirs);
+  });
+
   type Case = {
     name: string;
     remote: string | null; // the draft's new text, or null when it did not move

@@ -172,6 +172,9 @@ describe("WriterWorkspace", () => {
     expect(opened).not.toBeNull();
 
     const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
+    // The toggle handed the keys back to the editor; the test's document tells a focused editor of its
+    // own selection in the middle of its update, which no browser does.
+    act(() => view.contentDOM.blur());
     act(() => view.dispatch({ changes: { from: 0, insert: "INT. HALL - NIGHT\n\n" }, userEvent: "input.type" }));
     expect(await within(list()).findByText("INT. HALL - NIGHT")).toBeTruthy();
     expect(column()).toBe(opened);

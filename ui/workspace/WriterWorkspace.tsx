@@ -44,6 +44,7 @@ import { WorkspaceToolbar } from "./WorkspaceToolbar";
 import { WriterMenuBar } from "./WriterMenuBar";
 import { NoticeBanner } from "./NoticeBanner";
 import { noticeOverlays } from "./noticeRegion";
+import { useHeldTyping } from "./useHeldTyping";
 import { lazyPart } from "../startup/lazyPart";
 import "./workspace.css";
 // The read view's style sheet styles the part bar too, which is drawn with Read before the read view's
@@ -90,7 +91,8 @@ export interface WriterWorkspaceProps extends ParseResults {
   onExportFdx?: () => void;
   /** Present (its reason optional) where the web edition's features are pointed at rather than offered. */
   versionsCta?: { reason?: string };
-  readOnly?: { reason: string };
+  /** The script takes no typing, and why; `waiting`: only for a moment, and what is typed meanwhile is kept. */
+  readOnly?: { reason: string; waiting?: boolean };
   files?: FilesMenuModel;
   app?: AppMenuModel;
 }
@@ -180,6 +182,8 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   const textNow = useRef({ documentValue, read: props.readText });
   textNow.current = { documentValue, read: props.readText };
   const readText = useCallback(() => textNow.current.read?.() ?? textNow.current.documentValue, []);
+  const editorArea = useRef<HTMLDivElement>(null);
+  const heldTyping = useHeldTyping({ waiting: readOnly?.waiting ? readOnly.reason : undefined, editor: editorRef, area: editorArea, readText });
 
   // Far past one script, Read and the spelling check say so instead of laying out every page.
   const tooLong = isTooLongToLayOut(documentValue);
@@ -274,14 +278,34 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
       history, onUndo, onRedo, mode, hasBreakdown, onModeChange, switches, onToggle, theme, setTheme],
   );
 
+  // A press of a toolbar button that leaves the writer writing hands the keys back to the text, as a click
+  // into it would: left on the button, the next Enter would press it again instead of breaking the line.
+  const [editorFocusAsked, setEditorFocusAsked] = useState(0);
+  useEffect(() => {
+    if (editorFocusAsked > 0) editorRef.current?.focus();
+  }, [editorFocusAsked, editorRef]);
+  const writing = useRef(mode === "write");
+  writing.current = mode === "write";
+  const modeFromToolbar = useCallback(
+    (next: WorkspaceMode) => {
+      onModeChange(next);
+      if (next === "write") setEditorFocusAsked((n) => n + 1);
+    },
+    [onModeChange],
+  );
+  const openSideList = useCallback((list: SideList | null) => {
+    setSideList(list);
+    if (writing.current) setEditorFocusAsked((n) => n + 1);
+  }, []);
+
   const closeHelp = useCallback(() => setHelpTopic(null), []);
   // The character list shows only while a breakdown exists. The scene list shows also before the first
   // heading (saying what will be listed there), so that the first heading typed fills it in without
   // moving the editor's text.
   const side = sideList === "cast" && !hasBreakdown ? null : sideList;
   const toggles = useMemo(
-    () => <SideListToggles open={sideList} onOpen={setSideList} hasBreakdown={hasBreakdown} />,
-    [sideList, hasBreakdown],
+    () => <SideListToggles open={sideList} onOpen={openSideList} hasBreakdown={hasBreakdown} />,
+    [sideList, hasBreakdown, openSideList],
   );
   const layer = (which: WorkspaceMode) => `writer-pane__layer${mode === which ? " writer-pane__layer--active" : ""}`;
 
@@ -291,7 +315,7 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
         <WriterMenuBar menus={menus} />
       </PartGuard>
       <PartGuard part="The toolbar">
-        <Toolbar mode={mode} onModeChange={onModeChange} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
+        <Toolbar mode={mode} onModeChange={modeFromToolbar} hasBreakdown={hasBreakdown} outlineReason={webFeatureReason} listToggles={toggles} />
       </PartGuard>
       <div className={`writer-pane__main${side !== null ? " writer-pane__main--side-open" : ""}`}>
         {side === "scenes" && (
@@ -316,7 +340,8 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
           </div>
         )}
         <div className="writer-pane__stage">
-          <div className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
+          <div ref={editorArea} className={`writer-pane__editor-layer ${layer("write")}`} aria-hidden={mode !== "write" || undefined}>
+            <NoticeBanner notice={heldTyping.notice} onDismiss={heldTyping.dismiss} />
             {spellingRefused && <NoticeBanner notice={{ kind: "info", message: SPELLING_TOO_LONG_MESSAGE }} onDismiss={dismissSpellingNotice} />}
             <PartGuard part="The editor">
               <Editor

@@ -21,6 +21,7 @@ export function forwardingEditorHandle(
       live.current?.replaceDocument(text, cursor, options);
       onDocumentReplaced?.();
     },
+    insertAtCursor: (text) => live.current?.insertAtCursor(text) ?? false,
     undo: () => live.current?.undo(),
     redo: () => live.current?.redo(),
     getHistoryState: () => live.current?.getHistoryState() ?? NO_HISTORY,

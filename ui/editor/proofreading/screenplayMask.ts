@@ -3,7 +3,7 @@
  * Fountain markup are blanked out, character for character, so every offset the engine reports is an
  * offset into the editor's text.
  */
-import { classifyLine, createLineState, noteSpans } from "../textModel";
+import { lineByLine, noteSpans } from "../textModel";
 
 const TITLE_KEY = /^[A-Za-z][A-Za-z0-9 ]*:/;
 const HIDDEN_KINDS = new Set(["character", "note", "boneyard"]);
@@ -47,7 +47,10 @@ function blankMarkup(line: string): string {
 
 export function maskForProofreading(text: string): string {
   const lines = text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
-  const state = createLineState();
+  const breakLengthOf = (withBreak: string) => (withBreak.endsWith("\r\n") ? 2 : withBreak.endsWith("\n") ? 1 : 0);
+  // A "[[" is a note only where its "]]" follows before the next empty line: each line is read knowing
+  // the lines below it.
+  const kindOf = lineByLine(lines.map((withBreak) => withBreak.slice(0, withBreak.length - breakLengthOf(withBreak))));
   let titleBlockOpen = true;
   let titlePage = false;
   // Notes close within their paragraph: a "[[" with no "]]" before the next empty line is text.
@@ -55,8 +58,9 @@ export function maskForProofreading(text: string): string {
   let nextSpan = 0;
   let lineStart = 0;
   let out = "";
-  for (const withBreak of lines) {
-    const breakLength = withBreak.endsWith("\r\n") ? 2 : withBreak.endsWith("\n") ? 1 : 0;
+  for (let index = 0; index < lines.length; index++) {
+    const withBreak = lines[index];
+    const breakLength = breakLengthOf(withBreak);
     const line = withBreak.slice(0, withBreak.length - breakLength);
     const lineBreak = withBreak.slice(withBreak.length - breakLength);
     const start = lineStart;
@@ -76,7 +80,7 @@ export function maskForProofreading(text: string): string {
         titleBlockOpen = false;
       }
     }
-    const kind = classifyLine(line, state);
+    const kind = kindOf(index);
     const [withoutNotes, following] = blankNotes(line, start, spans, nextSpan);
     nextSpan = following;
     out += (HIDDEN_KINDS.has(kind) ? blank(line) : blankMarkup(withoutNotes)) + lineBreak;

@@ -6,7 +6,7 @@
  */
 import type { EditorState } from "@codemirror/state";
 import { lineKindsField } from "../elementStyling";
-import { canonicalCueName, classifyLine, createLineState } from "../textModel";
+import { canonicalCueName, lineByLine } from "../textModel";
 import type { Finding } from "./findingMarks";
 
 const NAME_WORD_SEPARATOR = /[^\p{L}\p{M}'’-]+/u;
@@ -24,8 +24,8 @@ function nameWordsOf(cue: string, into: Set<string>): void {
 /** The words of every cue in the lines, in upper case. */
 export function cueNameWords(lines: readonly string[]): Set<string> {
   const words = new Set<string>();
-  const state = createLineState();
-  for (const line of lines) if (classifyLine(line, state) === "character") nameWordsOf(line, words);
+  const kindOf = lineByLine(lines);
+  for (let i = 0; i < lines.length; i++) if (kindOf(i) === "character") nameWordsOf(lines[i], words);
   return words;
 }
 

@@ -24,6 +24,8 @@ const ENTER: Array<[name: string, before: string, after: string]> = [
   ["after the last line of a long note, a blank line follows", "\n[[Ask Tom\nabout the lens.]]|", "\n[[Ask Tom\nabout the lens.]]\n\n|"],
   ["inside a note still open, the editor's own Enter", "\n[[Ask Tom|", "\n[[Ask Tom\n|"],
   ["inside a long note still open, the editor's own Enter", "\n[[Ask Tom\nabout|", "\n[[Ask Tom\nabout\n|"],
+  ["inside a note being typed after action, the editor's own Enter", "She waits. [[Ask Tom|", "She waits. [[Ask Tom\n|"],
+  ["after a note closed inside action, a blank line follows", "She waits. [[Ask Tom]] Then|", "She waits. [[Ask Tom]] Then\n\n|"],
 ];
 
 describe("Enter", () => {

@@ -54,8 +54,9 @@ export function enterContinuation(state: EditorState): TransactionSpec | null {
   const nextBlank = line.number === doc.lines || doc.line(line.number + 1).text.trim() === "";
   // A single capital or a number typed as a cue still shows as action; Enter treats it as the cue.
   if (waiting || (kind === "action" && nextBlank && couldStartCue(line.text, previousBlank))) kind = "character";
-  // Inside a note still open after this line, a blank line would end the note: the editor's own Enter.
-  if (kind === "note" && noteOpenAfter(state, line.number)) return null;
+  // Inside a note still open after this line, or one being typed whose "]]" has not come yet, a blank
+  // line would end the note: the editor's own Enter.
+  if (noteOpenAfter(state, line.number)) return null;
   const insert = BREAKS_AFTER[kind];
   if (!insert) return null;
   if (line.number <= titlePageEnd(doc)) return null;

@@ -35,7 +35,13 @@ export function fileFallbackFonts(
   choices: readonly FontFileChoice[] = TEST_FONT_FILES,
   bytes: Record<string, Uint8Array> = {},
 ): RecordingFallbackFonts {
-  const read = (file: string) => bytes[file] ?? new Uint8Array(readFileSync(file));
+  // Each file read and its face parsed once, as the program's services keep the files they fetched.
+  const files = new Map<string, Uint8Array>();
+  const read = (file: string) => {
+    let data = bytes[file] ?? files.get(file);
+    if (!data) files.set(file, (data = new Uint8Array(readFileSync(file))));
+    return data;
+  };
   const service: RecordingFallbackFonts = {
     lookups: [],
     fetched: [],

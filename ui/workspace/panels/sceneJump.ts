@@ -1,5 +1,5 @@
 /** Where the editor goes for "scene N", and which line the cursor is on, by the editor's own line reading. */
-import { classifyLine, createLineState, splitLines } from "../../screenplay";
+import { lineByLine, splitLines } from "../../screenplay";
 
 /**
  * The 0-based line of the N-th scene heading as the line classifier sees them, or null when the text has
@@ -8,11 +8,11 @@ import { classifyLine, createLineState, splitLines } from "../../screenplay";
  */
 export function sceneHeadingLine(text: string, sceneNo: number): number | null {
   if (!(sceneNo >= 1)) return null;
-  const state = createLineState();
   let seen = 0;
   const lines = splitLines(text);
+  const kindOf = lineByLine(lines);
   for (let i = 0; i < lines.length; i++) {
-    if (classifyLine(lines[i], state) === "scene-heading" && ++seen === sceneNo) return i;
+    if (kindOf(i) === "scene-heading" && ++seen === sceneNo) return i;
   }
   return null;
 }

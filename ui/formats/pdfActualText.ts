@@ -1,0 +1,239 @@
+// The text that a page's marked spans say they show (`/Span <</ActualText …>> BDC … EMC`), read from
+// the page's content stream. PDF.js reports where such a span begins and ends but not its text, and a
+// shaped run's glyphs (reordered, joined, spaced to the page's grid) do not say which letters they are.
+import { Unzlib } from "fflate";
+import { PDFArray, PDFDocument, PDFName, PDFRawStream, type PDFObject } from "pdf-lib";
+
+/** The most decoded content one page may have; a page with more is read without its spans' texts. */
+export const MOST_PAGE_CONTENT = 8 * 1024 * 1024;
+/** The most spans read of one page (a full page of our own has a few hundred). */
+export const MOST_SPANS = 20_000;
+
+const isWhite = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09 || c === 0x0c || c === 0x00;
+const isDelimiter = (c: number) =>
+  c === 0x28 || c === 0x29 || c === 0x3c || c === 0x3e || c === 0x5b || c === 0x5d || c === 0x7b || c === 0x7d || c === 0x2f || c === 0x25;
+
+/** A PDF text string's bytes as text: UTF-16 after its byte order mark, else one character a byte. */
+function textOfBytes(bytes: readonly number[]): string {
+  if (bytes.length >= 2 && bytes[0] === 0xfe && bytes[1] === 0xff) {
+    let out = "";
+    for (let i = 2; i + 1 < bytes.length; i += 2) out += String.fromCharCode((bytes[i]! << 8) | bytes[i + 1]!);
+    return out;
+  }
+  let out = "";
+  for (const b of bytes) out += String.fromCharCode(b);
+  return out;
+}
+
+const hexValue = (c: number) => (c >= 0x30 && c <= 0x39 ? c - 0x30 : c >= 0x41 && c <= 0x46 ? c - 0x37 : c >= 0x61 && c <= 0x66 ? c - 0x57 : -1);
+
+/**
+ * The spans a content stream marks, in the order drawn: each span's ActualText, or null for a span that
+ * carries none. One pass over the bytes; strings are decoded only where they are a span's ActualText.
+ * Null when the page holds more spans than are read.
+ */
+export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
+  const spans: (string | null)[] = [];
+  const n = content.length;
+  // The operands since the last operator, as far as a span's needs them: the tag's name, and the
+  // properties' ActualText (a string directly after the key at the dictionary's own level).
+  let tag: string | null = null;
+  let actual: string | null = null;
+  let dictDepth = 0;
+  let arrayDepth = 0;
+  let afterActualTextKey = false;
+  let i = 0;
+  const name = (): string => {
+    const start = ++i;
+    while (i < n && !isWhite(content[i]!) && !isDelimiter(content[i]!)) i++;
+    return String.fromCharCode(...content.subarray(start, Math.min(i, start + 64)));
+  };
+  while (i < n) {
+    const c = content[i]!;
+    if (isWhite(c)) {
+      i++;
+    } else if (c === 0x25) {
+      while (i < n && content[i] !== 0x0a && content[i] !== 0x0d) i++;
+    } else if (c === 0x28) {
+      // A literal string: balanced parentheses, backslash escapes.
+      const keep = afterActualTextKey && dictDepth === 1;
+      const bytes: number[] = [];
+      let depth = 1;
+      i++;
+      while (i < n && depth > 0) {
+        let b = content[i]!;
+        if (b === 0x5c && i + 1 < n) {
+          i++;
+          b = content[i]!;
+          const escaped: Record<number, number> = { 0x6e: 0x0a, 0x72: 0x0d, 0x74: 0x09, 0x62: 0x08, 0x66: 0x0c };
+          if (b >= 0x30 && b <= 0x37) {
+            let value = 0;
+            let digits = 0;
+            while (digits < 3 && i < n && content[i]! >= 0x30 && content[i]! <= 0x37) value = value * 8 + content[i++]! - 0x30, digits++;
+            if (keep) bytes.push(value & 0xff);
+            continue;
+          }
+          if (b === 0x0a || b === 0x0d) {
+            i++;
+            continue;
+          }
+          if (keep) bytes.push(escaped[b] ?? b);
+          i++;
+          continue;
+        }
+        if (b === 0x28) depth++;
+        else if (b === 0x29 && --depth === 0) break;
+        if (keep) bytes.push(b);
+        i++;
+      }
+      i++;
+      if (keep) actual = textOfBytes(bytes);
+      afterActualTextKey = false;
+    } else if (c === 0x3c && content[i + 1] === 0x3c) {
+      dictDepth++;
+      i += 2;
+    } else if (c === 0x3e && content[i + 1] === 0x3e) {
+      dictDepth = Math.max(0, dictDepth - 1);
+      i += 2;
+    } else if (c === 0x3c) {
+      const keep = afterActualTextKey && dictDepth === 1;
+      const bytes: number[] = [];
+      let high = -1;
+      i++;
+      while (i < n && content[i] !== 0x3e) {
+        const v = hexValue(content[i]!);
+        if (v >= 0 && keep) {
+          if (high < 0) high = v;
+          else {
+            bytes.push((high << 4) | v);
+            high = -1;
+          }
+        }
+        i++;
+      }
+      i++;
+      if (keep) {
+        if (high >= 0) bytes.push(high << 4);
+        actual = textOfBytes(bytes);
+      }
+      afterActualTextKey = false;
+    } else if (c === 0x5b) {
+      arrayDepth++;
+      i++;
+    } else if (c === 0x5d) {
+      arrayDepth = Math.max(0, arrayDepth - 1);
+      i++;
+    } else if (c === 0x2f) {
+      const key = name();
+      if (dictDepth === 0 && arrayDepth === 0) tag = key;
+      afterActualTextKey = dictDepth === 1 && key === "ActualText";
+    } else if (c === 0x7b || c === 0x7d || c === 0x3e || c === 0x29) {
+      i++;
+    } else {
+      // A number or an operator.
+      const start = i;
+      while (i < n && !isWhite(content[i]!) && !isDelimiter(content[i]!)) i++;
+      if (dictDepth > 0 || arrayDepth > 0) {
+        afterActualTextKey = false;
+        continue;
+      }
+      const first = content[start]!;
+      const isNumber = (first >= 0x30 && first <= 0x39) || first === 0x2d || first === 0x2b || first === 0x2e;
+      if (isNumber) continue;
+      const length = i - start;
+      // Inline image data is skipped to its end, so that its bytes are not read as operators.
+      if (length === 2 && first === 0x49 && content[start + 1] === 0x44) {
+        while (i + 1 < n && !(isWhite(content[i - 1]!) && content[i] === 0x45 && content[i + 1] === 0x49 && (i + 2 >= n || isWhite(content[i + 2]!)))) i++;
+        i += 2;
+      } else if (length === 3 && first === 0x42 && content[start + 1] === 0x44 && content[start + 2] === 0x43) {
+        // BDC
+        if (tag === "Span") {
+          if (spans.length >= MOST_SPANS) return null;
+          spans.push(actual);
+        }
+      }
+      tag = null;
+      actual = null;
+      afterActualTextKey = false;
+    }
+  }
+  return spans;
+}
+
+/** A stream's bytes, inflated when compressed with Flate; null past the limit or in another filter. */
+function streamBytes(stream: PDFRawStream, room: number): Uint8Array | null {
+  const filter = stream.dict.get(PDFName.of("Filter"));
+  const filterName = filter instanceof PDFArray ? (filter.size() === 1 ? filter.get(0) : null) : filter;
+  if (filterName === undefined) return stream.contents.length <= room ? stream.contents : null;
+  if (!(filterName instanceof PDFName) || filterName.asString() !== "/FlateDecode") return null;
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  let over = false;
+  const inflate = new Unzlib((chunk) => {
+    size += chunk.length;
+    if (size > room) over = true;
+    else chunks.push(chunk);
+  });
+  try {
+    // Fed in pieces, so that a stream that inflates past the limit stops soon after it.
+    const piece = 64 * 1024;
+    for (let at = 0; at < stream.contents.length && !over; at += piece) {
+      const end = Math.min(stream.contents.length, at + piece);
+      inflate.push(stream.contents.subarray(at, end), end === stream.contents.length);
+    }
+  } catch {
+    return null;
+  }
+  if (over) return null;
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
+}
+
+export interface SpanTextReader {
+  /** The ActualText of each span of a page (from 1), in the order drawn; null when it cannot be read. */
+  spansOf(pageNumber: number): (string | null)[] | null;
+}
+
+/** Opens a document for reading its pages' spans; null when the document does not parse. */
+export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader | null> {
+  let doc: PDFDocument;
+  try {
+    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, throwOnInvalidObject: false });
+  } catch {
+    return null;
+  }
+  return {
+    spansOf(pageNumber) {
+      try {
+        const page = doc.getPage(pageNumber - 1);
+        const contents = page.node.Contents();
+        const streams: PDFObject[] = contents instanceof PDFArray ? contents.asArray().map((ref) => doc.context.lookup(ref)!) : contents ? [contents] : [];
+        const parts: Uint8Array[] = [];
+        let room = MOST_PAGE_CONTENT;
+        for (const stream of streams) {
+          if (!(stream instanceof PDFRawStream)) return null;
+          const part = streamBytes(stream, room);
+          if (part === null) return null;
+          room -= part.length;
+          parts.push(part);
+        }
+        // Content streams of one page are one stream cut into pieces at token boundaries.
+        const whole = new Uint8Array(MOST_PAGE_CONTENT - room + parts.length);
+        let at = 0;
+        for (const part of parts) {
+          whole.set(part, at);
+          at += part.length;
+          whole[at++] = 0x0a;
+        }
+        return spanTextsOf(whole);
+      } catch {
+        return null;
+      }
+    },
+  };
+}

@@ -1,0 +1,71 @@
+// @vitest-environment node
+// Our own PDF read back in every alphabet: a script in any language, printed with the fallback faces of
+// the computer (installed fonts read from the disk here), comes back with the same words in the same
+// order, each in its element and with its speaker, and its title page's draft date.
+import { describe, expect, it } from "vitest";
+import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
+import { fileFallbackFonts, testFontsInstalled } from "../layout/testing/nodeFallbackFonts";
+import { readScreenplayFonts } from "../layout/testing/nodeFonts";
+import { extractPdfPagesHere } from "./pdfExtract";
+import { pdfPagesToFountain } from "./pdfToFountain";
+import { ALPHABETS, alphabetScript } from "./testing/alphabetScript";
+import { importedStructure } from "./testing/importedStructure";
+import { wordsWithSpeakers } from "./testing/wordsWithSpeakers";
+
+const fonts = readScreenplayFonts();
+
+async function readBack(script: string) {
+  const pdf = await buildScreenplayPdf(script, "Read back", fonts, { fallbackFonts: fileFallbackFonts() });
+  expect(pdf.unprintable).toEqual([]);
+  const { pages } = await extractPdfPagesHere(pdf.bytes);
+  return pdfPagesToFountain(pages);
+}
+
+const SEEDS = [1, 2, 3];
+
+const HEADING = "INT. HALL - DAY\n\n";
+
+interface Row {
+  script: string;
+  /** What comes back, when the page cannot say everything the script said (the default: the script). */
+  back?: string;
+}
+
+describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { timeout: 120_000 }, () => {
+  it.each<[string, Row]>([
+    ["Hebrew in typed order, its full stop at the end", { script: `${HEADING}שלום עולם.\n` }],
+    ["a number and a Latin word among Hebrew ones", { script: `${HEADING}שלום 123 world עולם.\n` }],
+    ["Arabic and Persian in typed order", { script: `${HEADING}مرحبا بالعالم.\n\nمریم در را باز میکند.\n` }],
+    ["Hebrew cue, parenthetical and speech apart", { script: `${HEADING}@יוסי\n(בשקט)\nשלום עולם.\n\n@מרים\nשלום.\n` }],
+    ["Chinese and Japanese without blanks between characters", { script: `${HEADING}@李明\n北京胡同。你好世界。\n\n東京タワーが見える。\n` }],
+    ["Hindi words whole, the comma after its word", { script: `${HEADING}@रवि\nआप दुनिया, नमस्ते।\n` }],
+    ["Persian action right under a heading", { script: "INT. HALL - DAY\nمریم در را باز میکند.\n", back: `${HEADING}مریم در را باز میکند.\n` }],
+    ["Japanese action right under a heading", { script: "INT. HALL - DAY\n東京タワーが見える。\n", back: `${HEADING}東京タワーが見える。\n` }],
+    ["a Russian transition keeps its full stop", { script: `${HEADING}Она уходит.\n\n> ЗАТЕМНЕНИЕ.\n` }],
+    ["a Latin transition keeps its full stop", { script: `${HEADING}She leaves.\n\nFADE OUT.\n` }],
+    ["a Russian sung line", { script: `${HEADING}ИВАН\n~Ой, то не вечер\n` }],
+    ["a Latin sung line", { script: `${HEADING}JOHN\n~Row, row, row your boat\n` }],
+    ["a Russian draft date", { script: `Title: Тест\nDraft date: 5 марта 2024\n\n${HEADING}ИВАН\nПривет.\n` }],
+    ["a script without capitals, its cues forced", { script: `${HEADING}@李明\n你好。\n\n@花子\n你好世界。\n` }],
+    [
+      "a heading of our own without INT. or EXT. prints like action",
+      { script: ".北京 - 夜\n\n@李明\n你好。\n", back: "北京 - 夜\n\n@李明\n你好。\n" },
+    ],
+  ])("%s", async (_name, row) => {
+    const { fountain } = await readBack(row.script);
+    expect(fountain).toBe(row.back ?? row.script);
+  });
+});
+
+describe.skipIf(!testFontsInstalled())("our PDF in every alphabet", { timeout: 120_000 }, () => {
+  it.each(ALPHABETS.flatMap((alphabet) => SEEDS.map((seed) => [alphabet.name, seed, alphabet] as const)))(
+    "%s, seed %i",
+    async (_name, seed, alphabet) => {
+      const script = alphabetScript(seed, alphabet);
+      const { fountain, summary } = await readBack(script);
+      expect(wordsWithSpeakers(fountain)).toEqual(wordsWithSpeakers(script));
+      expect(importedStructure(fountain).title).toEqual(importedStructure(script).title);
+      expect(summary.warnings).toEqual([]);
+    },
+  );
+});

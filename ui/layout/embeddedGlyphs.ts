@@ -1,0 +1,64 @@
+import type { PDFFont } from "pdf-lib";
+
+/**
+ * Shaped glyphs put into a font the PDF library embeds as a subset. The library lays text out itself
+ * and takes the glyphs it finds into its subset; shaped text comes as glyph numbers, which are taken
+ * into the same subset here, each under the characters a reader should take it for. The subset's
+ * widths and its ToUnicode map are the library's, made from the glyphs taken in: a glyph that stands for
+ * other characters somewhere else (a vowel sign reordered before its consonant carries the cluster's
+ * text in one place and its own in another) is taken in once more under the other text.
+ */
+
+interface FontGlyph {
+  id: number;
+  codePoints: number[];
+  advanceWidth: number;
+}
+
+interface SubsetEmbedder {
+  font: { getGlyph(id: number): FontGlyph };
+  subset: { glyphs: number[]; mapping: Record<number, number>; includeGlyph(glyph: number): number };
+  glyphs: FontGlyph[];
+  glyphIdMap: Map<number, number>;
+  glyphCache: { invalidate(): void };
+  glyphId(glyph: FontGlyph | undefined): number;
+}
+
+/** The code of a glyph in the subset, as four hex digits, given its number in the face and the text it stands for. */
+export type GlyphEncoder = (id: number, text: string) => string;
+
+/** How glyphs are put into the subset of an embedded font; null where the font is not a subset of a font file. */
+export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
+  const embedder = (font as unknown as { embedder?: Partial<SubsetEmbedder> }).embedder;
+  if (!embedder?.subset || !embedder.font || !Array.isArray(embedder.glyphs) || !embedder.glyphCache) return null;
+  const e = embedder as SubsetEmbedder;
+  const codes = new Map<string, string>();
+  const subsetIds = new WeakMap<object, number>();
+  // The library finds a glyph's place in the subset by its number in the face; a glyph taken in once more
+  // under another text has a place of its own.
+  const libraryGlyphId = e.glyphId.bind(e);
+  e.glyphId = (glyph) => (glyph && subsetIds.has(glyph) ? subsetIds.get(glyph)! : libraryGlyphId(glyph));
+  return (id, text) => {
+    const key = `${id}:${text}`;
+    let code = codes.get(key);
+    if (code !== undefined) return code;
+    const glyph = e.font.getGlyph(id);
+    const codePoints = Array.from(text, (ch) => ch.codePointAt(0)!);
+    let subsetId: number;
+    if (e.subset.mapping[id] === undefined) {
+      subsetId = e.subset.includeGlyph(id);
+      e.glyphIdMap.set(id, subsetId);
+    } else {
+      e.subset.glyphs.push(id);
+      subsetId = e.subset.glyphs.length - 1;
+    }
+    // The glyph as the library keeps it for the widths and the ToUnicode map: the face's glyph, under this text.
+    const kept = Object.create(glyph, { codePoints: { value: codePoints } }) as FontGlyph;
+    subsetIds.set(kept, subsetId);
+    e.glyphs[subsetId - 1] = kept;
+    e.glyphCache.invalidate();
+    code = subsetId.toString(16).toUpperCase().padStart(4, "0");
+    codes.set(key, code);
+    return code;
+  };
+}

@@ -1,0 +1,307 @@
+import type * as HarfBuzzModule from "harfbuzzjs";
+import { columnsOfCodePoint } from "./columns";
+
+/**
+ * Text shaped with HarfBuzz, the shaper of the desktop: the glyphs of a run of one face and one direction
+ * (Indic reordering, half forms and conjuncts, Arabic joining, marks placed over their letters), and how
+ * those glyphs sit in the cells of the page grid. The PDF writer and the Read view both draw runs shaped
+ * here. HarfBuzz runs as WebAssembly, started once per run of the program; each face is handed to it once
+ * (by its file's content), so later exports find their faces ready.
+ */
+
+type HarfBuzz = typeof HarfBuzzModule;
+
+/** One glyph of a shaped run, in the font's units, in the order it is shown (left to right). */
+export interface ShapedGlyph {
+  /** The glyph's number in its face. */
+  id: number;
+  /** The characters a reader takes the glyph for: its cluster's on the first glyph of it (logically), "" on the others. */
+  text: string;
+  /** The glyph's own advance (the face's metrics: the width the PDF's font dictionary gives it). */
+  width: number;
+  /** The advance the shaper gave it (marks: none). */
+  advance: number;
+  /** The shaper's offsets of the glyph from where the advances put it (y upwards). */
+  xOffset: number;
+  yOffset: number;
+  /** Cells of the one character the glyph alone stands for; null for a glyph of several characters or part of one. */
+  cells: number | null;
+  /** Whether the glyph is a blank between words. */
+  blank: boolean;
+}
+
+export interface ShapedRun {
+  glyphs: ShapedGlyph[];
+  unitsPerEm: number;
+}
+
+/** A face ready to shape with: one per face of a font file, kept for the run of the program. */
+export interface Shaper {
+  /** The run's characters (logical order) shaped in the face, in the given direction. */
+  shape(text: string, rtl: boolean): ShapedRun;
+}
+
+/** Where the page serves HarfBuzz's WebAssembly (copied there at build time, see vite.config.ts). */
+export const SHAPING_ENGINE_PATH = "/shaping/harfbuzz.wasm";
+
+let engineUrl: string | null = null;
+
+/**
+ * Where the engine's WebAssembly is fetched from: a page started from a blob (the PDF writer's worker)
+ * cannot resolve the page's own paths and is told the absolute address.
+ */
+export function useShapingEngineAt(url: string): void {
+  engineUrl = url;
+}
+
+type Startable = HarfBuzz & { startHarfBuzz?: (moduleArg: object) => Promise<unknown> };
+
+let engine: Promise<HarfBuzz> | null = null;
+
+/**
+ * HarfBuzz, loaded once. In the page, the build makes the package wait to be started, and the engine is
+ * started from the page's copy of its WebAssembly; elsewhere (Node) the package starts itself on import.
+ * A failed load is tried again next time.
+ */
+export function shapingEngine(): Promise<HarfBuzz> {
+  if (engine) return engine;
+  const loading = (async () => {
+    const hb = (await import("harfbuzzjs")) as Startable;
+    if (typeof hb.startHarfBuzz === "function") {
+      const url = engineUrl ?? new URL(SHAPING_ENGINE_PATH, globalThis.location?.href).href;
+      await hb.startHarfBuzz({
+        instantiateWasm(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance) => void) {
+          void (async () => {
+            const response = await fetch(url);
+            if (!response.ok) throw new Error(`The shaping engine answered ${response.status}.`);
+            const { instance } = await WebAssembly.instantiate(await response.arrayBuffer(), imports);
+            receive(instance);
+          })();
+          return {};
+        },
+      });
+    }
+    return hb as HarfBuzz;
+  })();
+  engine = loading;
+  loading.catch(() => {
+    if (engine === loading) engine = null;
+  });
+  return loading;
+}
+
+// Faces handed to HarfBuzz, by their file's content and place in it: the same file fetched again (a
+// later export, another window's token) finds its face ready.
+const shapers = new Map<string, Shaper>();
+const contentKeys = new WeakMap<Uint8Array, string>();
+
+/** A key of a file's content: its length and a hash of its bytes, computed once per array. */
+export function fileKey(file: Uint8Array): string {
+  let key = contentKeys.get(file);
+  if (key !== undefined) return key;
+  let h1 = 0x811c9dc5;
+  let h2 = 0x01000193;
+  const words = new Uint32Array(file.buffer, file.byteOffset, file.byteOffset % 4 === 0 ? file.byteLength >>> 2 : 0);
+  if (words.length > 0) {
+    for (let i = 0; i < words.length; i++) {
+      h1 = Math.imul(h1 ^ words[i]!, 0x01000193);
+      h2 = Math.imul(h2 ^ words[i]!, 0x5bd1e995) ^ (h2 >>> 15);
+    }
+    for (let i = words.length * 4; i < file.byteLength; i++) h1 = Math.imul(h1 ^ file[i]!, 0x01000193);
+  } else {
+    for (let i = 0; i < file.byteLength; i++) {
+      h1 = Math.imul(h1 ^ file[i]!, 0x01000193);
+      h2 = Math.imul(h2 ^ file[i]!, 0x5bd1e995) ^ (h2 >>> 15);
+    }
+  }
+  key = `${file.byteLength}:${(h1 >>> 0).toString(36)}:${(h2 >>> 0).toString(36)}`;
+  contentKeys.set(file, key);
+  return key;
+}
+
+/** The shaper of the face at `index` of a font file (a collection holds several), made once per file content. */
+export function shaperOf(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
+  const key = `${fileKey(file)}#${index}`;
+  let shaper = shapers.get(key);
+  if (!shaper) {
+    shaper = harfBuzzShaper(hb, file, index);
+    shapers.set(key, shaper);
+  }
+  return shaper;
+}
+
+// Unicode scripts a run is cut into before shaping (each shaped with its own script's rules); characters
+// of no script of their own (blanks, punctuation, marks) go with the letters before them.
+const SCRIPTS = [
+  "Latin", "Greek", "Cyrillic", "Armenian", "Hebrew", "Arabic", "Syriac", "Thaana", "Nko", "Devanagari", "Bengali",
+  "Gurmukhi", "Gujarati", "Oriya", "Tamil", "Telugu", "Kannada", "Malayalam", "Sinhala", "Thai", "Lao", "Tibetan",
+  "Myanmar", "Georgian", "Hangul", "Ethiopic", "Cherokee", "Khmer", "Mongolian", "Hiragana", "Katakana", "Bopomofo", "Han",
+].map((name) => new RegExp(`\\p{Script=${name}}`, "u"));
+const scriptOfCodePoint = new Map<number, number>();
+
+/** The script of a character: its place in SCRIPTS, -1 for a character of none (common, inherited or another). */
+function scriptOf(cp: number): number {
+  if (cp < 0x80) return /[A-Za-z]/.test(String.fromCharCode(cp)) ? 0 : -1;
+  let script = scriptOfCodePoint.get(cp);
+  if (script === undefined) {
+    const ch = String.fromCodePoint(cp);
+    script = SCRIPTS.findIndex((pattern) => pattern.test(ch));
+    scriptOfCodePoint.set(cp, script);
+  }
+  return script;
+}
+
+/** The run cut where its script changes, as [start, end) in UTF-16 units. */
+export function scriptItems(text: string): [number, number][] {
+  const items: [number, number][] = [];
+  let start = 0;
+  let current = -1;
+  for (let i = 0; i < text.length; ) {
+    const cp = text.codePointAt(i)!;
+    const script = scriptOf(cp);
+    if (script !== -1 && current !== -1 && script !== current) {
+      items.push([start, i]);
+      start = i;
+    }
+    if (script !== -1) current = script;
+    i += cp > 0xffff ? 2 : 1;
+  }
+  if (start < text.length) items.push([start, text.length]);
+  return items;
+}
+
+function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
+  const face = new hb.Face(new hb.Blob(file), index);
+  const font = new hb.Font(face);
+  const unitsPerEm = face.upem;
+  const widths = new Map<number, number>();
+  const widthOf = (id: number) => {
+    let width = widths.get(id);
+    if (width === undefined) widths.set(id, (width = font.glyphHAdvance(id)));
+    return width;
+  };
+  // One buffer, emptied for each item: shaping a long script is tens of thousands of items.
+  const buffer = new hb.Buffer();
+  const shapeItem = (text: string, rtl: boolean): ShapedGlyph[] => {
+    buffer.reset();
+    buffer.addText(text);
+    buffer.guessSegmentProperties();
+    buffer.setDirection(rtl ? hb.Direction.RTL : hb.Direction.LTR);
+    hb.shape(font, buffer);
+    const infos = buffer.getGlyphInfos();
+    const positions = buffer.getGlyphPositions();
+    const n = infos.length;
+    // Each glyph's cluster (the UTF-16 offset of its first character in the item, the same for every
+    // glyph of one), where the cluster ends, and how many glyphs it has. Glyphs come in the order shown:
+    // clusters rise left to right, and fall right to left.
+    const ends = new Array<number>(n);
+    const counts = new Array<number>(n);
+    for (let i = 0; i < n; ) {
+      const cluster = infos[i]!.cluster;
+      let j = i;
+      while (j < n && infos[j]!.cluster === cluster) j++;
+      // The next cluster in logical order starts at the nearest greater cluster value beside this group.
+      const next = rtl ? (i > 0 ? infos[i - 1]!.cluster : text.length) : j < n ? infos[j]!.cluster : text.length;
+      for (let k = i; k < j; k++) {
+        ends[k] = next > cluster ? next : text.length;
+        counts[k] = j - i;
+      }
+      i = j;
+    }
+    const glyphs = new Array<ShapedGlyph>(n);
+    for (let i = 0; i < n; i++) {
+      const info = infos[i]!;
+      const position = positions[i]!;
+      const cluster = info.cluster;
+      // The reader's text goes to the cluster's logically first glyph: shown first left to right, last right to left.
+      const first = rtl ? i + 1 >= n || infos[i + 1]!.cluster !== cluster : i === 0 || infos[i - 1]!.cluster !== cluster;
+      const end = ends[i]!;
+      const cp = text.codePointAt(cluster)!;
+      const single = counts[i] === 1 && end - cluster === (cp > 0xffff ? 2 : 1);
+      glyphs[i] = {
+        id: info.codepoint,
+        text: first ? text.slice(cluster, end) : "",
+        width: widthOf(info.codepoint),
+        advance: position.xAdvance,
+        xOffset: position.xOffset,
+        yOffset: position.yOffset,
+        cells: single ? columnsOfCodePoint(cp) : null,
+        blank: single && (cp === 0x20 || cp === 0xa0 || cp === 0x3000),
+      };
+    }
+    return glyphs;
+  };
+  return {
+    shape(text, rtl) {
+      const items = scriptItems(text).map(([start, end]) => shapeItem(text.slice(start, end), rtl));
+      // Right to left, the last item is shown first.
+      if (rtl) items.reverse();
+      return { glyphs: items.flat(), unitsPerEm };
+    },
+  };
+}
+
+/** The pitch of the page grid: 7.2 pt a cell at 12 pt. */
+export const CELL_WIDTH = 7.2;
+
+/** How a shaped run is drawn in its cells. */
+export interface FittedRun {
+  /** Horizontal scaling, percent (100: none). */
+  scale: number;
+  /** Points after the run's first cell where its first glyph's pen starts. */
+  offset: number;
+  /** The shift before each glyph in thousandths of the font size (a PDF "TJ" array's numbers: positive moves left). */
+  shifts: number[];
+  /** Each glyph's rise above the baseline, in points (a PDF "Ts"). */
+  rises: number[];
+}
+
+/**
+ * How a shaped run sits in its cells. It starts at its first cell and ends at its last, so that a word
+ * whose letters come from two faces reads as one word. Where every glyph stands for one character and
+ * fills most of its cells (a monospaced face, CJK ideographs), each sits centred in that character's
+ * cells, so the columns hold glyph by glyph. Otherwise (a proportional face, joined or reordered letters,
+ * marks) the run keeps the shaper's spacing and offsets; a run wider than its cells is narrowed, and a
+ * narrower one gives the room it has left to its blanks, or is widened where it has none.
+ */
+export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number, fontSize: number, cells: number): FittedRun {
+  const perMille = (units: number) => (units * 1000) / unitsPerEm;
+  const cellUnits = (CELL_WIDTH * 1000) / fontSize; // a cell in thousandths of the font size
+  const rises = glyphs.map((g) => (g.yOffset * fontSize) / unitsPerEm);
+  const gridded = (g: ShapedGlyph) => g.cells !== null && g.cells > 0 && perMille(g.width) >= 0.7 * g.cells * cellUnits && g.xOffset === 0 && g.yOffset === 0;
+  if (glyphs.length > 0 && glyphs.every(gridded)) {
+    let scale = 1;
+    for (const g of glyphs) if (g.width > 0) scale = Math.min(scale, (g.cells! * cellUnits) / perMille(g.width));
+    const shifts: number[] = [];
+    let trail = 0;
+    for (const g of glyphs) {
+      const lead = ((g.cells! * cellUnits) / scale - perMille(g.width)) / 2;
+      shifts.push(-(trail + lead));
+      trail = lead;
+    }
+    return { scale: scale * 100, offset: 0, shifts, rises };
+  }
+  const room = cells * cellUnits;
+  let natural = 0;
+  for (const g of glyphs) natural += perMille(g.advance);
+  const blanks = glyphs.filter((g) => g.blank).length;
+  let scale = 1;
+  let spread = 0; // added after each blank
+  if (cells > 0 && natural > 0) {
+    if (natural > room) scale = room / natural;
+    else if (blanks > 0) spread = (room - natural) / blanks;
+    else scale = room / natural;
+  }
+  // Each glyph is placed where the shaper put it: the pen after the glyph before it has moved by that
+  // glyph's width, and is moved on to the shaper's advance, then by this glyph's offset.
+  const shifts: number[] = [];
+  let pen = 0; // where the glyphs so far leave the pen, from the run's start
+  let at = 0; // where the shaper's advances put the next glyph
+  for (const g of glyphs) {
+    const x = at + perMille(g.xOffset);
+    shifts.push(-(x - pen));
+    pen = x + perMille(g.width);
+    at += perMille(g.advance) + (g.blank ? spread : 0);
+  }
+  return { scale: scale * 100, offset: 0, shifts, rises };
+}
