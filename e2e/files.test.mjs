@@ -480,26 +480,34 @@ describe("export", () => {
 });
 
 describe("recovery copy and last script", () => {
-  it("recovery.json is created 0600, read back, and a malformed one reads as null", async () => {
+  it("each script's copy is created 0600 in recovery/, read back, and a malformed one reads as null", async () => {
     await withApp(x.display, async (app) => {
-      const file = join(dataDir(app), "recovery.json");
+      const folder = join(dataDir(app), "recovery");
       const record = { contents: "unsaved \u201Cwords\u201D\r\n", path: null, name: null, baseModifiedMs: null, savedAtMs: 1765000000000 };
-      assert.deepEqual(await call(app, "write_recovery", record), { ok: null });
+      assert.deepEqual(await call(app, "write_recovery", { ...record, untitledId: "w1" }), { ok: { copyId: "new-w1" } });
+      const file = join(folder, "new-w1.json");
+      assert.equal(statSync(folder).mode & 0o777, 0o700);
       assert.equal(statSync(file).mode & 0o777, 0o600);
-      assert.equal(readFileSync(file, "utf8"), JSON.stringify(record));
-      assert.deepEqual(await call(app, "read_recovery"), { ok: record });
+      // The record, then the writer's process id (last), which reading leaves out.
+      const onDisk = () => JSON.parse(readFileSync(file, "utf8"));
+      assert.deepEqual(Object.keys(onDisk()), [...Object.keys(record), "writerPid"]);
+      assert.deepEqual({ ...onDisk(), writerPid: undefined }, { ...record, writerPid: undefined });
+      assert.ok(Number.isInteger(onDisk().writerPid));
+      assert.deepEqual(await call(app, "read_recovery"), { ok: { ...record, copyId: "new-w1", copyIds: ["new-w1"] } });
       const second = { ...record, contents: "more", path: "/tmp/a.fountain", name: "a.fountain", baseModifiedMs: 5 };
-      assert.deepEqual(await call(app, "write_recovery", second), { ok: null });
-      assert.equal(statSync(file).mode & 0o777, 0o600, "a rewrite keeps the mode");
+      const other = (await call(app, "write_recovery", second)).ok.copyId;
+      assert.match(other, /^script-[0-9a-f]{64}$/);
+      assert.equal(statSync(join(folder, `${other}.json`)).mode & 0o777, 0o600);
+      assert.equal(onDisk().contents, record.contents, "the other script's copy is its own");
 
       for (const malformed of ["{\"contents\": \"x\"", "{\"contents\": 3, \"savedAtMs\": 1}", "{\"savedAtMs\": 1}", ""]) {
         writeFileSync(file, malformed);
-        assert.deepEqual(await call(app, "read_recovery"), { ok: null }, malformed);
+        assert.deepEqual(await call(app, "read_recovery", { copyId: "new-w1" }), { ok: null }, malformed);
       }
-      assert.deepEqual(await call(app, "clear_recovery"), { ok: null });
+      assert.deepEqual(await call(app, "clear_recovery", { copyId: "new-w1" }), { ok: null });
       assert.ok(!existsSync(file));
-      assert.deepEqual(await call(app, "clear_recovery"), { ok: null }, "clearing twice is fine");
-      assert.deepEqual(await call(app, "read_recovery"), { ok: null });
+      assert.deepEqual(await call(app, "clear_recovery", { copyId: "new-w1" }), { ok: null }, "clearing twice is fine");
+      assert.equal((await call(app, "read_recovery")).ok.contents, "more");
     });
   });
 

@@ -102,7 +102,7 @@ describe("malformed calls", () => {
   it("a recovery copy reading would refuse is not written, and the earlier copy stays readable", async () => {
     await withApp(async (app) => {
       const record = (contents) => JSON.stringify({ contents, path: null, name: null, savedAtMs: 1_700_000_000_000 });
-      assert.deepEqual(await app.call("write_recovery", record("FADE IN:\n")), { ok: null });
+      assert.deepEqual(await app.call("write_recovery", record("FADE IN:\n")), { ok: { copyId: "new-window" } });
       const refused = { err: "The script is too large for a recovery copy; the previous copy is kept." };
       for (const [what, contents] of [
         ["a script over the copy's limit", "A".repeat(17 * MiB)],
@@ -139,7 +139,8 @@ describe("malformed calls", () => {
            })().then(done, (e) => done({failed: String(e)}));`,
           [unit, MiB],
         );
-        assert.deepEqual(answer, { written: { ok: null }, same: true, name: "big.fountain" }, what);
+        assert.match(answer.written?.ok?.copyId ?? "", /^script-[0-9a-f]{64}$/, what);
+        assert.deepEqual({ ...answer, written: null }, { written: null, same: true, name: "big.fountain" }, what);
       }
       await assertStillUp(app);
     });
@@ -160,7 +161,8 @@ describe("malformed calls", () => {
            const out = [];
            for (let round = 0; round < 12; round++) {
              const large = record('x'.repeat(round % 2 ? 8000000 : 1000000) + round);
-             const small = round % 3 === 2 ? ['write_recovery', record('small ' + round)] : ['clear_recovery', '{}'];
+             const small = round % 3 === 2 ? ['write_recovery', record('small ' + round)]
+               : ['clear_recovery', JSON.stringify({copyId: 'new-window'})];
              const answers = await Promise.all([call('write_recovery', large), call(...small)]);
              const back = await call('read_recovery', '{}');
              out.push({answers, left: back.ok === null ? null : back.ok.contents.slice(0, 16)});
@@ -170,7 +172,8 @@ describe("malformed calls", () => {
       );
       assert.ok(Array.isArray(rounds), JSON.stringify(rounds));
       rounds.forEach(({ answers, left }, round) => {
-        assert.deepEqual(answers, [{ ok: null }, { ok: null }], `round ${round}`);
+        const written = { ok: { copyId: "new-window" } };
+        assert.deepEqual(answers, [written, round % 3 === 2 ? written : { ok: null }], `round ${round}`);
         assert.equal(left, round % 3 === 2 ? `small ${round}` : null, `round ${round}`);
       });
       await assertStillUp(app);

@@ -11,6 +11,7 @@ import { identifier, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { webProcessOf } from "./lib/hostileImports.mjs";
 import { openThroughMenu, pageState, pasteAtEnd, pressQuit, writeLargeScript } from "./lib/largeScript.mjs";
 import { resetPeakMemory, statusKiB } from "./lib/program.mjs";
+import { readRecoveryCopies } from "./lib/recoveryCopies.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
 
@@ -70,15 +71,10 @@ describe("the largest script in the program", () => {
       assert.equal(sha(path), digest);
 
       // The recovery copy holds the text the file could not take.
-      const copy = join(app.dataHome, identifier, "recovery.json");
-      const record = await waitFor(() => {
-        try {
-          const r = JSON.parse(readFileSync(copy, "utf8"));
-          return r.contents.length === 16_777_500 ? r : null;
-        } catch {
-          return null;
-        }
-      }, { timeoutMs: HANG_GUARD_MS, what: "the recovery copy" });
+      const record = await waitFor(
+        () => readRecoveryCopies(join(app.dataHome, identifier)).find((r) => r.contents.length === 16_777_500) ?? null,
+        { timeoutMs: HANG_GUARD_MS, what: "the recovery copy" },
+      );
       assert.ok(record.contents.endsWith(words(500)));
       assert.equal(statSync(path).size, 16_777_000);
     }, { env: dialogs.env });

@@ -9,6 +9,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { identifier, logPath, startDisplay, waitFor } from "./lib/launcher.mjs";
 // @ts-expect-error -- plain JavaScript helpers shared with the node:test suites
 import { createProgramDriver } from "./lib/writerDriver.mjs";
+import { recoveryCopyFiles } from "./lib/recoveryCopies.mjs";
 
 const SHIM = resolve("build/test/libqf_stall_shim.so");
 // The bound on each look at a recent script's drive (commands::recent_check_bound): an 8 s stall must
@@ -63,7 +64,7 @@ function programWithStalledEntry(stall: Stall) {
       .filter(Boolean)
       .map((line) => JSON.parse(line) as Shown);
   };
-  const recoveryCopy = join(data, "recovery.json");
+  const recoveryCopy = () => recoveryCopyFiles(data).length > 0;
   return { d, shown, recoveryCopy };
 }
 
@@ -99,7 +100,7 @@ describe("a recent script on a stalling drive", () => {
     await d.pressKeys("Control+N");
     const typedAt = Date.now();
     await d.typeText("FADE IN:");
-    await waitFor(() => existsSync(recoveryCopy), { timeoutMs: 10_000, intervalMs: 25, what: "the recovery copy" });
+    await waitFor(() => recoveryCopy(), { timeoutMs: 10_000, intervalMs: 25, what: "the recovery copy" });
     const copyMs = Date.now() - typedAt;
 
     await d.scriptDialogs({ button: "Keep editing" });

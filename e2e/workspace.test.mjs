@@ -12,6 +12,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { freshDataHome, startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { chooseMenu, closeMenus, menuRows, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
+import { readRecoveryCopies, recoveryCopyFiles } from "./lib/recoveryCopies.mjs";
 import { scriptedDialogs as scriptedDialogsIn } from "./lib/scriptedDialogs.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -343,8 +344,8 @@ describe("a page that keeps working", () => {
       await app.driver.execute(TYPE_AT_END, ["More.\n"]);
       assert.equal(await app.driver.execute(EDITOR_TEXT), `${SCRIPT}More.\n`);
       // The unsaved text is in the recovery copy, and the error in the log.
-      const copy = join(app.dataHome, "com.quillframe.writer/recovery.json");
-      await waitFor(() => existsSync(copy) && JSON.parse(readFileSync(copy, "utf8")).contents.startsWith(SCRIPT), {
+      const data = join(app.dataHome, "com.quillframe.writer");
+      await waitFor(() => readRecoveryCopies(data).some((r) => r.contents.startsWith(SCRIPT)), {
         timeoutMs: 30000,
         what: "the recovery copy",
       });
@@ -509,7 +510,7 @@ return true;`;
         assert.match(told, /Your unsaved changes could not be copied for recovery\. /);
         rmSync(filler);
         await app.driver.execute(TYPE_AT_END, ["More.\n"]);
-        await waitFor(() => existsSync(join(dataFolder, "recovery.json")), { timeoutMs: 20000, what: "a recovery copy" });
+        await waitFor(() => recoveryCopyFiles(dataFolder).length > 0, { timeoutMs: 20000, what: "a recovery copy" });
         await waitFor(async () => (await app.driver.execute(notice)) === null, { timeoutMs: 10000, what: "the notice to go" });
       }, { dataHome, env: scriptedDialogs("recovery-notice").env, closeOptions: { keepData: true } });
     } finally {

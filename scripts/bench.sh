@@ -12,6 +12,9 @@
 #     package and of the page's own most costly modules;
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
 #   - opening and saving a 16 MiB script;
+#   - the recovery copy: the last key to a copy on disk in a script of 1, 8 and 16 MiB - 4 KiB, quiet and
+#     beside one busy loop per processor (goal: within about 1 s after typing pauses, and at most 5 s);
+#     an earlier build beside this one: node tools/bench/recovery-copy-bench.mjs --program <earlier> --program build/test/quillframe-writer;
 #   - the text model: one line's classification, full reparse and structure of 120 and 480 pages;
 #   - the text pipeline on a script with every element kind: layout and page map of one parse against the
 #     layout alone, parse and structure against fountain-js's parse, PDF export of 120 pages; the whole
@@ -90,6 +93,7 @@ node tools/bench/channel.mjs 3
 section "script files"
 build/test/qf_bench_files
 node tools/bench/large-script-bench.mjs
+node tools/bench/recovery-copy-bench.mjs
 section "text model"
 npx vite-node tools/bench/model.bench.ts
 section "text pipeline"

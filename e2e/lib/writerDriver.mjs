@@ -7,6 +7,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileS
 import { join } from "node:path";
 import { freshDataHome, identifier, logPath, runOnDisplay, waitFor } from "./launcher.mjs";
 import { isAlive, startProgram } from "./program.mjs";
+import { recoveryCopyFiles } from "./recoveryCopies.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -275,7 +276,7 @@ export function createProgramDriver(display, { nativeMessages = false, env: extr
     },
     async recoveryExists() {
       await settle();
-      return existsSync(join(dataHome, identifier, "recovery.json"));
+      return recoveryCopyFiles(join(dataHome, identifier)).length > 0;
     },
     wait: (ms) => sleep(ms),
     async exitStatus() {

@@ -91,21 +91,29 @@ const std::array<CommandEntry, 38> kCommands = {{
            },
            Text{"path"}, OptionalMillis{"expectedModifiedMs"}, OptionalMillis{"expectedSize"},
            OptionalText{"expectedSha256"}); }},
+    // The recovery copies run inline, off the main thread, in the order the page sent them: a clear sent
+    // after a write removes what that write left. A large copy comes as a raw body, neither escaped nor
+    // parsed as JSON; the page sends a script's next copy only once the one before has been answered.
     {"write_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
+       if (a.raw) return answer(cmd::write_recovery_raw(*a.raw, recovery_store(x)));
        return with_args(
            a,
            [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
                std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms, std::optional<std::uint64_t> base_size,
-               std::optional<std::string> base_sha256) {
+               std::optional<std::string> base_sha256, std::optional<std::string> untitled_id) {
              return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x), base_size,
-                                        base_sha256);
+                                        base_sha256, untitled_id);
            },
            Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
-           Millis{"savedAtMs"}, OptionalMillis{"baseSize"}, OptionalText{"baseSha256"}); }},
+           Millis{"savedAtMs"}, OptionalMillis{"baseSize"}, OptionalText{"baseSha256"}, OptionalText{"untitledId"}); }},
     {"read_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
-       return with_args(a, [&] { return cmd::read_recovery(recovery_store(x)); }); }},
+       return with_args(
+           a, [&](std::optional<std::string> id) { return cmd::read_recovery(recovery_store(x), id); },
+           OptionalText{"copyId"}); }},
     {"clear_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
-       return with_args(a, [&] { return cmd::clear_recovery(recovery_store(x)); }); }},
+       return with_args(
+           a, [&](std::optional<std::string> id) { return cmd::clear_recovery(recovery_store(x), id); },
+           OptionalText{"copyId"}); }},
     {"reopen_last_script", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] { return cmd::reopen_last_script(access(x), last_store(x)); }); }},
     {"set_last_script", F, IN, [](CommandContext& x, Args& a) -> Reply {

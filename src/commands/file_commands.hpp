@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_result.hpp"
+#include "platform/command_call.hpp"
 #include "files/disk_stamp.hpp"
 #include "files/path_probe.hpp"
 #include "files/write_atomic.hpp"
@@ -53,14 +54,25 @@ CommandResult file_modified(const std::string& path, recent::FileAccess& access,
 CommandResult file_changed(const std::string& path, const files::ExpectedStamp& expected,
                            recent::FileAccess& access, files::PathProbe& probe);
 
-// ---- recovery copy (inline) ----
+// ---- recovery copies (inline; one copy per script, see recovery_store.hpp) ----
+// Writes the copy of the script at `path`, or of the window's new script (`untitled_id`), and answers
+// {"copyId"}. A page that names neither (an earlier page) writes the copy of new scripts "new-window".
 CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,
                              const std::optional<std::string>& name, std::optional<std::uint64_t> base_modified_ms,
                              std::uint64_t saved_at_ms, const recovery::RecoveryStore& store,
                              std::optional<std::uint64_t> base_size = std::nullopt,
-                             const std::optional<std::string>& base_sha256 = std::nullopt);
-CommandResult read_recovery(const recovery::RecoveryStore& store);  // never fails
-CommandResult clear_recovery(const recovery::RecoveryStore& store);
+                             const std::optional<std::string>& base_sha256 = std::nullopt,
+                             const std::optional<std::string>& untitled_id = std::nullopt);
+// The same with the text as the request's raw body (no JSON escaping on either side) and the other
+// fields as a JSON object, percent-encoded, in the header recovery_record_header.
+inline constexpr std::string_view recovery_record_header = "x-recovery-record";
+CommandResult write_recovery_raw(const platform::RawRequest& request, const recovery::RecoveryStore& store);
+// With `copy_id`, that copy (null when missing or unreadable); without, the most recently written copy,
+// with "copyIds" listing every copy there is, that one first (null when there is none). Each record
+// carries its "copyId". Never fails.
+CommandResult read_recovery(const recovery::RecoveryStore& store, const std::optional<std::string>& copy_id = std::nullopt);
+// Deletes the copy `copy_id` alone (the earlier version's "recovery.json" when none is named).
+CommandResult clear_recovery(const recovery::RecoveryStore& store, const std::optional<std::string>& copy_id = std::nullopt);
 
 // ---- last script ----
 inline constexpr std::chrono::milliseconds last_script_limit{4000};

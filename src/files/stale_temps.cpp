@@ -93,15 +93,38 @@ std::size_t remove_stale_temps(const std::filesystem::path& folder) {
   return remove_in(folder, [](std::string_view, const TempName&) { return true; });
 }
 
+namespace {
+
+// The name of a numbered copy of `target` ("Pilot 2.fountain" for "Pilot.fountain", 2 to 999), which a
+// "Keep both" or a draft saved beside it is written under; none for any other name.
+bool numbered_copy_of(const std::filesystem::path& target, std::string_view name) {
+  const std::string stem = target.stem().native();
+  const std::string extension = target.extension().native();
+  if (!name.starts_with(stem + " ") || !name.ends_with(extension)) return false;
+  const std::string_view number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
+  if (!all_digits(number) || number.size() > 3 || number.front() == '0') return false;
+  return number != "1";
+}
+
+}  // namespace
+
 std::size_t remove_stale_temps_of(const std::filesystem::path& target) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  return remove_in(folder, [&target](std::string_view name, const TempName& temp) {
+  return remove_in(folder, [&](std::string_view name, const TempName& temp) {
     std::uint64_t nanos = 0;
     const auto [end, error] = std::from_chars(temp.nanos.data(), temp.nanos.data() + temp.nanos.size(), nanos);
     if (error != std::errc{} || end != temp.nanos.data() + temp.nanos.size()) return false;
+    const auto temp_of = [&](const std::filesystem::path& file) {
+      return temp_path_for(file, static_cast<long>(temp.pid), nanos).filename().native() == name;
+    };
     // Exactly the name write_atomic gives a temporary file of this target (shortened the same way).
-    return temp_path_for(target, static_cast<long>(temp.pid), nanos).filename().native() == name;
+    if (temp_of(target)) return true;
+    // Or of one of its numbered copies: the name between the leading dot and ".pid.nanos.tmp".
+    const std::string suffix = "." + std::to_string(temp.pid) + "." + std::string(temp.nanos) + ".tmp";
+    if (!name.ends_with(suffix)) return false;
+    const std::string_view copy = name.substr(1, name.size() - 1 - suffix.size());
+    return numbered_copy_of(target, copy) && temp_of(folder / std::string(copy));
   });
 }
 
@@ -111,16 +134,19 @@ std::size_t sweep_stale_temps(const std::vector<std::filesystem::path>& folders,
   for (const auto& folder : folders) {
     removed += bounded([folder] { return remove_stale_temps(folder); }, limit).value_or(0);
   }
-  // A save through a link wrote beside the link's final target, which may be in another folder: that is
-  // where a crash mid-save left its temporary file. The link is read again now; a target it no longer
-  // names is no longer known to be written by us and is left alone.
+  // Beside a script, other programs keep files of their own, some with names like ours: only the
+  // temporary files of that script's own saves (and of its numbered copies) are taken as ours. A save
+  // through a link wrote beside the link's final target, which may be in another folder: that is where a
+  // crash mid-save left its temporary file. The link is read again now; a target it no longer names is
+  // no longer known to be written by us and is left alone.
   for (const auto& script : scripts) {
     if (!script.is_absolute()) continue;
     removed += bounded(
                    [script]() -> std::size_t {
+                     std::size_t count = remove_stale_temps_of(script);
                      auto target = link_target(script);
-                     if (!target || *target == script) return 0;
-                     return remove_stale_temps_of(*target);
+                     if (target && *target != script) count += remove_stale_temps_of(*target);
+                     return count;
                    },
                    limit)
                    .value_or(0);

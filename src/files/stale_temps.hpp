@@ -21,13 +21,14 @@ std::optional<pid_t> temp_file_pid(std::string_view name);
 std::size_t remove_stale_temps(const std::filesystem::path& folder);
 
 // The same beside `target` (the file a save writes, links already followed), but only the temporary
-// files that write_atomic makes for that very file: a save through a symbolic link may have written into
-// a folder where this program writes nothing else, so nothing else there is taken as ours.
+// files that write_atomic makes for that very file or for its numbered copies ("Pilot 2.fountain"): a
+// script's folder holds other programs' files too, so nothing else there is taken as ours.
 std::size_t remove_stale_temps_of(const std::filesystem::path& target);
 
-// The start-up sweep. In each of `folders` (those this program writes to) it removes its leftover
-// temporary files; for each of `scripts` (the files it saves, as the writer named them) that is a
-// symbolic link, the leftovers of saves of the link's target, beside that target. Each folder and each
+// The start-up sweep. In each of `folders` (those this program alone writes to: its data folder and
+// the folders in it) it removes its leftover temporary files; for each of `scripts` (the files it saves,
+// as the writer named them), the leftovers of that script's saves beside it and, for a symbolic link,
+// beside the link's target (remove_stale_temps_of). Each folder and each
 // script is given at most `limit`, so a drive that does not answer holds up only its own step (whose
 // work then ends in the background). Answers how many files were removed.
 std::size_t sweep_stale_temps(const std::vector<std::filesystem::path>& folders,

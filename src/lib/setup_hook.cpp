@@ -22,8 +22,9 @@
 namespace qf {
 namespace {
 
-// What this program writes to that it knows at start: its data folder, the copies' fall-back folder, and
-// the scripts it saves (the recent files, the last script and every linked script) with their folders.
+// What this program writes to that it knows at start: its own folders (the data folder, the copies'
+// fall-back folder, the recovery copies' folder), and the scripts it saves (the recent files, the last
+// script and every linked script), beside which only their own temporary files are taken as ours.
 struct Written {
   std::vector<std::filesystem::path> folders;
   std::vector<std::filesystem::path> scripts;
@@ -31,11 +32,10 @@ struct Written {
 
 Written written_at_start(const std::filesystem::path& data_dir, const recent::FileAccess& access,
                          sync::LinkStore& links) {
-  std::set<std::filesystem::path> folders{data_dir, data_dir / "sync-copies"};
+  std::set<std::filesystem::path> folders{data_dir, data_dir / "sync-copies", data_dir / "recovery"};
   std::set<std::filesystem::path> scripts;
   const auto add = [&](const std::filesystem::path& file) {
     if (!file.is_absolute() || !file.has_parent_path()) return;
-    folders.insert(file.parent_path());
     scripts.insert(file);
   };
   for (const auto& file : access.recent()) add(file);
@@ -69,7 +69,7 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   auto access = std::make_shared<recent::FileAccess>(data_dir / "recent-files.json");
   states.manage(access);
   states.manage(std::make_shared<files::PathProbe>());
-  states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json"}));
+  states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json", data_dir / "recovery"}));
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 

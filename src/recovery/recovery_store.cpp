@@ -1,11 +1,17 @@
 #include "recovery/recovery_store.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "files/disk_stamp.hpp"
 #include "files/read_script.hpp"
 #include "files/unique_fd.hpp"
 #include "files/write_atomic.hpp"
@@ -27,7 +33,82 @@ std::optional<T> null_or(const nlohmann::json& doc, const char* key, bool& ok,
   return it->get<T>();
 }
 
+constexpr std::string_view script_prefix = "script-";
+constexpr std::string_view new_prefix = "new-";
+constexpr std::string_view extension = ".json";
+
+bool is_window_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::ranges::all_of(id, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+bool is_hex_digest(std::string_view text) {
+  return text.size() == 64 &&
+         std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The program a process runs, as the system names its file.
+std::optional<std::string> program_of(const std::string& proc) {
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink((proc + "/exe").c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(n));
+  return target;
+}
+
+// The writer's process id, read from the end of the copy, where "writerPid" is written last: the copy's
+// text is not read for it.
+std::optional<pid_t> writer_of(const std::filesystem::path& file) {
+  files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  constexpr std::string_view key = "\"writerPid\":";
+  char tail[64];
+  const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t n = ::pread(fd.get(), tail, sizeof tail, from);
+  if (n <= 0) return std::nullopt;
+  std::string_view text(tail, static_cast<std::size_t>(n));
+  const auto at = text.rfind(key);
+  if (at == std::string_view::npos || !text.ends_with("}")) return std::nullopt;
+  const std::string_view digits = text.substr(at + key.size(), text.size() - 1 - at - key.size());
+  if (digits.empty() || digits.size() > 9 ||
+      !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Another copy of this program, still running, wrote the copy.
+bool held_by_running_program(const std::filesystem::path& file) {
+  const auto pid = writer_of(file);
+  if (!pid || *pid <= 0 || *pid == ::getpid()) return false;
+  if (::kill(*pid, 0) != 0 && errno != EPERM) return false;
+  const auto theirs = program_of("/proc/" + std::to_string(*pid));
+  return theirs && theirs == program_of("/proc/self");
+}
+
+std::filesystem::path path_of(const RecoveryStore& store, std::string_view id) {
+  if (id == earlier_copy_id) return store.file;
+  return store.folder / (std::string(id) + std::string(extension));
+}
+
 }  // namespace
+
+std::optional<std::string> copy_id_for(const std::optional<std::string>& path,
+                                       const std::optional<std::string>& untitled_id) {
+  if (path) return std::string(script_prefix) + files::sha256_hex(*path);
+  if (untitled_id && is_window_id(*untitled_id)) return std::string(new_prefix) + *untitled_id;
+  return std::nullopt;
+}
+
+bool is_copy_id(std::string_view id) {
+  if (id == earlier_copy_id) return true;
+  if (id.starts_with(script_prefix)) return is_hex_digest(id.substr(script_prefix.size()));
+  if (id.starts_with(new_prefix)) return is_window_id(id.substr(new_prefix.size()));
+  return false;
+}
 
 nlohmann::ordered_json to_json(const Recovery& r) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
@@ -39,6 +120,7 @@ nlohmann::ordered_json to_json(const Recovery& r) {
   out["savedAtMs"] = r.saved_at_ms;
   if (r.base_size) out["baseSize"] = *r.base_size;
   if (r.base_sha256) out["baseSha256"] = *r.base_sha256;
+  if (r.writer_pid) out["writerPid"] = *r.writer_pid;
   return out;
 }
 
@@ -59,11 +141,14 @@ std::optional<Recovery> parse(std::string_view text) {
   r.base_modified_ms = null_or<std::uint64_t>(doc, "baseModifiedMs", ok, &nlohmann::json::is_number_unsigned);
   r.base_size = null_or<std::uint64_t>(doc, "baseSize", ok, &nlohmann::json::is_number_unsigned);
   r.base_sha256 = null_or<std::string>(doc, "baseSha256", ok, &nlohmann::json::is_string);
+  r.writer_pid = null_or<std::uint64_t>(doc, "writerPid", ok, &nlohmann::json::is_number_unsigned);
   if (!ok) return std::nullopt;
   return r;
 }
 
-std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record) {
+std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& record) {
+  if (id == earlier_copy_id || !is_copy_id(id))
+    return std::unexpected(files::IoError::program(files::ErrorKind::InvalidInput, "not a recovery copy"));
   const auto too_large = [] {
     return std::unexpected(files::IoError::program(files::ErrorKind::FileTooLarge, std::string(too_large_message)));
   };
@@ -72,23 +157,56 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, const Reco
   if (record.contents.size() > contents_limit) return too_large();
   const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (bytes.size() > file_size_limit) return too_large();
-  // Reserve the file readable by the user alone before any text goes in: the atomic write then
-  // keeps that mode through every rewrite. A failure here shows again in the write below.
-  struct stat st{};
-  if (::stat(store.file.c_str(), &st) != 0) {
-    files::UniqueFd created(::open(store.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-  }
-  return files::write_atomic(store.file, bytes, files::Privacy::Private);
+  if (::mkdir(store.folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(files::IoError::system(errno));
+  // The temporary file is 0600 from its creation and a private write never keeps another mode: no
+  // moment exists at which the copy's name holds an empty or half-written file.
+  return files::write_atomic(path_of(store, id), bytes, files::Privacy::AlwaysPrivate);
 }
 
-std::optional<Recovery> read(const RecoveryStore& store) {
-  auto text = files::read_bounded(store.file, file_size_limit);
+std::optional<Recovery> read(const RecoveryStore& store, std::string_view id) {
+  if (!is_copy_id(id)) return std::nullopt;
+  auto text = files::read_bounded(path_of(store, id), file_size_limit);
   if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   return parse(*text);
 }
 
-std::expected<void, files::IoError> clear(const RecoveryStore& store) {
-  if (::unlink(store.file.c_str()) != 0 && errno != ENOENT) return std::unexpected(files::IoError::system(errno));
+std::vector<std::string> copy_ids(const RecoveryStore& store) {
+  std::vector<std::pair<std::int64_t, std::string>> found;
+  const auto consider = [&](const std::filesystem::path& file, std::string id) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    found.emplace_back(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                       std::move(id));
+  };
+  consider(store.file, std::string(earlier_copy_id));
+  if (DIR* dir = ::opendir(store.folder.c_str())) {
+    // The folder is this program's own; a folder crowded by something else is still read only so far.
+    std::size_t seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      if (++seen > 16 * listed_copies_limit) break;
+      const std::string_view name = entry->d_name;
+      if (!name.ends_with(extension)) continue;
+      const std::string_view id = name.substr(0, name.size() - extension.size());
+      if (id == earlier_copy_id || !is_copy_id(id)) continue;
+      if (held_by_running_program(store.folder / name)) continue;
+      consider(store.folder / name, std::string(id));
+    }
+    ::closedir(dir);
+  }
+  std::ranges::sort(found, [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> ids;
+  for (auto& [time, id] : found) {
+    if (ids.size() == listed_copies_limit) break;
+    ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+std::expected<void, files::IoError> clear(const RecoveryStore& store, std::string_view id) {
+  if (!is_copy_id(id)) return {};
+  const auto file = path_of(store, id);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return std::unexpected(files::IoError::system(errno));
   return {};
 }
 

@@ -5,20 +5,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "files/io_error.hpp"
 #include "files/read_script.hpp"
 
-// The recovery copy: the text of a script with unsaved changes, kept in "recovery.json" so that
-// it can be offered back after the program ended without saving.
+// The recovery copies: the text of each script with unsaved changes, one file per script in the folder
+// "recovery/", so that it can be offered back after the program ended without saving. Programs sharing
+// the data folder each write only their own scripts' copies, so none replaces or deletes another's.
 namespace qf::recovery {
 
-// The path of "recovery.json", fixed for the run. Building it touches no file.
+// Where the copies are, fixed for the run. Building it touches no file.
 struct RecoveryStore {
+  // The one copy an earlier version kept for every script ("recovery.json"): still read and offered,
+  // never written again.
   std::filesystem::path file;
+  // One file per script: folder / (copy id + ".json").
+  std::filesystem::path folder;
 };
+
+// The copy id of the file an earlier version kept.
+inline constexpr std::string_view earlier_copy_id = "recovery";
+
+// The id of a script's copy: "script-" and the SHA-256 of its path for a saved script; "new-" and the
+// window's own id for a script not saved yet (letters, digits, '-' and '_', 1 to 64 of them), so that each
+// window's new script has a copy of its own. None for a window id of any other form.
+std::optional<std::string> copy_id_for(const std::optional<std::string>& path,
+                                       const std::optional<std::string>& untitled_id);
+// Whether `id` names a copy: one copy_id_for makes, or the earlier version's.
+bool is_copy_id(std::string_view id);
+
+// At most this many copies are listed, the most recently written first.
+inline constexpr std::size_t listed_copies_limit = 64;
 
 struct Recovery {
   std::string contents;
@@ -30,10 +50,12 @@ struct Recovery {
   // stamp a save compares; copies written before these were kept have neither.
   std::optional<std::uint64_t> base_size;
   std::optional<std::string> base_sha256;
+  // The process that wrote the copy: while it runs, the copy is that program's own, not one to offer.
+  std::optional<std::uint64_t> writer_pid;
 };
 
-// {"contents","path","name","baseModifiedMs","savedAtMs"} in this order, then "baseSize" and
-// "baseSha256" when known (a reader that does not know them ignores them).
+// {"contents","path","name","baseModifiedMs","savedAtMs"} in this order, then "baseSize", "baseSha256"
+// and "writerPid" (last) when known (a reader that does not know them ignores them).
 nlohmann::ordered_json to_json(const Recovery& record);
 // None when the text is not JSON or not a valid record ("contents" and "savedAtMs" required;
 // "path", "name", "baseModifiedMs", "baseSize", "baseSha256" may be missing or null; other keys ignored).
@@ -55,13 +77,17 @@ inline constexpr std::uint64_t file_size_limit = max_escaped_bytes_per_byte * co
 inline constexpr std::string_view too_large_message =
     "The script is too large for a recovery copy; the previous copy is kept.";
 
-// Creates the file 0600 when it does not exist yet, then replaces it atomically with the
-// record as compact JSON. A text larger than contents_limit, or a record whose JSON is larger than
-// reading accepts (file_size_limit), is refused with too_large_message, and the file is left as it was.
-std::expected<void, files::IoError> write(const RecoveryStore& store, const Recovery& record);
-// None when the file is missing, unreadable or malformed.
-std::optional<Recovery> read(const RecoveryStore& store);
-// Deletes the file; a missing file counts as done.
-std::expected<void, files::IoError> clear(const RecoveryStore& store);
+// Writes the copy `id` (from copy_id_for) atomically as compact JSON, a new file 0600 (the folder is
+// made 0700 when missing). A text larger than contents_limit, or a record whose JSON is larger than
+// reading accepts (file_size_limit), is refused with too_large_message, and the copy is left as it was.
+std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& record);
+// The copy `id`; none when it is missing, unreadable or malformed, or `id` names no copy.
+std::optional<Recovery> read(const RecoveryStore& store, std::string_view id);
+// The ids of the copies there are (the earlier version's included), the most recently written first,
+// at most listed_copies_limit. Copies whose writer is another copy of this program that still runs (it
+// keeps them up to date and removes them itself) are left out.
+std::vector<std::string> copy_ids(const RecoveryStore& store);
+// Deletes the copy `id` alone; a missing copy counts as done, an id that names no copy removes nothing.
+std::expected<void, files::IoError> clear(const RecoveryStore& store, std::string_view id);
 
 }  // namespace qf::recovery

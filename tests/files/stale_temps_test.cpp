@@ -114,6 +114,40 @@ TEST(StaleTemps, TheStartSweepRemovesACrashedLinkSavesTemporaryFileBesideItsTarg
   EXPECT_EQ(qf::test::entry_count(dir / "side"), 6u);  // the two scripts and the four kept entries
 }
 
+// A script's folder is shared with other programs, whose files may carry names like ours: the sweep
+// removes there only the temporary files of the script's own saves and of its numbered copies.
+TEST(StaleTemps, BesideAScriptTheSweepRemovesOnlyThatScriptsOwnTemporaryFiles) {
+  qf::test::TempDir dir;
+  fs::create_directory(dir / "data");
+  fs::create_directory(dir / "scripts");
+  const fs::path script = dir / "scripts" / "pilot.fountain";
+  qf::test::write_file(script, "INT. HOUSE - DAY\n");
+  const pid_t gone = dead_pid();
+  const std::uint64_t nanos = 1765800000000000000ull;
+  const auto temp_of = [&](const fs::path& file) { return qf::files::temp_path_for(file, gone, nanos); };
+  const fs::path removed[] = {
+      temp_of(script),
+      temp_of(dir / "scripts" / "pilot 2.fountain"),  // a "Keep both" copy
+      temp_of(dir / "scripts" / "pilot 999.fountain"),
+      temp_of(dir / "data" / "recovery.json"),  // the program's own folder: all of its leftovers
+  };
+  const fs::path kept[] = {
+      dir / "scripts" / ".notes.txt.999999.1765800000000000000.tmp",
+      temp_of(dir / "scripts" / "notes.txt"),
+      temp_of(dir / "scripts" / "other.fountain"),
+      temp_of(dir / "scripts" / "pilot 1.fountain"),
+      temp_of(dir / "scripts" / "pilot 02.fountain"),
+      temp_of(dir / "scripts" / "pilot 2.txt"),
+      temp_of(dir / "scripts" / "pilot 1000.fountain"),
+  };
+  for (const auto& file : removed) qf::test::write_file(file, "half a save");
+  for (const auto& file : kept) qf::test::write_file(file, "another program's");
+
+  EXPECT_EQ(qf::files::sweep_stale_temps({dir / "data"}, {script}, std::chrono::seconds(30)), std::size(removed));
+  for (const auto& file : removed) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 TEST(PublishNew, TakesTheNextFreeNameAndLeavesOnlyTheWholeFile) {
   qf::test::TempDir dir;
   qf::test::write_file(dir / "Act One.fountain", "someone else's");

@@ -47,6 +47,10 @@ export interface Recovery {
   /** The size and digest the file had when the copy was taken (absent in copies of older versions). */
   baseSize?: number | null;
   baseSha256?: string | null;
+  /** Which copy this is: each script has its own (a new script one per window). Set on copies read back. */
+  copyId?: string;
+  /** On the most recent copy read without naming one: every copy there is, the most recent first. */
+  copyIds?: string[];
 }
 
 /** Where "Keep both" put the writer's text: a new file beside the script. */

@@ -2,6 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CurrentElementFinder, currentElementOf } from "./currentElement";
 import { pageMapCode } from "./pageMapLoading";
+import { LongTaskHolds } from "../scheduling/longTaskHolds";
 import { changedSpan } from "./screenplayAnalysis";
 import { HEADING_REPARSE_DELAY_MS, PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
 
@@ -179,6 +180,25 @@ describe("reparse scheduling", () => {
     } finally {
       vi.unstubAllGlobals();
     }
+  });
+
+  // The parse of a long script holds the page for seconds: a recovery copy that is due goes first, both
+  // after a large change and after a pause in typing; a short script's parse never waits.
+  const LONG = SCENE + "She waits by the door.\n\n".repeat(100);
+  it.each([
+    ["a large change to a long script", SCENE, LONG, 1000, true],
+    ["a line typed into a long script", LONG, LONG + "x", 2000, true],
+    ["a line typed into a short script", SCENE, SCENE + "x", 2000, false],
+  ])("%s waits for the holds on long tasks", async (_, before, after, pause, waits) => {
+    const holds = new LongTaskHolds();
+    const { hook, setText, wait } = mountParse(before, { parseAfterPaintChars: 2000, longTaskHolds: holds });
+    wait(1000);
+    const release = holds.hold();
+    setText(after);
+    wait(pause);
+    expect(hook.result.current.isParsing).toBe(waits);
+    await act(async () => release());
+    expect(hook.result.current.isParsing).toBe(false);
   });
 
   it("outside the write mode every change parses at once", () => {

@@ -4,6 +4,7 @@
  */
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { whenIdle } from "../scheduling/idleTime";
+import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
 import { CurrentElementFinder } from "./currentElement";
 import { pageMapCode as sharedPageMapCode, type PageMapCode } from "./pageMapLoading";
@@ -74,6 +75,8 @@ export interface ScreenplayParseOptions {
   parseAfterPaintChars?: number;
   /** Test seam: where the page map's code comes from (default: the page's own, loaded on first use). */
   pageMapCode?: PageMapCode;
+  /** Test seam: the holds a long script's parse waits for (default: the page's own). */
+  longTaskHolds?: LongTaskHolds;
   /**
    * Which script `documentValue` belongs to (a new number for each one opened): until the parse of this
    * script's text is there, its scenes and breakdown are empty, never those of the script before.
@@ -113,6 +116,7 @@ export function useScreenplayParse({
   reparseDelayMs = REPARSE_DELAY_MS,
   parseAfterPaintChars = PARSE_AFTER_PAINT_CHARS,
   pageMapCode = sharedPageMapCode,
+  longTaskHolds = pageLongTaskHolds,
   documentKey,
 }: ScreenplayParseOptions): ScreenplayParseState {
   const [parsed, setAnalysis] = useState<ScreenplayAnalysis>(() => initialAnalysis(initialTokens, initialScenes));
@@ -190,7 +194,13 @@ export function useScreenplayParse({
         parse(documentValue);
         return;
       }
-      return afterThisTask(() => whenIdle(() => parse(latest.current?.().text ?? currentText.current), AFTER_PAINT_TIMEOUT_MS));
+      return afterThisTask(() =>
+        afterEach(
+          (next) => whenIdle(next, AFTER_PAINT_TIMEOUT_MS),
+          (next) => longTaskHolds.whenFree(next),
+          () => parse(latest.current?.().text ?? currentText.current),
+        ),
+      );
     }
     // A heading comes into the scene list soon after the writer stops typing it; a long script's parse
     // still takes at most half the page's time.
@@ -208,17 +218,24 @@ export function useScreenplayParse({
       return Math.max(own - Math.max(performance.now() - now.changedAt, 0), 0);
     };
     let timer: ReturnType<typeof setTimeout>;
+    let cancelHeld: (() => void) | undefined;
+    const parseNewest = () => parse(latest.current?.().text ?? currentText.current);
     const wait = (delay: number) => {
       timer = setTimeout(() => {
         // Typing that has not reached the hook yet makes the pause longer.
         const more = left();
         if (more > 0) wait(more);
-        else parse(latest.current?.().text ?? currentText.current);
+        // A long script's parse holds the page for seconds: the recovery copy of the change goes first.
+        else if (documentValue.length >= parseAfterPaintChars) cancelHeld = longTaskHolds.whenFree(parseNewest);
+        else parseNewest();
       }, delay);
     };
     wait(latest.current ? left() : pause);
-    return () => clearTimeout(timer);
-  }, [documentValue, documentKey, immediate, reparseDelayMs, parseAfterPaintChars, parse]);
+    return () => {
+      clearTimeout(timer);
+      cancelHeld?.();
+    };
+  }, [documentValue, documentKey, immediate, reparseDelayMs, parseAfterPaintChars, longTaskHolds, parse]);
 
   // The statistics and the current element walk the whole text: computed when first read, once per
   // text and cursor, so a caller that does not show them on a keystroke does not pay for them.
@@ -312,6 +329,12 @@ function afterThisTask(wait: () => () => void): () => void {
     clearTimeout(timer);
     cancel?.();
   };
+}
+
+/** Runs `last` after each wait in turn (each is given its go-on and answers its cancel); answers a cancel. */
+function afterEach(first: (next: () => void) => () => void, second: (next: () => void) => () => void, last: () => void): () => void {
+  let cancel = first(() => (cancel = second(last)));
+  return () => cancel();
 }
 
 /** `compute`, run on the first call only. */

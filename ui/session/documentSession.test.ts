@@ -11,6 +11,7 @@ import {
   type SessionEditorHandle,
 } from "./documentSession";
 import { autosaveText } from "../workspace/autosaveText";
+import { LongTaskHolds } from "../scheduling/longTaskHolds";
 import { autosaveStatus } from "./autosaveStatus";
 import { SCRIPT_SIZE_LIMIT_BYTES, tooLargeToSaveMessage } from "../screenplay/scriptSizeLimit";
 import { createFakeFileCommands, type FakeFileCommands } from "./testing/fakeFileCommands";
@@ -36,12 +37,12 @@ function fakeEditor() {
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-async function boot(prepare?: (fake: FakeFileCommands) => void) {
+async function boot(prepare?: (fake: FakeFileCommands) => void, holds?: LongTaskHolds) {
   const fake = createFakeFileCommands();
   prepare?.(fake);
   const editor = fakeEditor();
   const host = new EventTarget();
-  const session = new DocumentSessionController(fake.commands, editor.ref, host as unknown as Window);
+  const session = new DocumentSessionController(fake.commands, editor.ref, host as unknown as Window, holds);
   editor.bind(session.handleDocumentChange);
   const detach = session.attach();
   await settle();
@@ -644,6 +645,76 @@ describe("steady typing without a pause", () => {
   });
 });
 
+describe("recovery copies of large scripts and of several windows", () => {
+  // A copy of a large script takes a while to write; the keys typed meanwhile never start it over, and
+  // never send a second one beside it: the next copy follows once the first has been written, with the
+  // text as it is then.
+  it("a copy asked for while one is being written follows it, once, with the latest text", async () => {
+    const { fake, type } = await boot();
+    const gate = fake.hold("writeRecovery");
+    type("A");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1);
+    for (const text of ["AB", "ABC", "ABCD"]) {
+      type(text);
+      await vi.advanceTimersByTimeAsync(3_000);
+    }
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1); // still the first one, not restarted
+    gate.release();
+    await settle();
+    expect(fake.callsOf("writeRecovery")).toHaveLength(2);
+    expect(fake.recovery?.contents).toBe("ABCD");
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(2);
+  });
+
+  // A long script's parse holds the page for seconds: the copy of a change is taken and answered
+  // before it, so the copy is on disk about a second after the pause, however long the parse.
+  it("the page's long tasks wait while a copy is due or being written, and run once it is answered", async () => {
+    const holds = new LongTaskHolds();
+    const { fake, type } = await boot(undefined, holds);
+    const gate = fake.hold("writeRecovery");
+    type("A");
+    const parse = vi.fn();
+    holds.whenFree(parse);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(1);
+    type("AB"); // typed while the copy is written: the next copy is due too
+    gate.release();
+    await settle();
+    expect(parse).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.callsOf("writeRecovery")).toHaveLength(2);
+    expect(fake.recovery?.contents).toBe("AB");
+    expect(parse).toHaveBeenCalledTimes(1);
+  });
+
+  // Two windows (or two programs) over one data folder: each script has its own copy, and what one
+  // window does to its copy leaves the other's alone.
+  it("each window keeps its own copy; clearing one leaves the other's", async () => {
+    const first = await boot((f) => f.putFile("/s/pilot.fountain", "PILOT\n"));
+    const editor = fakeEditor();
+    const second = new DocumentSessionController(first.fake.commands, editor.ref, new EventTarget() as unknown as Window);
+    editor.bind(second.handleDocumentChange);
+    const detach = second.attach();
+    await settle();
+    first.type("ONE");
+    second.handleDocumentChange("TWO", 3);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect([...first.fake.copies.values()].map((c) => c.contents).sort()).toEqual(["ONE", "TWO"]);
+
+    first.type(""); // back to clean: only the first window's copy goes
+    await settle();
+    expect([...first.fake.copies.values()].map((c) => c.contents)).toEqual(["TWO"]);
+    first.type("ONE AGAIN");
+    await vi.advanceTimersByTimeAsync(1_000);
+    first.fake.answers.discard.push(true);
+    expect(await first.session.confirmClose()).toBe(true);
+    expect([...first.fake.copies.values()].map((c) => c.contents)).toEqual(["TWO"]);
+    detach();
+  });
+});
+
 describe("start: recovery offer and last script", () => {
   const copyOfPilot = { contents: "RECOVERED\n", path: "/s/pilot.fountain", name: "pilot.fountain", baseModifiedMs: 1_234, savedAtMs: 5 };
 
@@ -664,6 +735,35 @@ describe("start: recovery offer and last script", () => {
     });
     expect(fake.callsOf("reopenLast")).toEqual([]);
     expect(fake.recovery).toEqual(copyOfPilot); // kept until the text is safe
+  });
+
+  it("each copy is offered, the most recent first; the first recovered fills the window and the rest wait", async () => {
+    const older = { ...copyOfPilot, contents: "OLDER\n", savedAtMs: 1 };
+    const newer = { contents: "NEWER\n", path: null, name: null, baseModifiedMs: null, savedAtMs: 2 };
+    const third = { contents: "THIRD\n", path: "/s/third.fountain", name: "third.fountain", baseModifiedMs: null, savedAtMs: 0 };
+    const { state, fake } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", "ON DISK\n");
+      f.copies.set("script-/s/third.fountain", third);
+      f.copies.set("script-/s/pilot.fountain", older);
+      f.copies.set("new-other", newer);
+      f.answers.recover.push(false, true);
+    });
+    expect(fake.questions.map((q) => q.subject)).toEqual(["NEWER\n", "OLDER\n"]);
+    expect(state()).toMatchObject({ documentValue: "OLDER\n", file: { path: "/s/pilot.fountain" }, isDirty: true });
+    expect([...fake.copies.keys()].sort()).toEqual(["script-/s/pilot.fountain", "script-/s/third.fountain"]);
+  });
+
+  it("the earlier version's single copy is offered, and once recovered the window's own copy takes its place", async () => {
+    const { fake, type } = await boot((f) => {
+      f.putFile("/s/pilot.fountain", "ON DISK\n");
+      f.recovery = copyOfPilot;
+      f.answers.recover.push(true);
+    });
+    expect([...fake.copies.keys()]).toEqual(["recovery"]); // kept until this window has its own copy
+    type("RECOVERED\nMORE\n");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect([...fake.copies.keys()]).toEqual(["script-/s/pilot.fountain"]);
+    expect(fake.recovery?.contents).toBe("RECOVERED\nMORE\n");
   });
 
   it("Discard deletes the copy and reopens the last script", async () => {

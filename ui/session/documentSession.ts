@@ -4,6 +4,7 @@
  * timers that react to the state (sessionTimers) and the file steps (fileOperations). This module
  * joins them and offers the session's operations.
  */
+import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import { fileErrorMessage } from "./fileErrorMessage";
 import type { FileCommands } from "./fileCommands";
 import { savedFileOf, type SavedFile } from "../desktop/fileTypes";
@@ -11,6 +12,7 @@ import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
 import { SessionStore, type SessionState } from "./sessionStore";
 import { SessionTimers } from "./sessionTimers";
+import { newWindowId } from "./recoveryCopyWriter";
 import type { DocumentSessionActions, EditorRef, ImportedDocument, LatestText } from "./sessionTypes";
 import type { ApplyRemoteResult, DocumentView, OpenDraftFileResult, OpenPathResult } from "../sync/syncHost";
 
@@ -49,6 +51,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     private readonly editor: EditorRef,
     private readonly host: Pick<Window, "addEventListener" | "removeEventListener"> | null =
       typeof window === "undefined" ? null : window,
+    longTaskHolds: LongTaskHolds = pageLongTaskHolds,
   ) {
     this.store = new SessionStore((prev, next) => this.timers.react(prev, next));
     this.queue = new OperationQueue(
@@ -61,6 +64,8 @@ export class DocumentSessionController implements DocumentSessionActions {
       queue: this.queue,
       autosave: () => this.files.saveStep("autosave"),
       onDisk: (text) => this.files.onDisk(text),
+      untitledId: newWindowId(),
+      longTaskHolds,
       onCopyFailed: (reason) => {
         this.reportError(`${RECOVERY_COPY_FAILED} ${fileErrorMessage(reason)}`);
         this.copyFailedError = this.errorCounter;
@@ -238,8 +243,7 @@ export class DocumentSessionController implements DocumentSessionActions {
     if (!(await this.files.discardCheck())) return false;
     // The writer gave the changes up: a copy timer still pending must not bring them back as a
     // recovery offer after the window is gone.
-    this.timers.forgetCopy();
-    await this.commands.clearRecovery().catch(() => undefined);
+    await this.timers.forgetCopy();
     return true;
   };
 }

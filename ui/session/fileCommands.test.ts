@@ -45,27 +45,35 @@ describe("desktop form", () => {
       "file_changed",
       { path: "/a", expectedModifiedMs: 7, expectedSize: 12, expectedSha256: null },
     ],
-    [
-      "writeRecovery",
-      (c) => c.writeRecovery({ contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 }),
-      "write_recovery",
-      { contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9 },
-    ],
-    [
-      "writeRecovery of a saved script with its file's size and digest",
-      (c) => c.writeRecovery({ contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9, baseSize: 2, baseSha256: "ab" }),
-      "write_recovery",
-      { contents: "T", path: "/a", name: "a", baseModifiedMs: 3, savedAtMs: 9, baseSize: 2, baseSha256: "ab" },
-    ],
     ["saveCopy", (c) => c.saveCopy("/s/a.fountain", "T"), "save_file_copy", { path: "/s/a.fountain", contents: "T" }],
     ["readRecovery", (c) => c.readRecovery(), "read_recovery", undefined],
+    ["readRecovery of one copy", (c) => c.readRecovery("script-ab"), "read_recovery", { copyId: "script-ab" }],
     ["clearRecovery", (c) => c.clearRecovery(), "clear_recovery", undefined],
+    ["clearRecovery of one copy", (c) => c.clearRecovery("new-w1"), "clear_recovery", { copyId: "new-w1" }],
     ["reopenLast", (c) => c.reopenLast(), "reopen_last_script", undefined],
     ["setLastScript(null)", (c) => c.setLastScript(null), "set_last_script", { path: null }],
   ])("%s calls %s", async (_label, call, command, args) => {
     const { bridge, invoke } = fakeBridge();
     await call(createDesktopFileCommands(bridge));
     expect(invoke).toHaveBeenCalledWith(command, ...(args === undefined ? [] : [args]));
+  });
+
+  // The text goes as the raw body, never escaped into JSON; the other fields, the window's id with them,
+  // as JSON in one ASCII header.
+  it.each([
+    [{ ...record, contents: "INT. \u201cHOUSE\u201d\r\n\u0001", path: "/s/Caf\u00e9.fountain", name: "Caf\u00e9.fountain", baseModifiedMs: 3, savedAtMs: 9 }],
+    [{ ...record, baseSize: 2, baseSha256: "ab" }],
+  ])("writeRecovery sends the text as the raw body (%#)", async (copy) => {
+    const { bridge, invokeRaw } = fakeBridge();
+    invokeRaw.mockResolvedValueOnce({ copyId: "script-x" } as never);
+    expect(await createDesktopFileCommands(bridge).writeRecovery(copy, "w1")).toBe("script-x");
+    const [[command, body, headers]] = invokeRaw.mock.calls as unknown as [string, Uint8Array, Record<string, string>][];
+    expect(command).toBe("write_recovery");
+    expect(new TextDecoder().decode(body)).toBe(copy.contents);
+    expect(headers["x-recovery-record"]).toMatch(/^[\x20-\x7e]*$/);
+    const { contents, ...fields } = copy;
+    expect(JSON.parse(decodeURIComponent(headers["x-recovery-record"]))).toEqual({ ...fields, untitledId: "w1" });
+    expect(contents.length).toBeGreaterThan(0);
   });
 
   it("passes a native refusal through unchanged", async () => {

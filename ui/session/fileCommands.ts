@@ -33,9 +33,15 @@ export interface FileCommands {
   recent(): Promise<RecentFile[]>;
   /** Whether the file is no longer the one with this stamp; null when that cannot be told (unreadable, a drive that does not answer). */
   fileChanged(path: string, expected: DiskStamp): Promise<boolean | null>;
-  writeRecovery(record: Recovery): Promise<void>;
-  readRecovery(): Promise<Recovery | null>;
-  clearRecovery(): Promise<void>;
+  /**
+   * Writes the recovery copy of the script at `record.path`, or of this window's new script (`untitledId`),
+   * each script's copy apart from every other's. Answers the id of the copy written.
+   */
+  writeRecovery(record: Recovery, untitledId: string): Promise<string>;
+  /** The copy named, or the most recent one with the ids of all of them (`copyIds`). */
+  readRecovery(copyId?: string): Promise<Recovery | null>;
+  /** Removes the copy named alone (the earlier version's single copy when none is named). */
+  clearRecovery(copyId?: string): Promise<void>;
   reopenLast(): Promise<LastScript>;
   setLastScript(path: string | null): Promise<void>;
   /** Answers the written file's name, or null when the writer cancelled. */
@@ -55,6 +61,30 @@ export function exportHeaders(kind: ExportKind, name: string): Record<string, st
   return { "x-export-kind": kind, "x-export-name": encodeURIComponent(name) };
 }
 
+/** The header carrying a recovery copy's fields beside its text; percent-encoded so that it stays ASCII. */
+export const RECOVERY_RECORD_HEADER = "x-recovery-record";
+
+/**
+ * The text goes as the raw body, the other fields as JSON in a header: a copy of a large script is not
+ * escaped into JSON on the page's thread nor parsed back on the native side.
+ */
+export function recoveryRequest(record: Recovery, untitledId: string): { body: Uint8Array; headers: Record<string, string> } {
+  const { contents, path, name, baseModifiedMs, savedAtMs, baseSize, baseSha256 } = record;
+  const fields = {
+    path,
+    name,
+    baseModifiedMs,
+    savedAtMs,
+    untitledId,
+    ...(baseSize != null && { baseSize }),
+    ...(baseSha256 != null && { baseSha256 }),
+  };
+  return {
+    body: new TextEncoder().encode(contents),
+    headers: { [RECOVERY_RECORD_HEADER]: encodeURIComponent(JSON.stringify(fields)) },
+  };
+}
+
 export function changedOnDiskQuestion(name: string): string {
   return `\u201c${name}\u201d was changed by another program since you opened it. Replace it with your version?`;
 }
@@ -70,20 +100,15 @@ export function createDesktopFileCommands(bridge: DesktopBridge): FileCommands {
     saveCopy: (path, contents) => invoke<CopiedFile>("save_file_copy", { path, contents }),
     recent: () => invoke<RecentFile[]>("recent_files"),
     fileChanged: (path, expected) => invoke<boolean | null>("file_changed", { path, ...expectedArgs(expected) }),
-    writeRecovery: async ({ contents, path, name, baseModifiedMs, savedAtMs, baseSize, baseSha256 }) => {
-      await invoke("write_recovery", {
-        contents,
-        path,
-        name,
-        baseModifiedMs,
-        savedAtMs,
-        ...(baseSize != null && { baseSize }),
-        ...(baseSha256 != null && { baseSha256 }),
-      });
+    writeRecovery: async (record, untitledId) => {
+      const { body, headers } = recoveryRequest(record, untitledId);
+      const answer = await bridge.invokeRaw<{ copyId: string }>("write_recovery", body, headers);
+      return answer.copyId;
     },
-    readRecovery: () => invoke<Recovery | null>("read_recovery"),
-    clearRecovery: async () => {
-      await invoke("clear_recovery");
+    readRecovery: (copyId) =>
+      copyId === undefined ? invoke<Recovery | null>("read_recovery") : invoke<Recovery | null>("read_recovery", { copyId }),
+    clearRecovery: async (copyId) => {
+      await (copyId === undefined ? invoke("clear_recovery") : invoke("clear_recovery", { copyId }));
     },
     reopenLast: () => invoke<LastScript>("reopen_last_script"),
     setLastScript: async (path) => {
@@ -128,7 +153,7 @@ export function createStandaloneFileCommands(confirm: (message: string) => boole
     saveCopy: needsDesktop,
     recent: async () => [],
     fileChanged: async () => null,
-    writeRecovery: async () => undefined,
+    writeRecovery: async () => "",
     readRecovery: async () => null,
     clearRecovery: async () => undefined,
     reopenLast: async () => ({ kind: "none" }),

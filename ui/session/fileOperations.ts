@@ -217,20 +217,7 @@ export class FileOperations {
 
   async start(): Promise<void> {
     try {
-      const record = await this.deps.commands.readRecovery().catch(() => null);
-      // The file the copy belongs to, read before the question: a copy that holds just what the file
-      // holds (the program ended after a save but before the copy was removed) has nothing to recover.
-      const opened = record?.path ? await this.deps.commands.openRecent(record.path).catch(() => null) : null;
-      if (record && opened && opened.contents === record.contents) {
-        await this.deps.commands.clearRecovery().catch(() => undefined);
-      } else if (record) {
-        const before = this.state.documentValue;
-        if (await this.deps.commands.confirmRecover(record)) {
-          await this.recover(record, before, opened);
-          return;
-        }
-        await this.deps.commands.clearRecovery().catch(() => undefined);
-      }
+      if (await this.offerCopies()) return;
       const last: LastScript = await this.deps.commands.reopenLast().catch((): LastScript => ({ kind: "none" }));
       if (last.kind === "none" || this.state.documentValue !== "" || this.state.file) return;
       if (last.kind === "opened") {
@@ -245,7 +232,38 @@ export class FileOperations {
     }
   }
 
-  private async recover(record: Recovery, before: string, opened: OpenedFile | null): Promise<void> {
+  /**
+   * Offers the recovery copies there are, the most recent first, one question each. A copy that holds
+   * just what its file holds (the program ended after a save but before the copy was removed) has
+   * nothing to recover and goes; a copy the writer discards goes. The first one recovered fills this
+   * window, and the copies not yet asked about stay for the next start. Answers whether one was recovered.
+   */
+  private async offerCopies(): Promise<boolean> {
+    const first = await this.deps.commands.readRecovery().catch(() => null);
+    if (!first) return false;
+    const ids = first.copyIds ?? (first.copyId !== undefined ? [first.copyId] : []);
+    if (ids.length === 0) ids.push("");
+    for (const [index, id] of ids.entries()) {
+      const record = index === 0 ? first : await this.deps.commands.readRecovery(id).catch(() => null);
+      if (!record) continue;
+      const copyId = record.copyId ?? (id === "" ? undefined : id);
+      // The file the copy belongs to, read before the question.
+      const opened = record.path ? await this.deps.commands.openRecent(record.path).catch(() => null) : null;
+      if (opened && opened.contents === record.contents) {
+        await this.deps.commands.clearRecovery(copyId).catch(() => undefined);
+        continue;
+      }
+      const before = this.state.documentValue;
+      if (await this.deps.commands.confirmRecover(record)) {
+        await this.recover(record, before, opened, copyId);
+        return true;
+      }
+      await this.deps.commands.clearRecovery(copyId).catch(() => undefined);
+    }
+    return false;
+  }
+
+  private async recover(record: Recovery, before: string, opened: OpenedFile | null, copyId: string | undefined): Promise<void> {
     if (this.state.documentValue !== before && !(await this.discardCheck())) return;
     this.deps.store.batch(() => {
       if (opened) {
@@ -267,7 +285,7 @@ export class FileOperations {
       this.putAsChange(withoutLineEnding(record.contents, this.lineEnding), 0);
       // The recovered text is the writer's to look at first: the file is written when they save.
       if (opened) this.update({ recoveredHold: true });
-      this.deps.timers.markCopyMayExist();
+      if (copyId !== undefined) this.deps.timers.adoptCopy(copyId);
     });
     if (opened) await this.refreshRecent();
   }

@@ -1,5 +1,8 @@
+import type { Recovery } from "../desktop/fileTypes";
+import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import type { FileCommands } from "./fileCommands";
 import type { OperationQueue } from "./operationQueue";
+import { RecoveryCopyWriter } from "./recoveryCopyWriter";
 import type { SessionState, SessionStore } from "./sessionStore";
 
 export const AUTOSAVE_DELAY_MS = 4_000;
@@ -26,6 +29,10 @@ export interface TimerDeps {
   onCopyFailed(reason: unknown): void;
   /** A recovery copy was written after one that failed. */
   onCopyWrittenAgain(): void;
+  /** This window's own id, which keeps the copy of its new script apart from other windows'. */
+  untitledId: string;
+  /** Where the page's long tasks wait for a copy that is due (default: the page's own). */
+  longTaskHolds?: LongTaskHolds;
 }
 
 /**
@@ -37,7 +44,12 @@ export class SessionTimers {
   private autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   private autosaveQueued = false;
   private recoveryTimer: ReturnType<typeof setTimeout> | undefined;
+  private recoveryTimerArmed = false;
+  private copiesInFlight = 0;
+  /** While a copy is due or being written, the page's long tasks (a long script's parse) wait for it. */
+  private releaseLongTasks: (() => void) | null = null;
   private copyMayExist = false;
+  private readonly copies: RecoveryCopyWriter;
   private lastScriptRecorded = false;
   /** The last recovery copy failed: the writer has been told, and is told again only after a good one. */
   private copyFailing = false;
@@ -46,7 +58,24 @@ export class SessionTimers {
   /** When the first change that no recovery copy has taken yet was made (null: none). */
   private uncopiedSince: number | null = null;
 
-  constructor(private readonly deps: TimerDeps) {}
+  constructor(private readonly deps: TimerDeps) {
+    this.copies = new RecoveryCopyWriter({
+      commands: deps.commands,
+      untitledId: deps.untitledId,
+      take: () => this.takeCopy(),
+      written: () => {
+        if (!this.copyFailing) return;
+        this.copyFailing = false;
+        this.deps.onCopyWrittenAgain();
+      },
+      failed: (error) => {
+        console.warn("desktop: recovery copy failed", error);
+        if (this.copyFailing) return;
+        this.copyFailing = true;
+        this.deps.onCopyFailed(error);
+      },
+    });
+  }
 
   /** Arms the timers for the current state; starting again after a stop re-arms without a record. */
   start(): void {
@@ -57,18 +86,20 @@ export class SessionTimers {
   stop(): void {
     this.active = false;
     clearTimeout(this.autosaveTimer);
-    clearTimeout(this.recoveryTimer);
+    this.disarmRecoveryCopy();
   }
 
-  /** A recovery copy may have been written: the next clean state deletes it. */
-  markCopyMayExist(): void {
+  /** The recovery copy `copyId` was recovered into this window: it is this window's copy now. */
+  adoptCopy(copyId: string): void {
+    this.copies.adopt(copyId);
     this.copyMayExist = true;
   }
 
   /** The writer gave the changes up: no pending copy may bring them back as a recovery offer. */
-  forgetCopy(): void {
-    clearTimeout(this.recoveryTimer);
+  forgetCopy(): Promise<void> {
+    this.disarmRecoveryCopy();
     this.copyMayExist = false;
+    return this.copies.clear();
   }
 
   /** A save takes the text as it is now: only changes made from here on wait for the next one. */
@@ -132,13 +163,17 @@ export class SessionTimers {
    * and written once per copy, never per key.
    */
   private armRecoveryCopy(): void {
+    // The hold on long tasks is kept from one key to the next: released in between, a waiting parse would
+    // start in the middle of the keystroke.
     clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
     const s = this.deps.store.current;
+    if (!s.ready || !s.isDirty) this.letLongTasksRun();
     if (!s.ready) return;
     if (!s.isDirty) {
       if (this.copyMayExist) {
         this.copyMayExist = false;
-        this.deps.commands.clearRecovery().catch(() => undefined);
+        void this.copies.clear();
       }
       return;
     }
@@ -146,7 +181,14 @@ export class SessionTimers {
     this.uncopiedSince ??= Date.now();
     const since = this.uncopiedSince;
     const delay = Math.max(0, Math.min(RECOVERY_MIN_DELAY_MS, since + RECOVERY_INTERVAL_MS - Date.now()));
-    this.recoveryTimer = setTimeout(() => void this.writeRecoveryCopy(), delay);
+    this.recoveryTimer = setTimeout(() => {
+      this.recoveryTimerArmed = false;
+      void this.writeRecoveryCopy();
+    }, delay);
+    this.recoveryTimerArmed = true;
+    // The copy is taken and handed to the native side before a long parse holds the page: taken after
+    // it, the copy of a long script would land seconds after the pause.
+    this.releaseLongTasks ??= (this.deps.longTaskHolds ?? pageLongTaskHolds).hold();
   }
 
   /**
@@ -157,39 +199,49 @@ export class SessionTimers {
     const s = this.deps.store.current;
     if (!s.ready || !s.isDirty) return Promise.resolve();
     clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
     this.copyMayExist = true;
     return this.writeRecoveryCopy();
   }
 
   private writeRecoveryCopy(): Promise<void> {
-    const now = Date.now();
+    this.copiesInFlight++;
+    this.releaseLongTasks ??= (this.deps.longTaskHolds ?? pageLongTaskHolds).hold();
+    return this.copies.write().finally(() => {
+      this.copiesInFlight--;
+      this.letLongTasksRun();
+    });
+  }
+
+  private disarmRecoveryCopy(): void {
+    clearTimeout(this.recoveryTimer);
+    this.recoveryTimerArmed = false;
+    this.letLongTasksRun();
+  }
+
+  /** Releases the page's long tasks once no copy is due nor being written. */
+  private letLongTasksRun(): void {
+    if (this.recoveryTimerArmed || this.copiesInFlight > 0) return;
+    this.releaseLongTasks?.();
+    this.releaseLongTasks = null;
+  }
+
+  /** The copy of the text as it is when its write starts; none once nothing is left unsaved. */
+  private takeCopy(): Recovery | null {
+    const { documentValue, file, ready, isDirty } = this.deps.store.current;
+    if (!ready || !isDirty) return null;
     this.uncopiedSince = null;
-    const { documentValue, file } = this.deps.store.current;
-    return this.deps.commands
-      .writeRecovery({
-        contents: this.deps.onDisk(documentValue),
-        path: file?.path ?? null,
-        name: file?.name ?? null,
-        baseModifiedMs: file?.modifiedMs ?? null,
-        savedAtMs: now,
-        // The whole stamp of the file the copy is based on: recovering puts it back, so the next save
-        // still tells a file another program changed since (by size and content, not the time alone).
-        ...(file?.size != null && { baseSize: file.size }),
-        ...(file?.sha256 != null && { baseSha256: file.sha256 }),
-      })
-      .then(
-        () => {
-          if (!this.copyFailing) return;
-          this.copyFailing = false;
-          this.deps.onCopyWrittenAgain();
-        },
-        (error: unknown) => {
-          console.warn("desktop: recovery copy failed", error);
-          if (this.copyFailing) return;
-          this.copyFailing = true;
-          this.deps.onCopyFailed(error);
-        },
-      );
+    return {
+      contents: this.deps.onDisk(documentValue),
+      path: file?.path ?? null,
+      name: file?.name ?? null,
+      baseModifiedMs: file?.modifiedMs ?? null,
+      savedAtMs: Date.now(),
+      // The whole stamp of the file the copy is based on: recovering puts it back, so the next save
+      // still tells a file another program changed since (by size and content, not the time alone).
+      ...(file?.size != null && { baseSize: file.size }),
+      ...(file?.sha256 != null && { baseSha256: file.sha256 }),
+    };
   }
 
   private recordLastScript(): void {

@@ -90,6 +90,10 @@ export function createFakeFileCommands() {
     set recovery(record) {
       native.recovery = record;
     },
+    /** Every recovery copy by id, the most recently written last. */
+    get copies() {
+      return native.copies;
+    },
     get lastScript() {
       return native.lastScript;
     },

@@ -37,7 +37,10 @@ export function createFakeNative() {
   const disk = new Map<string, DiskFile>();
   const approved = new Set<string>();
   const recent: string[] = [];
-  let recovery: Recovery | null = null;
+  /** The recovery copies by id, in the order they were last written (the most recent last). */
+  const copies = new Map<string, Recovery>();
+  const EARLIER_COPY = "recovery";
+  const newestCopy = (): [string, Recovery] | null => [...copies].at(-1) ?? null;
   let lastScript: string | null = null;
   let clock = Date.UTC(2026, 0, 1);
   const answers: DialogAnswer[] = [];
@@ -113,16 +116,19 @@ export function createFakeNative() {
       return onDisk ? differs(onDisk, args) : null;
     },
     write_recovery: (args) => {
-      recovery = {
+      const path = (args.path as string | null) ?? null;
+      const copyId = path !== null ? `script-${path}` : `new-${String(args.untitledId)}`;
+      copies.delete(copyId);
+      copies.set(copyId, {
         contents: args.contents as string,
-        path: (args.path as string | null) ?? null,
+        path,
         name: (args.name as string | null) ?? null,
         baseModifiedMs: (args.baseModifiedMs as number | null) ?? null,
         savedAtMs: args.savedAtMs as number,
         ...(args.baseSize != null && { baseSize: args.baseSize as number }),
         ...(args.baseSha256 != null && { baseSha256: args.baseSha256 as string }),
-      };
-      return null;
+      });
+      return { copyId };
     },
     save_file_copy: ({ path, contents }) => {
       if (!approved.has(path as string)) throw "That file is not open.";
@@ -139,9 +145,17 @@ export function createFakeNative() {
       }
       throw "No free name for a copy.";
     },
-    read_recovery: () => recovery,
-    clear_recovery: () => {
-      recovery = null;
+    read_recovery: ({ copyId }) => {
+      if (copyId !== undefined) {
+        const record = copies.get(copyId as string);
+        return record ? { ...record, copyId } : null;
+      }
+      const newest = newestCopy();
+      if (!newest) return null;
+      return { ...newest[1], copyId: newest[0], copyIds: [...copies.keys()].reverse() };
+    },
+    clear_recovery: ({ copyId }) => {
+      copies.delete((copyId as string | undefined) ?? EARLIER_COPY);
       return null;
     },
     set_last_script: ({ path }) => {
@@ -169,7 +183,11 @@ export function createFakeNative() {
       if (!handler) throw `unknown command ${command}`;
       return handler(args) as T;
     },
-    async invokeRaw<T>(command: string, _body: Uint8Array, headers: Record<string, string>): Promise<T> {
+    async invokeRaw<T>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
+      if (command === "write_recovery") {
+        const fields = JSON.parse(decodeURIComponent(headers["x-recovery-record"] ?? "")) as Record<string, unknown>;
+        return commands.write_recovery({ ...fields, contents: new TextDecoder().decode(body) }) as T;
+      }
       if (command !== "save_export") throw `unknown command ${command}`;
       return commands.save_export({ name: decodeURIComponent(headers["x-export-name"] ?? "") }) as T;
     },
@@ -233,12 +251,17 @@ export function createFakeNative() {
     get restarts() {
       return restarts;
     },
-    get recovery() {
-      return recovery;
+    /** The most recent recovery copy (null when there is none). */
+    get recovery(): Recovery | null {
+      return newestCopy()?.[1] ?? null;
     },
+    /** Leaves this copy alone on disk, as the earlier version kept it (null: no copy at all). */
     set recovery(record: Recovery | null) {
-      recovery = record;
+      copies.clear();
+      if (record) copies.set(EARLIER_COPY, record);
     },
+    /** Every recovery copy by id. */
+    copies,
     get lastScript() {
       return lastScript;
     },

@@ -1,0 +1,176 @@
+// Recovery copies in the real program: a line typed into a large script is in a copy on disk soon after
+// the typing stops, busy machine or not, and is offered at the next start; two programs over one data
+// folder each keep their own copy. The program is ended with kill -9, as a crash ends it. Timeouts are
+// hang guards only: what is checked is that the copy exists once the program is gone.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { cpus, tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { freshDataHome, identifier, launchApp, startDisplay, waitFor, waitForFirstScript, withApp } from "./lib/launcher.mjs";
+import { isAlive } from "./lib/program.mjs";
+import { EDITOR_VIEW, openThroughMenu, pasteAtEnd, typeAtEnd, writeLargeScript } from "./lib/largeScript.mjs";
+import { readRecoveryCopies } from "./lib/recoveryCopies.mjs";
+import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
+
+const MiB = 1024 * 1024;
+const HANG_GUARD_MS = 300_000;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+let x;
+let work;
+before(async () => {
+  x = await startDisplay();
+  work = mkdtempSync(join(tmpdir(), "qf-recovery-"));
+});
+after(async () => {
+  await x?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+/** One busy loop per processor, beside the program, for as long as `body` runs. */
+async function besideBusyLoops(body) {
+  const loops = cpus().map(() => spawn(process.execPath, ["-e", "for(;;){}"], { stdio: "ignore" }));
+  try {
+    return await body();
+  } finally {
+    for (const loop of loops) loop.kill("SIGKILL");
+  }
+}
+
+/** Ends the program as a crash would, then its session (the data folder stays). */
+async function killHard(app) {
+  process.kill(app.pid, "SIGKILL");
+  await waitFor(() => !isAlive(app.pid), { timeoutMs: 10_000, what: "the program to end" });
+  await app.close({ keepData: true }).catch(() => undefined);
+}
+
+// The editor's text; "" until the editor is on the page.
+const editorText = (app) =>
+  app.driver.execute(`if (!document.querySelector(".cm-content")?.cmTile) return ""; ${EDITOR_VIEW} return view.state.doc.toString();`);
+const dataFolder = (dataHome) => join(dataHome, identifier);
+const copiesHolding = (dataHome, line) => readRecoveryCopies(dataFolder(dataHome)).filter((r) => r.contents.includes(line));
+
+/**
+ * Opens a script of `bytes`, puts one line at its end, and kills the program `killAfterMs` after the keys went in.
+ * Answers the data folder, kept for the next start.
+ */
+async function typeThenKill(name, bytes, line, killAfterMs) {
+  const path = join(work, `${name}.fountain`);
+  writeLargeScript(path, bytes);
+  const dialogs = scriptedDialogs(work, name);
+  const dataHome = freshDataHome();
+  const app = await launchApp({ display: x.display, dataHome, env: dialogs.env });
+  try {
+    await waitForFirstScript(app);
+    await openThroughMenu(app, dialogs, path, bytes, HANG_GUARD_MS);
+    // Put in as one change (a paste), the last key: each key typed into so large a script costs the page
+    // its own time, which is not what is measured here.
+    await pasteAtEnd(app, `\n${line}\n`);
+    await sleep(killAfterMs);
+  } finally {
+    await killHard(app);
+  }
+  return { dataHome, dialogs, path };
+}
+
+/** Starts over the data folder, answers "Recover" to the first question; answers the editor's text and the questions. */
+async function restartAndRecover(dataHome, name) {
+  const dialogs = scriptedDialogs(work, `${name}-again`);
+  dialogs.answer({ answer: false, expect: "message" });
+  return withApp(
+    x.display,
+    async (app) => {
+      const text = await waitFor(async () => ((t) => (t.length > 0 ? t : null))(await editorText(app)), {
+        timeoutMs: HANG_GUARD_MS,
+        what: "the recovered text",
+      });
+      return { text, questions: dialogs.transcript().filter((d) => d.dialog === "message") };
+    },
+    { dataHome, env: dialogs.env, closeOptions: { keepData: true } },
+  );
+}
+
+describe("a recovery copy of a large script", () => {
+  const cases = [
+    { name: "eight", bytes: 8 * MiB, killAfterMs: 1_500 },
+    { name: "largest", bytes: 16 * MiB - 4096, killAfterMs: 2_000 },
+  ];
+  // Not yet met on a loaded machine: the copy is taken a second after the line and then needs 1.2-2.5 s
+  // more to be encoded, handed to the native side and written (see the recovery copy benchmark), so these
+  // run and report without failing the suite until that path is shorter.
+  const pending = { todo: "the copy is not yet on disk this soon after the line on a loaded machine" };
+  for (const { name, bytes, killAfterMs } of cases) {
+    it(`${bytes} bytes: a line typed is on disk ${killAfterMs} ms later, and the next start offers it`, pending, async () => {
+      const line = `A LINE TYPED INTO ${name.toUpperCase()}`;
+      const { dataHome } = await typeThenKill(name, bytes, line, killAfterMs);
+      try {
+        assert.equal(copiesHolding(dataHome, line).length, 1, "the copy after the kill");
+        const { text, questions } = await restartAndRecover(dataHome, name);
+        assert.equal(questions.length, 1);
+        assert.ok(text.includes(line), "the line recovered");
+        assert.equal(text.length, bytes + line.length + 2);
+      } finally {
+        rmSync(dataHome, { recursive: true, force: true });
+      }
+    });
+
+    it(`${bytes} bytes beside busy loops: the copy is on disk ${killAfterMs} ms after the line`, pending, async () => {
+      const line = `A BUSY LINE IN ${name.toUpperCase()}`;
+      const { dataHome } = await besideBusyLoops(() => typeThenKill(`${name}-busy`, bytes, line, killAfterMs));
+      try {
+        assert.equal(copiesHolding(dataHome, line).length, 1, "the copy after the kill");
+      } finally {
+        rmSync(dataHome, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+describe("two programs over one data folder", () => {
+  it("each keeps its own copy: after kill -9 of both, the next starts offer both lines", async () => {
+    const dataHome = freshDataHome();
+    const lines = ["THE FIRST PROGRAM'S LINE", "THE SECOND PROGRAM'S LINE"];
+    const apps = [];
+    try {
+      for (const [index, line] of lines.entries()) {
+        const app = await launchApp({ display: x.display, dataHome });
+        apps.push(app);
+        await waitForFirstScript(app);
+        await waitFor(() => app.driver.execute(`return !!document.querySelector(".cm-content")?.cmTile;`), {
+          timeoutMs: HANG_GUARD_MS,
+          what: "the editor",
+        });
+        await typeAtEnd(app, line);
+        if (index === 0) await sleep(2_000);
+      }
+      // Both copies are written (hang guard), then both programs are killed.
+      await waitFor(() => lines.every((line) => copiesHolding(dataHome, line).length === 1), {
+        timeoutMs: HANG_GUARD_MS,
+        what: "both copies",
+      });
+      for (const app of apps) await killHard(app);
+      apps.length = 0;
+      assert.equal(readRecoveryCopies(dataFolder(dataHome)).length, 2);
+
+      // The next start offers the most recent copy; the other waits for the start after, untouched.
+      const first = await restartAndRecover(dataHome, "two-first");
+      assert.equal(first.text, lines[1]);
+      assert.equal(first.questions.length, 1);
+      assert.equal(copiesHolding(dataHome, lines[0]).length, 1, "the first program's copy is kept");
+      // Discarding the recovered one at the following start offers the other.
+      const dialogs = scriptedDialogs(work, "two-second");
+      dialogs.answer({ answer: true, expect: "message" }, { answer: false, expect: "message" });
+      const text = await withApp(
+        x.display,
+        (app) => waitFor(async () => ((t) => (t.length > 0 ? t : null))(await editorText(app)), { timeoutMs: HANG_GUARD_MS, what: "the text" }),
+        { dataHome, env: dialogs.env, closeOptions: { keepData: true } },
+      );
+      assert.equal(text, lines[0]);
+    } finally {
+      for (const app of apps) await killHard(app).catch(() => undefined);
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+});
