@@ -660,7 +660,9 @@ describe("files that are no script", () => {
       }
       assert.deepEqual(await call(app, "recent_files"), { ok: [] });
 
-      // The largest script there may be crosses the channel whole.
+      // The largest script there may be crosses the channel whole (16 MiB: on a busy machine that takes
+      // longer than the driver's default 30 s wait for a script, which is only a hang guard).
+      await app.driver.setTimeouts({ script: 300000 });
       dialogs.answer({ answer: exact });
       const opened = await app.driver.executeAsync(`const done = arguments[0];
         fetch('/__ipc/open_file_dialog', {method: 'POST', body: '{}'}).then(r => r.json())
