@@ -1,5 +1,5 @@
 // The read view and the editor show what the PDF prints, in the real program: right-to-left headings and
-// lines drawn a run a word, right to left, in the installed faces the PDF uses (loaded when Read opens);
+// lines drawn a run of one face at a time (words with blanks between them together), right to left, in the installed faces the PDF uses (loaded when Read opens);
 // a Hebrew line laid out right to left in the editor, its full stop at its left end; a long Thai speech
 // broken between words. A screenshot of the read view goes to e2e/artifacts/read-view-alphabets.png.
 import assert from "node:assert/strict";
@@ -70,7 +70,7 @@ const READ_LINE = `
     family: b.style.fontFamily, cellAt: Number(b.dataset.cell), x: b.getBoundingClientRect().left - left })) };`;
 
 describe("the read view and the editor in right-to-left and unspaced alphabets", () => {
-  it("show Hebrew and Arabic right to left, a run a word at its cells, and Thai broken between words", async () => {
+  it("show Hebrew and Arabic right to left, each run of one face at its cells, and Thai broken between words", async () => {
     const source = join(work, "Read Alphabets.fountain");
     writeFileSync(source, SCRIPT);
     await withApp(x.display, async (app) => {
@@ -95,7 +95,7 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
       await waitFor(() => app.driver.execute(`return [...document.querySelectorAll(".writer-read__cell[dir=rtl]")].every((b) => b.style.fontFamily.includes("QuillFrame Read"))`),
         { timeoutMs: 30_000, what: "the fallback faces in the read view" });
 
-      for (const [word, order] of [["בית", ["יום", "קפה", "בית"]], ["EXT.", ["ليل", "القاهرة"]], ["بهدوء", ["بهدوء", "القاهرة"]]]) {
+      for (const [word, order] of [["בית", ["יום", "בית קפה"]], ["EXT.", ["ليل", "القاهرة"]], ["بهدوء", ["القاهرة بهدوء"]]]) {
         const line = await app.driver.execute(READ_LINE, [word]);
         const rtl = line.boxes.filter((b) => b.dir === "rtl");
         assert.deepEqual(rtl.map((b) => b.text), order, `${word}: words right to left`);
