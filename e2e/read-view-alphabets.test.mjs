@@ -108,6 +108,11 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
       const overflowing = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
         .filter((f) => f.getBoundingClientRect().width > f.parentElement.getBoundingClientRect().width + 0.5).map((f) => f.textContent)`);
       assert.deepEqual(overflowing, []);
+      // ...and fills them, as the PDF fits a run from its first cell to its last (measured once the
+      // PDF's faces are drawn: a run fitted in another face first is fitted again).
+      const short = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
+        .filter((f) => f.getBoundingClientRect().width < f.parentElement.getBoundingClientRect().width - 2).map((f) => f.textContent)`);
+      assert.deepEqual(short, []);
 
       // The Thai speech: its rows break between words, none starts with a vowel sign or a mark.
       const thaiRows = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run")].map((r) => r.textContent).filter((t) => /[\\u0e00-\\u0e7f]/.test(t))`);

@@ -173,10 +173,16 @@ const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces
 /**
  * Runs fitted to their cells as the PDF fits them: from their first cell to their last, a wider run
  * squeezed into them, a narrower one with blanks given the spare room between its words, one without
- * blanks widened. Every width is read first, then the runs are fitted, so the sheet is laid out once.
+ * blanks widened. Every width is read first, then the runs are fitted, so the sheet is laid out once
+ * more.
  */
 function fitRunsToCells(sheet: HTMLElement): void {
   const runs = [...sheet.querySelectorAll<HTMLElement>(".writer-read__fit")];
+  // A run fitted before (in another face, before the PDF's faces were loaded) is measured as drawn now.
+  for (const run of runs) {
+    run.style.width = "";
+    run.style.textAlignLast = "";
+  }
   const sizes = runs.map((run) => [run.offsetWidth, run.parentElement?.clientWidth ?? 0] as const);
   runs.forEach((run, i) => {
     const [natural, room] = sizes[i]!;
