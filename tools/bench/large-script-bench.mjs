@@ -16,6 +16,7 @@ import { webProcessOf } from "../../e2e/lib/hostileImports.mjs";
 import { EDITOR_VIEW, openThroughMenu, pageState, pressQuit, writeLargeScript } from "../../e2e/lib/largeScript.mjs";
 import { resetPeakMemory, statusKiB } from "../../e2e/lib/program.mjs";
 import { scriptedDialogs } from "../../e2e/lib/scriptedDialogs.mjs";
+import { programArguments } from "./programArguments.mjs";
 import { chooseMenu } from "../../e2e/lib/writerMenus.mjs";
 
 // Room under the limit for the keys typed, so that the save writes.
@@ -26,14 +27,7 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const mib = (kib) => Math.round(kib / 1024);
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 
-const programs = [];
-let runs = 1;
-for (let i = 2; i < process.argv.length; i++) {
-  if (process.argv[i] === "--program") programs.push(process.argv[++i]);
-  else if (process.argv[i] === "--runs") runs = Number(process.argv[++i]);
-  else throw new Error(`unknown argument ${process.argv[i]}`);
-}
-if (programs.length === 0) programs.push(binary);
+const { programs, runs } = programArguments();
 
 // Put into the page before the open: a timer every 10 ms notes each gap of over 50 ms (the page held by
 // work), and each frame looks whether the editor holds the whole script with its first line drawn.

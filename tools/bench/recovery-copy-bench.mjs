@@ -12,19 +12,13 @@ import { binary, identifier, startDisplay, waitFor, withApp } from "../../e2e/li
 import { openThroughMenu, pasteAtEnd, writeLargeScript } from "../../e2e/lib/largeScript.mjs";
 import { readRecoveryCopies } from "../../e2e/lib/recoveryCopies.mjs";
 import { scriptedDialogs } from "../../e2e/lib/scriptedDialogs.mjs";
+import { programArguments } from "./programArguments.mjs";
 
 const MiB = 1024 * 1024;
 const SIZES = [1 * MiB, 8 * MiB, 16 * MiB - 4096];
 const GUARD_MS = 120_000;
 
-const programs = [];
-let runs = 1;
-for (let i = 2; i < process.argv.length; i++) {
-  if (process.argv[i] === "--program") programs.push(process.argv[++i]);
-  else if (process.argv[i] === "--runs") runs = Number(process.argv[++i]);
-  else throw new Error(`unknown argument ${process.argv[i]}`);
-}
-if (programs.length === 0) programs.push(binary);
+const { programs, runs } = programArguments();
 
 async function withBusyLoops(busy, body) {
   const loops = busy ? cpus().map(() => spawn(process.execPath, ["-e", "for(;;){}"], { stdio: "ignore" })) : [];
