@@ -69,16 +69,20 @@ export function shapingEngine(): Promise<HarfBuzz> {
     const hb = (await import("harfbuzzjs")) as Startable;
     if (typeof hb.startHarfBuzz === "function") {
       const url = engineUrl ?? new URL(SHAPING_ENGINE_PATH, globalThis.location?.href).href;
-      await hb.startHarfBuzz({
-        instantiateWasm(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance) => void) {
-          void (async () => {
-            const response = await fetch(url);
-            if (!response.ok) throw new Error(`The shaping engine answered ${response.status}.`);
-            const { instance } = await WebAssembly.instantiate(await response.arrayBuffer(), imports);
-            receive(instance);
-          })();
-          return {};
-        },
+      // The package waits for the instance it is handed; a fetch or an instantiation that fails ends the
+      // load with that failure instead of leaving it waiting for good.
+      await new Promise<void>((resolve, reject) => {
+        hb.startHarfBuzz!({
+          instantiateWasm(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance) => void) {
+            (async () => {
+              const response = await fetch(url);
+              if (!response.ok) throw new Error(`The shaping engine answered ${response.status}.`);
+              const { instance } = await WebAssembly.instantiate(await response.arrayBuffer(), imports);
+              receive(instance);
+            })().catch(reject);
+            return {};
+          },
+        }).then(() => resolve(), reject);
       });
     }
     return hb as HarfBuzz;
