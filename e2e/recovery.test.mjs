@@ -97,12 +97,8 @@ describe("a recovery copy of a large script", () => {
     { name: "eight", bytes: 8 * MiB, killAfterMs: 1_500 },
     { name: "largest", bytes: 16 * MiB - 4096, killAfterMs: 2_000 },
   ];
-  // Not yet met on a loaded machine: the copy is taken a second after the line and then needs 1.2-2.5 s
-  // more to be encoded, handed to the native side and written (see the recovery copy benchmark), so these
-  // run and report without failing the suite until that path is shorter.
-  const pending = { todo: "the copy is not yet on disk this soon after the line on a loaded machine" };
   for (const { name, bytes, killAfterMs } of cases) {
-    it(`${bytes} bytes: a line typed is on disk ${killAfterMs} ms later, and the next start offers it`, pending, async () => {
+    it(`${bytes} bytes: a line typed is on disk ${killAfterMs} ms later, and the next start offers it`, async () => {
       const line = `A LINE TYPED INTO ${name.toUpperCase()}`;
       const { dataHome } = await typeThenKill(name, bytes, line, killAfterMs);
       try {
@@ -116,7 +112,7 @@ describe("a recovery copy of a large script", () => {
       }
     });
 
-    it(`${bytes} bytes beside busy loops: the copy is on disk ${killAfterMs} ms after the line`, pending, async () => {
+    it(`${bytes} bytes beside busy loops: the copy is on disk ${killAfterMs} ms after the line`, async () => {
       const line = `A BUSY LINE IN ${name.toUpperCase()}`;
       const { dataHome } = await besideBusyLoops(() => typeThenKill(`${name}-busy`, bytes, line, killAfterMs));
       try {

@@ -31,6 +31,9 @@ files::PathProbe& probe(CommandContext& x) { return x.states.state<files::PathPr
 const recovery::RecoveryStore& recovery_store(CommandContext& x) {
   return x.states.state<recovery::RecoveryStore>("store");
 }
+recovery::RecoveryBases& recovery_bases(CommandContext& x) {
+  return x.states.state<recovery::RecoveryBases>("bases");
+}
 const last_script::LastScriptStore& last_store(CommandContext& x) {
   return x.states.state<last_script::LastScriptStore>("store");
 }
@@ -51,13 +54,16 @@ constexpr Runs DG = Runs::dialog;
 
 #define QF_NOT_BUILT(family) [&](auto&&...) { return not_built(family, a.command); }
 
-const std::array<CommandEntry, 38> kCommands = {{
+const std::array<CommandEntry, 39> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
-       return with_args(a, [&] { return cmd::open_file_dialog(x.app, access(x)); }); }},
+       return with_args(a, [&] {
+         return cmd::with_recovery_base(cmd::open_file_dialog(x.app, access(x)), recovery_bases(x)); }); }},
     {"open_recent_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
-           a, [&](std::string path) { return cmd::open_recent_file(path, access(x)); }, Text{"path"}); }},
+           a, [&](std::string path) {
+             return cmd::with_recovery_base(cmd::open_recent_file(path, access(x)), recovery_bases(x)); },
+           Text{"path"}); }},
     {"save_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
@@ -95,17 +101,21 @@ const std::array<CommandEntry, 38> kCommands = {{
     // after a write removes what that write left. A large copy comes as a raw body, neither escaped nor
     // parsed as JSON; the page sends a script's next copy only once the one before has been answered.
     {"write_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
-       if (a.raw) return answer(cmd::write_recovery_raw(*a.raw, recovery_store(x)));
+       if (a.raw) return answer(cmd::write_recovery_raw(*a.raw, recovery_store(x), &recovery_bases(x)));
        return with_args(
            a,
            [&](std::string contents, std::optional<std::string> path, std::optional<std::string> name,
                std::optional<std::uint64_t> base_ms, std::uint64_t saved_at_ms, std::optional<std::uint64_t> base_size,
                std::optional<std::string> base_sha256, std::optional<std::string> untitled_id) {
-             return cmd::write_recovery(contents, path, name, base_ms, saved_at_ms, recovery_store(x), base_size,
-                                        base_sha256, untitled_id);
+             return cmd::write_recovery(std::move(contents), path, name, base_ms, saved_at_ms, recovery_store(x), base_size,
+                                        base_sha256, untitled_id, &recovery_bases(x));
            },
            Text{"contents"}, OptionalText{"path"}, OptionalText{"name"}, OptionalMillis{"baseModifiedMs"},
            Millis{"savedAtMs"}, OptionalMillis{"baseSize"}, OptionalText{"baseSha256"}, OptionalText{"untitledId"}); }},
+    // The next copy of a script as the changes since the one before (or since its open): on the same
+    // thread as the whole copies, so the two forms keep the order the page sent them in.
+    {"write_recovery_changes", F, IN, [](CommandContext& x, Args& a) -> Reply {
+       return answer(cmd::write_recovery_changes(std::move(a.json), recovery_store(x), recovery_bases(x))); }},
     {"read_recovery", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::optional<std::string> id) { return cmd::read_recovery(recovery_store(x), id); },
@@ -115,7 +125,8 @@ const std::array<CommandEntry, 38> kCommands = {{
            a, [&](std::optional<std::string> id) { return cmd::clear_recovery(recovery_store(x), id); },
            OptionalText{"copyId"}); }},
     {"reopen_last_script", F, WK, [](CommandContext& x, Args& a) -> Reply {
-       return with_args(a, [&] { return cmd::reopen_last_script(access(x), last_store(x)); }); }},
+       return with_args(a, [&] {
+         return cmd::with_recovery_base(cmd::reopen_last_script(access(x), last_store(x)), recovery_bases(x)); }); }},
     {"set_last_script", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::optional<std::string> path) { return cmd::set_last_script(path, access(x), last_store(x)); },

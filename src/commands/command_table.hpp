@@ -14,7 +14,7 @@
 #include "commands/state.hpp"
 #include "platform/command_call.hpp"
 
-// The program's 38 page commands: name, error family, where each runs and how its arguments are decoded.
+// The program's 39 page commands: name, error family, where each runs and how its arguments are decoded.
 // Wiring a command is one line in command_table.cpp: decode its arguments, call its function, answer.
 namespace qf {
 

@@ -18,6 +18,7 @@
 #include "last_script/last_script_store.hpp"
 #include "commands/app_handle.hpp"
 #include "recent/file_access.hpp"
+#include "recovery/recovery_bases.hpp"
 #include "recovery/recovery_store.hpp"
 
 // The file and shell commands of the page, one function per command, over arguments the
@@ -57,16 +58,27 @@ CommandResult file_changed(const std::string& path, const files::ExpectedStamp& 
 // ---- recovery copies (inline; one copy per script, see recovery_store.hpp) ----
 // Writes the copy of the script at `path`, or of the window's new script (`untitled_id`), and answers
 // {"copyId"}. A page that names neither (an earlier page) writes the copy of new scripts "new-window".
-CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,
+// With `bases`, the text written is kept as the copy's base and the answer carries its "version".
+CommandResult write_recovery(std::string contents, const std::optional<std::string>& path,
                              const std::optional<std::string>& name, std::optional<std::uint64_t> base_modified_ms,
                              std::uint64_t saved_at_ms, const recovery::RecoveryStore& store,
                              std::optional<std::uint64_t> base_size = std::nullopt,
                              const std::optional<std::string>& base_sha256 = std::nullopt,
-                             const std::optional<std::string>& untitled_id = std::nullopt);
+                             const std::optional<std::string>& untitled_id = std::nullopt,
+                             recovery::RecoveryBases* bases = nullptr);
 // The same with the text as the request's raw body (no JSON escaping on either side) and the other
 // fields as a JSON object, percent-encoded, in the header recovery_record_header.
 inline constexpr std::string_view recovery_record_header = "x-recovery-record";
-CommandResult write_recovery_raw(const platform::RawRequest& request, const recovery::RecoveryStore& store);
+CommandResult write_recovery_raw(const platform::RawRequest& request, const recovery::RecoveryStore& store,
+                                 recovery::RecoveryBases* bases = nullptr);
+// The same fields in `fields` (a JSON object) with "changes": {"base": version, "ranges": [[from, to,
+// "insert"], ...]}, the changes since the copy's base at that version (see recovery::apply_changes).
+// Answers {"copyId", "version"} once written, or {"stale": true} without writing when the base is not
+// at that version (any more) or the changes do not fit it: the page then sends the whole text.
+CommandResult write_recovery_changes(nlohmann::json fields, const recovery::RecoveryStore& store,
+                                     recovery::RecoveryBases& bases);
+// An open's answer with the text kept as the base of the script's copy: "recoveryBase" is its version.
+CommandResult with_recovery_base(CommandResult opened, recovery::RecoveryBases& bases);
 // With `copy_id`, that copy (null when missing or unreadable); without, the most recently written copy,
 // with "copyIds" listing every copy there is, that one first (null when there is none). Each record
 // carries its "copyId". Never fails.

@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include <memory>
 #include <string_view>
 
 #include <cerrno>
 
 #include "commands/decode.hpp"
 #include "commands/file_commands.hpp"
+#include "recovery/text_changes.hpp"
 #include "text/json_parse.hpp"
 #include "text/percent.hpp"
 #include "text/utf8.hpp"
@@ -39,23 +41,64 @@ CommandValue answer_of(const recovery::Recovery& record, std::string_view id) {
 
 }  // namespace
 
-CommandResult write_recovery(const std::string& contents, const std::optional<std::string>& path,
+CommandResult write_recovery(std::string contents, const std::optional<std::string>& path,
                              const std::optional<std::string>& name, std::optional<std::uint64_t> base_modified_ms,
                              std::uint64_t saved_at_ms, const recovery::RecoveryStore& store,
                              std::optional<std::uint64_t> base_size, const std::optional<std::string>& base_sha256,
-                             const std::optional<std::string>& untitled_id) {
+                             const std::optional<std::string>& untitled_id, recovery::RecoveryBases* bases) {
   const std::optional<std::string> window = untitled_id.value_or(std::string(earlier_page_window));
   const auto id = recovery::copy_id_for(path, window);
   if (!id) return std::unexpected(decode::argument_error("write_recovery", "untitledId", "not a window id"));
-  recovery::Recovery record{contents, path, name, base_modified_ms, saved_at_ms, base_size, base_sha256,
+  recovery::Recovery record{std::move(contents), path, name, base_modified_ms, saved_at_ms, base_size, base_sha256,
                             static_cast<std::uint64_t>(::getpid())};
   if (auto written = recovery::write(store, *id, record); !written) return std::unexpected(written.error().text());
   CommandValue out = CommandValue::object();
   out["copyId"] = *id;
+  if (bases) out["version"] = bases->remember(*id, std::make_shared<const std::string>(std::move(record.contents)));
   return out;
 }
 
-CommandResult write_recovery_raw(const platform::RawRequest& request, const recovery::RecoveryStore& store) {
+CommandResult write_recovery_changes(nlohmann::json fields, const recovery::RecoveryStore& store,
+                                     recovery::RecoveryBases& bases) {
+  decode::Args args{"write_recovery_changes", std::move(fields)};
+  auto values = decode::all(args, decode::OptionalText{"path"}, decode::OptionalText{"name"},
+                            decode::OptionalMillis{"baseModifiedMs"}, decode::Millis{"savedAtMs"},
+                            decode::OptionalMillis{"baseSize"}, decode::OptionalText{"baseSha256"},
+                            decode::OptionalText{"untitledId"}, decode::Record{"changes"});
+  if (!values) return std::unexpected(std::move(values.error()));
+  auto& [path, name, base_ms, saved_at_ms, base_size, base_sha256, untitled_id, changes] = *values;
+  const auto version = changes.find("base");
+  const auto ranges = changes.contains("ranges") ? recovery::changes_of(changes["ranges"]) : std::nullopt;
+  if (version == changes.end() || !version->is_number_unsigned() || !ranges)
+    return std::unexpected(decode::argument_error("write_recovery_changes", "changes", "not a base and its ranges"));
+  const std::optional<std::string> window = untitled_id.value_or(std::string(earlier_page_window));
+  const auto id = recovery::copy_id_for(path, window);
+  if (!id) return std::unexpected(decode::argument_error("write_recovery_changes", "untitledId", "not a window id"));
+  CommandValue stale = CommandValue::object();
+  stale["stale"] = true;
+  const auto base = bases.find(*id, version->get<std::uint64_t>());
+  if (!base) return stale;
+  // The base is never changed in place: a write that fails leaves it as the page last saw it written.
+  auto contents = recovery::apply_changes(*base, *ranges);
+  if (!contents) return stale;
+  return write_recovery(std::move(*contents), path, name, base_ms, saved_at_ms, store, base_size, base_sha256,
+                        untitled_id, &bases);
+}
+
+CommandResult with_recovery_base(CommandResult opened, recovery::RecoveryBases& bases) {
+  if (!opened || !opened->is_object()) return opened;
+  auto& out = *opened;
+  const auto contents = out.find("contents");
+  const auto path = out.find("path");
+  if (contents == out.end() || !contents->is_string() || path == out.end() || !path->is_string()) return opened;
+  const auto id = recovery::copy_id_for(path->get<std::string>(), std::nullopt);
+  if (!id) return opened;
+  out["recoveryBase"] = bases.remember(*id, std::make_shared<const std::string>(contents->get<std::string>()));
+  return opened;
+}
+
+CommandResult write_recovery_raw(const platform::RawRequest& request, const recovery::RecoveryStore& store,
+                                 recovery::RecoveryBases* bases) {
   const auto header = request.header(recovery_record_header);
   const auto fields = header ? text::percent_decode_strict(*header) : std::nullopt;
   std::optional<nlohmann::json> parsed;
@@ -78,7 +121,8 @@ CommandResult write_recovery_raw(const platform::RawRequest& request, const reco
   // The copy goes back into the page as a string: bytes that are not UTF-8 are kept as U+FFFD, as the
   // JSON form's writer does.
   if (!text::is_valid_utf8(*contents)) *contents = text::lossy_utf8(*contents);
-  return write_recovery(*contents, path, name, base_ms, saved_at_ms, store, base_size, base_sha256, untitled_id);
+  return write_recovery(std::move(*contents), path, name, base_ms, saved_at_ms, store, base_size, base_sha256,
+                        untitled_id, bases);
 }
 
 CommandResult read_recovery(const recovery::RecoveryStore& store, const std::optional<std::string>& copy_id) {

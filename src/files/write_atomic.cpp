@@ -106,8 +106,11 @@ std::expected<std::pair<std::filesystem::path, UniqueFd>, IoError> create_temp(c
   return std::unexpected(IoError::system(last_error));
 }
 
+enum class FlushOrder { BeforeRename, AfterRename };
+
 std::expected<void, IoError> write_with(const std::filesystem::path& path, Privacy privacy, const WriteOps& ops,
-                                        std::uint64_t* written_ms, const Fill& fill);
+                                        std::uint64_t* written_ms, const Fill& fill,
+                                        FlushOrder order = FlushOrder::BeforeRename);
 
 }  // namespace
 
@@ -115,6 +118,13 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
                                           Privacy privacy, const WriteOps& ops, std::uint64_t* written_ms) {
   return write_with(path, privacy, ops, written_ms,
                     [&](int fd) { return write_all(fd, bytes.data(), bytes.size(), ops); });
+}
+
+std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, std::string_view bytes,
+                                              Privacy privacy, const WriteOps& ops) {
+  return write_with(
+      path, privacy, ops, nullptr, [&](int fd) { return write_all(fd, bytes.data(), bytes.size(), ops); },
+      FlushOrder::AfterRename);
 }
 
 std::expected<void, IoError> write_atomic(const std::filesystem::path& path, FileBytes bytes, Privacy privacy) {
@@ -138,7 +148,7 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, Fil
 namespace {
 
 std::expected<void, IoError> write_with(const std::filesystem::path& named, Privacy privacy, const WriteOps& ops,
-                                        std::uint64_t* written_ms, const Fill& fill) {
+                                        std::uint64_t* written_ms, const Fill& fill, FlushOrder order) {
   // A script is written where the writer keeps it: through its symbolic links, so the link stays a link
   // and its target gets the text. The program's private data is never written through a link.
   std::filesystem::path path = named;
@@ -168,6 +178,21 @@ std::expected<void, IoError> write_with(const std::filesystem::path& named, Priv
   // The final permissions only once the content is complete (a write also clears set-id bits).
   if (final_mode != 0600 && ::fchmod(fd.get(), final_mode) != 0) return fail(IoError::system(errno));
 
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  if (order == FlushOrder::AfterRename) {
+    if (ops.rename(temp_path.c_str(), path.c_str()) != 0) return fail(IoError::system(errno));
+    // The content is in place: a flush or close that fails now is reported, and nothing is removed.
+    const bool flushed = ops.fsync(fd.get()) == 0;
+    const int flush_error = errno;
+    const bool closed = ops.close(fd.release()) == 0 || errno == EINTR;
+    const int close_error = errno;
+    if (!flushed) return std::unexpected(IoError::system(flush_error));
+    if (!closed) return std::unexpected(IoError::system(close_error));
+    flush_folder(folder);
+    return {};
+  }
+
   if (ops.fsync(fd.get()) != 0) return fail(IoError::system(errno));
   if (written_ms) {
     struct stat written{};
@@ -180,8 +205,6 @@ std::expected<void, IoError> write_with(const std::filesystem::path& named, Priv
 
   if (ops.rename(temp_path.c_str(), path.c_str()) != 0) return fail(IoError::system(errno));
 
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
   flush_folder(folder);
   return {};
 }

@@ -44,6 +44,14 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
                                           Privacy privacy, const WriteOps& ops,
                                           std::uint64_t* written_ms = nullptr);
 
+// The same file, the same temporary sibling and the same end state, in the order that puts the content
+// under its name soonest: written, renamed over the target, and only then flushed (the file, then the
+// folder). For the program's own copies of what a crash of the program would lose: a process that dies
+// loses nothing the kernel holds, so the copy is safe from the rename on, and the flush that follows only
+// guards against the machine losing power. Scripts and exports are never written this way.
+std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, std::string_view bytes,
+                                              Privacy privacy, const WriteOps& ops = system_write_ops);
+
 // `size` bytes of an open file, read from its start with positional reads: a large body kept on disk
 // instead of in memory.
 struct FileBytes {

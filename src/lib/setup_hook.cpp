@@ -13,6 +13,7 @@
 #include "last_script/last_script_store.hpp"
 #include "lib/paths.hpp"
 #include "recent/file_access.hpp"
+#include "recovery/recovery_bases.hpp"
 #include "recovery/recovery_store.hpp"
 #include "sync/account_link.hpp"
 #include "sync/copy_fallback.hpp"
@@ -70,6 +71,7 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
   states.manage(access);
   states.manage(std::make_shared<files::PathProbe>());
   states.manage(std::make_shared<recovery::RecoveryStore>(recovery::RecoveryStore{data_dir / "recovery.json", data_dir / "recovery"}));
+  states.manage(std::make_shared<recovery::RecoveryBases>());
   states.manage(
       std::make_shared<last_script::LastScriptStore>(last_script::LastScriptStore{data_dir / "last-script.json"}));
 

@@ -94,6 +94,46 @@ std::filesystem::path path_of(const RecoveryStore& store, std::string_view id) {
   return store.folder / (std::string(id) + std::string(extension));
 }
 
+// The record's JSON as to_json(record).dump() writes it, the text escaped straight from the record: a
+// long script is neither copied into a JSON value nor run through the general writer. (Text that is not
+// UTF-8, which never comes from the page, goes through the general writer, which replaces it.)
+std::string record_bytes(const Recovery& record) {
+  constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+  if (!text::is_valid_utf8(record.contents)) return to_json(record).dump(-1, ' ', false, replace);
+  const Recovery rest{{}, record.path,     record.name,        record.base_modified_ms, record.saved_at_ms,
+                      record.base_size, record.base_sha256, record.writer_pid};  // the text is put in below
+  std::string fields = to_json(rest).dump(-1, ' ', false, replace);
+  constexpr std::string_view opening = "{\"contents\":\"";
+  std::string out;
+  out.reserve(fields.size() + record.contents.size() + record.contents.size() / 16);
+  out.append(opening);
+  const std::string_view text = record.contents;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default: {
+        constexpr char hex[] = "0123456789abcdef";
+        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out.append(text.substr(run));
+  out.append(std::string_view(fields).substr(opening.size()));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> copy_id_for(const std::optional<std::string>& path,
@@ -155,13 +195,17 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, std::strin
   // A copy that reading would refuse must not replace the last good one: refused here, before any file
   // is touched. (JSON escaping makes the copy up to six times larger than the script; reading allows it.)
   if (record.contents.size() > contents_limit) return too_large();
-  const std::string bytes = to_json(record).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string bytes = record_bytes(record);
   if (bytes.size() > file_size_limit) return too_large();
   if (::mkdir(store.folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(files::IoError::system(errno));
   // The temporary file is 0600 from its creation and a private write never keeps another mode: no
-  // moment exists at which the copy's name holds an empty or half-written file.
-  return files::write_atomic(path_of(store, id), bytes, files::Privacy::AlwaysPrivate);
+  // moment exists at which the copy's name holds an empty or half-written file for a program that dies.
+  // The copy is renamed into place before it is flushed: what the program wrote is safe from its own
+  // death once the write returns, while flushing a long script first holds the copy back by a second
+  // or more on a busy disk. The cost: a power cut between the rename and the flush may leave the name
+  // with a text the drive never got, which reading refuses (the copy before it is gone too).
+  return files::write_then_flush(path_of(store, id), bytes, files::Privacy::AlwaysPrivate);
 }
 
 std::optional<Recovery> read(const RecoveryStore& store, std::string_view id) {

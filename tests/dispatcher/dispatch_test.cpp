@@ -45,9 +45,9 @@ struct Fixture : ::testing::Test {
   Answers answers;
 };
 
-TEST_F(Fixture, TheThirtyEightNamesAndWhereTheyRun) {
+TEST_F(Fixture, TheThirtyNineNamesAndWhereTheyRun) {
   auto table = qf::command_table();
-  ASSERT_EQ(table.size(), 38u);
+  ASSERT_EQ(table.size(), 39u);
   std::set<std::string_view> inline_names, dialog_names, names;
   int account = 0, sync = 0, file = 0;
   for (const auto& e : table) {
@@ -56,14 +56,14 @@ TEST_F(Fixture, TheThirtyEightNamesAndWhereTheyRun) {
     if (e.runs == qf::Runs::dialog) dialog_names.insert(e.name);
     (e.family == qf::Family::file ? file : e.family == qf::Family::account ? account : sync)++;
   }
-  EXPECT_EQ(names.size(), 38u);
+  EXPECT_EQ(names.size(), 39u);
   // recent_files, file_modified and file_changed look at the writer's drives, which may hang: they run on workers.
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"quit", "show_log", "write_recovery", "set_last_script",
-                                                       "clear_recovery", "read_recovery"}));
+                                                       "clear_recovery", "read_recovery", "write_recovery_changes"}));
   // The commands that show a dialog wait on the dialog workers, never on the ones the others need.
   EXPECT_EQ(dialog_names, (std::set<std::string_view>{"open_file_dialog", "save_file_as", "save_export",
                                                        "sync_save_copy_as", "sync_save_draft_as"}));
-  EXPECT_EQ(file, 17);
+  EXPECT_EQ(file, 18);
   EXPECT_EQ(account, 6);
   EXPECT_EQ(sync, 15);
 }

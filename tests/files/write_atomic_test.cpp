@@ -355,4 +355,29 @@ TEST(WriteAtomic, ReportsTheWrittenContentsModificationTime) {
   EXPECT_EQ(ms, static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
+
+// A script is flushed before it takes its name; a recovery copy takes its name first and is flushed after,
+// and a flush that fails then is reported with the new text already in place.
+std::vector<std::string> calls_made;
+TEST(WriteAtomic, AScriptIsFlushedBeforeItsRenameAndACopyAfterIt) {
+  qf::test::TempDir dir;
+  WriteOps ops = system_write_ops;
+  ops.fsync = [](int fd) { calls_made.emplace_back("fsync"); return ::fsync(fd); };
+  ops.rename = [](const char* from, const char* to) { calls_made.emplace_back("rename"); return ::rename(from, to); };
+  calls_made.clear();
+  ASSERT_TRUE(write_atomic(dir / "s.fountain", "script", Privacy::Normal, ops));
+  EXPECT_EQ(calls_made, (std::vector<std::string>{"fsync", "rename"}));
+  calls_made.clear();
+  ASSERT_TRUE(qf::files::write_then_flush(dir / "copy.json", "copy", Privacy::AlwaysPrivate, ops));
+  EXPECT_EQ(calls_made, (std::vector<std::string>{"rename", "fsync"}));
+  EXPECT_EQ(qf::test::read_file(dir / "copy.json"), "copy");
+
+  ops.fsync = [](int) { errno = EIO; return -1; };
+  const auto failed = qf::files::write_then_flush(dir / "copy.json", "newer", Privacy::AlwaysPrivate, ops);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), ErrorKind::Uncategorized);
+  EXPECT_EQ(qf::test::read_file(dir / "copy.json"), "newer");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
 }  // namespace

@@ -21,6 +21,8 @@ export interface SavedFile extends DiskStamp {
 /** A script read from disk. */
 export interface OpenedFile extends SavedFile {
   contents: string;
+  /** The version under which the native side keeps this text as the base of the script's recovery copy. */
+  recoveryBase?: number;
 }
 
 /** The file record the session keeps of an opened or saved file (its contents and any tag left out). */

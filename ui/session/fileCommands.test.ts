@@ -66,7 +66,7 @@ describe("desktop form", () => {
   ])("writeRecovery sends the text as the raw body (%#)", async (copy) => {
     const { bridge, invokeRaw } = fakeBridge();
     invokeRaw.mockResolvedValueOnce({ copyId: "script-x" } as never);
-    expect(await createDesktopFileCommands(bridge).writeRecovery(copy, "w1")).toBe("script-x");
+    expect(await createDesktopFileCommands(bridge).writeRecovery(copy, "w1")).toEqual({ copyId: "script-x" });
     const [[command, body, headers]] = invokeRaw.mock.calls as unknown as [string, Uint8Array, Record<string, string>][];
     expect(command).toBe("write_recovery");
     expect(new TextDecoder().decode(body)).toBe(copy.contents);
@@ -74,6 +74,29 @@ describe("desktop form", () => {
     const { contents, ...fields } = copy;
     expect(JSON.parse(decodeURIComponent(headers["x-recovery-record"]))).toEqual({ ...fields, untitledId: "w1" });
     expect(contents.length).toBeGreaterThan(0);
+  });
+
+  // With a base the native side keeps, only the change goes; a base it no longer has, or a change that
+  // cannot go as JSON text, sends the whole text as before.
+  it.each([
+    ["a change", { stale: false, contents: "INT. HOUSE - DAY\nHi", sent: [[16, 16, "\nHi"]] }],
+    ["a stale base", { stale: true, contents: "INT. HOUSE - DAY\nHi", sent: [[16, 16, "\nHi"]] }],
+    ["half a surrogate pair typed", { stale: false, contents: "INT. HOUSE - DAY\ud800", sent: null }],
+  ] as const)("writeRecovery over a base: %s", async (_label, { stale, contents, sent }) => {
+    const { bridge, invoke, invokeRaw } = fakeBridge();
+    invoke.mockResolvedValueOnce((stale ? { stale: true } : { copyId: "script-x", version: 8 }) as never);
+    invokeRaw.mockResolvedValueOnce({ copyId: "script-x", version: 9 } as never);
+    const copy = { ...record, contents, path: "/s/a.fountain" };
+    const written = await createDesktopFileCommands(bridge).writeRecovery(copy, "w1", { version: 7, contents: "INT. HOUSE - DAY" });
+    if (sent) {
+      const { contents: _text, ...fields } = copy;
+      expect(invoke).toHaveBeenCalledWith("write_recovery_changes", { ...fields, untitledId: "w1", changes: { base: 7, ranges: sent } });
+    } else {
+      expect(invoke).not.toHaveBeenCalled();
+    }
+    const whole = stale || !sent;
+    expect((invokeRaw.mock.calls as unknown as [string, Uint8Array][]).map(([, body]) => new TextDecoder().decode(body))).toEqual(whole ? [new TextDecoder().decode(new TextEncoder().encode(contents))] : []);
+    expect(written).toEqual({ copyId: "script-x", version: whole ? 9 : 8 });
   });
 
   it("passes a native refusal through unchanged", async () => {

@@ -1,6 +1,7 @@
 import { desktopBridge, type DesktopBridge } from "../desktop/bridge";
 import type { CopiedFile, DiskStamp, LastScript, OpenedFile, RecentFile, Recovery, SavedFile, SaveOutcome } from "../desktop/fileTypes";
 import { recoverQuestion } from "./recoverQuestion";
+import { changesBetween, hasLoneSurrogate } from "./textChanges";
 
 export type ExportKind = "pdf" | "fountain" | "fdx";
 
@@ -35,9 +36,11 @@ export interface FileCommands {
   fileChanged(path: string, expected: DiskStamp): Promise<boolean | null>;
   /**
    * Writes the recovery copy of the script at `record.path`, or of this window's new script (`untitledId`),
-   * each script's copy apart from every other's. Answers the id of the copy written.
+   * each script's copy apart from every other's. With `base` (a text the native side keeps for that copy)
+   * only the change from it is sent; the whole text goes when the native side no longer has that base.
+   * Answers the id of the copy written and the version its text is kept under.
    */
-  writeRecovery(record: Recovery, untitledId: string): Promise<string>;
+  writeRecovery(record: Recovery, untitledId: string, base?: CopyBase | null): Promise<WrittenCopy>;
   /** The copy named, or the most recent one with the ids of all of them (`copyIds`). */
   readRecovery(copyId?: string): Promise<Recovery | null>;
   /** Removes the copy named alone (the earlier version's single copy when none is named). */
@@ -52,6 +55,18 @@ export interface FileCommands {
   confirmOverwriteChanged(name: string): Promise<boolean>;
   /** True unless the writer explicitly chose to discard the recovery copy. */
   confirmRecover(record: Recovery): Promise<boolean>;
+}
+
+/** A text the native side keeps for a recovery copy (the last one written, or the script as opened), and its version. */
+export interface CopyBase {
+  version: number;
+  contents: string;
+}
+
+/** A recovery copy written: its id, and the version its text is kept under (none from a side that keeps none). */
+export interface WrittenCopy {
+  copyId: string;
+  version?: number;
 }
 
 export const STANDALONE_FILES_MESSAGE = "Opening and saving files needs the QuillFrame Writer desktop app.";
@@ -69,8 +84,16 @@ export const RECOVERY_RECORD_HEADER = "x-recovery-record";
  * escaped into JSON on the page's thread nor parsed back on the native side.
  */
 export function recoveryRequest(record: Recovery, untitledId: string): { body: Uint8Array; headers: Record<string, string> } {
-  const { contents, path, name, baseModifiedMs, savedAtMs, baseSize, baseSha256 } = record;
-  const fields = {
+  return {
+    body: new TextEncoder().encode(record.contents),
+    headers: { [RECOVERY_RECORD_HEADER]: encodeURIComponent(JSON.stringify(recoveryFields(record, untitledId))) },
+  };
+}
+
+/** A recovery copy's fields beside its text. */
+function recoveryFields(record: Recovery, untitledId: string) {
+  const { path, name, baseModifiedMs, savedAtMs, baseSize, baseSha256 } = record;
+  return {
     path,
     name,
     baseModifiedMs,
@@ -79,10 +102,16 @@ export function recoveryRequest(record: Recovery, untitledId: string): { body: U
     ...(baseSize != null && { baseSize }),
     ...(baseSha256 != null && { baseSha256 }),
   };
-  return {
-    body: new TextEncoder().encode(contents),
-    headers: { [RECOVERY_RECORD_HEADER]: encodeURIComponent(JSON.stringify(fields)) },
-  };
+}
+
+/**
+ * The copy as the change from `base`: the text is neither encoded nor sent, so the copy of a long script
+ * costs what was typed since the last one. Null when the change cannot go this way (a half surrogate pair).
+ */
+export function recoveryChangesArgs(record: Recovery, untitledId: string, base: CopyBase): Record<string, unknown> | null {
+  const ranges = changesBetween(base.contents, record.contents);
+  if (ranges.some(([, , insert]) => hasLoneSurrogate(insert))) return null;
+  return { ...recoveryFields(record, untitledId), changes: { base: base.version, ranges } };
 }
 
 export function changedOnDiskQuestion(name: string): string {
@@ -100,10 +129,15 @@ export function createDesktopFileCommands(bridge: DesktopBridge): FileCommands {
     saveCopy: (path, contents) => invoke<CopiedFile>("save_file_copy", { path, contents }),
     recent: () => invoke<RecentFile[]>("recent_files"),
     fileChanged: (path, expected) => invoke<boolean | null>("file_changed", { path, ...expectedArgs(expected) }),
-    writeRecovery: async (record, untitledId) => {
+    writeRecovery: async (record, untitledId, base) => {
+      const args = base ? recoveryChangesArgs(record, untitledId, base) : null;
+      if (args) {
+        // A base the native side no longer has (or at another version) is answered as stale, nothing written.
+        const answer = await invoke<WrittenCopy | { stale: true }>("write_recovery_changes", args);
+        if (!("stale" in answer)) return answer;
+      }
       const { body, headers } = recoveryRequest(record, untitledId);
-      const answer = await bridge.invokeRaw<{ copyId: string }>("write_recovery", body, headers);
-      return answer.copyId;
+      return bridge.invokeRaw<WrittenCopy>("write_recovery", body, headers);
     },
     readRecovery: (copyId) =>
       copyId === undefined ? invoke<Recovery | null>("read_recovery") : invoke<Recovery | null>("read_recovery", { copyId }),
@@ -153,7 +187,7 @@ export function createStandaloneFileCommands(confirm: (message: string) => boole
     saveCopy: needsDesktop,
     recent: async () => [],
     fileChanged: async () => null,
-    writeRecovery: async () => "",
+    writeRecovery: async () => ({ copyId: "" }),
     readRecovery: async () => null,
     clearRecovery: async () => undefined,
     reopenLast: async () => ({ kind: "none" }),

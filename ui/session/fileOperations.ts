@@ -72,8 +72,12 @@ export class FileOperations {
     return withLineEnding(text, this.lineEnding);
   }
 
-  /** Loads a text as the saved state; its line-ending style is remembered for every later write. */
-  loadStep(contents: string, file: SavedFile | null): void {
+  /**
+   * Loads a text as the saved state; its line-ending style is remembered for every later write. `base`:
+   * the version under which the native side keeps `contents` for the script's recovery copy.
+   */
+  loadStep(contents: string, file: SavedFile | null, base?: number): void {
+    this.deps.timers.noteCopyBase(file?.path ?? null, contents, base);
     this.lineEnding = detectLineEnding(contents);
     const text = withoutLineEnding(contents, this.lineEnding);
     this.deps.store.batch(() => {
@@ -130,7 +134,7 @@ export class FileOperations {
       this.loadStep("", null);
       return;
     }
-    this.loadStep(loaded.contents, savedFileOf(loaded));
+    this.loadStep(loaded.contents, savedFileOf(loaded), loaded.recoveryBase);
     await this.refreshRecent();
   }
 
@@ -221,7 +225,7 @@ export class FileOperations {
       const last: LastScript = await this.deps.commands.reopenLast().catch((): LastScript => ({ kind: "none" }));
       if (last.kind === "none" || this.state.documentValue !== "" || this.state.file) return;
       if (last.kind === "opened") {
-        this.loadStep(last.contents, savedFileOf(last));
+        this.loadStep(last.contents, savedFileOf(last), last.recoveryBase);
         await this.refreshRecent();
         this.update({ launch: { kind: "reopened", path: last.path, revision: this.state.loadRevision } });
       } else {
@@ -276,7 +280,7 @@ export class FileOperations {
           modifiedMs: record.baseModifiedMs ?? 0,
           ...(record.baseSize != null && { size: record.baseSize }),
           ...(record.baseSha256 != null && { sha256: record.baseSha256 }),
-        });
+        }, opened.recoveryBase);
       } else {
         this.loadStep("", null);
       }
@@ -302,7 +306,7 @@ export class FileOperations {
     }
     const opened = await this.deps.commands.openRecent(file.path);
     if (this.state.documentValue === this.state.savedValue) {
-      this.loadStep(opened.contents, savedFileOf(opened));
+      this.loadStep(opened.contents, savedFileOf(opened), opened.recoveryBase);
     }
   }
 }

@@ -1,5 +1,5 @@
 import type { Recovery } from "../desktop/fileTypes";
-import type { FileCommands } from "./fileCommands";
+import type { CopyBase, FileCommands } from "./fileCommands";
 
 export interface CopyWriterDeps {
   commands: Pick<FileCommands, "writeRecovery" | "clearRecovery">;
@@ -31,12 +31,22 @@ export class RecoveryCopyWriter {
   private tail: Promise<void> = Promise.resolve();
   private queued: Promise<void> | null = null;
   private readonly ours = new Set<string>();
+  /**
+   * The text the native side keeps for the copy of the script at `path` (null: this window's new script):
+   * the last copy it wrote, or the script as it was opened. The next copy goes as the change from it.
+   */
+  private base: (CopyBase & { path: string | null }) | null = null;
 
   constructor(private readonly deps: CopyWriterDeps) {}
 
   /** A copy recovered into this window is its own from now on: the next copy replaces it, a save removes it. */
   adopt(copyId: string): void {
     this.ours.add(copyId);
+  }
+
+  /** The native side keeps `contents` for the copy of the script at `path` under `version` (none: no base). */
+  noteBase(path: string | null, contents: string, version: number | undefined): void {
+    this.base = version === undefined ? null : { path, contents, version };
   }
 
   write(): Promise<void> {
@@ -64,9 +74,13 @@ export class RecoveryCopyWriter {
   private async writeOnce(): Promise<void> {
     const record = this.deps.take();
     if (!record) return;
+    const base = this.base?.path === record.path ? this.base : null;
     let id: string;
     try {
-      id = await this.deps.commands.writeRecovery(record, this.deps.untitledId);
+      const written = await this.deps.commands.writeRecovery(record, this.deps.untitledId, base);
+      id = written.copyId;
+      // A failed write leaves the native side's base as it was, so the one kept here still matches it.
+      this.noteBase(record.path, record.contents, written.version);
     } catch (error) {
       this.deps.failed(error);
       return;

@@ -95,6 +95,11 @@ export class SessionTimers {
     this.copyMayExist = true;
   }
 
+  /** The native side keeps `contents` (a script as it was opened) as the base of the script's copy. */
+  noteCopyBase(path: string | null, contents: string, version: number | undefined): void {
+    this.copies.noteBase(path, contents, version);
+  }
+
   /** The writer gave the changes up: no pending copy may bring them back as a recovery offer. */
   forgetCopy(): Promise<void> {
     this.disarmRecoveryCopy();

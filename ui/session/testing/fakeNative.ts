@@ -1,6 +1,7 @@
 import type { CloseRequestedEvent, DesktopBridge, MessageOptions } from "../../desktop/bridge";
 import type { DiskStamp, LastScript, OpenedFile, Recovery } from "../../desktop/fileTypes";
 import type { DialogAnswer, ShownDialog } from "../scenarios/writerScenarios";
+import { applyChanges, type TextRange } from "../textChanges";
 
 /**
  * The one in-memory native core of the page's tests, behind the page bridge: the file, recovery and
@@ -55,6 +56,19 @@ export function createFakeNative() {
   const opened: string[] = [];
   let restarts = 0;
 
+  /** The text kept for each copy (the last one written, or the script as opened) and its version. */
+  const bases = new Map<string, { version: number; contents: string }>();
+  let nextVersion = 1;
+  const keepBase = (copyId: string, contents: string): number => {
+    const version = nextVersion++;
+    bases.set(copyId, { version, contents });
+    return version;
+  };
+  const copyIdOf = (args: Record<string, unknown>) => {
+    const path = (args.path as string | null) ?? null;
+    return path !== null ? `script-${path}` : `new-${String(args.untitledId)}`;
+  };
+
   const approve = (path: string) => {
     approved.add(path);
     const i = recent.indexOf(path);
@@ -73,7 +87,7 @@ export function createFakeNative() {
     const file = disk.get(path);
     if (!file) throw `\u201c${baseName(path)}\u201d could not be found.`;
     approve(path);
-    return { path, name: baseName(path), contents: file.contents, ...stampOf(file) };
+    return { path, name: baseName(path), contents: file.contents, ...stampOf(file), recoveryBase: keepBase(`script-${path}`, file.contents) };
   };
   const savePath = (path: string, contents: string) => {
     const file = writeFile(path, contents);
@@ -115,9 +129,15 @@ export function createFakeNative() {
       const onDisk = disk.get(args.path as string);
       return onDisk ? differs(onDisk, args) : null;
     },
+    write_recovery_changes: (args) => {
+      const { base, ranges } = args.changes as { base: number; ranges: TextRange[] };
+      const kept = bases.get(copyIdOf(args));
+      if (kept?.version !== base) return { stale: true };
+      return commands.write_recovery({ ...args, contents: applyChanges(kept.contents, ranges) });
+    },
     write_recovery: (args) => {
       const path = (args.path as string | null) ?? null;
-      const copyId = path !== null ? `script-${path}` : `new-${String(args.untitledId)}`;
+      const copyId = copyIdOf(args);
       copies.delete(copyId);
       copies.set(copyId, {
         contents: args.contents as string,
@@ -128,7 +148,7 @@ export function createFakeNative() {
         ...(args.baseSize != null && { baseSize: args.baseSize as number }),
         ...(args.baseSha256 != null && { baseSha256: args.baseSha256 as string }),
       });
-      return { copyId };
+      return { copyId, version: keepBase(copyId, args.contents as string) };
     },
     save_file_copy: ({ path, contents }) => {
       if (!approved.has(path as string)) throw "That file is not open.";
