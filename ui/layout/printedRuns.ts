@@ -26,10 +26,16 @@ export interface PrintedRun {
 // hyphen) and variation selectors: they shape or steer the text around them but print nothing.
 const SILENT = /^[\p{Cf}\uFE00-\uFE0F\u{E0100}-\u{E01EF}]$/u;
 
+// Characters of the first plane met so far: 1 prints nothing, 2 prints, 0 not yet known.
+const knownSilence = new Uint8Array(0x10000);
+
 /** Whether a character prints nothing of its own. */
 export function printsNothing(cp: number): boolean {
   if (cp < 0xad) return false;
-  return SILENT.test(String.fromCodePoint(cp));
+  if (cp > 0xffff) return SILENT.test(String.fromCodePoint(cp));
+  let known = knownSilence[cp]!;
+  if (known === 0) knownSilence[cp] = known = SILENT.test(String.fromCodePoint(cp)) ? 1 : 2;
+  return known === 1;
 }
 
 // Right-to-left letters, or a control that opens a right-to-left stretch: only a line with one of them
