@@ -54,10 +54,16 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
   };
 }
 
+// Four hex digits of each UTF-16 unit met so far.
+const unitHex: string[] = [];
+
 /** A text as a PDF text string: UTF-16 with its byte order mark, in hex. */
 function utf16Hex(text: string): string {
   let hex = "<FEFF";
-  for (let i = 0; i < text.length; i++) hex += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0");
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    hex += unitHex[unit] ?? (unitHex[unit] = unit.toString(16).toUpperCase().padStart(4, "0"));
+  }
   return `${hex}>`;
 }
 
@@ -284,8 +290,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       let face = onPage.get(key);
       if (!face) {
         const font = fontOf(key);
-        const name: PDFName = page.node.newFontDictionary(font.name, font.ref);
-        face = { name: name.asString().slice(1), encode: typeof key === "number" ? (text) => font.encodeText(text).toString() : faces[key].encode };
+        // Short names of the page's own (the faces of a line change often): the screenplay font's
+        // styles first, then the fallback faces.
+        const name = `F${typeof key === "number" ? FACE_ORDER.length + key : FACE_ORDER.indexOf(key)}`;
+        page.node.setFontDictionary(PDFName.of(name), font.ref);
+        face = { name, encode: typeof key === "number" ? (text) => font.encodeText(text).toString() : faces[key].encode };
         onPage.set(key, face);
       }
       return face;
