@@ -28,6 +28,11 @@ export interface DrawnPdf {
 }
 
 const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
+
+// Pages of shaped text are mostly hex codes of glyphs and characters, two to five times the bytes of a
+// page in Latin letters: their deflate is the largest part of such an export. This level makes it about
+// a third faster than the default (6) for a few percent more bytes.
+const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
 
 function subsetTag(): string {
@@ -302,7 +307,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const content = pageContent(layoutPage, texts, faceOf, highlighted);
     if (content === "") return;
     // Compressed here with a faster deflate than the PDF library's own.
-    const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: 6 }), { Filter: PDFName.of("FlateDecode") });
+    const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
   });
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
