@@ -223,5 +223,18 @@ function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
 
 /** The characters of a run in the order they are shown, mirrored where they read right to left. */
 export function shownText(run: PrintedRun): string {
-  return run.rtl ? Array.from(run.text).reverse().join("") : run.text;
+  if (!run.rtl) return run.text;
+  // Code point by code point from the end: a character beyond the first plane keeps its two units in order.
+  const text = run.text;
+  let shown = "";
+  for (let i = text.length; i > 0; ) {
+    const start = i >= 2 && isLowSurrogate(text.charCodeAt(i - 1)) && isHighSurrogate(text.charCodeAt(i - 2)) ? i - 2 : i - 1;
+    shown += text.slice(start, i);
+    i = start;
+  }
+  return shown;
+}
+
+function isLowSurrogate(unit: number): boolean {
+  return unit >= 0xdc00 && unit <= 0xdfff;
 }
