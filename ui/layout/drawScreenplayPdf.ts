@@ -111,6 +111,9 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
   return out;
 }
 
+/** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
+const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
+
 /** A face of the page: its resource name and how it encodes text (as a PDF hex string, glyphs kept). */
 export interface PageFace {
   name: string;
@@ -265,17 +268,18 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       const shaped = fallback.shape(run.source, run.text, run.rtl);
       const encode = glyphCodes[run.source];
       let show: string;
-      let fit: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
-      if (encode && shaped.glyphs.length > 0) {
-        fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
-        show = shownGlyphs(
-          shaped.glyphs.map((g) => {
-            let code = glyphCode.get(g);
-            if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
-            return code;
-          }),
-          fit,
-        );
+      let fit: FittedRun = UNFITTED;
+      const glyphs = shaped.glyphs;
+      if (encode && glyphs.length > 0) {
+        fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
+        const codes = new Array<string>(glyphs.length);
+        for (let i = 0; i < glyphs.length; i++) {
+          const g = glyphs[i]!;
+          let code = glyphCode.get(g);
+          if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
+          codes[i] = code;
+        }
+        show = shownGlyphs(codes, fit);
       } else {
         show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
       }
