@@ -106,8 +106,10 @@ export function fallbackCharacters(
   const wanted = new Map<LayoutStyle, Set<number>>();
   for (const line of lines) {
     if (line.plain) continue;
-    for (const ch of line.text) {
-      const cp = ch.codePointAt(0)!;
+    const text = line.text;
+    for (let i = 0; i < text.length; ) {
+      const cp = text.codePointAt(i)!;
+      i += cp > 0xffff ? 2 : 1;
       if (printsNothing(cp) || has(cp, line.style)) continue;
       let set = wanted.get(line.style);
       if (!set) wanted.set(line.style, (set = new Set()));
