@@ -489,9 +489,13 @@ describe("draft sync under crashes and broken folders", () => {
     return files;
   }
 
-  /** Dead programs' temporary files planted beside the script and in the data folder. */
+  /**
+   * Dead programs' temporary files planted in the data folder and, when the dead program had begun writing
+   * beside its scripts (its run is recorded), beside the script.
+   */
   function plantStaleTemps(home, pid, name) {
-    const planted = [join(work, `.a-${name}.fountain.${pid}.${NANOS}.tmp`), join(dataFolder(home), `.sync-links.json.${pid}.${NANOS}.tmp`)];
+    const planted = [join(dataFolder(home), `.sync-links.json.${pid}.${NANOS}.tmp`)];
+    if (existsSync(join(dataFolder(home), "runs", String(pid)))) planted.push(join(work, `.a-${name}.fountain.${pid}.${NANOS}.tmp`));
     for (const path of planted) writeFileSync(path, SCRIPT, { mode: 0o644 });
     return planted;
   }
@@ -605,6 +609,8 @@ describe("draft sync under crashes and broken folders", () => {
               planted = plantStaleTemps(computers.homes[0], deadPid, name);
             },
           });
+          // The first program saved beside its script before the kill: its run was recorded.
+          if (d === 0) assert.equal(planted.length, 2, "a program that saved beside its script had recorded its run");
           await waitFor(() => planted.every((p) => !existsSync(p)) && hiddenTemps(work).length === 0 && hiddenTemps(dataFolder(computers.homes[0])).length === 0, {
             timeoutMs: 15_000,
             what: "the temporary files of dead programs removed at start",

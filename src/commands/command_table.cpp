@@ -7,6 +7,7 @@
 #include "commands/file_commands.hpp"
 #include "commands/sync_args.hpp"
 #include "commands/sync_commands.hpp"
+#include "files/run_records.hpp"
 #include "fonts/fallback_faces.hpp"
 #include "sync/account_link.hpp"
 #include "sync/drafts.hpp"
@@ -27,6 +28,12 @@ using platform::Reply;
 namespace cmd = qf::commands;
 
 recent::FileAccess& access(CommandContext& x) { return x.states.state<recent::FileAccess>("access"); }
+// The same for a command that writes beside a script: this run is recorded first, so that a later start
+// knows a temporary file a crash leaves there as ours, whatever its name.
+recent::FileAccess& writing(CommandContext& x) {
+  if (auto* run = x.states.try_state<files::RunRecord>()) run->ensure();
+  return access(x);
+}
 files::PathProbe& probe(CommandContext& x) { return x.states.state<files::PathProbe>("probe"); }
 const recovery::RecoveryStore& recovery_store(CommandContext& x) {
   return x.states.state<recovery::RecoveryStore>("store");
@@ -69,18 +76,18 @@ const std::array<CommandEntry, 39> kCommands = {{
            a,
            [&](std::string path, std::string contents, std::optional<std::uint64_t> expected, bool overwrite,
                std::optional<std::uint64_t> size, std::optional<std::string> sha256) {
-             return cmd::save_file(path, contents, {expected, size, std::move(sha256)}, overwrite, access(x));
+             return cmd::save_file(path, contents, {expected, size, std::move(sha256)}, overwrite, writing(x));
            },
            Text{"path"}, Text{"contents"}, OptionalMillis{"expectedModifiedMs"}, Boolean{"overwriteChanged"},
            OptionalMillis{"expectedSize"}, OptionalText{"expectedSha256"}); }},
     {"save_file_copy", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
-           a, [&](std::string path, std::string contents) { return cmd::save_file_copy(path, contents, access(x)); },
+           a, [&](std::string path, std::string contents) { return cmd::save_file_copy(path, contents, writing(x)); },
            Text{"path"}, Text{"contents"}); }},
     {"save_file_as", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
-           [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, access(x)); },
+           [&](std::string contents, std::string name) { return cmd::save_file_as(contents, name, x.app, writing(x)); },
            Text{"contents"}, Text{"suggestedName"}); }},
     // These two look at the writer's drives: on a worker, so a slow drive never holds up the quick commands.
     {"recent_files", F, WK, [](CommandContext& x, Args& a) -> Reply {
@@ -136,7 +143,7 @@ const std::array<CommandEntry, 39> kCommands = {{
            a,
            [&](const platform::RawRequest* r) {
              return cmd::save_export(x.app, bytes(r), r->header("x-export-kind"), r->header("x-export-name"),
-                                     access(x));
+                                     writing(x));
            },
            RawBody{}); }},
     {"show_log", F, IN, [](CommandContext& x, Args& a) -> Reply {
@@ -198,21 +205,21 @@ const std::array<CommandEntry, 39> kCommands = {{
        return with_args(
            a,
            [&](std::string path, std::string name, std::string contents) {
-             return cmd::sync_save_copy(path, name, contents, access(x), fallback(x));
+             return cmd::sync_save_copy(path, name, contents, writing(x), fallback(x));
            },
            Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
     {"sync_save_copy_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string path, std::string name, std::string contents) {
-             return cmd::sync_save_copy_as(path, name, contents, x.app, access(x));
+             return cmd::sync_save_copy_as(path, name, contents, x.app, writing(x));
            },
            Text{"path"}, Text{"suggestedName"}, Text{"contents"}); }},
     {"sync_save_draft_as", S, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a,
            [&](std::string name, std::string contents) {
-             return cmd::sync_save_draft_as(name, contents, x.app, access(x), links(x));
+             return cmd::sync_save_draft_as(name, contents, x.app, writing(x), links(x));
            },
            Text{"suggestedName"}, Text{"contents"}); }},
     {"sync_session_check_in", S, WK, [](CommandContext& x, Args& a) -> Reply {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "files/bounded.hpp"
@@ -108,10 +109,11 @@ bool numbered_copy_of(const std::filesystem::path& target, std::string_view name
 
 }  // namespace
 
-std::size_t remove_stale_temps_of(const std::filesystem::path& target) {
+std::size_t remove_stale_temps_of(const std::filesystem::path& target, const std::set<pid_t>& our_runs) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   return remove_in(folder, [&](std::string_view name, const TempName& temp) {
+    if (our_runs.contains(temp.pid)) return true;
     std::uint64_t nanos = 0;
     const auto [end, error] = std::from_chars(temp.nanos.data(), temp.nanos.data() + temp.nanos.size(), nanos);
     if (error != std::errc{} || end != temp.nanos.data() + temp.nanos.size()) return false;
@@ -128,30 +130,32 @@ std::size_t remove_stale_temps_of(const std::filesystem::path& target) {
   });
 }
 
-std::size_t sweep_stale_temps(const std::vector<std::filesystem::path>& folders,
-                              const std::vector<std::filesystem::path>& scripts, std::chrono::milliseconds limit) {
-  std::size_t removed = 0;
-  for (const auto& folder : folders) {
-    removed += bounded([folder] { return remove_stale_temps(folder); }, limit).value_or(0);
-  }
+SweepResult sweep_stale_temps(const std::vector<std::filesystem::path>& folders,
+                              const std::vector<std::filesystem::path>& scripts, const std::set<pid_t>& our_runs,
+                              std::chrono::milliseconds limit) {
+  SweepResult result;
+  const auto add = [&result](std::optional<std::size_t> removed) {
+    if (removed) result.removed += *removed;
+    else result.complete = false;
+  };
+  for (const auto& folder : folders) add(bounded([folder] { return remove_stale_temps(folder); }, limit));
   // Beside a script, other programs keep files of their own, some with names like ours: only the
-  // temporary files of that script's own saves (and of its numbered copies) are taken as ours. A save
-  // through a link wrote beside the link's final target, which may be in another folder: that is where a
-  // crash mid-save left its temporary file. The link is read again now; a target it no longer names is
-  // no longer known to be written by us and is left alone.
+  // temporary files of that script's own saves (and of its numbered copies), and those of this
+  // program's ended runs, are taken as ours. A save through a link wrote beside the link's final target,
+  // which may be in another folder: that is where a crash mid-save left its temporary file. The link is
+  // read again now; a target it no longer names is no longer known to be written by us and is left alone.
   for (const auto& script : scripts) {
     if (!script.is_absolute()) continue;
-    removed += bounded(
-                   [script]() -> std::size_t {
-                     std::size_t count = remove_stale_temps_of(script);
-                     auto target = link_target(script);
-                     if (target && *target != script) count += remove_stale_temps_of(*target);
-                     return count;
-                   },
-                   limit)
-                   .value_or(0);
+    add(bounded(
+        [script, our_runs]() -> std::size_t {
+          std::size_t count = remove_stale_temps_of(script, our_runs);
+          auto target = link_target(script);
+          if (target && *target != script) count += remove_stale_temps_of(*target, our_runs);
+          return count;
+        },
+        limit));
   }
-  return removed;
+  return result;
 }
 
 }  // namespace qf::files

@@ -8,6 +8,7 @@
 
 #include "account/account.hpp"
 #include "files/path_probe.hpp"
+#include "files/run_records.hpp"
 #include "files/stale_temps.hpp"
 #include "fonts/fallback_faces.hpp"
 #include "last_script/last_script_store.hpp"
@@ -47,12 +48,15 @@ Written written_at_start(const std::filesystem::path& data_dir, const recent::Fi
 
 // Removes what atomic writes of crashed runs left behind, in the background: each folder and each link
 // is given a bounded time, so a drive that does not answer holds up only its own worker.
-void sweep_stale_temps(std::filesystem::path data_dir, std::shared_ptr<recent::FileAccess> access,
-                       std::shared_ptr<sync::LinkStore> links) {
+void sweep_stale_temps(std::filesystem::path data_dir, std::filesystem::path runs_folder,
+                       std::shared_ptr<recent::FileAccess> access, std::shared_ptr<sync::LinkStore> links) {
   try {
-    std::thread([data_dir = std::move(data_dir), access, links] {
+    std::thread([data_dir = std::move(data_dir), runs_folder = std::move(runs_folder), access, links] {
       const Written written = written_at_start(data_dir, *access, *links);
-      (void)files::sweep_stale_temps(written.folders, written.scripts, std::chrono::seconds(3));
+      const std::set<pid_t> ended = files::ended_runs(runs_folder);
+      const auto swept = files::sweep_stale_temps(written.folders, written.scripts, ended, std::chrono::seconds(3));
+      // A step that did not end in time is taken up again at the next start, the runs' records with it.
+      if (swept.complete) files::forget_runs(runs_folder, ended);
     }).detach();
   } catch (const std::exception&) {
     // No thread now: the next start sweeps.
@@ -98,7 +102,10 @@ std::expected<void, std::string> run_setup_hook(StateRegistry& states, const std
     // No thread for it now: the next device link or sign-out settles them.
   }
 
-  sweep_stale_temps(data_dir, access, links);
+  // The processes this program ran as: a later start knows their temporary files beside a script as ours.
+  auto run = std::make_shared<files::RunRecord>(data_dir / "runs");
+  states.manage(run);
+  sweep_stale_temps(data_dir, run->folder(), access, links);
 
   return open_main_window();
 }

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 
+#include "files/run_records.hpp"
 #include "files/stale_temps.hpp"
 #include "files/write_atomic.hpp"
 #include "test_support.hpp"
@@ -103,8 +105,9 @@ TEST(StaleTemps, TheStartSweepRemovesACrashedLinkSavesTemporaryFileBesideItsTarg
 
   // The folders as the start knows them (the links' own folder) and the scripts as the writer named them.
   const auto count = qf::files::sweep_stale_temps({dir / "kept"}, {link, long_link, plain, dir / "side" / "gone.fountain"},
-                                                  std::chrono::seconds(30));
-  EXPECT_EQ(count, 3u);
+                                                  {}, std::chrono::seconds(30));
+  EXPECT_TRUE(count.complete);
+  EXPECT_EQ(count.removed, 3u);
   for (const auto& file : removed) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
   for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::is_symlink(link_named_so));
@@ -115,8 +118,9 @@ TEST(StaleTemps, TheStartSweepRemovesACrashedLinkSavesTemporaryFileBesideItsTarg
 }
 
 // A script's folder is shared with other programs, whose files may carry names like ours: the sweep
-// removes there only the temporary files of the script's own saves and of its numbered copies.
-TEST(StaleTemps, BesideAScriptTheSweepRemovesOnlyThatScriptsOwnTemporaryFiles) {
+// removes there only the temporary files of the script's own saves and of its numbered copies, and those
+// of this program's ended runs under any name (a conflict's copy, a draft opened under a new name).
+TEST(StaleTemps, BesideAScriptTheSweepRemovesOnlyThisProgramsTemporaryFiles) {
   qf::test::TempDir dir;
   fs::create_directory(dir / "data");
   fs::create_directory(dir / "scripts");
@@ -124,8 +128,12 @@ TEST(StaleTemps, BesideAScriptTheSweepRemovesOnlyThatScriptsOwnTemporaryFiles) {
   qf::test::write_file(script, "INT. HOUSE - DAY\n");
   const pid_t gone = dead_pid();
   const std::uint64_t nanos = 1765800000000000000ull;
+  const pid_t ours = dead_pid();
   const auto temp_of = [&](const fs::path& file) { return qf::files::temp_path_for(file, gone, nanos); };
+  const auto our_temp_of = [&](const fs::path& file) { return qf::files::temp_path_for(file, ours, nanos); };
   const fs::path removed[] = {
+      our_temp_of(dir / "scripts" / "pilot (this computer's copy 2026-12-15 20.31).fountain"),
+      our_temp_of(dir / "scripts" / "opened from the website.fountain"),
       temp_of(script),
       temp_of(dir / "scripts" / "pilot 2.fountain"),  // a "Keep both" copy
       temp_of(dir / "scripts" / "pilot 999.fountain"),
@@ -143,9 +151,29 @@ TEST(StaleTemps, BesideAScriptTheSweepRemovesOnlyThatScriptsOwnTemporaryFiles) {
   for (const auto& file : removed) qf::test::write_file(file, "half a save");
   for (const auto& file : kept) qf::test::write_file(file, "another program's");
 
-  EXPECT_EQ(qf::files::sweep_stale_temps({dir / "data"}, {script}, std::chrono::seconds(30)), std::size(removed));
+  const auto swept = qf::files::sweep_stale_temps({dir / "data"}, {script}, {ours}, std::chrono::seconds(30));
+  EXPECT_EQ(swept.removed, std::size(removed));
   for (const auto& file : removed) EXPECT_FALSE(fs::exists(file)) << file;
   for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// Each run is recorded at its start; a later start takes as ended only those whose process is gone, and
+// forgets them once swept, unless the id now belongs to a process that runs.
+TEST(RunRecords, EndedRunsAreThoseWhoseProcessIsGone) {
+  qf::test::TempDir dir;
+  const fs::path runs = dir / "data" / "runs";
+  fs::create_directory(dir / "data");
+  const pid_t gone = dead_pid();
+  for (const pid_t pid : {gone, ::getpid(), ::getppid()}) ASSERT_TRUE(qf::files::record_run(runs, pid));
+  ASSERT_TRUE(qf::files::record_run(runs, gone));  // recorded again: taken over
+  qf::test::write_file(runs / "notes.txt", "not a record");
+  EXPECT_EQ((fs::status(runs).permissions() & fs::perms::all), fs::perms::owner_all);
+  EXPECT_EQ(qf::files::ended_runs(runs), std::set<pid_t>{gone});
+  qf::files::forget_runs(runs, {gone, ::getppid()});
+  EXPECT_FALSE(fs::exists(runs / std::to_string(gone)));
+  EXPECT_TRUE(fs::exists(runs / std::to_string(::getppid())));
+  EXPECT_TRUE(qf::files::ended_runs(runs).empty());
+  EXPECT_TRUE(qf::files::ended_runs(dir / "no such folder").empty());
 }
 
 TEST(PublishNew, TakesTheNextFreeNameAndLeavesOnlyTheWholeFile) {

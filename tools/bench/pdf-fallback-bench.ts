@@ -3,8 +3,11 @@
 // alphabets (each paragraph in the next one), each timed at its first export (the faces' files read,
 // parsed and embedded) and at later ones (files and parsed faces kept), beside a 120-page Latin script
 // with one scene in seven alphabets. The goal: any alphabet within twice the Latin time.
-// The fonts are read from the disk here; in the program they come from fontconfig and the program's
-// scheme (the native look-up is timed by qf_bench_fallback_fonts).
+// The fonts are read from the disk here, each file once per process as the program keeps them (so the
+// first export of the first alphabet also reads and parses them all and starts HarfBuzz; a later
+// alphabet's first export hands its faces to HarfBuzz); in the program they come from fontconfig and the
+// program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A script whose letters take
+// two cells (Chinese) has more pages than the Latin one: its time per page is compared too.
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
 import { generateScript } from "../../ui/layout/testing/generateScript";
 import { fileFallbackFonts, testFontsInstalled } from "../../ui/layout/testing/nodeFallbackFonts";
@@ -94,14 +97,15 @@ async function timed(label: string, script: string): Promise<void> {
   const latinMs = median(latinBeside);
   console.log(
     `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
-      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2); ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2), ` +
+      `per page ${((laterMs / first.pageCount) / (latinMs / latinPages)).toFixed(2)} x; ` +
       `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
   );
 }
 
 const service = fileFallbackFonts();
-await buildScreenplayPdf(latin, "Bench", fonts, { fallbackFonts: service }); // warm-up
+const latinPages = (await buildScreenplayPdf(latin, "Bench", fonts, { fallbackFonts: service })).pageCount; // warm-up
 const latinTimes: number[] = [];
 for (let i = 0; i < 7; i++) {
   const t0 = performance.now();

@@ -119,12 +119,23 @@ function isWide(cp: number): boolean {
   return false;
 }
 
-/** Cells of the page grid one code point takes: 0, 1 or 2. */
-export function columnsOfCodePoint(cp: number): 0 | 1 | 2 {
-  if (cp < 0x300) return cp === 0xad ? 0 : 1; // Latin, fast; a soft hyphen only marks a break
+// The cells of the characters of the first plane met so far (3: not yet known): a script in another
+// alphabet asks for the same few hundred characters hundreds of thousands of times.
+const knownColumns = new Uint8Array(0x10000).fill(3);
+
+function columnsOfClass(cp: number): 0 | 1 | 2 {
   if (isWide(cp)) return 2;
   if (ZERO_WIDTH.test(String.fromCodePoint(cp))) return 0;
   return 1;
+}
+
+/** Cells of the page grid one code point takes: 0, 1 or 2. */
+export function columnsOfCodePoint(cp: number): 0 | 1 | 2 {
+  if (cp < 0x300) return cp === 0xad ? 0 : 1; // Latin, fast; a soft hyphen only marks a break
+  if (cp > 0xffff) return columnsOfClass(cp);
+  let cells = knownColumns[cp]!;
+  if (cells === 3) knownColumns[cp] = cells = columnsOfClass(cp);
+  return cells as 0 | 1 | 2;
 }
 
 // Text made only of characters that take one cell each: its cell count is its length.

@@ -28,6 +28,11 @@ export interface DrawnPdf {
 }
 
 const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
+
+// Pages of shaped text are mostly hex codes of glyphs and characters, two to five times the bytes of a
+// page in Latin letters: their deflate is the largest part of such an export. This level makes it about
+// a third faster than the default (6) for a few percent more bytes.
+const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
 
 function subsetTag(): string {
@@ -54,10 +59,16 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
   };
 }
 
+// Four hex digits of each UTF-16 unit met so far.
+const unitHex: string[] = [];
+
 /** A text as a PDF text string: UTF-16 with its byte order mark, in hex. */
 function utf16Hex(text: string): string {
   let hex = "<FEFF";
-  for (let i = 0; i < text.length; i++) hex += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0");
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    hex += unitHex[unit] ?? (unitHex[unit] = unit.toString(16).toUpperCase().padStart(4, "0"));
+  }
   return `${hex}>`;
 }
 
@@ -99,6 +110,9 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
   if (rise !== 0) out += " 0 Ts";
   return out;
 }
+
+/** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
+const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
 
 /** A face of the page: its resource name and how it encodes text (as a PDF hex string, glyphs kept). */
 export interface PageFace {
@@ -254,17 +268,18 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       const shaped = fallback.shape(run.source, run.text, run.rtl);
       const encode = glyphCodes[run.source];
       let show: string;
-      let fit: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
-      if (encode && shaped.glyphs.length > 0) {
-        fit = fitShapedRun(shaped.glyphs, shaped.unitsPerEm, fontSize, run.cells);
-        show = shownGlyphs(
-          shaped.glyphs.map((g) => {
-            let code = glyphCode.get(g);
-            if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
-            return code;
-          }),
-          fit,
-        );
+      let fit: FittedRun = UNFITTED;
+      const glyphs = shaped.glyphs;
+      if (encode && glyphs.length > 0) {
+        fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
+        const codes = new Array<string>(glyphs.length);
+        for (let i = 0; i < glyphs.length; i++) {
+          const g = glyphs[i]!;
+          let code = glyphCode.get(g);
+          if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
+          codes[i] = code;
+        }
+        show = shownGlyphs(codes, fit);
       } else {
         show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
       }
@@ -284,8 +299,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       let face = onPage.get(key);
       if (!face) {
         const font = fontOf(key);
-        const name: PDFName = page.node.newFontDictionary(font.name, font.ref);
-        face = { name: name.asString().slice(1), encode: typeof key === "number" ? (text) => font.encodeText(text).toString() : faces[key].encode };
+        // Short names of the page's own (the faces of a line change often): the screenplay font's
+        // styles first, then the fallback faces.
+        const name = `F${typeof key === "number" ? FACE_ORDER.length + key : FACE_ORDER.indexOf(key)}`;
+        page.node.setFontDictionary(PDFName.of(name), font.ref);
+        face = { name, encode: typeof key === "number" ? (text) => font.encodeText(text).toString() : faces[key].encode };
         onPage.set(key, face);
       }
       return face;
@@ -293,7 +311,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const content = pageContent(layoutPage, texts, faceOf, highlighted);
     if (content === "") return;
     // Compressed here with a faster deflate than the PDF library's own.
-    const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: 6 }), { Filter: PDFName.of("FlateDecode") });
+    const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
   });
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };

@@ -106,8 +106,10 @@ export function fallbackCharacters(
   const wanted = new Map<LayoutStyle, Set<number>>();
   for (const line of lines) {
     if (line.plain) continue;
-    for (const ch of line.text) {
-      const cp = ch.codePointAt(0)!;
+    const text = line.text;
+    for (let i = 0; i < text.length; ) {
+      const cp = text.codePointAt(i)!;
+      i += cp > 0xffff ? 2 : 1;
       if (printsNothing(cp) || has(cp, line.style)) continue;
       let set = wanted.get(line.style);
       if (!set) wanted.set(line.style, (set = new Set()));
@@ -183,11 +185,11 @@ export async function loadFallbackFaces(
   // The same words come back many times in a script (names, places, the same lines): each word's shape
   // is kept for the export, and a run of several words is put together from its words' shapes (the
   // shaper joins, reorders and places letters within words; blanks end its contexts).
-  const shapedWords = new Map<string, ShapedRun>();
+  const shapedWords = faces.map(() => [new Map<string, ShapedRun>(), new Map<string, ShapedRun>()] as const);
   const shapeWord = (n: number, word: string, rtl: boolean) => {
-    const key = `${n}${rtl ? "<" : ">"}${word}`;
-    let run = shapedWords.get(key);
-    if (!run) shapedWords.set(key, (run = faces[n]!.shaper.shape(word, rtl)));
+    const known = shapedWords[n]![rtl ? 1 : 0];
+    let run = known.get(word);
+    if (!run) known.set(word, (run = faces[n]!.shaper.shape(word, rtl)));
     return run;
   };
   return {
@@ -195,15 +197,30 @@ export async function loadFallbackFaces(
     faceOf: (cp, style) => assigned.get(style)?.get(cp),
     shape: (n, text, rtl) => {
       if (!text.includes(" ")) return shapeWord(n, text, rtl);
-      const parts = text.split(/( +)/);
-      if (rtl) parts.reverse();
+      // Words and the blanks between them, each shaped on its own; right to left, the last shown first.
       const glyphs: ShapedGlyph[] = [];
       let unitsPerEm = 1000;
-      for (const part of parts) {
-        if (part === "") continue;
+      const add = (part: string) => {
         const shape = shapeWord(n, part, rtl);
         for (const glyph of shape.glyphs) glyphs.push(glyph);
         unitsPerEm = shape.unitsPerEm;
+      };
+      if (rtl) {
+        for (let end = text.length; end > 0; ) {
+          const blank = text.charCodeAt(end - 1) === 0x20;
+          let start = end - 1;
+          while (start > 0 && (text.charCodeAt(start - 1) === 0x20) === blank) start--;
+          add(text.slice(start, end));
+          end = start;
+        }
+      } else {
+        for (let start = 0; start < text.length; ) {
+          const blank = text.charCodeAt(start) === 0x20;
+          let end = start + 1;
+          while (end < text.length && (text.charCodeAt(end) === 0x20) === blank) end++;
+          add(text.slice(start, end));
+          start = end;
+        }
       }
       return { glyphs, unitsPerEm };
     },

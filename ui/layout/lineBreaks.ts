@@ -73,8 +73,14 @@ const ZERO_WIDTH_SPACE = 0x200b;
  * the bidirectional marks stay with the character before them, and the break is decided after that one.
  */
 const PASSES_THROUGH = /[\p{Mn}\p{Me}\u200c-\u200f\u202a-\u202e\u2066-\u2069]/u;
+// Characters of the first plane met so far: 1 passes through, 2 does not, 0 not yet known.
+const knownPassing = new Uint8Array(0x10000);
 export function passesThroughBreaks(c: number): boolean {
-  return c >= 0x300 && PASSES_THROUGH.test(String.fromCodePoint(c));
+  if (c < 0x300) return false;
+  if (c > 0xffff) return PASSES_THROUGH.test(String.fromCodePoint(c));
+  let known = knownPassing[c]!;
+  if (known === 0) knownPassing[c] = known = PASSES_THROUGH.test(String.fromCodePoint(c)) ? 1 : 2;
+  return known === 1;
 }
 
 const isLatinLetter = (c: number) => c >= 0xc0 && c <= 0x24f && c !== 0xd7 && c !== 0xf7;

@@ -17,8 +17,10 @@ export const UNPRINTABLE_MARK = "?";
  * collected so the writer learns which ones they were; they are printed as "?" instead of vanishing.
  */
 export class GlyphCoverage {
-  private readonly faces = new Map<LayoutStyle, { has(cp: number): boolean; ascii: boolean; postscriptName: string }>();
-  private readonly known = new Map<string, boolean>();
+  private readonly faces = new Map<
+    LayoutStyle,
+    { has(cp: number): boolean; ascii: boolean; postscriptName: string; known: Map<number, boolean> }
+  >();
   readonly missing = new Set<string>();
 
   constructor(fonts: ScreenplayFonts) {
@@ -26,19 +28,22 @@ export class GlyphCoverage {
       const font = fontkit.create(fonts[style]);
       let ascii = true;
       for (let cp = 0x20; cp <= 0x7e; cp++) ascii &&= font.hasGlyphForCodePoint(cp);
-      this.faces.set(style, { has: (cp) => font.hasGlyphForCodePoint(cp), ascii, postscriptName: font.postscriptName ?? "CourierPrime" });
+      this.faces.set(style, {
+        has: (cp) => font.hasGlyphForCodePoint(cp),
+        ascii,
+        postscriptName: font.postscriptName ?? "CourierPrime",
+        known: new Map(),
+      });
     }
   }
 
   /** Whether the face of the style has a glyph for the character. */
   has(cp: number, style: LayoutStyle): boolean {
-    if (cp >= 0x20 && cp <= 0x7e && this.faces.get(style)?.ascii) return true;
-    const key = `${style}:${cp}`;
-    let ok = this.known.get(key);
-    if (ok === undefined) {
-      ok = this.faces.get(style)?.has(cp) ?? false;
-      this.known.set(key, ok);
-    }
+    const face = this.faces.get(style);
+    if (!face) return false;
+    if (cp >= 0x20 && cp <= 0x7e && face.ascii) return true;
+    let ok = face.known.get(cp);
+    if (ok === undefined) face.known.set(cp, (ok = face.has(cp)));
     return ok;
   }
 

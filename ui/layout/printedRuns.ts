@@ -26,10 +26,16 @@ export interface PrintedRun {
 // hyphen) and variation selectors: they shape or steer the text around them but print nothing.
 const SILENT = /^[\p{Cf}\uFE00-\uFE0F\u{E0100}-\u{E01EF}]$/u;
 
+// Characters of the first plane met so far: 1 prints nothing, 2 prints, 0 not yet known.
+const knownSilence = new Uint8Array(0x10000);
+
 /** Whether a character prints nothing of its own. */
 export function printsNothing(cp: number): boolean {
   if (cp < 0xad) return false;
-  return SILENT.test(String.fromCodePoint(cp));
+  if (cp > 0xffff) return SILENT.test(String.fromCodePoint(cp));
+  let known = knownSilence[cp]!;
+  if (known === 0) knownSilence[cp] = known = SILENT.test(String.fromCodePoint(cp)) ? 1 : 2;
+  return known === 1;
 }
 
 // Right-to-left letters, or a control that opens a right-to-left stretch: only a line with one of them
@@ -38,16 +44,8 @@ const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u202b\u202e\u206
 
 let bidi: ReturnType<typeof bidiFactory> | null = null;
 
-interface Placed {
-  cp: number;
-  rtl: boolean;
-}
-
-/** The line's characters in visual order, each with its direction. */
-function visualOrder(text: string): Placed[] {
-  if (!RIGHT_TO_LEFT.test(text)) {
-    return Array.from(text, (ch) => ({ cp: ch.codePointAt(0)!, rtl: false }));
-  }
+/** The line's characters in visual order, each with its direction, for a line the bidirectional algorithm reorders. */
+function visualOrder(text: string): { cps: number[]; rtl: boolean[] } {
   bidi ??= bidiFactory();
   // The line's own first strong letter sets its direction, as the editor shows it.
   const levels = bidi.getEmbeddingLevels(bidiUnits(text));
@@ -56,14 +54,16 @@ function visualOrder(text: string): Placed[] {
     for (let a = start, b = end; a < b; a++, b--) [order[a], order[b]] = [order[b]!, order[a]!];
   }
   const mirrored = bidi.getMirroredCharactersMap(text, levels.levels);
-  const placed: Placed[] = [];
+  const cps: number[] = [];
+  const rtl: boolean[] = [];
   for (const i of order) {
     const unit = text.charCodeAt(i);
     if (unit >= 0xdc00 && unit <= 0xdfff && i > 0 && isHighSurrogate(text.charCodeAt(i - 1))) continue;
     const mirror = mirrored.get(i);
-    placed.push({ cp: mirror !== undefined ? mirror.codePointAt(0)! : text.codePointAt(i)!, rtl: (levels.levels[i]! & 1) === 1 });
+    cps.push(mirror !== undefined ? mirror.codePointAt(0)! : text.codePointAt(i)!);
+    rtl.push((levels.levels[i]! & 1) === 1);
   }
-  return placed;
+  return { cps, rtl };
 }
 
 // The bidirectional library reads UTF-16 units one by one: a character beyond the first plane is given
@@ -92,60 +92,127 @@ function isHighSurrogate(unit: number): boolean {
  * nothing are left out. A character printed as "?" is a run of its own, taking at least one cell.
  */
 export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
+  return joinedOverBlanks(RIGHT_TO_LEFT.test(text) ? reorderedRuns(text, sourceOf) : leftToRightRuns(text, sourceOf));
+}
+
+/** A zero-width joiner or non-joiner: prints nothing, but steers how the letters around it join. */
+const isJoinerControl = (cp: number) => cp === 0x200c || cp === 0x200d;
+
+/** Cells of a character as its run counts them: one at least for a character printed as "?". */
+const cellsIn = (source: CharacterSource, cp: number) =>
+  source === "missing" ? Math.max(1, columnsOfCodePoint(cp)) : columnsOfCodePoint(cp);
+
+/**
+ * The runs of a line with no right-to-left character: in the line's own order, each run's characters
+ * cut out of the line (most lines of a script), not put together character by character.
+ */
+function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
   const runs: PrintedRun[] = [];
   let cell = 0;
-  let open: (PrintedRun & { visual: number[] }) | null = null;
-  const close = () => {
-    if (!open) return;
-    const logical = open.rtl ? [...open.visual].reverse() : open.visual;
-    runs.push({ source: open.source, text: String.fromCodePoint(...logical), rtl: open.rtl, cell: open.cell, cells: open.cells });
-    open = null;
-  };
-  for (const { cp, rtl } of visualOrder(text)) {
+  let open: PrintedRun | null = null;
+  let kept = ""; // the open run's characters before the last one left out of it
+  let from = 0; // where the open run's characters after those start
+  for (let i = 0; i < text.length; ) {
+    const cp = text.codePointAt(i)!;
+    const next = i + (cp > 0xffff ? 2 : 1);
     if (printsNothing(cp)) {
-      // A zero-width joiner or non-joiner steers how the letters around it join (a Persian word's
-      // non-joiner keeps its letters apart): it stays in a fallback face's run for the shaper, in no cell.
-      if ((cp === 0x200c || cp === 0x200d) && open && typeof open.source === "number" && open.rtl === rtl) open.visual.push(cp);
+      // A joiner stays in a fallback face's run for the shaper (a Persian word's non-joiner keeps its
+      // letters apart), in no cell; any other is left out.
+      if (open !== null && !(isJoinerControl(cp) && typeof open.source === "number")) {
+        kept += text.slice(from, i);
+        from = next;
+      }
+      i = next;
       continue;
     }
     const source = sourceOf(cp);
-    const cells = source === "missing" ? Math.max(1, columnsOfCodePoint(cp)) : columnsOfCodePoint(cp);
-    if (!open || source === "missing" || open.source !== source || open.rtl !== rtl) {
-      close();
-      open = { source, text: "", rtl, cell, cells: 0, visual: [] };
+    if (open === null || source === "missing" || open.source !== source) {
+      if (open !== null) {
+        open.text = kept + text.slice(from, i);
+        runs.push(open);
+      }
+      open = { source, text: "", rtl: false, cell, cells: 0 };
+      kept = "";
+      from = i;
     }
-    open.visual.push(cp);
+    const cells = cellsIn(source, cp);
+    open.cells += cells;
+    cell += cells;
+    i = next;
+  }
+  if (open !== null) {
+    open.text = kept + text.slice(from);
+    runs.push(open);
+  }
+  return runs;
+}
+
+/** The runs of a line the bidirectional algorithm reorders: in visual order. */
+function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
+  const runs: PrintedRun[] = [];
+  let cell = 0;
+  let open: PrintedRun | null = null;
+  let shown: number[] = []; // the open run's characters in the order shown
+  const close = () => {
+    if (!open) return;
+    if (open.rtl) shown.reverse();
+    open.text = String.fromCodePoint(...shown);
+    runs.push(open);
+    open = null;
+  };
+  const { cps, rtl: rtlOf } = visualOrder(text);
+  for (let k = 0; k < cps.length; k++) {
+    const cp = cps[k]!;
+    const rtl = rtlOf[k]!;
+    if (printsNothing(cp)) {
+      if (isJoinerControl(cp) && open !== null && typeof open.source === "number" && open.rtl === rtl) shown.push(cp);
+      continue;
+    }
+    const source = sourceOf(cp);
+    if (open === null || source === "missing" || open.source !== source || open.rtl !== rtl) {
+      close();
+      open = { source, text: "", rtl, cell, cells: 0 };
+      shown = [];
+    }
+    const cells = cellsIn(source, cp);
+    shown.push(cp);
     open.cells += cells;
     cell += cells;
   }
   close();
-  return joinedOverBlanks(runs);
+  return runs;
 }
 
-const BLANKS = /^ +$/;
+/** Whether a text is one blank or more and nothing else. */
+function isBlanks(text: string): boolean {
+  if (text === "") return false;
+  for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) !== 0x20) return false;
+  return true;
+}
 
 /**
  * Words of one fallback face with only blanks between them print as one run of that face: shaped whole,
  * the room its glyphs leave in its cells goes to its blanks rather than into its words.
  */
 function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
+  if (runs.length < 3) return runs;
   const joined: PrintedRun[] = [];
   for (let i = 0; i < runs.length; i++) {
     const run = runs[i]!;
-    const before = joined.at(-1);
+    const before = joined.length > 0 ? joined[joined.length - 1] : undefined;
     const after = runs[i + 1];
     if (
       before &&
       after &&
       run.source === "screenplay" &&
-      BLANKS.test(run.text) &&
       typeof before.source === "number" &&
       before.source === after.source &&
-      before.rtl === after.rtl
+      before.rtl === after.rtl &&
+      isBlanks(run.text)
     ) {
       // Right to left, the run shown first (on the left) holds the later characters.
-      const text = before.rtl ? after.text + run.text + before.text : before.text + run.text + after.text;
-      joined[joined.length - 1] = { ...before, text, cells: before.cells + run.cells + after.cells };
+      before.text = before.rtl ? after.text + run.text + before.text : before.text + run.text + after.text;
+      before.cells += run.cells + after.cells;
       i++;
       continue;
     }
@@ -156,5 +223,18 @@ function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
 
 /** The characters of a run in the order they are shown, mirrored where they read right to left. */
 export function shownText(run: PrintedRun): string {
-  return run.rtl ? Array.from(run.text).reverse().join("") : run.text;
+  if (!run.rtl) return run.text;
+  // Code point by code point from the end: a character beyond the first plane keeps its two units in order.
+  const text = run.text;
+  let shown = "";
+  for (let i = text.length; i > 0; ) {
+    const start = i >= 2 && isLowSurrogate(text.charCodeAt(i - 1)) && isHighSurrogate(text.charCodeAt(i - 2)) ? i - 2 : i - 1;
+    shown += text.slice(start, i);
+    i = start;
+  }
+  return shown;
+}
+
+function isLowSurrogate(unit: number): boolean {
+  return unit >= 0xdc00 && unit <= 0xdfff;
 }

@@ -269,26 +269,44 @@ export interface FittedRun {
  * narrower one gives the room it has left to its blanks, or is widened where it has none.
  */
 export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number, fontSize: number, cells: number): FittedRun {
-  const perMille = (units: number) => (units * 1000) / unitsPerEm;
+  // Plain loops over the glyphs, nothing made per glyph but the answer: a long script fits tens of
+  // thousands of runs.
+  const n = glyphs.length;
   const cellUnits = (CELL_WIDTH * 1000) / fontSize; // a cell in thousandths of the font size
-  const rises = glyphs.map((g) => (g.yOffset * fontSize) / unitsPerEm);
-  const gridded = (g: ShapedGlyph) => g.cells !== null && g.cells > 0 && perMille(g.width) >= 0.7 * g.cells * cellUnits && g.xOffset === 0 && g.yOffset === 0;
-  if (glyphs.length > 0 && glyphs.every(gridded)) {
+  const rises = new Array<number>(n);
+  const shifts = new Array<number>(n);
+  let gridded = n > 0;
+  for (let i = 0; i < n; i++) {
+    const g = glyphs[i]!;
+    rises[i] = (g.yOffset * fontSize) / unitsPerEm;
+    if (gridded) {
+      gridded =
+        g.cells !== null && g.cells > 0 && (g.width * 1000) / unitsPerEm >= 0.7 * g.cells * cellUnits && g.xOffset === 0 && g.yOffset === 0;
+    }
+  }
+  if (gridded) {
     let scale = 1;
-    for (const g of glyphs) if (g.width > 0) scale = Math.min(scale, (g.cells! * cellUnits) / perMille(g.width));
-    const shifts: number[] = [];
+    for (let i = 0; i < n; i++) {
+      const g = glyphs[i]!;
+      if (g.width > 0) scale = Math.min(scale, (g.cells! * cellUnits) / ((g.width * 1000) / unitsPerEm));
+    }
     let trail = 0;
-    for (const g of glyphs) {
-      const lead = ((g.cells! * cellUnits) / scale - perMille(g.width)) / 2;
-      shifts.push(-(trail + lead));
+    for (let i = 0; i < n; i++) {
+      const g = glyphs[i]!;
+      const lead = ((g.cells! * cellUnits) / scale - (g.width * 1000) / unitsPerEm) / 2;
+      shifts[i] = -(trail + lead);
       trail = lead;
     }
     return { scale: scale * 100, offset: 0, shifts, rises };
   }
   const room = cells * cellUnits;
   let natural = 0;
-  for (const g of glyphs) natural += perMille(g.advance);
-  const blanks = glyphs.filter((g) => g.blank).length;
+  let blanks = 0;
+  for (let i = 0; i < n; i++) {
+    const g = glyphs[i]!;
+    natural += (g.advance * 1000) / unitsPerEm;
+    if (g.blank) blanks++;
+  }
   let scale = 1;
   let spread = 0; // added after each blank
   if (cells > 0 && natural > 0) {
@@ -298,14 +316,14 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
   }
   // Each glyph is placed where the shaper put it: the pen after the glyph before it has moved by that
   // glyph's width, and is moved on to the shaper's advance, then by this glyph's offset.
-  const shifts: number[] = [];
   let pen = 0; // where the glyphs so far leave the pen, from the run's start
   let at = 0; // where the shaper's advances put the next glyph
-  for (const g of glyphs) {
-    const x = at + perMille(g.xOffset);
-    shifts.push(-(x - pen));
-    pen = x + perMille(g.width);
-    at += perMille(g.advance) + (g.blank ? spread : 0);
+  for (let i = 0; i < n; i++) {
+    const g = glyphs[i]!;
+    const x = at + (g.xOffset * 1000) / unitsPerEm;
+    shifts[i] = -(x - pen);
+    pen = x + (g.width * 1000) / unitsPerEm;
+    at += (g.advance * 1000) / unitsPerEm + (g.blank ? spread : 0);
   }
   return { scale: scale * 100, offset: 0, shifts, rises };
 }

@@ -30,16 +30,18 @@ export interface RecordingFallbackFonts extends FallbackFontService {
   fetched: string[];
 }
 
+// Each file read once per process, and so its faces parsed once (the parsed faces are kept by the
+// file's bytes), as the program's font service keeps the files it fetched for the run of the program.
+const filesRead = new Map<string, Uint8Array>();
+
 /** A service over font files: each covers the asked characters its face has; `bytes` stands in for files. */
 export function fileFallbackFonts(
   choices: readonly FontFileChoice[] = TEST_FONT_FILES,
   bytes: Record<string, Uint8Array> = {},
 ): RecordingFallbackFonts {
-  // Each file read and its face parsed once, as the program's services keep the files they fetched.
-  const files = new Map<string, Uint8Array>();
   const read = (file: string) => {
-    let data = bytes[file] ?? files.get(file);
-    if (!data) files.set(file, (data = new Uint8Array(readFileSync(file))));
+    let data = bytes[file] ?? filesRead.get(file);
+    if (!data) filesRead.set(file, (data = new Uint8Array(readFileSync(file))));
     return data;
   };
   const service: RecordingFallbackFonts = {
