@@ -78,11 +78,18 @@ CommandResult write_recovery_changes(nlohmann::json fields, const recovery::Reco
   stale["stale"] = true;
   const auto base = bases.find(*id, version->get<std::uint64_t>());
   if (!base) return stale;
-  // The base is never changed in place: a write that fails leaves it as the page last saw it written.
-  auto contents = recovery::apply_changes(*base, *ranges);
-  if (!contents) return stale;
-  return write_recovery(std::move(*contents), path, name, base_ms, saved_at_ms, store, base_size, base_sha256,
-                        untitled_id, &bases);
+  // The base is never changed in place: a write that fails leaves it as the page last saw it written. The
+  // copy is written from the pieces of the new text, which is put together only once it is on disk.
+  const auto pieces = recovery::changed_pieces(*base, *ranges);
+  if (!pieces) return stale;
+  const recovery::Recovery record{{}, path, name, base_ms, saved_at_ms, base_size, base_sha256,
+                                  static_cast<std::uint64_t>(::getpid())};
+  if (auto written = recovery::write(store, *id, record, *pieces); !written)
+    return std::unexpected(written.error().text());
+  CommandValue out = CommandValue::object();
+  out["copyId"] = *id;
+  out["version"] = bases.remember(*id, std::make_shared<const std::string>(recovery::joined(*pieces)));
+  return out;
 }
 
 CommandResult with_recovery_base(CommandResult opened, recovery::RecoveryBases& bases) {

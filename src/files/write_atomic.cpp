@@ -122,8 +122,14 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
 
 std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, std::string_view bytes,
                                               Privacy privacy, const WriteOps& ops) {
+  return write_then_flush(path, [&](const PutBytes& put) { return put(bytes); }, privacy, ops);
+}
+
+std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, const ProduceBytes& produce,
+                                              Privacy privacy, const WriteOps& ops) {
   return write_with(
-      path, privacy, ops, nullptr, [&](int fd) { return write_all(fd, bytes.data(), bytes.size(), ops); },
+      path, privacy, ops, nullptr,
+      [&](int fd) { return produce([&](std::string_view b) { return write_all(fd, b.data(), b.size(), ops); }); },
       FlushOrder::AfterRename);
 }
 

@@ -51,6 +51,12 @@ std::expected<void, IoError> write_atomic(const std::filesystem::path& path, std
 // guards against the machine losing power. Scripts and exports are never written this way.
 std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, std::string_view bytes,
                                               Privacy privacy, const WriteOps& ops = system_write_ops);
+// The same with the bytes handed over a piece at a time: `produce` calls `put` with each piece in order (a
+// long text is written as it is made, never held whole); what either answers as a failure fails the write.
+using PutBytes = std::function<std::expected<void, IoError>(std::string_view)>;
+using ProduceBytes = std::function<std::expected<void, IoError>(const PutBytes& put)>;
+std::expected<void, IoError> write_then_flush(const std::filesystem::path& path, const ProduceBytes& produce,
+                                              Privacy privacy, const WriteOps& ops = system_write_ops);
 
 // `size` bytes of an open file, read from its start with positional reads: a large body kept on disk
 // instead of in memory.

@@ -15,6 +15,7 @@
 #include "files/read_script.hpp"
 #include "files/unique_fd.hpp"
 #include "files/write_atomic.hpp"
+#include "recovery/text_changes.hpp"
 #include "text/json_parse.hpp"
 #include "text/utf8.hpp"
 
@@ -94,20 +95,22 @@ std::filesystem::path path_of(const RecoveryStore& store, std::string_view id) {
   return store.folder / (std::string(id) + std::string(extension));
 }
 
-// The record's JSON as to_json(record).dump() writes it, the text escaped straight from the record: a
-// long script is neither copied into a JSON value nor run through the general writer. (Text that is not
-// UTF-8, which never comes from the page, goes through the general writer, which replaces it.)
-std::string record_bytes(const Recovery& record) {
-  constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
-  if (!text::is_valid_utf8(record.contents)) return to_json(record).dump(-1, ' ', false, replace);
-  const Recovery rest{{}, record.path,     record.name,        record.base_modified_ms, record.saved_at_ms,
-                      record.base_size, record.base_sha256, record.writer_pid};  // the text is put in below
-  std::string fields = to_json(rest).dump(-1, ' ', false, replace);
-  constexpr std::string_view opening = "{\"contents\":\"";
-  std::string out;
-  out.reserve(fields.size() + record.contents.size() + record.contents.size() / 16);
-  out.append(opening);
-  const std::string_view text = record.contents;
+constexpr std::string_view record_opening = "{\"contents\":\"";
+constexpr auto replace_bad_bytes = nlohmann::ordered_json::error_handler_t::replace;
+
+// The length of the text escaped as the record's JSON writer escapes it.
+std::uint64_t escaped_size(std::string_view text) {
+  std::uint64_t size = text.size();
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') size += 1;
+    else if (c < 0x20) size += 5;
+  }
+  return size;
+}
+
+// Appends the text escaped as to_json(record).dump() escapes a valid UTF-8 string.
+void append_escaped(std::string& out, std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -130,8 +133,6 @@ std::string record_bytes(const Recovery& record) {
     }
   }
   out.append(text.substr(run));
-  out.append(std::string_view(fields).substr(opening.size()));
-  return out;
 }
 
 }  // namespace
@@ -187,6 +188,12 @@ std::optional<Recovery> parse(std::string_view text) {
 }
 
 std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& record) {
+  const std::string_view text = record.contents;
+  return write(store, id, record, std::span(&text, 1));
+}
+
+std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& fields,
+                                          std::span<const std::string_view> text) {
   if (id == earlier_copy_id || !is_copy_id(id))
     return std::unexpected(files::IoError::program(files::ErrorKind::InvalidInput, "not a recovery copy"));
   const auto too_large = [] {
@@ -194,18 +201,58 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, std::strin
   };
   // A copy that reading would refuse must not replace the last good one: refused here, before any file
   // is touched. (JSON escaping makes the copy up to six times larger than the script; reading allows it.)
-  if (record.contents.size() > contents_limit) return too_large();
-  const std::string bytes = record_bytes(record);
-  if (bytes.size() > file_size_limit) return too_large();
-  if (::mkdir(store.folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(files::IoError::system(errno));
+  std::uint64_t size = 0;
+  for (const auto piece : text) size += piece.size();
+  if (size > contents_limit) return too_large();
+  const auto make_folder = [&]() -> std::expected<void, files::IoError> {
+    if (::mkdir(store.folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected(files::IoError::system(errno));
+    return {};
+  };
+  // Text that is not UTF-8 (which never comes from the page) goes whole through the general writer,
+  // which replaces what is not.
+  if (!std::ranges::all_of(text, [](std::string_view piece) { return text::is_valid_utf8(piece); })) {
+    Recovery whole = fields;
+    whole.contents = joined(text);
+    const std::string bytes = to_json(whole).dump(-1, ' ', false, replace_bad_bytes);
+    if (bytes.size() > file_size_limit) return too_large();
+    if (auto made = make_folder(); !made) return made;
+    return files::write_then_flush(path_of(store, id), bytes, files::Privacy::AlwaysPrivate);
+  }
+  // The record's JSON as to_json(record).dump() writes it, the text escaped straight from its pieces as
+  // it is written: a long script is neither copied into a JSON value nor held escaped in memory.
+  const Recovery rest{{}, fields.path, fields.name, fields.base_modified_ms, fields.saved_at_ms,
+                      fields.base_size, fields.base_sha256, fields.writer_pid};
+  const std::string others = to_json(rest).dump(-1, ' ', false, replace_bad_bytes);
+  std::uint64_t escaped = others.size();
+  for (const auto piece : text) escaped += escaped_size(piece);
+  if (escaped > file_size_limit) return too_large();
+  if (auto made = make_folder(); !made) return made;
+  const auto produce = [&](const files::PutBytes& put) -> std::expected<void, files::IoError> {
+    constexpr std::size_t chunk = 1 << 20;
+    std::string buffer;
+    buffer.reserve(chunk + chunk / 8);
+    buffer.append(record_opening);
+    for (auto piece : text) {
+      while (!piece.empty()) {
+        const std::size_t take = std::min(piece.size(), chunk);
+        append_escaped(buffer, piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (buffer.size() < chunk) continue;
+        if (auto done = put(buffer); !done) return done;
+        buffer.clear();
+      }
+    }
+    buffer.append(std::string_view(others).substr(record_opening.size()));
+    return put(buffer);
+  };
   // The temporary file is 0600 from its creation and a private write never keeps another mode: no
   // moment exists at which the copy's name holds an empty or half-written file for a program that dies.
   // The copy is renamed into place before it is flushed: what the program wrote is safe from its own
   // death once the write returns, while flushing a long script first holds the copy back by a second
   // or more on a busy disk. The cost: a power cut between the rename and the flush may leave the name
   // with a text the drive never got, which reading refuses (the copy before it is gone too).
-  return files::write_then_flush(path_of(store, id), bytes, files::Privacy::AlwaysPrivate);
+  return files::write_then_flush(path_of(store, id), produce, files::Privacy::AlwaysPrivate);
 }
 
 std::optional<Recovery> read(const RecoveryStore& store, std::string_view id) {

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,10 @@ inline constexpr std::string_view too_large_message =
 // made 0700 when missing). A text larger than contents_limit, or a record whose JSON is larger than
 // reading accepts (file_size_limit), is refused with too_large_message, and the copy is left as it was.
 std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& record);
+// The same with the text given as pieces in order (record.contents is not read): escaped and written as they
+// come, the text never put together.
+std::expected<void, files::IoError> write(const RecoveryStore& store, std::string_view id, const Recovery& fields,
+                                          std::span<const std::string_view> text);
 // The copy `id`; none when it is missing, unreadable or malformed, or `id` names no copy.
 std::optional<Recovery> read(const RecoveryStore& store, std::string_view id);
 // The ids of the copies there are (the earlier version's included), the most recently written first,

@@ -17,18 +17,17 @@ std::optional<std::vector<TextChange>> changes_of(const nlohmann::json& value) {
   return out;
 }
 
-std::optional<std::string> apply_changes(std::string_view base, std::span<const TextChange> changes) {
-  std::size_t inserted = 0;
-  for (const auto& change : changes) inserted += change.insert.size();
-  std::string out;
-  out.reserve(base.size() + inserted);
+std::optional<std::vector<std::string_view>> changed_pieces(std::string_view base,
+                                                           std::span<const TextChange> changes) {
+  std::vector<std::string_view> out;
+  out.reserve(2 * changes.size() + 1);
   std::size_t byte = 0;       // where the walk over the base is, in bytes
   std::uint64_t unit = 0;     // the same place in UTF-16 units
   // Moves the walk to `target` (UTF-16 units); false when the base ends first or `target` splits a pair.
   const auto walk_to = [&](std::uint64_t target) {
     // Eight bytes of ASCII at a time: each is one unit.
     std::uint64_t word = 0;
-    while (target - unit >= 8 && base.size() - byte >= 8 &&
+    while (unit + 8 <= target && byte + 8 <= base.size() &&
            (std::memcpy(&word, base.data() + byte, 8), (word & 0x8080808080808080ull) == 0)) {
       byte += 8;
       unit += 8;
@@ -46,13 +45,28 @@ std::optional<std::string> apply_changes(std::string_view base, std::span<const 
     if (change.from < last_end || change.to < change.from) return std::nullopt;
     const std::size_t kept_from = byte;
     if (!walk_to(change.from)) return std::nullopt;
-    out.append(base.substr(kept_from, byte - kept_from));
+    out.push_back(base.substr(kept_from, byte - kept_from));
     if (!walk_to(change.to)) return std::nullopt;
-    out.append(change.insert);
+    out.push_back(change.insert);
     last_end = change.to;
   }
-  out.append(base.substr(byte));
+  out.push_back(base.substr(byte));
   return out;
+}
+
+std::string joined(std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const auto piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const auto piece : pieces) out.append(piece);
+  return out;
+}
+
+std::optional<std::string> apply_changes(std::string_view base, std::span<const TextChange> changes) {
+  auto pieces = changed_pieces(base, changes);
+  if (!pieces) return std::nullopt;
+  return joined(*pieces);
 }
 
 }  // namespace qf::recovery

@@ -26,5 +26,9 @@ std::optional<std::vector<TextChange>> changes_of(const nlohmann::json& value);
 // in order and apart (each starts at or after the end of the one before); none when one is not, runs
 // past the end, or falls between the two halves of a character written as a surrogate pair.
 std::optional<std::string> apply_changes(std::string_view base, std::span<const TextChange> changes);
+// The same as the pieces of the new text in order (slices of `base` and the inserted texts), none made yet.
+std::optional<std::vector<std::string_view>> changed_pieces(std::string_view base, std::span<const TextChange> changes);
+// The pieces as one text.
+std::string joined(std::span<const std::string_view> pieces);
 
 }  // namespace qf::recovery
