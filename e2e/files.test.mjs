@@ -75,6 +75,14 @@ function call(app, command, args = {}) {
   );
 }
 
+// An answer that names the version under which the text is kept for the recovery copy: checked to be one
+// and left out, so the rest is compared as it is.
+function keptBase(answer, key = "recoveryBase") {
+  assert.equal(typeof answer?.ok?.[key], "number", key);
+  const { [key]: _version, ...ok } = answer.ok;
+  return { ...answer, ok };
+}
+
 // Sends `bytes` (a Buffer) as the raw body of save_export with the two export headers.
 function callExport(app, bytes, headers) {
   return app.driver.executeAsync(
@@ -134,7 +142,7 @@ describe("open and save", () => {
       dialogs.answer({ answer: null, expect: "open" }, { answer: pilot, expect: "open" });
       assert.deepEqual(await call(app, "open_file_dialog"), { ok: null });
       const opened = await call(app, "open_file_dialog");
-      assert.deepEqual(opened, {
+      assert.deepEqual(keptBase(opened), {
         ok: { path: pilot, name: "pilot.fountain", contents: scriptText, ...stampOf(pilot) },
       });
       assert.deepEqual(dialogs.transcript()[1], {
@@ -484,7 +492,7 @@ describe("recovery copy and last script", () => {
     await withApp(x.display, async (app) => {
       const folder = join(dataDir(app), "recovery");
       const record = { contents: "unsaved \u201Cwords\u201D\r\n", path: null, name: null, baseModifiedMs: null, savedAtMs: 1765000000000 };
-      assert.deepEqual(await call(app, "write_recovery", { ...record, untitledId: "w1" }), { ok: { copyId: "new-w1" } });
+      assert.deepEqual(keptBase(await call(app, "write_recovery", { ...record, untitledId: "w1" }), "version"), { ok: { copyId: "new-w1" } });
       const file = join(folder, "new-w1.json");
       assert.equal(statSync(folder).mode & 0o777, 0o700);
       assert.equal(statSync(file).mode & 0o777, 0o600);
@@ -526,7 +534,7 @@ describe("recovery copy and last script", () => {
       }, { dataHome, env: dialogs.env, closeOptions: { keepData: true } });
 
       await withApp(x.display, async (app) => {
-        assert.deepEqual(await call(app, "reopen_last_script"), {
+        assert.deepEqual(keptBase(await call(app, "reopen_last_script")), {
           ok: { kind: "opened", path: pilot, name: "pilot.fountain", contents: "FADE IN:\n", ...stampOf(pilot) },
         });
         // Reopened means approved: it may be saved without a dialog.
@@ -571,7 +579,7 @@ describe("bad input", () => {
       // A name that is not UTF-8, chosen in the dialog (given as a file URI, as GTK hands it over).
       dialogs.answer({ answer: `file://${dir}/sc%FF.fountain`, uri: true });
       const opened = await call(app, "open_file_dialog");
-      assert.deepEqual(opened, {
+      assert.deepEqual(keptBase(opened), {
         ok: { path: `${dir}/sc\uFFFD.fountain`, name: "sc\uFFFD.fountain", contents: "INT. ODD - DAY\n", ...stampOf(odd) },
       });
       // The page only has the replaced text: it names no file on disk, so saving under it is refused.
@@ -718,7 +726,7 @@ describe("the GTK file chooser", () => {
         const a = await app.driver.execute("return window.__opened");
         return a === "waiting" ? null : a;
       }, { timeoutMs: 10000, what: "the dialog's answer" });
-      assert.deepEqual(answer, {
+      assert.deepEqual(keptBase(answer), {
         ok: { path: pilot, name: "real dialog.fountain", contents: "INT. REAL DIALOG - DAY\n", ...stampOf(pilot) },
       });
     });
