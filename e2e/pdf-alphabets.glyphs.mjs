@@ -1,7 +1,6 @@
 // Reads the shaped runs of our own PDF back and shapes them again with HarfBuzz's command-line shaper
 // (hb-shape) in the installed font file the program chose, for the alphabet suite. Only what our writer
-// writes is read: each fallback run in a Span with its ActualText, glyph codes in literal strings (every
-// bracket escaped) or hex strings in "Tj" and "TJ", the
+// writes is read: each fallback run in a Span with its ActualText, hex glyph codes in "Tj" and "TJ", the
 // face set by "Tf", embedded subsets with an Identity CIDToGIDMap. Glyphs are compared by their outlines
 // (the subset numbers its glyphs anew).
 import { execFileSync } from "node:child_process";
@@ -16,39 +15,9 @@ function decoded(stream) {
   return stream.dict.get(PDFName.of("Filter")) ? unzlibSync(stream.contents) : stream.contents;
 }
 
-// A literal string whose brackets are all escaped, or a hex string.
-const STRING = String.raw`\((?:\\[\s\S]|[^\\()])*\)|<[0-9A-Fa-f]*>`;
-const ESCAPED = { n: 0x0a, r: 0x0d, t: 0x09, b: 0x08, f: 0x0c };
-
-/** The bytes of a string operand as it is written ("(...)" or "<...>"). */
-function stringBytes(written) {
-  const bytes = [];
-  const body = written.slice(1, -1);
-  if (written.startsWith("<")) {
-    for (let i = 0; i + 2 <= body.length; i += 2) bytes.push(parseInt(body.slice(i, i + 2), 16));
-    return bytes;
-  }
-  for (let i = 0; i < body.length; i++) {
-    if (body[i] !== "\\") {
-      bytes.push(body.charCodeAt(i));
-      continue;
-    }
-    const octal = /^[0-7]{1,3}/.exec(body.slice(i + 1, i + 4));
-    if (octal) {
-      bytes.push(parseInt(octal[0], 8) & 0xff);
-      i += octal[0].length;
-    } else {
-      i++;
-      bytes.push(ESCAPED[body[i]] ?? body.charCodeAt(i));
-    }
-  }
-  return bytes;
-}
-
-function utf16(written) {
-  const bytes = stringBytes(written);
+function utf16(hex) {
   let text = "";
-  for (let i = 2; i + 2 <= bytes.length; i += 2) text += String.fromCharCode((bytes[i] << 8) | bytes[i + 1]);
+  for (let i = 4; i + 4 <= hex.length; i += 4) text += String.fromCharCode(parseInt(hex.slice(i, i + 4), 16));
   return text;
 }
 
@@ -74,7 +43,7 @@ export async function glyphRuns(bytes) {
     const content = streams.map((s) => new TextDecoder("latin1").decode(decoded(s))).join("\n");
     let face;
     let open = null;
-    const tokens = new RegExp(String.raw`\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText (${STRING})>> BDC|EMC|\[((?:${STRING}|[^\]()<])*)\] TJ|(${STRING}) Tj`, "g");
+    const tokens = /\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText <([0-9A-F]+)>>> BDC|EMC|\[([^\]]*)\] TJ|<([0-9A-Fa-f]*)> Tj/g;
     for (const m of content.matchAll(tokens)) {
       if (m[1] !== undefined) face = faces.get(m[1]);
       else if (m[2] !== undefined) open = { text: utf16(m[2]), face: face?.name ?? "", outlines: [] };
@@ -83,8 +52,8 @@ export async function glyphRuns(bytes) {
         open = null;
       } else if (open && face) {
         open.face = face.name;
-        const bytes = m[3] !== undefined ? [...m[3].matchAll(new RegExp(STRING, "g"))].flatMap((h) => stringBytes(h[0])) : stringBytes(m[4]);
-        for (let i = 0; i + 2 <= bytes.length; i += 2) open.outlines.push(face.outline((bytes[i] << 8) | bytes[i + 1]));
+        const hex = m[3] !== undefined ? [...m[3].matchAll(/<([0-9A-Fa-f]*)>/g)].map((h) => h[1]).join("") : m[4];
+        for (let i = 0; i + 4 <= hex.length; i += 4) open.outlines.push(face.outline(parseInt(hex.slice(i, i + 4), 16)));
       }
     }
   }

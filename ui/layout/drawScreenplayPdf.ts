@@ -6,7 +6,6 @@ import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
-import { latin1Bytes, utf16Literal } from "./pdfLiteralStrings";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -30,9 +29,12 @@ export interface DrawnPdf {
 
 const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
 
-// Pages of shaped text are mostly codes of glyphs and characters, more bytes than a page in Latin
-// letters: their deflate is the largest part of such an export. This level makes it about
-// a third faster than the default (6) for a few percent more bytes.
+// Pages of shaped text are mostly hex codes of glyphs and characters, two to five times the bytes of a
+// page in Latin letters: their deflate is the largest part of such an export. This level makes it about
+// a third faster than the default (6) for a few percent more bytes. Written as literal strings of the
+// bytes themselves instead, a page has a quarter fewer bytes, but the export of a script in seven
+// alphabets is only a few percent faster (storing the content byte by byte takes back part of what the
+// deflate saves): hex strings are kept.
 const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
 
@@ -60,6 +62,19 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
   };
 }
 
+// Four hex digits of each UTF-16 unit met so far.
+const unitHex: string[] = [];
+
+/** A text as a PDF text string: UTF-16 with its byte order mark, in hex. */
+function utf16Hex(text: string): string {
+  let hex = "<FEFF";
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    hex += unitHex[unit] ?? (unitHex[unit] = unit.toString(16).toUpperCase().padStart(4, "0"));
+  }
+  return `${hex}>`;
+}
+
 /** A number as PDF content writes it: no exponent, at most three decimals, no trailing zeros. */
 function num(value: number): string {
   if (Math.abs(value) < 1e15) {
@@ -71,15 +86,15 @@ function num(value: number): string {
 }
 
 /**
- * A shaped run's glyphs as content operators (codes as written inside a literal string): one "TJ" array of glyph codes and the shifts before them,
+ * A shaped run's glyphs as content operators: one "TJ" array of glyph codes and the shifts before them,
  * broken where a glyph is raised or lowered off the baseline (a mark placed by the shaper) by a "Ts".
  */
 export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
   let out = "";
-  let items = ""; // the open TJ array's items, its last literal string left open
+  let items = ""; // the open TJ array's items, its last hex string left open
   let rise = 0;
   const flush = () => {
-    if (items !== "") out += `${out === "" ? "" : " "}[${items})] TJ`;
+    if (items !== "") out += `${out === "" ? "" : " "}[${items}>] TJ`;
     items = "";
   };
   for (let i = 0; i < codes.length; i++) {
@@ -90,9 +105,9 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
       rise = wanted;
     }
     const shift = Math.round((fit.shifts[i] ?? 0) * 1000) / 1000;
-    // Glyphs with no shift between them share one string.
+    // Glyphs with no shift between them share one hex string.
     if (shift === 0 && items !== "") items += codes[i];
-    else items += `${items === "" ? "" : ") "}${shift === 0 ? "" : `${num(shift)} `}(${codes[i]}`;
+    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${codes[i]}`;
   }
   flush();
   if (rise !== 0) out += " 0 Ts";
@@ -274,7 +289,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
       // that text taken out of the PDF reads as written.
-      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, actualText: utf16Literal(run.rtl ? shownText(run) : run.text) });
+      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
     }
     return { pieces, cells };
   };
@@ -298,9 +313,8 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     };
     const content = pageContent(layoutPage, texts, faceOf, highlighted);
     if (content === "") return;
-    // Compressed here with a faster deflate than the PDF library's own. The content is ASCII but for
-    // the bytes inside literal strings, one character each.
-    const stream = doc.context.stream(zlibSync(latin1Bytes(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
+    // Compressed here with a faster deflate than the PDF library's own.
+    const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
   });
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };

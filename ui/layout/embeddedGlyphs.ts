@@ -1,5 +1,4 @@
 import type { PDFFont } from "pdf-lib";
-import { literalCode } from "./pdfLiteralStrings";
 
 /**
  * Shaped glyphs put into a font the PDF library embeds as a subset. The library lays text out itself
@@ -25,7 +24,7 @@ interface SubsetEmbedder {
   glyphId(glyph: FontGlyph | undefined): number;
 }
 
-/** The code of a glyph in the subset, as written inside a PDF literal string (two bytes), given its number in the face and the text it stands for. */
+/** The code of a glyph in the subset, as four hex digits, given its number in the face and the text it stands for. */
 export type GlyphEncoder = (id: number, text: string) => string;
 
 /** How glyphs are put into the subset of an embedded font; null where the font is not a subset of a font file. */
@@ -58,7 +57,7 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
     subsetIds.set(kept, subsetId);
     e.glyphs[subsetId - 1] = kept;
     e.glyphCache.invalidate();
-    code = literalCode(subsetId);
+    code = subsetId.toString(16).toUpperCase().padStart(4, "0");
     codes.set(key, code);
     return code;
   };

@@ -1,8 +1,8 @@
 // Reads the glyphs of our own PDF's shaped runs back, for tests: each run marked with its text
 // (ActualText), the glyphs it shows in order, and the outlines of those glyphs in the embedded subset, so
 // that a test can compare them with the outlines of the glyphs another shaper gives for the same font.
-// Only what our writer writes is read: literal strings (every bracket escaped) or hex strings in "Tj" and
-// "TJ", one face set by "Tf", Identity CIDToGIDMap subsets.
+// Only what our writer writes is read: hex strings in "Tj" and "TJ", one face set by "Tf", Identity
+// CIDToGIDMap subsets.
 import { unzlibSync } from "fflate";
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef, type PDFObject } from "pdf-lib";
 import { fontkit } from "../screenplayFonts";
@@ -23,39 +23,9 @@ function decoded(stream: PDFRawStream): Uint8Array {
   return filter ? unzlibSync(stream.contents) : stream.contents;
 }
 
-// A literal string whose brackets are all escaped, or a hex string.
-const STRING = String.raw`\((?:\\[\s\S]|[^\\()])*\)|<[0-9A-Fa-f]*>`;
-const ESCAPED: Record<string, number> = { n: 0x0a, r: 0x0d, t: 0x09, b: 0x08, f: 0x0c };
-
-/** The bytes of a string operand as it is written ("(...)" or "<...>"). */
-export function stringBytes(written: string): number[] {
-  const bytes: number[] = [];
-  const body = written.slice(1, -1);
-  if (written.startsWith("<")) {
-    for (let i = 0; i + 2 <= body.length; i += 2) bytes.push(parseInt(body.slice(i, i + 2), 16));
-    return bytes;
-  }
-  for (let i = 0; i < body.length; i++) {
-    if (body[i] !== "\\") {
-      bytes.push(body.charCodeAt(i));
-      continue;
-    }
-    const octal = /^[0-7]{1,3}/.exec(body.slice(i + 1, i + 4));
-    if (octal) {
-      bytes.push(parseInt(octal[0], 8) & 0xff);
-      i += octal[0].length;
-    } else {
-      i++;
-      bytes.push(ESCAPED[body[i]!] ?? body.charCodeAt(i));
-    }
-  }
-  return bytes;
-}
-
-function utf16(written: string): string {
-  const bytes = stringBytes(written);
+function utf16(hex: string): string {
   let text = "";
-  for (let i = 2; i + 2 <= bytes.length; i += 2) text += String.fromCharCode((bytes[i]! << 8) | bytes[i + 1]!);
+  for (let i = 4; i + 4 <= hex.length; i += 4) text += String.fromCharCode(parseInt(hex.slice(i, i + 4), 16));
   return text;
 }
 
@@ -92,7 +62,7 @@ export async function glyphRunsOfFirstPage(bytes: Uint8Array): Promise<GlyphRun[
   const runs: GlyphRun[] = [];
   let face: { name: string; outline: Outline } | undefined;
   let open: GlyphRun | null = null;
-  const tokens = new RegExp(String.raw`\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText (${STRING})>> BDC|EMC|(-?[\d.]+) Ts|\[((?:${STRING}|[^\]()<])*)\] TJ|(${STRING}) Tj`, "g");
+  const tokens = /\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText <([0-9A-F]+)>>> BDC|EMC|(-?[\d.]+) Ts|\[([^\]]*)\] TJ|<([0-9A-Fa-f]*)> Tj/g;
   for (const m of content.matchAll(tokens)) {
     if (m[1] !== undefined) face = faces.get(m[1]);
     else if (m[2] !== undefined) open = { text: utf16(m[2]), face: face?.name ?? "", outlines: [], rises: [] };
@@ -103,8 +73,8 @@ export async function glyphRunsOfFirstPage(bytes: Uint8Array): Promise<GlyphRun[
       if (open && Number(m[3]) !== 0) open.rises.push(Number(m[3]));
     } else if (open && face) {
       if (open.outlines.length === 0) open.face = face.name;
-      const bytes = m[4] !== undefined ? [...m[4].matchAll(new RegExp(STRING, "g"))].flatMap((h) => stringBytes(h[0])) : stringBytes(m[5]!);
-      for (let i = 0; i + 2 <= bytes.length; i += 2) open.outlines.push(face.outline((bytes[i]! << 8) | bytes[i + 1]!));
+      const hex = m[4] !== undefined ? [...m[4].matchAll(/<([0-9A-Fa-f]*)>/g)].map((h) => h[1]!).join("") : m[5]!;
+      for (let i = 0; i + 4 <= hex.length; i += 4) open.outlines.push(face.outline(parseInt(hex.slice(i, i + 4), 16)));
     }
   }
   return runs;
