@@ -31,7 +31,10 @@ const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
 
 // Pages of shaped text are mostly hex codes of glyphs and characters, two to five times the bytes of a
 // page in Latin letters: their deflate is the largest part of such an export. This level makes it about
-// a third faster than the default (6) for a few percent more bytes.
+// a third faster than the default (6) for a few percent more bytes. Written as literal strings of the
+// bytes themselves instead, a page has a quarter fewer bytes, but the export of a script in seven
+// alphabets is only a few percent faster (storing the content byte by byte takes back part of what the
+// deflate saves): hex strings are kept.
 const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
 
