@@ -22,10 +22,9 @@ std::optional<pid_t> pid_of(std::string_view name) {
   return pid;
 }
 
-// A process that still runs (or that we may not signal, which means it runs as someone else).
-bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
 }  // namespace
+
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 std::expected<void, IoError> record_run(const std::filesystem::path& folder, pid_t pid) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(IoError::system(errno));
@@ -47,7 +46,7 @@ std::set<pid_t> ended_runs(const std::filesystem::path& folder) {
   if (!dir) return ended;
   while (const dirent* entry = ::readdir(dir)) {
     const auto pid = pid_of(entry->d_name);
-    if (pid && *pid != ::getpid() && !running(*pid)) ended.insert(*pid);
+    if (pid && *pid != ::getpid() && !process_runs(*pid)) ended.insert(*pid);
   }
   ::closedir(dir);
   return ended;
@@ -56,7 +55,7 @@ std::set<pid_t> ended_runs(const std::filesystem::path& folder) {
 void forget_runs(const std::filesystem::path& folder, const std::set<pid_t>& runs) {
   for (const pid_t pid : runs) {
     // Taken over by a process that runs now: its record stays.
-    if (running(pid)) continue;
+    if (process_runs(pid)) continue;
     (void)::unlink((folder / name_of(pid)).c_str());
   }
 }

@@ -32,6 +32,9 @@ class RunRecord {
   bool recorded_ = false;
 };
 
+// Whether the process still runs (or runs as someone else: it may not be signalled).
+bool process_runs(pid_t pid);
+
 // Records `pid` in `folder` (made 0700 when missing). Must happen before the run writes anything.
 std::expected<void, IoError> record_run(const std::filesystem::path& folder, pid_t pid);
 // The recorded processes that no longer run.

@@ -15,6 +15,7 @@
 
 #include "files/bounded.hpp"
 #include "files/link_target.hpp"
+#include "files/run_records.hpp"
 #include "files/write_atomic.hpp"
 
 namespace qf::files {
@@ -26,9 +27,6 @@ bool all_digits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
-// A process that still runs (or that we may not signal, which means it runs as someone else).
-bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // The process id and time stamp of a temporary file name of write_atomic.
 struct TempName {
@@ -72,7 +70,7 @@ std::size_t remove_in(const std::filesystem::path& folder,
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     const auto temp = parse_temp_name(name);
-    if (!temp || temp->pid == self || running(temp->pid) || !ours(name, *temp)) continue;
+    if (!temp || temp->pid == self || process_runs(temp->pid) || !ours(name, *temp)) continue;
     struct stat st{};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
