@@ -61,6 +61,14 @@ const raw = (more = {}) => ({ "content-type": "application/octet-stream", ...mor
 const tooDeep = (command, key) => `invalid args \`${key}\` for command \`${command}\`: nested deeper than 512 levels`;
 const notJson = (command) => `The arguments of \`${command}\` are not valid JSON.`;
 
+
+/** A written recovery copy's answer without the version its text is kept under (a number, checked). */
+function withoutVersion(answer) {
+  if (!answer?.ok || typeof answer.ok !== "object" || !("copyId" in answer.ok)) return answer;
+  const { version, ...ok } = answer.ok;
+  assert.equal(typeof version, "number", "the kept text's version");
+  return { ...answer, ok };
+}
 describe("malformed calls", () => {
   it("each call of the table gets its answer, and the program stays up with its memory back", async () => {
     await withApp(async (app) => {
@@ -102,7 +110,7 @@ describe("malformed calls", () => {
   it("a recovery copy reading would refuse is not written, and the earlier copy stays readable", async () => {
     await withApp(async (app) => {
       const record = (contents) => JSON.stringify({ contents, path: null, name: null, savedAtMs: 1_700_000_000_000 });
-      assert.deepEqual(await app.call("write_recovery", record("FADE IN:\n")), { ok: { copyId: "new-window" } });
+      assert.deepEqual(withoutVersion(await app.call("write_recovery", record("FADE IN:\n"))), { ok: { copyId: "new-window" } });
       const refused = { err: "The script is too large for a recovery copy; the previous copy is kept." };
       for (const [what, contents] of [
         ["a script over the copy's limit", "A".repeat(17 * MiB)],
@@ -173,7 +181,7 @@ describe("malformed calls", () => {
       assert.ok(Array.isArray(rounds), JSON.stringify(rounds));
       rounds.forEach(({ answers, left }, round) => {
         const written = { ok: { copyId: "new-window" } };
-        assert.deepEqual(answers, [written, round % 3 === 2 ? written : { ok: null }], `round ${round}`);
+        assert.deepEqual(answers.map(withoutVersion), [written, round % 3 === 2 ? written : { ok: null }], `round ${round}`);
         assert.equal(left, round % 3 === 2 ? `small ${round}` : null, `round ${round}`);
       });
       await assertStillUp(app);
