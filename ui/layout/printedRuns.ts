@@ -134,7 +134,13 @@ function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, 
   const levels = bidi.getEmbeddingLevels(bidiUnits(text));
   const order = new Int32Array(text.length);
   for (let i = 0; i < order.length; i++) order[i] = i;
-  for (const [first, last] of bidi.getReorderSegments(text, levels)) order.subarray(first, last + 1).reverse();
+  for (const [first, last] of bidi.getReorderSegments(text, levels)) {
+    for (let a = first, b = last; a < b; a++, b--) {
+      const at = order[a]!;
+      order[a] = order[b]!;
+      order[b] = at;
+    }
+  }
   for (let k = 0; k < order.length; k++) {
     const i = order[k]!;
     const unit = text.charCodeAt(i);
