@@ -40,6 +40,9 @@ const FOLLOWS = 2;
 const OTHER = 3;
 /** Flag beside the above: the unit has a mirror (a bracket, a quote) shown in its place right to left. */
 const MIRRORED = 4;
+/** The strong letter class of the unit, in the two bits from here: 0 none, then L, R, AL. */
+const LETTER_SHIFT = 3;
+const LETTER_CLASSES = ["L", "R", "AL"];
 
 // Classes that never set a direction of their own nor start or end an embedding: with no number on the
 // line, the weak ones among them (separators, terminators) turn neutral, and the marks take the class
@@ -56,6 +59,7 @@ function unitKind(unit: number): number {
     const name = bidi.getBidiCharTypeName(ch);
     kind = name === "R" || name === "AL" ? RIGHT_TO_LEFT : FOLLOWING_CLASSES.has(name) ? FOLLOWS : OTHER;
     if (bidi.getMirroredCharacter(ch) !== null) kind |= MIRRORED;
+    kind |= (LETTER_CLASSES.indexOf(name) + 1) << LETTER_SHIFT;
     knownUnits[unit] = kind;
   }
   return kind;
@@ -89,6 +93,43 @@ export function readsWhollyRightToLeft(text: string): boolean {
 /** The mirror of a UTF-16 unit shown right to left (a bracket, a quote), or null if it has none. */
 export function mirrorOf(unit: number): string | null {
   return unitKind(unit) & MIRRORED ? bidiLibrary().getMirroredCharacter(String.fromCharCode(unit)) : null;
+}
+
+type EmbeddingLevels = ReturnType<ReturnType<typeof bidiFactory>["getEmbeddingLevels"]>;
+
+/**
+ * The embedding levels the library resolves for a line, given to it with each row of strong letters of
+ * one class (L, R or AL) cut to its first letter: nothing in the algorithm counts letters in a row, so
+ * every letter of a row resolves as its first does, and the library reads a third of the units or less.
+ */
+export function embeddingLevels(text: string): EmbeddingLevels {
+  const units = bidiUnits(text);
+  // The units given to the library, and where each of them is in the line.
+  let given = "";
+  const at: number[] = [];
+  let from = 0;
+  let before = 0;
+  for (let i = 0; i < units.length; i++) {
+    const letter = unitKind(units.charCodeAt(i)) >> LETTER_SHIFT;
+    if (letter !== 0 && letter === before) {
+      given += units.slice(from, i);
+      from = i + 1;
+    } else {
+      at.push(i);
+    }
+    before = letter;
+  }
+  if (from === 0) return bidiLibrary().getEmbeddingLevels(units);
+  given += units.slice(from);
+  const resolved = bidiLibrary().getEmbeddingLevels(given);
+  const levels = new Uint8Array(units.length);
+  for (let k = 0; k < at.length; k++) levels.fill(resolved.levels[k]!, at[k]!, k + 1 < at.length ? at[k + 1]! : units.length);
+  const paragraphs = resolved.paragraphs.map((p) => ({
+    start: at[p.start]!,
+    end: p.end + 1 < at.length ? at[p.end + 1]! - 1 : units.length - 1,
+    level: p.level,
+  }));
+  return { levels, paragraphs };
 }
 
 function isLowSurrogate(unit: number): boolean {

@@ -1,4 +1,4 @@
-import { bidiLibrary, bidiUnits, mirrorOf, readsWhollyRightToLeft } from "./bidiClasses";
+import { bidiLibrary, bidiUnits, embeddingLevels, mirrorOf, readsWhollyRightToLeft } from "./bidiClasses";
 import { columnsOfCodePoint } from "./columns";
 
 /**
@@ -109,8 +109,8 @@ function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource
 }
 
 /**
- * The runs of a line as the full bidirectional algorithm gives them, without the shortcut for a line read
- * wholly right to left: for checking that shortcut against.
+ * The runs of a line as the full bidirectional algorithm gives them, without the shortcuts (a line read
+ * wholly right to left, rows of letters given to the library as one): for checking them against.
  */
 export function printedRunsInFull(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
   return joinedOverBlanks(RIGHT_TO_LEFT.test(text) ? reorderedRuns(text, sourceOf, true) : leftToRightRuns(text, sourceOf));
@@ -131,11 +131,12 @@ function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, 
   }
   const bidi = bidiLibrary();
   // The line's own first strong letter sets its direction, as the editor shows it.
-  const levels = bidi.getEmbeddingLevels(bidiUnits(text));
-  const order = new Int32Array(text.length);
-  for (let i = 0; i < order.length; i++) order[i] = i;
+  const levels = inFull ? bidi.getEmbeddingLevels(bidiUnits(text)) : embeddingLevels(text);
+  // A plain array: a typed one costs more to make than a line's reordering.
+  const order: number[] = [];
+  for (let i = 0; i < text.length; i++) order.push(i);
   for (const [first, last] of bidi.getReorderSegments(text, levels)) {
-    for (let a = first, b = last; a < b; a++, b--) {
+    for (let a = first!, b = last!; a < b; a++, b--) {
       const at = order[a]!;
       order[a] = order[b]!;
       order[b] = at;
