@@ -76,6 +76,8 @@ const LINES: [string, string][] = [
   ["a number in brackets", "قال (42) مرحبا"],
   ["Latin words inside", "שלום Hello עולם"],
   ["a Latin word first", "Hello שלום (עולם)"],
+  ["Hebrew and Arabic letters in a row before a number", "שלוםمرحبا 12"],
+  ["paragraph separators", "שלום abc\u2029עולם 12\u001cdef"],
   ["a left-to-right mark", "שלום\u200e עולם"],
   ["a right-to-left mark before Latin", "\u200fhello."],
   ["an Arabic letter mark", "\u061cمرحبا"],
@@ -110,13 +112,14 @@ const POOL = [
   ..."aZé",
   ..."\u200e\u200f\u061c\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069",
   ..."\u200c\u200d\u00ad\u200b\ufeff",
+  "\u2029",
   "😀",
   "𐤀",
   "𝐀",
   "☃",
 ];
 // Only what leaves a line wholly right to left.
-const RIGHT_TO_LEFT_POOL = POOL.filter((ch) => !/[0-9١٥aZé\u200e\u202a-\u202e\u2066-\u2069𝐀]/u.test(ch));
+const RIGHT_TO_LEFT_POOL = POOL.filter((ch) => !/[0-9١٥aZé\u200e\u202a-\u202e\u2066-\u2069\u2029𝐀]/u.test(ch));
 
 function seeded(seed: number): () => number {
   return () => {
