@@ -46,6 +46,7 @@ function isHighSurrogate(unit: number): boolean {
   return unit >= 0xd800 && unit <= 0xdbff;
 }
 
+// The PDF's text layer gives the library the same units as the runs do.
 export { bidiUnits };
 
 /**
