@@ -1,6 +1,6 @@
 // The PDF export with fallback faces, timed in Node: the 120-page Latin script (it needs no other font:
-// no look-up, no file), the same script with its lower-case letters in Russian, in Chinese, and in seven
-// alphabets (each paragraph in the next one), each timed at its first export (the faces' files read,
+// no look-up, no file), the same script with its lower-case letters in each of seven alphabets, and in all
+// seven (each paragraph in the next one), each timed at its first export (the faces' files read,
 // parsed and embedded) and at later ones (files and parsed faces kept), beside a 120-page Latin script
 // with one scene in seven alphabets. The goal: any alphabet within twice the Latin time.
 // The fonts are read from the disk here, each file once per process as the program keeps them (so the
@@ -89,7 +89,7 @@ async function timed(label: string, script: string): Promise<void> {
     const c = process.cpuUsage(c0);
     cpu.push((c.user + c.system) / 1000);
   };
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 7; i++) {
     await exported(`${latin}\n\nEnd ${i}.`, latinBeside, latinCpu);
     await exported(`${script}\n\nEnd ${i}.`, later, laterCpu);
   }
@@ -97,7 +97,8 @@ async function timed(label: string, script: string): Promise<void> {
   const latinMs = median(latinBeside);
   console.log(
     `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
-      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2), ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2; best against best ` +
+      `${(Math.min(...later) / Math.min(...latinBeside)).toFixed(2)} x), ` +
       `per page ${((laterMs / first.pageCount) / (latinMs / latinPages)).toFixed(2)} x; ` +
       `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
@@ -120,8 +121,7 @@ console.log(
 if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  await timed("Russian", written(latin, ["Russian"]));
-  await timed("Chinese", written(latin, ["Chinese"]));
-  await timed("seven alphabets", written(latin, ["Russian", "Greek", "Hebrew", "Arabic", "Hindi", "Thai", "Chinese"]));
+  for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, written(latin, [alphabet]));
+  await timed("seven alphabets", written(latin, Object.keys(ALPHABETS)));
   await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
 }
