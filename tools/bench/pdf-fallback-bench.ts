@@ -64,6 +64,23 @@ function written(text: string, alphabets: string[]): string {
     .join("\n");
 }
 
+// Thai as it is written: words of the language (each Latin word stands for one), with no blank between
+// the words of a sentence, so that the line breaks come from the word segmentation's dictionary, which
+// letters written at random make search far longer.
+const THAI_WORDS = ["ผม", "จะ", "ไป", "เดิน", "เล่น", "ที่", "สวน", "สาธารณะ", "ใกล้", "บ้าน", "ตอน", "เย็น", "ครับ", "เขา", "มา", "กิน", "ข้าว", "กับ", "เพื่อน", "วันนี้", "อากาศ", "ดี", "มาก", "และ", "ไม่", "รู้"];
+
+function inThaiWords(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => {
+      let n = 0;
+      return line
+        .replace(/[A-Z]?[a-z]+/g, (word) => THAI_WORDS[(word.length * 7 + word.charCodeAt(0) + n++) % THAI_WORDS.length]!)
+        .replace(/(?<=[\u0e00-\u0e7f]) (?=[\u0e00-\u0e7f])/g, "");
+    })
+    .join("\n");
+}
+
 function median(times: number[]): number {
   const sorted = [...times].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)]!;
@@ -122,6 +139,7 @@ if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
   for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, written(latin, [alphabet]));
+  await timed("Thai in words of the language", inThaiWords(latin));
   await timed("seven alphabets", written(latin, Object.keys(ALPHABETS)));
   await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
 }
