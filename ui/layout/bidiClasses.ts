@@ -30,7 +30,8 @@ export function bidiUnits(text: string): string {
   return text.replace(ASTRAL, standInOfAstral);
 }
 
-// What one UTF-16 unit is to a line read wholly right to left, learnt from the library as units are met:
+// What one UTF-16 unit is to the algorithm, learnt from the library as units are met. Its direction on a
+// line read wholly right to left (0: not yet known):
 const UNKNOWN = 0;
 /** A right-to-left letter (R or AL). */
 const RIGHT_TO_LEFT = 1;
@@ -49,6 +50,7 @@ const LETTER_CLASSES = ["L", "R", "AL"];
 // of what they follow.
 const FOLLOWING_CLASSES = new Set(["NSM", "ON", "WS", "S", "BN", "ET", "ES", "CS"]);
 
+// The kinds of the units met so far: a script asks for the same few hundred hundreds of thousands of times.
 const knownUnits = new Uint8Array(0x10000);
 
 function unitKind(unit: number): number {
