@@ -32,15 +32,17 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
   const embedder = (font as unknown as { embedder?: Partial<SubsetEmbedder> }).embedder;
   if (!embedder?.subset || !embedder.font || !Array.isArray(embedder.glyphs) || !embedder.glyphCache) return null;
   const e = embedder as SubsetEmbedder;
-  const codes = new Map<string, string>();
+  // The codes given so far, by glyph number and then by text: no key is made for a glyph met again.
+  const codes = new Map<number, Map<string, string>>();
   const subsetIds = new WeakMap<object, number>();
   // The library finds a glyph's place in the subset by its number in the face; a glyph taken in once more
   // under another text has a place of its own.
   const libraryGlyphId = e.glyphId.bind(e);
   e.glyphId = (glyph) => (glyph && subsetIds.has(glyph) ? subsetIds.get(glyph)! : libraryGlyphId(glyph));
   return (id, text) => {
-    const key = `${id}:${text}`;
-    let code = codes.get(key);
+    let byText = codes.get(id);
+    if (byText === undefined) codes.set(id, (byText = new Map()));
+    let code = byText.get(text);
     if (code !== undefined) return code;
     const glyph = e.font.getGlyph(id);
     const codePoints = Array.from(text, (ch) => ch.codePointAt(0)!);
@@ -58,7 +60,7 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
     e.glyphs[subsetId - 1] = kept;
     e.glyphCache.invalidate();
     code = subsetId.toString(16).toUpperCase().padStart(4, "0");
-    codes.set(key, code);
+    byText.set(text, code);
     return code;
   };
 }
