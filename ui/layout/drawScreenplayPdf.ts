@@ -123,7 +123,7 @@ export function commonShift(fit: FittedRun, count: number): number {
  * three decimals and the font size is whole: six decimals say it exactly.
  */
 export function spacingOf(shift: number, fontSize: number): number {
-  return Math.round((-shift * fontSize) / 1000 * 1e6) / 1e6;
+  return Math.round(((-shift * fontSize) / 1000) * 1e6) / 1e6 + 0;
 }
 
 /** A character spacing as content writes it: up to six decimals, no trailing zeros. */
