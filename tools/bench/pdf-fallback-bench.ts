@@ -1,6 +1,6 @@
 // The PDF export with fallback faces, timed in Node: the 120-page Latin script (it needs no other font:
-// no look-up, no file), the same script with its lower-case letters in Russian, in Chinese, and in seven
-// alphabets (each paragraph in the next one), each timed at its first export (the faces' files read,
+// no look-up, no file), the same script with its lower-case letters in each of seven alphabets, and in all
+// seven (each paragraph in the next one), each timed at its first export (the faces' files read,
 // parsed and embedded) and at later ones (files and parsed faces kept), beside a 120-page Latin script
 // with one scene in seven alphabets. The goal: any alphabet within twice the Latin time.
 // The fonts are read from the disk here, each file once per process as the program keeps them (so the
@@ -64,6 +64,23 @@ function written(text: string, alphabets: string[]): string {
     .join("\n");
 }
 
+// Thai as it is written: words of the language (each Latin word stands for one), with no blank between
+// the words of a sentence, so that the line breaks come from the word segmentation's dictionary, which
+// letters written at random make search far longer.
+const THAI_WORDS = ["ผม", "จะ", "ไป", "เดิน", "เล่น", "ที่", "สวน", "สาธารณะ", "ใกล้", "บ้าน", "ตอน", "เย็น", "ครับ", "เขา", "มา", "กิน", "ข้าว", "กับ", "เพื่อน", "วันนี้", "อากาศ", "ดี", "มาก", "และ", "ไม่", "รู้"];
+
+function inThaiWords(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => {
+      let n = 0;
+      return line
+        .replace(/[A-Z]?[a-z]+/g, (word) => THAI_WORDS[(word.length * 7 + word.charCodeAt(0) + n++) % THAI_WORDS.length]!)
+        .replace(/(?<=[\u0e00-\u0e7f]) (?=[\u0e00-\u0e7f])/g, "");
+    })
+    .join("\n");
+}
+
 function median(times: number[]): number {
   const sorted = [...times].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)]!;
@@ -89,7 +106,7 @@ async function timed(label: string, script: string): Promise<void> {
     const c = process.cpuUsage(c0);
     cpu.push((c.user + c.system) / 1000);
   };
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 7; i++) {
     await exported(`${latin}\n\nEnd ${i}.`, latinBeside, latinCpu);
     await exported(`${script}\n\nEnd ${i}.`, later, laterCpu);
   }
@@ -97,7 +114,8 @@ async function timed(label: string, script: string): Promise<void> {
   const latinMs = median(latinBeside);
   console.log(
     `  ${label}: ${first.pageCount} pages, first export ${firstMs.toFixed(0)} ms, later median ${laterMs.toFixed(0)} ms ` +
-      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2), ` +
+      `against Latin ${latinMs.toFixed(0)} ms beside it = ${(laterMs / latinMs).toFixed(2)} x (goal: at most 2; best against best ` +
+      `${(Math.min(...later) / Math.min(...latinBeside)).toFixed(2)} x), ` +
       `per page ${((laterMs / first.pageCount) / (latinMs / latinPages)).toFixed(2)} x; ` +
       `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
@@ -120,8 +138,8 @@ console.log(
 if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  await timed("Russian", written(latin, ["Russian"]));
-  await timed("Chinese", written(latin, ["Chinese"]));
-  await timed("seven alphabets", written(latin, ["Russian", "Greek", "Hebrew", "Arabic", "Hindi", "Thai", "Chinese"]));
+  for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, written(latin, [alphabet]));
+  await timed("Thai in words of the language", inThaiWords(latin));
+  await timed("seven alphabets", written(latin, Object.keys(ALPHABETS)));
   await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
 }

@@ -107,11 +107,11 @@ export function fallbackCharacters(
   for (const line of lines) {
     if (line.plain) continue;
     const text = line.text;
+    let set = wanted.get(line.style);
     for (let i = 0; i < text.length; ) {
       const cp = text.codePointAt(i)!;
       i += cp > 0xffff ? 2 : 1;
       if (printsNothing(cp) || has(cp, line.style)) continue;
-      let set = wanted.get(line.style);
       if (!set) wanted.set(line.style, (set = new Set()));
       set.add(cp);
     }

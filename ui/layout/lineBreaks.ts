@@ -105,12 +105,13 @@ export function mayBreakBetween(before: number, after: number): boolean {
   return false;
 }
 
+// What may stand on either side of a break between East Asian characters, each tested once.
+const NO_BREAK_BEFORE_EAST_ASIAN = new Set([...CJK_NO_BREAK_BEFORE, ...CLOSING, ...QUOTES, ...GLUE, HYPHEN, BAR, ...BREAK_AFTER]);
+const NO_BREAK_AFTER_EAST_ASIAN = new Set([...CJK_NO_BREAK_AFTER, ...OPENING, ...QUOTES, ...GLUE]);
+
 /** Between two characters one of which is East Asian: anywhere but before closing and after opening marks. */
 function eastAsianBreak(before: number, after: number): boolean {
-  if (CJK_NO_BREAK_BEFORE.has(after) || CLOSING.has(after) || QUOTES.has(after) || GLUE.has(after)) return false;
-  if (after === HYPHEN || after === BAR || BREAK_AFTER.has(after)) return false;
-  if (CJK_NO_BREAK_AFTER.has(before) || OPENING.has(before) || QUOTES.has(before) || GLUE.has(before)) return false;
-  return true;
+  return !NO_BREAK_BEFORE_EAST_ASIAN.has(after) && !NO_BREAK_AFTER_EAST_ASIAN.has(before);
 }
 
 /** Runs of the scripts written without blanks between words: Thai, Lao, Myanmar (and its extensions), Khmer. */
@@ -125,31 +126,45 @@ const WINDOW = 256;
 
 /**
  * The offsets in `text` where a word of Thai, Lao, Khmer or Myanmar starts inside a run of those scripts
- * (not at the run's start, where the characters around it decide); null when the text has none. Only
- * those runs are segmented, a window at a time: each window's last word may go on past it, so the next
- * window starts at that word (a window that is one word goes on from its end, with no break there).
+ * (not at the run's start, where the characters around it decide); null when the text has none. The text
+ * from the first such run to the last is segmented at once, a window at a time (a call of the segmentation
+ * costs as much as segmenting dozens of characters, and a script's lines hold many short runs between
+ * blanks): each window's last word may go on past it, so the next window starts at that word (a window
+ * that is one word goes on from its end, with no break there). The dictionary search stays inside each run,
+ * which other characters end, so a run's words are the same as when it is segmented alone.
  */
 export function wordStartsIn(text: string): Set<number> | null {
-  let starts: Set<number> | null = null;
+  const runs: number[] = []; // start and end of each run, in order
   UNSPACED_RUN.lastIndex = 0;
-  for (let run = UNSPACED_RUN.exec(text); run !== null; run = UNSPACED_RUN.exec(text)) {
-    words ??= new Intl.Segmenter(undefined, { granularity: "word" });
-    const end = run.index + run[0].length;
-    for (let from = run.index; from < end; ) {
-      let to = Math.min(end, from + WINDOW);
+  for (let run = UNSPACED_RUN.exec(text); run !== null; run = UNSPACED_RUN.exec(text)) runs.push(run.index, run.index + run[0].length);
+  if (runs.length === 0) return null;
+  words ??= new Intl.Segmenter(undefined, { granularity: "word" });
+  let starts: Set<number> | null = null;
+  // The run the offsets have reached: they only grow, window after window.
+  let k = 0;
+  const end = runs[runs.length - 1]!;
+  for (let from = runs[0]!; from < end; ) {
+    let to = Math.min(end, from + WINDOW);
+    if (to < end) {
+      // A window that would end inside a run ends before it, unless the run began in its first half: only
+      // a long run is cut, and segmented again from its window's last word.
+      let j = k;
+      while (runs[j + 1]! <= to) j += 2;
+      if (runs[j]! < to && runs[j]! > from + WINDOW / 2) to = runs[j]!;
       // A window never ends between the two halves of a surrogate pair.
-      if (to < end && text.charCodeAt(to) >= 0xdc00 && text.charCodeAt(to) <= 0xdfff) to -= 1;
-      let last = 0;
-      for (const { index } of words.segment(text.slice(from, to))) {
-        if (index === 0) continue;
-        last = index;
-        starts ??= new Set();
-        starts.add(from + index);
-      }
-      if (to === end) break;
-      // The window's last word is segmented again with what follows it.
-      from = last > 0 ? from + last : to;
+      else if (text.charCodeAt(to) >= 0xdc00 && text.charCodeAt(to) <= 0xdfff) to -= 1;
     }
+    let last = 0;
+    for (const { index } of words.segment(text.slice(from, to))) {
+      if (index === 0) continue;
+      last = index;
+      const at = from + index;
+      while (runs[k + 1]! <= at) k += 2;
+      if (at > runs[k]!) (starts ??= new Set()).add(at);
+    }
+    if (to === end) break;
+    // The window's last word is segmented again with what follows it.
+    from = last > 0 ? from + last : to;
   }
   return starts;
 }

@@ -19,7 +19,7 @@ export const UNPRINTABLE_MARK = "?";
 export class GlyphCoverage {
   private readonly faces = new Map<
     LayoutStyle,
-    { has(cp: number): boolean; ascii: boolean; postscriptName: string; known: Map<number, boolean> }
+    { has(cp: number): boolean; ascii: boolean; postscriptName: string; known: Uint8Array; knownAstral: Map<number, boolean> }
   >();
   readonly missing = new Set<string>();
 
@@ -32,7 +32,10 @@ export class GlyphCoverage {
         has: (cp) => font.hasGlyphForCodePoint(cp),
         ascii,
         postscriptName: font.postscriptName ?? "CourierPrime",
-        known: new Map(),
+        // Characters of the first plane asked about so far (1: has, 2: lacks, 0: not yet known): a script
+        // in another alphabet asks for the same few hundred characters over and over.
+        known: new Uint8Array(0x10000),
+        knownAstral: new Map(),
       });
     }
   }
@@ -42,9 +45,14 @@ export class GlyphCoverage {
     const face = this.faces.get(style);
     if (!face) return false;
     if (cp >= 0x20 && cp <= 0x7e && face.ascii) return true;
-    let ok = face.known.get(cp);
-    if (ok === undefined) face.known.set(cp, (ok = face.has(cp)));
-    return ok;
+    if (cp > 0xffff) {
+      let ok = face.knownAstral.get(cp);
+      if (ok === undefined) face.knownAstral.set(cp, (ok = face.has(cp)));
+      return ok;
+    }
+    let known = face.known[cp]!;
+    if (known === 0) face.known[cp] = known = face.has(cp) ? 1 : 2;
+    return known === 1;
   }
 
   /** Whether the face of the style has every printable ASCII character. */

@@ -223,6 +223,23 @@ describe("word starts of long runs without blanks", () => {
     expect([...(wordStartsIn(line) ?? [])].sort((a, b) => a - b)).toEqual(whole);
   });
 
+  // A line is segmented at once rather than run by run (a call costs as much as dozens of characters):
+  // each run's words must stay those it has alone, whatever stands around it and wherever a window ends.
+  it("are each run's own when a line holds many runs among other characters", () => {
+    const words = new Intl.Segmenter(undefined, { granularity: "word" });
+    const segmentedAlone = (text: string) =>
+      Array.from(text.matchAll(/[\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff]+/g)).flatMap((run) =>
+        Array.from(words.segment(run[0]), (s) => run.index! + s.index).filter((i) => i > run.index!),
+      );
+    const parts = ["ผมจะไปเดินเล่น", "ที่สวนสาธารณะ", "ใกล้บ้านตอนเย็นครับ", " ", "  ", "abc", "Hello,", "๑๒๓", "(", ")", "ກິນເຂົ້າ", "ភាសាខ្មែរ", "မြန်မာစာ", "中文", "😀", "é", "-"];
+    let seed = 7;
+    const pick = () => parts[(seed = (seed * 1103515245 + 12345) & 0x7fffffff) % parts.length]!;
+    for (let n = 0; n < 500; n++) {
+      const line = Array.from({ length: 1 + (n % 60) }, pick).join("");
+      expect([...(wordStartsIn(line) ?? [])].sort((a, b) => a - b), line).toEqual(segmentedAlone(line));
+    }
+  });
+
   // The segmentation's dictionary search over one run of 80 000 characters took minutes; the time limit is
   // only a hang guard far above the second or two this takes.
   it("come in bounded time for a line of 200 000 characters, and so does the cut of a word that long", () => {

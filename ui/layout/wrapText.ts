@@ -13,40 +13,41 @@ export const fitsAsWritten = (text: string, width: number) => !NEEDS_WRAPPING.te
 const MAY_BREAK_INSIDE = /[-?\u2010\u2012-\u2014\u2026\u2e3a\u2e3b\u200b\u0e00-\u0eff\u1000-\u109f\u1780-\u17ff\u19e0-\u19ff\ua9e0-\ua9ff\uaa60-\uaa7f\u2e80-\u9fff\ua000-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe10-\ufe6f\uff00-\uffef\ud82c\ud840-\ud8bf]|[^ ][([{<]/;
 
 /**
- * The pieces of a line between the places it may break: each piece's characters up to its blanks, and the
- * blanks after them. Blanks at the start of the line make a piece with no characters.
+ * The words of a line between its blanks: each word's characters, the blanks after them, and where it
+ * starts. Blanks at the start of the line make a word with no characters.
  */
-function* piecesOf(line: string): Generator<{ word: string; blanks: string }> {
+function* wordsOf(line: string): Generator<{ word: string; blanks: string; at: number }> {
   const lead = line.length - line.trimStart().length;
-  if (lead > 0) yield { word: "", blanks: line.slice(0, lead) };
+  if (lead > 0) yield { word: "", blanks: line.slice(0, lead), at: 0 };
   const pieces = / *[^ ]+ */g;
   pieces.lastIndex = lead;
   for (let match = pieces.exec(line); match !== null; match = pieces.exec(line)) {
     const piece = match[0];
     const end = piece.trimEnd().length;
-    const word = piece.slice(0, end);
-    const blanks = piece.slice(end);
-    if (!MAY_BREAK_INSIDE.test(word)) {
-      yield { word, blanks };
-      continue;
-    }
-    // Word starts inside runs of the scripts written without blanks (null when the word has none).
-    const wordStarts = wordStartsIn(word);
-    let from = 0;
-    // The character a break is decided after: marks and joiners go with the character they follow.
-    let base = word.codePointAt(0)!;
-    for (let i = 0; i < word.length; ) {
-      const c = word.codePointAt(i)!;
-      if (!passesThroughBreaks(c)) base = c;
-      const next = i + (c > 0xffff ? 2 : 1);
-      if (next < word.length && (mayBreakBetween(base, word.codePointAt(next)!) || wordStarts?.has(next) === true)) {
-        yield { word: word.slice(from, next), blanks: "" };
-        from = next;
-      }
-      i = next;
-    }
-    yield { word: word.slice(from), blanks };
+    // No word starts with a blank: those before it ended the word before.
+    yield { word: piece.slice(0, end), blanks: piece.slice(end), at: match.index };
   }
+}
+
+/**
+ * The pieces of a word between the places it may break inside, in order. `wordStarts` holds where words of
+ * the scripts written without blanks start in the line, whose offset `at` the word starts at.
+ */
+function* piecesInside(word: string, at: number, wordStarts: Set<number> | null): Generator<string> {
+  let from = 0;
+  // The character a break is decided after: marks and joiners go with the character they follow.
+  let base = word.codePointAt(0)!;
+  for (let i = 0; i < word.length; ) {
+    const c = word.codePointAt(i)!;
+    if (!passesThroughBreaks(c)) base = c;
+    const next = i + (c > 0xffff ? 2 : 1);
+    if (next < word.length && (mayBreakBetween(base, word.codePointAt(next)!) || wordStarts?.has(at + next) === true)) {
+      yield word.slice(from, next);
+      from = next;
+    }
+    i = next;
+  }
+  yield word.slice(from);
 }
 
 /**
@@ -79,9 +80,10 @@ export function wrapText(text: string, width: number): string[] {
       row = "";
       rowColumns = 0;
     };
-    for (const { word, blanks } of piecesOf(raw)) {
+    // Places one piece of the line (a word, or a part of one between two places it may break) on the row.
+    const place = (word: string, wordColumns: number, blanks: string) => {
       let rest = word;
-      let restColumns = columnCount(word);
+      let restColumns = wordColumns;
       if (rowColumns > 0 && rowColumns + restColumns > width) endRow();
       if (restColumns > width) {
         // Cut at the edge in one walk over the word, between grapheme clusters: a mark or a vowel sign
@@ -99,13 +101,31 @@ export function wrapText(text: string, width: number): string[] {
         // A word cut into whole pieces leaves nothing on the row: its blanks hang after the last piece.
         if (columns >= width) {
           out.push(word.slice(from));
-          continue;
+          return;
         }
         rest = word.slice(from);
         restColumns = columns;
       }
       row += rest + blanks;
       rowColumns += restColumns + blanks.length;
+    };
+    // Word starts inside runs of the scripts written without blanks, found for the whole line at once
+    // when a word first needs them (null when the line has none).
+    let wordStarts: Set<number> | null | undefined;
+    for (const { word, blanks, at } of wordsOf(raw)) {
+      const columns = columnCount(word);
+      // A word that fits on the row goes there whole, whatever places it may break inside.
+      if (rowColumns + columns <= width || !MAY_BREAK_INSIDE.test(word)) {
+        place(word, columns, blanks);
+        continue;
+      }
+      if (wordStarts === undefined) wordStarts = wordStartsIn(raw);
+      let piece: string | null = null;
+      for (const next of piecesInside(word, at, wordStarts)) {
+        if (piece !== null) place(piece, columnCount(piece), "");
+        piece = next;
+      }
+      place(piece!, columnCount(piece!), blanks);
     }
     // A line that ended on a whole cut piece has nothing left to output.
     if (rowColumns > 0 || out.length === start) endRow();
