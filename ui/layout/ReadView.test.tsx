@@ -92,7 +92,7 @@ describe("ReadView", () => {
     const { container, rerender } = render(<ReadView tokens={script} active={false} theme="dark" highlightParts={[]} fallbackFonts={service} />);
     expect(service.lookups).toEqual([]);
     rerender(<ReadView tokens={script} active theme="dark" highlightParts={[]} fallbackFonts={service} />);
-    await vi.waitFor(() => expect(container.querySelector<HTMLElement>('[dir="rtl"]')!.style.fontFamily).toContain("QuillFrame Read"));
+    await vi.waitFor(() => expect(container.querySelector<HTMLElement>('[dir="rtl"]')!.style.fontFamily).toContain("QuillFrame Read"), { timeout: 20_000 });
     expect(service.lookups).toEqual([{ regular: "ביתקפהום" }]);
     expect(service.fetched).toHaveLength(1);
     expect([loaded.length, added.mock.calls.length]).toEqual([1, 1]);

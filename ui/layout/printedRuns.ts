@@ -1,4 +1,4 @@
-import bidiFactory from "bidi-js";
+import { bidiLibrary, bidiUnits, embeddingLevels, mirrorOf, readsWhollyRightToLeft } from "./bidiClasses";
 import { columnsOfCodePoint } from "./columns";
 
 /**
@@ -42,50 +42,12 @@ export function printsNothing(cp: number): boolean {
 // needs the bidirectional algorithm.
 const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u202b\u202e\u2067\u200f\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
 
-let bidi: ReturnType<typeof bidiFactory> | null = null;
-
-/** The line's characters in visual order, each with its direction, for a line the bidirectional algorithm reorders. */
-function visualOrder(text: string): { cps: number[]; rtl: boolean[] } {
-  bidi ??= bidiFactory();
-  // The line's own first strong letter sets its direction, as the editor shows it.
-  const levels = bidi.getEmbeddingLevels(bidiUnits(text));
-  const order = Array.from({ length: text.length }, (_, i) => i);
-  for (const [start, end] of bidi.getReorderSegments(text, levels)) {
-    for (let a = start, b = end; a < b; a++, b--) [order[a], order[b]] = [order[b]!, order[a]!];
-  }
-  const mirrored = bidi.getMirroredCharactersMap(text, levels.levels);
-  const cps: number[] = [];
-  const rtl: boolean[] = [];
-  for (const i of order) {
-    const unit = text.charCodeAt(i);
-    if (unit >= 0xdc00 && unit <= 0xdfff && i > 0 && isHighSurrogate(text.charCodeAt(i - 1))) continue;
-    const mirror = mirrored.get(i);
-    cps.push(mirror !== undefined ? mirror.codePointAt(0)! : text.codePointAt(i)!);
-    rtl.push((levels.levels[i]! & 1) === 1);
-  }
-  return { cps, rtl };
-}
-
-// The bidirectional library reads UTF-16 units one by one: a character beyond the first plane is given
-// to it as two units of its own class (emoji and symbols are neutral, the right-to-left scripts'
-// letters are right-to-left, any other is a left-to-right letter).
-const ASTRAL = /[\u{10000}-\u{10ffff}]/gu;
-
-function standInOfAstral(ch: string): string {
-  const cp = ch.codePointAt(0)!;
-  if (cp >= 0x1f000 && cp <= 0x1fbff) return "\ufffc\ufffc";
-  if ((cp >= 0x10800 && cp <= 0x10fff) || (cp >= 0x1e800 && cp <= 0x1efff)) return "\u05d0\u05d0";
-  return "AA";
-}
-
-/** A text as the bidirectional library is given it: the same UTF-16 length, each unit of its character's class. */
-export function bidiUnits(text: string): string {
-  return text.replace(ASTRAL, standInOfAstral);
-}
-
 function isHighSurrogate(unit: number): boolean {
   return unit >= 0xd800 && unit <= 0xdbff;
 }
+
+// The PDF's text layer gives the library the same units as the runs do.
+export { bidiUnits };
 
 /**
  * The runs of one printed line. `sourceOf` tells where each character prints; characters that print
@@ -147,40 +109,127 @@ function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource
   return runs;
 }
 
+/**
+ * The runs of a line as the full bidirectional algorithm gives them, without the shortcuts (a line read
+ * wholly right to left, rows of letters given to the library as one): for checking them against.
+ */
+export function printedRunsInFull(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
+  return joinedOverBlanks(RIGHT_TO_LEFT.test(text) ? reorderedRuns(text, sourceOf, true) : leftToRightRuns(text, sourceOf));
+}
+
 /** The runs of a line the bidirectional algorithm reorders: in visual order. */
-function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
-  const runs: PrintedRun[] = [];
-  let cell = 0;
-  let open: PrintedRun | null = null;
-  let shown: number[] = []; // the open run's characters in the order shown
-  const close = () => {
-    if (!open) return;
-    if (open.rtl) shown.reverse();
-    open.text = String.fromCodePoint(...shown);
-    runs.push(open);
-    open = null;
-  };
-  const { cps, rtl: rtlOf } = visualOrder(text);
-  for (let k = 0; k < cps.length; k++) {
-    const cp = cps[k]!;
-    const rtl = rtlOf[k]!;
-    if (printsNothing(cp)) {
-      if (isJoinerControl(cp) && open !== null && typeof open.source === "number" && open.rtl === rtl) shown.push(cp);
-      continue;
+function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, inFull = false): PrintedRun[] {
+  const runs = new VisualRuns(text, sourceOf);
+  if (!inFull && readsWhollyRightToLeft(text)) {
+    // All at the one right-to-left level: the line shown from its end, a character beyond the first plane whole.
+    for (let end = text.length; end > 0; ) {
+      let start = end - 1;
+      if (start > 0 && isLowSurrogate(text.charCodeAt(start)) && isHighSurrogate(text.charCodeAt(start - 1))) start--;
+      runs.add(start, end, true);
+      end = start;
     }
-    const source = sourceOf(cp);
-    if (open === null || source === "missing" || open.source !== source || open.rtl !== rtl) {
-      close();
-      open = { source, text: "", rtl, cell, cells: 0 };
-      shown = [];
-    }
-    const cells = cellsIn(source, cp);
-    shown.push(cp);
-    open.cells += cells;
-    cell += cells;
+    return runs.done();
   }
-  close();
-  return runs;
+  const bidi = bidiLibrary();
+  // The line's own first strong letter sets its direction, as the editor shows it.
+  const levels = inFull ? bidi.getEmbeddingLevels(bidiUnits(text)) : embeddingLevels(text);
+  // A plain array: a typed one costs more to make than a line's reordering.
+  const order: number[] = [];
+  for (let i = 0; i < text.length; i++) order.push(i);
+  for (const [first, last] of bidi.getReorderSegments(text, levels)) {
+    for (let a = first!, b = last!; a < b; a++, b--) {
+      const at = order[a]!;
+      order[a] = order[b]!;
+      order[b] = at;
+    }
+  }
+  for (let k = 0; k < order.length; k++) {
+    const i = order[k]!;
+    const unit = text.charCodeAt(i);
+    if (isLowSurrogate(unit) && i > 0 && isHighSurrogate(text.charCodeAt(i - 1))) continue;
+    const end = isHighSurrogate(unit) && i + 1 < text.length && isLowSurrogate(text.charCodeAt(i + 1)) ? i + 2 : i + 1;
+    runs.add(i, end, (levels.levels[i]! & 1) === 1);
+  }
+  return runs.done();
+}
+
+/**
+ * Runs put together from a line's characters given in visual order. Each run's text is cut out of the
+ * line in logical order, a stretch at a time, rather than built character by character: right to left
+ * the characters come from the end of the run's text backwards.
+ */
+class VisualRuns {
+  private readonly runs: PrintedRun[] = [];
+  private cell = 0;
+  private open: PrintedRun | null = null;
+  /** The open run's characters other than the stretch [from, to) of the line: after it right to left, before it left to right. */
+  private kept = "";
+  private from = 0;
+  private to = 0;
+
+  constructor(
+    private readonly text: string,
+    private readonly sourceOf: (cp: number) => CharacterSource,
+  ) {}
+
+  /** The next character in visual order: the line's units [start, end), in a right-to-left stretch or not. */
+  add(start: number, end: number, rtl: boolean): void {
+    const mirror = rtl && end - start === 1 ? mirrorOf(this.text.charCodeAt(start)) : null;
+    const cp = mirror !== null ? mirror.codePointAt(0)! : this.text.codePointAt(start)!;
+    let open = this.open;
+    if (printsNothing(cp)) {
+      // A joiner stays in a fallback face's run for the shaper, in no cell; any other is left out.
+      if (isJoinerControl(cp) && open !== null && typeof open.source === "number" && open.rtl === rtl) this.take(start, end, null);
+      return;
+    }
+    const source = this.sourceOf(cp);
+    if (open === null || source === "missing" || open.source !== source || open.rtl !== rtl) {
+      this.close();
+      open = this.open = { source, text: "", rtl, cell: this.cell, cells: 0 };
+      this.kept = "";
+      this.from = this.to = start;
+    }
+    this.take(start, end, mirror);
+    const cells = cellsIn(source, cp);
+    open.cells += cells;
+    this.cell += cells;
+  }
+
+  /** The runs, the last one closed. */
+  done(): PrintedRun[] {
+    this.close();
+    return this.runs;
+  }
+
+  /** Puts the units [start, end) into the open run's text, or the mirror shown in their place. */
+  private take(start: number, end: number, mirror: string | null): void {
+    const text = this.text;
+    if (!this.open!.rtl) {
+      if (start !== this.to) {
+        this.kept += text.slice(this.from, this.to);
+        this.from = start;
+      }
+      this.to = end;
+    } else if (mirror !== null) {
+      this.kept = mirror + text.slice(this.from, this.to) + this.kept;
+      this.from = this.to = start;
+    } else {
+      if (end !== this.from) {
+        this.kept = text.slice(this.from, this.to) + this.kept;
+        this.to = end;
+      }
+      this.from = start;
+    }
+  }
+
+  private close(): void {
+    const open = this.open;
+    if (open === null) return;
+    const stretch = this.text.slice(this.from, this.to);
+    open.text = open.rtl ? stretch + this.kept : this.kept + stretch;
+    this.runs.push(open);
+    this.open = null;
+  }
 }
 
 /** Whether a text is one blank or more and nothing else. */

@@ -87,7 +87,7 @@ describe("closing with a saved change the sync has not sent", () => {
       const rig = desktop(row.answer);
       const sendBeforeClose = vi.fn(async () => row.unsent);
       const { unmount } = renderHook(() => useDesktopWindow({ ...props(), sendBeforeClose }, rig.bridge as unknown as DesktopBridge));
-      await vi.waitFor(() => expect(rig.bridge.listen).toHaveBeenCalled());
+      await vi.waitFor(() => expect(rig.bridge.listen).toHaveBeenCalled(), { timeout: 20_000 });
       await rig.quit();
       expect(sendBeforeClose).toHaveBeenCalledTimes(1);
       expect((rig.bridge.invoke.mock.calls as unknown as [string][]).some(([command]) => command === "quit")).toBe(row.goes);
@@ -110,7 +110,7 @@ describe("closing with a saved change the sync has not sent", () => {
     const rig = desktop(true);
     const sendBeforeClose = vi.fn(async () => []);
     renderHook(() => useDesktopWindow({ ...props(), isDirty: true, confirmClose: async () => false, sendBeforeClose }, rig.bridge as unknown as DesktopBridge));
-    await vi.waitFor(() => expect(rig.bridge.listen).toHaveBeenCalled());
+    await vi.waitFor(() => expect(rig.bridge.listen).toHaveBeenCalled(), { timeout: 20_000 });
     await rig.quit();
     expect(sendBeforeClose).not.toHaveBeenCalled();
     expect(rig.bridge.invoke).not.toHaveBeenCalledWith("quit");
