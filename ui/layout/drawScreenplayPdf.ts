@@ -85,11 +85,61 @@ function num(value: number): string {
   return fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;
 }
 
+/** A shift of a "TJ" array as written: thousandths of the font size, to three decimals. */
+const roundedShift = (shift: number | undefined): number => Math.round((shift ?? 0) * 1000) / 1000;
+
+/**
+ * The shift that most glyphs after a run's first have before them, where giving it once for the run
+ * saves numbers, else 0. Glyphs centred in cells of one
+ * width (ideographs, a monospaced face) all have the same, and a number before every glyph is a third
+ * of such a page's content: the page's character spacing gives it once for the run.
+ */
+export function commonShift(fit: FittedRun, count: number): number {
+  const seen = new Map<number, number>();
+  let best = 0;
+  let bestCount = 0;
+  let none = 0;
+  for (let i = 1; i < count; i++) {
+    const shift = roundedShift(fit.shifts[i]);
+    if (shift === 0) {
+      none++;
+      continue;
+    }
+    const n = (seen.get(shift) ?? 0) + 1;
+    seen.set(shift, n);
+    if (n > bestCount) {
+      best = shift;
+      bestCount = n;
+    }
+  }
+  // The glyphs with no shift would each need one then; setting the spacing and taking it back costs
+  // about as much as two numbers of the array.
+  return bestCount - none >= 3 ? best : 0;
+}
+
+/**
+ * The character spacing ("Tc", in points) that moves each glyph on by a shift of a "TJ" array: both are
+ * scaled alike by the horizontal scaling, so the glyphs land where the shifts put them. The shift has
+ * three decimals and the font size is whole: six decimals say it exactly.
+ */
+export function spacingOf(shift: number, fontSize: number): number {
+  return Math.round(((-shift * fontSize) / 1000) * 1e6) / 1e6 + 0;
+}
+
+/** A character spacing as content writes it: up to six decimals, no trailing zeros. */
+function spacingNum(value: number): string {
+  if (value === 0) return "0";
+  const fixed = value.toFixed(6);
+  return fixed.replace(/\.?0+$/, "");
+}
+
 /**
  * A shaped run's glyphs as content operators: one "TJ" array of glyph codes and the shifts before them,
  * broken where a glyph is raised or lowered off the baseline (a mark placed by the shaper) by a "Ts".
+ * With a common shift, the character spacing moves every glyph on by it (set by the caller), and each
+ * glyph after the first has only what differs from it before it.
  */
-export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
+export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0): string {
   let out = "";
   let items = ""; // the open TJ array's items, its last hex string left open
   let rise = 0;
@@ -104,7 +154,7 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun): string {
       out += `${out === "" ? "" : " "}${num(wanted)} Ts`;
       rise = wanted;
     }
-    const shift = Math.round((fit.shifts[i] ?? 0) * 1000) / 1000;
+    const shift = i === 0 || common === 0 ? roundedShift(fit.shifts[i]) : Math.round((roundedShift(fit.shifts[i]) - common) * 1000) / 1000;
     // Glyphs with no shift between them share one hex string.
     if (shift === 0 && items !== "") items += codes[i];
     else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${codes[i]}`;
@@ -134,6 +184,8 @@ export interface PrintedPiece {
   offset: number;
   /** Horizontal scaling, in percent (100: none). */
   scale: number;
+  /** Character spacing, in points (none: 0). */
+  spacing?: number;
   /** The characters the glyphs stand for, for readers that take text out of the PDF (a PDF string). */
   actualText?: string;
 }
@@ -176,6 +228,7 @@ export function pageContent(
   }
   let face: PageFace | null = null;
   let scale = 100;
+  let spacing = 0;
   const use = (key: FaceKey) => {
     if (face === null) out.push("0 0 0 rg", "BT");
     const wanted = faceOf(key);
@@ -190,6 +243,8 @@ export function pageContent(
       const wanted = use(item.style);
       if (scale !== 100) out.push("100 Tz");
       scale = 100;
+      if (spacing !== 0) out.push("0 Tc");
+      spacing = 0;
       out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm ${wanted.encode(text)} Tj`);
       return;
     }
@@ -197,6 +252,9 @@ export function pageContent(
       use(piece.face);
       if (piece.scale !== scale) out.push(`${num(piece.scale)} Tz`);
       scale = piece.scale;
+      const wanted = piece.spacing ?? 0;
+      if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
+      spacing = wanted;
       const show = `1 0 0 1 ${num(item.x + piece.offset)} ${num(item.y)} Tm ${piece.show}`;
       out.push(piece.actualText ? `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC` : show);
     }
@@ -263,7 +321,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       cells = run.cell + run.cells;
       if (run.source === "screenplay" || run.source === "missing") {
         const shown = run.source === "missing" ? "?" : shownText(run);
-        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100 });
+        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
         continue;
       }
       // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
@@ -272,6 +330,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       const encode = glyphCodes[run.source];
       let show: string;
       let fit: FittedRun = UNFITTED;
+      let common = 0;
       const glyphs = shaped.glyphs;
       if (encode && glyphs.length > 0) {
         fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
@@ -282,14 +341,15 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
           if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
           codes[i] = code;
         }
-        show = shownGlyphs(codes, fit);
+        common = commonShift(fit, codes.length);
+        show = shownGlyphs(codes, fit, common);
       } else {
         show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
       // that text taken out of the PDF reads as written.
-      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
+      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
     }
     return { pieces, cells };
   };
