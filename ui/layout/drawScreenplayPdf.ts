@@ -7,7 +7,7 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
 import { printedRuns, shownText } from "./printedRuns";
-import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
+import { CELL_WIDTH, fitShapedRun, type FittedRun } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -304,8 +304,6 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   }
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
   const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
-  // The shaper's glyphs are kept per word for the export: each one's code is found once.
-  const glyphCode = new WeakMap<ShapedGlyph, string>();
 
   const pieced = (text: string, style: LayoutStyle): PiecedLine => {
     const runs = printedRuns(text, (cp) => {
@@ -337,9 +335,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
         const codes = new Array<string>(glyphs.length);
         for (let i = 0; i < glyphs.length; i++) {
           const g = glyphs[i]!;
-          let code = glyphCode.get(g);
-          if (code === undefined) glyphCode.set(g, (code = encode(g.id, g.text)));
-          codes[i] = code;
+          codes[i] = encode(g.id, g.text);
         }
         common = commonShift(fit, codes.length);
         show = shownGlyphs(codes, fit, common);
