@@ -3,20 +3,11 @@ import { describe, expect, it } from "vitest";
 import { commonShift, pageContent, shownGlyphs, spacingOf, type PageFace, type PiecedLine } from "./drawScreenplayPdf";
 import { fitShapedRun, type ShapedGlyph } from "./shaping";
 import type { LayoutPage } from "./types";
+import { testGlyph } from "./testing/shapedGlyphs";
 
 const FONT_SIZE = 12;
 
-const glyph = (id: number, width: number, cells: number | null, more: Partial<ShapedGlyph> = {}): ShapedGlyph => ({
-  id,
-  text: "x",
-  width,
-  advance: width,
-  xOffset: 0,
-  yOffset: 0,
-  cells,
-  blank: false,
-  ...more,
-});
+const glyph = (id: number, width: number, cells: number | null, more: Partial<ShapedGlyph> = {}) => testGlyph(width, cells, { id, ...more });
 
 /**
  * Where each glyph of shown glyphs lands, in thousandths of the font size from the run's start, and its

@@ -2,6 +2,7 @@
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fitShapedRun, scriptItems, shaperOf, shapingEngine, type ShapedGlyph } from "./shaping";
+import { testGlyph } from "./testing/shapedGlyphs";
 
 const T = "/usr/share/fonts/truetype";
 const DEVANAGARI = `${T}/lohit-devanagari/Lohit-Devanagari.ttf`;
@@ -58,17 +59,7 @@ describe("shaping with HarfBuzz", () => {
 });
 
 describe("a shaped run in its cells", () => {
-  const glyph = (width: number, cells: number | null, more: Partial<ShapedGlyph> = {}): ShapedGlyph => ({
-    id: 1,
-    text: "x",
-    width,
-    advance: width,
-    xOffset: 0,
-    yOffset: 0,
-    cells,
-    blank: false,
-    ...more,
-  });
+  const glyph = testGlyph;
   // 1000 units a font size of 12: a cell is 600 units.
   it.each([
     ["monospaced glyphs sit each in their cells", [glyph(500, 1), glyph(500, 1)], 2, { scale: 100, shifts: [-50, -100], rises: [0, 0] }],
