@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { fitShapedRun, scriptItems, shaperOf, shapingEngine, type ShapedGlyph } from "./shaping";
+import { fitShapedRun, scriptItems, shaperOf, shapingEngine } from "./shaping";
 import { testGlyph } from "./testing/shapedGlyphs";
 
 const T = "/usr/share/fonts/truetype";
