@@ -169,6 +169,29 @@ export function wordStartsIn(text: string): Set<number> | null {
   return starts;
 }
 
+// A word no longer than this has no run long enough for a window to cut (half a window): its runs'
+// words come the same from the word alone as from its line.
+const SHORT_WORD = WINDOW / 4;
+// Word starts of short words met lately: a script repeats its words thousands of times, and a call of
+// the segmentation costs as much as dozens of characters. Emptied when full, so it stays small.
+const startsOfShortWords = new Map<string, Set<number> | null>();
+const SHORT_WORDS_KEPT = 2048;
+
+/**
+ * As `wordStartsIn`, for one word of a line (no blank in it) rather than the whole line: the offsets in
+ * the word (a set shared between calls, never to be changed), null when it has none; undefined for a word
+ * too long to be segmented apart from its line.
+ */
+export function wordStartsInShortWord(word: string): Set<number> | null | undefined {
+  if (word.length > SHORT_WORD) return undefined;
+  let starts = startsOfShortWords.get(word);
+  if (starts === undefined) {
+    if (startsOfShortWords.size >= SHORT_WORDS_KEPT) startsOfShortWords.clear();
+    startsOfShortWords.set(word, (starts = wordStartsIn(word)));
+  }
+  return starts;
+}
+
 // Thai and Lao vowels written after their consonant that grapheme clusters leave as clusters of their own
 // (sara a, sara aa, sara am, lakkhangyao): a line never starts with one either.
 const FOLLOWING_VOWEL = /^[\u0e30\u0e32\u0e33\u0e45\u0eb0\u0eb2\u0eb3]/;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mayBreakBetween, wordStartsIn } from "./lineBreaks";
+import { mayBreakBetween, wordStartsIn, wordStartsInShortWord } from "./lineBreaks";
 import { columnCount } from "./columns";
 import { fitsAsWritten, wrapText } from "./wrapText";
 
@@ -238,6 +238,26 @@ describe("word starts of long runs without blanks", () => {
       const line = Array.from({ length: 1 + (n % 60) }, pick).join("");
       expect([...(wordStartsIn(line) ?? [])].sort((a, b) => a - b), line).toEqual(segmentedAlone(line));
     }
+  });
+
+  // A short word's starts are found from the word alone (and kept for the next time it comes): they must
+  // be those its line gives it, whatever stands around it, for more distinct words than are kept at once.
+  it("of a short word are those its line gives it", () => {
+    const parts = ["ผมจะไปเดินเล่น", "ที่สวน", "ใกล้บ้าน", "ครับ", "กขค", "abc", ",", "๑๒๓", "(", ")", "ກິນເຂົ້າ", "ភាសា", "မြန်မာ", "中", "😀", "-"];
+    let seed = 11;
+    const pick = () => parts[(seed = (seed * 1103515245 + 12345) & 0x7fffffff) % parts.length]!;
+    for (let n = 0; n < 3000; n++) {
+      const line = Array.from({ length: 2 + (n % 30) }, (_, i) => (i % 3 === 2 ? " " : pick())).join("") + String(n);
+      const whole = wordStartsIn(line) ?? new Set<number>();
+      for (const match of line.matchAll(/[^ ]+/g)) {
+        const word = match[0];
+        const own = wordStartsInShortWord(word);
+        if (own === undefined) continue;
+        const fromLine = [...whole].filter((i) => i > match.index! && i < match.index! + word.length).map((i) => i - match.index!);
+        expect([...(own ?? [])].sort((a, b) => a - b), word).toEqual(fromLine.sort((a, b) => a - b));
+      }
+    }
+    expect(wordStartsInShortWord("ผมจะไปเดินเล่น".repeat(10))).toBeUndefined();
   });
 
   // The segmentation's dictionary search over one run of 80 000 characters took minutes; the time limit is

@@ -1,5 +1,5 @@
 import { columnCount } from "./columns";
-import { cutUnitsOf, mayBreakBetween, passesThroughBreaks, wordStartsIn } from "./lineBreaks";
+import { cutUnitsOf, mayBreakBetween, passesThroughBreaks, wordStartsIn, wordStartsInShortWord } from "./lineBreaks";
 
 // What a line that fits needs to go through the wrap anyway: a line break, a tab, blanks at its end.
 const NEEDS_WRAPPING = /[\n\t]| $/;
@@ -109,9 +109,10 @@ export function wrapText(text: string, width: number): string[] {
       row += rest + blanks;
       rowColumns += restColumns + blanks.length;
     };
-    // Word starts inside runs of the scripts written without blanks, found for the whole line at once
-    // when a word first needs them (null when the line has none).
-    let wordStarts: Set<number> | null | undefined;
+    // Word starts inside runs of the scripts written without blanks: a short word's own (the same words
+    // come back all through a script), else found for the whole line at once when a long word first
+    // needs them (null when the line has none).
+    let lineWordStarts: Set<number> | null | undefined;
     for (const { word, blanks, at } of wordsOf(raw)) {
       const columns = columnCount(word);
       // A word that fits on the row goes there whole, whatever places it may break inside.
@@ -119,9 +120,10 @@ export function wrapText(text: string, width: number): string[] {
         place(word, columns, blanks);
         continue;
       }
-      if (wordStarts === undefined) wordStarts = wordStartsIn(raw);
+      const own = wordStartsInShortWord(word);
+      if (own === undefined && lineWordStarts === undefined) lineWordStarts = wordStartsIn(raw);
       let piece: string | null = null;
-      for (const next of piecesInside(word, at, wordStarts)) {
+      for (const next of own !== undefined ? piecesInside(word, 0, own) : piecesInside(word, at, lineWordStarts!)) {
         if (piece !== null) place(piece, columnCount(piece), "");
         piece = next;
       }
