@@ -104,15 +104,26 @@ export function fallbackCharacters(
   has: (cp: number, style: LayoutStyle) => boolean,
 ): Map<LayoutStyle, Set<number>> {
   const wanted = new Map<LayoutStyle, Set<number>>();
+  // Characters of the first plane already settled per style: a script asks about the same few hundred
+  // characters over and over.
+  const settled = new Map<LayoutStyle, Uint8Array>();
   for (const line of lines) {
     if (line.plain) continue;
     const text = line.text;
-    let set = wanted.get(line.style);
+    const style = line.style;
+    let set = wanted.get(style);
+    let known = settled.get(style);
+    if (!known) settled.set(style, (known = new Uint8Array(0x10000)));
     for (let i = 0; i < text.length; ) {
       const cp = text.codePointAt(i)!;
-      i += cp > 0xffff ? 2 : 1;
-      if (printsNothing(cp) || has(cp, line.style)) continue;
-      if (!set) wanted.set(line.style, (set = new Set()));
+      if (cp > 0xffff) i += 2;
+      else {
+        i++;
+        if (known[cp] === 1) continue;
+        known[cp] = 1;
+      }
+      if (printsNothing(cp) || has(cp, style)) continue;
+      if (!set) wanted.set(style, (set = new Set()));
       set.add(cp);
     }
   }
@@ -192,9 +203,28 @@ export async function loadFallbackFaces(
     if (!run) known.set(word, (run = faces[n]!.shaper.shape(word, rtl)));
     return run;
   };
+  // The face of each character of the first plane per style, looked up for every character printed in
+  // another face (-1: none).
+  const tables = new Map<LayoutStyle, Int16Array>();
+  for (const [style, mine] of assigned) {
+    const table = new Int16Array(0x10000).fill(-1);
+    for (const [cp, n] of mine) if (cp <= 0xffff) table[cp] = n;
+    tables.set(style, table);
+  }
+  let lastStyle: LayoutStyle | null = null;
+  let lastTable: Int16Array | undefined;
   return {
     faces,
-    faceOf: (cp, style) => assigned.get(style)?.get(cp),
+    faceOf: (cp, style) => {
+      if (cp > 0xffff) return assigned.get(style)?.get(cp);
+      if (style !== lastStyle) {
+        lastStyle = style;
+        lastTable = tables.get(style);
+      }
+      if (lastTable === undefined) return undefined;
+      const n = lastTable[cp]!;
+      return n < 0 ? undefined : n;
+    },
     shape: (n, text, rtl) => {
       if (!text.includes(" ")) return shapeWord(n, text, rtl);
       // Words and the blanks between them, each shaped on its own; right to left, the last shown first.

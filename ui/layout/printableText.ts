@@ -40,9 +40,17 @@ export class GlyphCoverage {
     }
   }
 
+  // The face asked about last: the lines of a page mostly ask about one style, character after character.
+  private lastStyle: LayoutStyle | null = null;
+  private lastFace: { has(cp: number): boolean; ascii: boolean; known: Uint8Array; knownAstral: Map<number, boolean> } | undefined;
+
   /** Whether the face of the style has a glyph for the character. */
   has(cp: number, style: LayoutStyle): boolean {
-    const face = this.faces.get(style);
+    if (style !== this.lastStyle) {
+      this.lastStyle = style;
+      this.lastFace = this.faces.get(style);
+    }
+    const face = this.lastFace;
     if (!face) return false;
     if (cp >= 0x20 && cp <= 0x7e && face.ascii) return true;
     if (cp > 0xffff) {
