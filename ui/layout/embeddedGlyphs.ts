@@ -16,7 +16,7 @@ interface FontGlyph {
 }
 
 interface SubsetEmbedder {
-  font: { getGlyph(id: number): FontGlyph };
+  font: { getGlyph(id: number): FontGlyph; numGlyphs?: number };
   subset: { glyphs: number[]; mapping: Record<number, number>; includeGlyph(glyph: number): number };
   glyphs: FontGlyph[];
   glyphIdMap: Map<number, number>;
@@ -32,17 +32,34 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
   const embedder = (font as unknown as { embedder?: Partial<SubsetEmbedder> }).embedder;
   if (!embedder?.subset || !embedder.font || !Array.isArray(embedder.glyphs) || !embedder.glyphCache) return null;
   const e = embedder as SubsetEmbedder;
-  // The codes given so far, by glyph number and then by text: no key is made for a glyph met again.
-  const codes = new Map<number, Map<string, string>>();
+  // The codes given so far, by glyph number and then by text: no key is made for a glyph met again. A
+  // glyph with no text of its own (the second glyph of a cluster) has its code apart. Each glyph's are
+  // found through a typed list by glyph number (a plain list of as many holes costs far more to make),
+  // a number past the face's count of glyphs through a map.
+  const glyphCount = Math.min(0x10000, Math.max(0, Math.floor(e.font.numGlyphs ?? 0)));
+  const slots = new Int32Array(glyphCount); // 1 + the glyph's place in `kept`, 0: none yet
+  const kept: { byText: Map<string, string>; silent: string | undefined }[] = [];
+  const keptBeyond = new Map<number, { byText: Map<string, string>; silent: string | undefined }>();
+  const codesOf = (id: number) => {
+    if (id >= 0 && id < glyphCount) {
+      const slot = slots[id]!;
+      if (slot > 0) return kept[slot - 1]!;
+      const made = { byText: new Map<string, string>(), silent: undefined };
+      slots[id] = kept.push(made);
+      return made;
+    }
+    let made = keptBeyond.get(id);
+    if (made === undefined) keptBeyond.set(id, (made = { byText: new Map(), silent: undefined }));
+    return made;
+  };
   const subsetIds = new WeakMap<object, number>();
   // The library finds a glyph's place in the subset by its number in the face; a glyph taken in once more
   // under another text has a place of its own.
   const libraryGlyphId = e.glyphId.bind(e);
   e.glyphId = (glyph) => (glyph && subsetIds.has(glyph) ? subsetIds.get(glyph)! : libraryGlyphId(glyph));
   return (id, text) => {
-    let byText = codes.get(id);
-    if (byText === undefined) codes.set(id, (byText = new Map()));
-    let code = byText.get(text);
+    const codes = codesOf(id);
+    let code = text === "" ? codes.silent : codes.byText.get(text);
     if (code !== undefined) return code;
     const glyph = e.font.getGlyph(id);
     const codePoints = Array.from(text, (ch) => ch.codePointAt(0)!);
@@ -55,12 +72,13 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
       subsetId = e.subset.glyphs.length - 1;
     }
     // The glyph as the library keeps it for the widths and the ToUnicode map: the face's glyph, under this text.
-    const kept = Object.create(glyph, { codePoints: { value: codePoints } }) as FontGlyph;
-    subsetIds.set(kept, subsetId);
-    e.glyphs[subsetId - 1] = kept;
+    const taken = Object.create(glyph, { codePoints: { value: codePoints } }) as FontGlyph;
+    subsetIds.set(taken, subsetId);
+    e.glyphs[subsetId - 1] = taken;
     e.glyphCache.invalidate();
     code = subsetId.toString(16).toUpperCase().padStart(4, "0");
-    byText.set(text, code);
+    if (text === "") codes.silent = code;
+    else codes.byText.set(text, code);
     return code;
   };
 }
