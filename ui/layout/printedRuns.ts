@@ -54,7 +54,7 @@ export { bidiUnits };
  * nothing are left out. A character printed as "?" is a run of its own, taking at least one cell.
  */
 export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
-  return joinedOverBlanks(RIGHT_TO_LEFT.test(text) ? reorderedRuns(text, sourceOf) : leftToRightRuns(text, sourceOf));
+  return RIGHT_TO_LEFT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf)) : leftToRightRuns(text, sourceOf);
 }
 
 /** A zero-width joiner or non-joiner: prints nothing, but steers how the letters around it join. */
@@ -66,7 +66,9 @@ const cellsIn = (source: CharacterSource, cp: number) =>
 
 /**
  * The runs of a line with no right-to-left character: in the line's own order, each run's characters
- * cut out of the line (most lines of a script), not put together character by character.
+ * cut out of the line (most lines of a script), not put together character by character. Words of one
+ * fallback face with only blanks between them are joined as they come (as `joinedOverBlanks` joins them),
+ * the run before the blanks taken up again rather than a run made for the blanks and one for the word.
  */
 function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
   const runs: PrintedRun[] = [];
@@ -89,8 +91,22 @@ function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource
     }
     const source = sourceOf(cp);
     if (open === null || source === "missing" || open.source !== source) {
+      const before = runs.length > 0 ? runs[runs.length - 1]! : null;
       if (open !== null) {
         open.text = kept + text.slice(from, i);
+        if (typeof source === "number" && before !== null && before.source === source && open.source === "screenplay" && isBlanks(open.text)) {
+          // Blanks between two words of one fallback face: the word before goes on over them.
+          before.cells += open.cells;
+          kept = before.text + open.text;
+          from = i;
+          runs.pop();
+          open = before;
+          const cells = cellsIn(source, cp);
+          open.cells += cells;
+          cell += cells;
+          i = next;
+          continue;
+        }
         runs.push(open);
       }
       open = { source, text: "", rtl: false, cell, cells: 0 };
@@ -114,7 +130,7 @@ function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource
  * wholly right to left, rows of letters given to the library as one): for checking them against.
  */
 export function printedRunsInFull(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
-  return joinedOverBlanks(RIGHT_TO_LEFT.test(text) ? reorderedRuns(text, sourceOf, true) : leftToRightRuns(text, sourceOf));
+  return RIGHT_TO_LEFT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf, true)) : leftToRightRuns(text, sourceOf);
 }
 
 /** The runs of a line the bidirectional algorithm reorders: in visual order. */
