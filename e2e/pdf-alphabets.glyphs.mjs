@@ -1,6 +1,7 @@
 // Reads the shaped runs of our own PDF back and shapes them again with HarfBuzz's command-line shaper
 // (hb-shape) in the installed font file the program chose, for the alphabet suite. Only what our writer
-// writes is read: each fallback run in a Span with its ActualText, hex glyph codes in "Tj" and "TJ", the
+// writes is read: each fallback run in a Span with its ActualText (or, without one, the characters its
+// glyphs stand for in the face's ToUnicode map), hex glyph codes in "Tj" and "TJ", the
 // face set by "Tf", embedded subsets with an Identity CIDToGIDMap. Glyphs are compared by their outlines
 // (the subset numbers its glyphs anew).
 import { execFileSync } from "node:child_process";
@@ -21,6 +22,14 @@ function utf16(hex) {
   return text;
 }
 
+/** What each code of a face stands for, as our writer's ToUnicode maps give it (single codes). */
+function codeTexts(map) {
+  const texts = new Map();
+  if (!map) return texts;
+  for (const m of new TextDecoder("latin1").decode(decoded(map)).matchAll(/<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]*)>/g)) texts.set(parseInt(m[1], 16), utf16(`FEFF${m[2]}`));
+  return texts;
+}
+
 /** Every fallback run of every page: its ActualText, its face's PostScript name and its glyphs' outlines. */
 export async function glyphRuns(bytes) {
   const doc = await PDFDocument.load(bytes);
@@ -36,24 +45,32 @@ export async function glyphRuns(bytes) {
       const descriptor = descendant && lookup(descendant.get(PDFName.of("FontDescriptor")));
       const file = descriptor && lookup(descriptor.get(PDFName.of("FontFile2")) ?? descriptor.get(PDFName.of("FontFile3")));
       const face = file ? fontkit.create(new Uint8Array(decoded(file))) : null;
-      faces.set(key.asString().slice(1), { name, outline: (code) => (face ? face.getGlyph(code).path.toSVG() : "?") });
+      faces.set(key.asString().slice(1), { name, outline: (code) => (face ? face.getGlyph(code).path.toSVG() : "?"), texts: codeTexts(lookup(font.get(PDFName.of("ToUnicode")))) });
     }
     const contents = page.node.Contents();
     const streams = contents instanceof PDFArray ? contents.asArray().map(lookup) : [lookup(contents)];
     const content = streams.map((s) => new TextDecoder("latin1").decode(decoded(s))).join("\n");
     let face;
     let open = null;
-    const tokens = /\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText <([0-9A-F]+)>>> BDC|EMC|\[([^\]]*)\] TJ|<([0-9A-Fa-f]*)> Tj/g;
+    // A run without its ActualText: its text is gathered from its glyphs.
+    let byGlyphs = false;
+    const tokens = /\/([^\s/]+) [\d.]+ Tf|\/Span <<\/ActualText <([0-9A-F]+)>>> BDC|\/Span BMC|EMC|\[([^\]]*)\] TJ|<([0-9A-Fa-f]*)> Tj/g;
     for (const m of content.matchAll(tokens)) {
       if (m[1] !== undefined) face = faces.get(m[1]);
-      else if (m[2] !== undefined) open = { text: utf16(m[2]), face: face?.name ?? "", outlines: [] };
-      else if (m[0] === "EMC") {
+      else if (m[2] !== undefined || m[0] === "/Span BMC") {
+        byGlyphs = m[2] === undefined;
+        open = { text: byGlyphs ? "" : utf16(m[2]), face: face?.name ?? "", outlines: [] };
+      } else if (m[0] === "EMC") {
         if (open) runs.push(open);
         open = null;
       } else if (open && face) {
         open.face = face.name;
         const hex = m[3] !== undefined ? [...m[3].matchAll(/<([0-9A-Fa-f]*)>/g)].map((h) => h[1]).join("") : m[4];
-        for (let i = 0; i + 4 <= hex.length; i += 4) open.outlines.push(face.outline(parseInt(hex.slice(i, i + 4), 16)));
+        for (let i = 0; i + 4 <= hex.length; i += 4) {
+          const code = parseInt(hex.slice(i, i + 4), 16);
+          open.outlines.push(face.outline(code));
+          if (byGlyphs) open.text += face.texts.get(code) ?? "\uFFFD";
+        }
       }
     }
   }

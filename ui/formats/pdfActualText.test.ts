@@ -1,6 +1,7 @@
 // The spans of a content stream and the text each says it shows, read in one pass whatever the stream holds.
 import { describe, expect, it } from "vitest";
-import { MOST_SPANS, spanTextsOf } from "./pdfActualText";
+import { MOST_SPAN_TEXT, MOST_SPANS, spanTextsOf } from "./pdfActualText";
+import type { CodeTexts } from "./pdfToUnicode";
 
 const bytes = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
@@ -8,13 +9,41 @@ describe("spans of a content stream", () => {
   it.each<[string, string, (string | null)[] | null]>([
     ["a hex string in UTF-16", "/Span <</ActualText <FEFF05E905DC>>> BDC [<0001>] TJ EMC", ["של"]],
     ["a literal string with escapes and balanced brackets", "/Span <</ActualText (a\\(b\\) (c) \\101\\\n)>> BDC EMC", ["a(b) (c) A"]],
-    ["a span without ActualText, and other tags", "/Span <</Lang (en)>> BDC EMC /P <</MCID 0>> BDC EMC /Span BMC EMC", [null]],
+    ["spans without ActualText, and other tags", "/Span <</Lang (en)>> BDC EMC /P <</MCID 0>> BDC EMC /Span BMC EMC", [null, null]],
     ["an ActualText inside a nested dictionary is not the span's", "/Span <</X <</ActualText (no)>> >> BDC EMC", [null]],
     ["strings and brackets of shown text are no operands of the span", "(/Span <<) Tj [(>>) 3 (BDC)] TJ /Span <</ActualText <FEFF0041>>> BDC EMC", ["A"]],
     ["a comment and inline image data", "% /Span <</ActualText (x)>> BDC\nBI /W 1 ID /Span BDC EI /Span <</ActualText (y)>> BDC EMC", ["y"]],
     ["an unterminated string ends the stream", "/Span <</ActualText (never closed BDC", []],
   ])("%s", (_name, content, spans) => {
     expect(spanTextsOf(bytes(content))).toEqual(spans);
+  });
+
+  describe("a span without ActualText says its text with its glyphs", () => {
+    // Two faces: F4 with codes of two bytes, F5 with codes of one; F6 has no character map.
+    const faces: Record<string, CodeTexts> = {
+      F4: { bytesPerCode: 2, texts: new Map([[1, "П"], [2, "р"], [3, " "], [0x28, "("]]) },
+      F5: { bytesPerCode: 1, texts: new Map([[0x41, "α"]]) },
+    };
+    const codeTextsOf = (face: string) => faces[face] ?? null;
+    it.each<[string, string, (string | null)[] | null]>([
+      ["its glyphs in the face set", "/F4 12 Tf /Span BMC 1 0 0 1 108 700 Tm [<00010002> -120 <0003>] TJ EMC", ["Пр "]],
+      ["strings of every kind, a face change inside, numbers and other operators between", "/F4 12 Tf /Span BMC <0001> Tj (\\000\\050) Tj /F5 12 Tf 3 Ts [(A) 5 <41>] TJ 0 Ts EMC", ["П(αα"]],
+      ["shown text outside it is none of its", "/F4 12 Tf <0001> Tj /Span BMC <0002> Tj EMC <0003> Tj /Span <</ActualText <FEFF0041>>> BDC <0001> Tj EMC", ["р", "A"]],
+      ["nested marked content", "/F4 12 Tf /Span BMC /P BMC <0001> Tj EMC <0002> Tj EMC", ["Пр"]],
+      ["a code its face lacks", "/F4 12 Tf /Span BMC <0001> Tj <0009> Tj EMC /Span BMC <0002> Tj EMC", [null, "р"]],
+      ["a face without a map, or none set", "/F6 12 Tf /Span BMC <0001> Tj EMC", [null]],
+      ["no face set", "/Span BMC <0001> Tj EMC", [null]],
+    ])("%s", (_name, content, spans) => {
+      expect(spanTextsOf(bytes(content), codeTextsOf)).toEqual(spans);
+    });
+
+    it("gives up past the most characters a page's spans may stand for", () => {
+      const long: Record<string, CodeTexts> = { F4: { bytesPerCode: 2, texts: new Map([[1, "x".repeat(64)]]) } };
+      const glyphs = "0001".repeat(MOST_SPAN_TEXT / 64 / 4);
+      const content = (times: number) => bytes(`/F4 12 Tf ${`/Span BMC <${glyphs}> Tj EMC `.repeat(times)}`);
+      expect(spanTextsOf(content(4), (face) => long[face] ?? null)).toHaveLength(4);
+      expect(spanTextsOf(content(5), (face) => long[face] ?? null)).toBeNull();
+    });
   });
 
   it("gives up past the most spans a page may hold", () => {

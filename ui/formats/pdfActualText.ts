@@ -1,13 +1,22 @@
-// The text that a page's marked spans say they show (`/Span <</ActualText …>> BDC … EMC`), read from
-// the page's content stream. PDF.js reports where such a span begins and ends but not its text, and a
-// shaped run's glyphs (reordered, joined, spaced to the page's grid) do not say which letters they are.
+// The text that a page's marked spans show, read from the page's content stream: a span's ActualText
+// (`/Span <</ActualText …>> BDC … EMC`), else the characters its glyphs stand for in their face's
+// character map (ToUnicode). PDF.js reports where such a span begins and ends but not its text, and
+// puts blanks of its own between glyphs spaced out to the page's grid.
 import { Unzlib } from "fflate";
-import { PDFArray, PDFDocument, PDFName, PDFRawStream, type PDFObject } from "pdf-lib";
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, type PDFObject } from "pdf-lib";
+import { codeTextsOfMap, type CodeTexts } from "./pdfToUnicode";
 
 /** The most decoded content one page may have; a page with more is read without its spans' texts. */
 export const MOST_PAGE_CONTENT = 8 * 1024 * 1024;
+/** The most decoded bytes of one face's character map (one of every glyph of a large face is about 1 MB). */
+const MOST_MAP = 4 * 1024 * 1024;
 /** The most spans read of one page (a full page of our own has a few hundred). */
 export const MOST_SPANS = 20_000;
+/** The most characters that the glyphs of one page's spans may stand for. */
+export const MOST_SPAN_TEXT = 4 * 1024 * 1024;
+
+/** The character map of a page's face, by the face's resource name; null where it has none. */
+export type CodeTextsOf = (face: string) => CodeTexts | null;
 
 const isWhite = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09 || c === 0x0c || c === 0x00;
 const isDelimiter = (c: number) =>
@@ -25,16 +34,40 @@ function textOfBytes(bytes: readonly number[]): string {
   return out;
 }
 
+/** The characters a shown string's codes stand for; null where a code has none. */
+function textOfCodes(bytes: readonly number[], codes: CodeTexts): string | null {
+  let text = "";
+  const step = codes.bytesPerCode;
+  for (let i = 0; i + step <= bytes.length; i += step) {
+    const more = codes.texts.get(step === 2 ? (bytes[i]! << 8) | bytes[i + 1]! : bytes[i]!);
+    if (more === undefined) return null;
+    text += more;
+  }
+  return text;
+}
+
 const hexValue = (c: number) => (c >= 0x30 && c <= 0x39 ? c - 0x30 : c >= 0x41 && c <= 0x46 ? c - 0x37 : c >= 0x61 && c <= 0x66 ? c - 0x57 : -1);
 
 /**
- * The spans a content stream marks, in the order drawn: each span's ActualText, or null for a span that
- * carries none. One pass over the bytes; strings are decoded only where they are a span's ActualText.
- * Null when the page holds more spans than are read.
+ * The spans a content stream marks, in the order drawn: each span's ActualText; for a span without one,
+ * the characters of the glyphs it shows, through the character maps of their faces; null for a span
+ * whose text cannot be told (no map given, a face without one, a code it lacks). One pass over the bytes;
+ * strings are decoded only where they are a span's text. Null when the page holds more spans, or its
+ * spans more characters, than are read.
  */
-export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
+export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (string | null)[] | null {
   const spans: (string | null)[] = [];
   const n = content.length;
+  // Marked content open, innermost last: for each, the span whose glyphs it reads, or -1. The spans
+  // whose glyphs are read, of those open, innermost last.
+  const marks: number[] = [];
+  const reading: number[] = [];
+  // The face set last, its character map once asked for, and the strings given since the last operator
+  // while a span's glyphs are read.
+  let face: string | null = null;
+  let faceCodes: CodeTexts | null | undefined;
+  let pending: number[][] = [];
+  let textRoom = MOST_SPAN_TEXT;
   // The operands since the last operator, as far as a span's needs them: the tag's name, and the
   // properties' ActualText (a string directly after the key at the dictionary's own level).
   let tag: string | null = null;
@@ -56,7 +89,8 @@ export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
       while (i < n && content[i] !== 0x0a && content[i] !== 0x0d) i++;
     } else if (c === 0x28) {
       // A literal string: balanced parentheses, backslash escapes.
-      const keep = afterActualTextKey && dictDepth === 1;
+      const shown = reading.length > 0 && dictDepth === 0;
+      const keep = (afterActualTextKey && dictDepth === 1) || shown;
       const bytes: number[] = [];
       let depth = 1;
       i++;
@@ -87,7 +121,8 @@ export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
         i++;
       }
       i++;
-      if (keep) actual = textOfBytes(bytes);
+      if (shown) pending.push(bytes);
+      else if (keep) actual = textOfBytes(bytes);
       afterActualTextKey = false;
     } else if (c === 0x3c && content[i + 1] === 0x3c) {
       dictDepth++;
@@ -96,7 +131,8 @@ export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
       dictDepth = Math.max(0, dictDepth - 1);
       i += 2;
     } else if (c === 0x3c) {
-      const keep = afterActualTextKey && dictDepth === 1;
+      const shown = reading.length > 0 && dictDepth === 0;
+      const keep = (afterActualTextKey && dictDepth === 1) || shown;
       const bytes: number[] = [];
       let high = -1;
       i++;
@@ -112,10 +148,9 @@ export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
         i++;
       }
       i++;
-      if (keep) {
-        if (high >= 0) bytes.push(high << 4);
-        actual = textOfBytes(bytes);
-      }
+      if (keep && high >= 0) bytes.push(high << 4);
+      if (shown) pending.push(bytes);
+      else if (keep) actual = textOfBytes(bytes);
       afterActualTextKey = false;
     } else if (c === 0x5b) {
       arrayDepth++;
@@ -141,17 +176,38 @@ export function spanTextsOf(content: Uint8Array): (string | null)[] | null {
       const isNumber = (first >= 0x30 && first <= 0x39) || first === 0x2d || first === 0x2b || first === 0x2e;
       if (isNumber) continue;
       const length = i - start;
+      const op = length <= 3 ? String.fromCharCode(...content.subarray(start, i)) : "";
       // Inline image data is skipped to its end, so that its bytes are not read as operators.
-      if (length === 2 && first === 0x49 && content[start + 1] === 0x44) {
+      if (op === "ID") {
         while (i + 1 < n && !(isWhite(content[i - 1]!) && content[i] === 0x45 && content[i + 1] === 0x49 && (i + 2 >= n || isWhite(content[i + 2]!)))) i++;
         i += 2;
-      } else if (length === 3 && first === 0x42 && content[start + 1] === 0x44 && content[start + 2] === 0x43) {
-        // BDC
+      } else if (op === "BDC" || op === "BMC") {
+        let read = -1;
         if (tag === "Span") {
           if (spans.length >= MOST_SPANS) return null;
-          spans.push(actual);
+          // A span without its text says it with its glyphs.
+          const byGlyphs = actual === null && codeTextsOf !== undefined;
+          spans.push(byGlyphs ? "" : actual);
+          if (byGlyphs) reading.push((read = spans.length - 1));
+        }
+        marks.push(read);
+      } else if (op === "EMC") {
+        if ((marks.pop() ?? -1) >= 0) reading.pop();
+      } else if (op === "Tf") {
+        face = tag;
+        faceCodes = undefined;
+      } else if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && reading.length > 0) {
+        const span = reading[reading.length - 1]!;
+        if (faceCodes === undefined) faceCodes = face === null ? null : codeTextsOf!(face);
+        for (const bytes of pending) {
+          const text = spans[span];
+          if (text === null || text === undefined) break;
+          const more = faceCodes === null ? null : textOfCodes(bytes, faceCodes);
+          if (more !== null && (textRoom -= more.length) < 0) return null;
+          spans[span] = more === null ? null : text + more;
         }
       }
+      pending = [];
       tag = null;
       actual = null;
       afterActualTextKey = false;
@@ -195,7 +251,7 @@ function streamBytes(stream: PDFRawStream, room: number): Uint8Array | null {
 }
 
 export interface SpanTextReader {
-  /** The ActualText of each span of a page (from 1), in the order drawn; null when it cannot be read. */
+  /** The text of each span of a page (from 1), in the order drawn; null when it cannot be read. */
   spansOf(pageNumber: number): (string | null)[] | null;
 }
 
@@ -207,6 +263,23 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
   } catch {
     return null;
   }
+  // A face's character map, read once for the document (its pages share their faces).
+  const maps = new Map<PDFObject, CodeTexts | null>();
+  const lookup = (object: PDFObject | undefined): PDFObject | undefined => (object === undefined ? undefined : doc.context.lookup(object));
+  const facesOf = (resources: PDFDict | undefined) => {
+    const fonts = lookup(resources?.get(PDFName.of("Font")));
+    return (face: string): CodeTexts | null => {
+      const font = fonts instanceof PDFDict ? lookup(fonts.get(PDFName.of(face))) : undefined;
+      const map = font instanceof PDFDict ? lookup(font.get(PDFName.of("ToUnicode"))) : undefined;
+      if (!(map instanceof PDFRawStream)) return null;
+      let texts = maps.get(map);
+      if (texts === undefined) {
+        const bytes = streamBytes(map, MOST_MAP);
+        maps.set(map, (texts = bytes === null ? null : codeTextsOfMap(bytes)));
+      }
+      return texts;
+    };
+  };
   return {
     spansOf(pageNumber) {
       try {
@@ -230,7 +303,7 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
           at += part.length;
           whole[at++] = 0x0a;
         }
-        return spanTextsOf(whole);
+        return spanTextsOf(whole, facesOf(page.node.Resources()));
       } catch {
         return null;
       }

@@ -68,7 +68,7 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
     const marked = raw as MarkedItemLike;
     if (marked.type === "beginMarkedContentProps" || marked.type === "beginMarkedContent") {
       depth += 1;
-      if (marked.type === "beginMarkedContentProps" && marked.tag === "Span") {
+      if (marked.tag === "Span") {
         if (spanCount >= spans.length) return null;
         const text = spans[spanCount++]!;
         if (open === null && text !== null) {

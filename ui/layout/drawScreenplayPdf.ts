@@ -7,7 +7,7 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
 import { printedRuns, shownText } from "./printedRuns";
-import { CELL_WIDTH, fitShapedRun, type FittedRun } from "./shaping";
+import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -95,6 +95,20 @@ const roundedShift = (shift: number | undefined): number => Math.round((shift ??
  * of such a page's content: the page's character spacing gives it once for the run.
  */
 export function commonShift(fit: FittedRun, count: number): number {
+  // Most runs have one shift at most after their first glyph: told without counting each.
+  let only = 0;
+  let onlyCount = 0;
+  let zeros = 0;
+  let i = 1;
+  for (; i < count; i++) {
+    const shift = roundedShift(fit.shifts[i]);
+    if (shift === 0) zeros++;
+    else if (onlyCount === 0 || shift === only) {
+      only = shift;
+      onlyCount++;
+    } else break;
+  }
+  if (i === count) return onlyCount - zeros >= 3 ? only : 0;
   const seen = new Map<number, number>();
   let best = 0;
   let bestCount = 0;
@@ -140,6 +154,17 @@ function spacingNum(value: number): string {
  * glyph after the first has only what differs from it before it.
  */
 export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0): string {
+  if (codes.length === 0) return "";
+  // Most runs are on the baseline with no shift after their first glyph but the common one: one string.
+  let oneString = true;
+  for (let i = 0; i < codes.length && oneString; i++) {
+    if (Math.round((fit.rises[i] ?? 0) * 1000) !== 0) oneString = false;
+    else if (i > 0) oneString = (common === 0 ? roundedShift(fit.shifts[i]) : Math.round((roundedShift(fit.shifts[i]) - common) * 1000) / 1000) === 0;
+  }
+  if (oneString) {
+    const first = roundedShift(fit.shifts[0]);
+    return `[${first === 0 ? "" : `${num(first)} `}<${codes.join("")}>] TJ`;
+  }
   let out = "";
   let items = ""; // the open TJ array's items, its last hex string left open
   let rise = 0;
@@ -164,6 +189,29 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
   return out;
 }
 
+/**
+ * Whether a shaped run's glyphs, read in the order shown through the characters each one was put into the
+ * subset under, give exactly the text, and readers that place glyphs by where they stand find them as
+ * one word: every glyph stands for characters of its own (no glyph of a cluster is left without), none
+ * is raised or lowered off the baseline, none is moved back over the one before, and within a word each
+ * glyph follows the one before with no gap but the run's character spacing (which readers count in the
+ * glyph's width): a gap there is taken for a blank.
+ */
+export function readsAsText(glyphs: readonly ShapedGlyph[], fit: FittedRun, text: string, common = 0): boolean {
+  if (glyphs.length === 0) return false;
+  let at = 0;
+  for (let i = 0; i < glyphs.length; i++) {
+    const glyph = glyphs[i]!;
+    const piece = glyph.text;
+    if (piece === "" || roundedShift(fit.rises[i]) !== 0 || !text.startsWith(piece, at)) return false;
+    const shift = roundedShift(fit.shifts[i]);
+    if (shift > 0) return false;
+    if (i > 0 && !glyph.blank && !glyphs[i - 1]!.blank && Math.round((shift - common) * 1000) !== 0) return false;
+    at += piece.length;
+  }
+  return at === text.length;
+}
+
 /** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
 const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
 
@@ -186,7 +234,11 @@ export interface PrintedPiece {
   scale: number;
   /** Character spacing, in points (none: 0). */
   spacing?: number;
-  /** The characters the glyphs stand for, for readers that take text out of the PDF (a PDF string). */
+  /**
+   * For a run of a fallback face: the characters its glyphs stand for (a PDF string), for readers that
+   * take text out of the PDF, or "" where its glyphs, read one by one through the face's character map,
+   * already say them.
+   */
   actualText?: string;
 }
 
@@ -256,7 +308,9 @@ export function pageContent(
       if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
       spacing = wanted;
       const show = `1 0 0 1 ${num(item.x + piece.offset)} ${num(item.y)} Tm ${piece.show}`;
-      out.push(piece.actualText ? `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC` : show);
+      // Each run of a fallback face is a span of its own, so that a reader can tell where it starts and ends.
+      if (piece.actualText === undefined) out.push(show);
+      else out.push(piece.actualText === "" ? `/Span BMC ${show} EMC` : `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC`);
     }
   });
   if (face !== null) out.push("ET");
@@ -344,8 +398,12 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
-      // that text taken out of the PDF reads as written.
-      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText: utf16Hex(run.rtl ? shownText(run) : run.text) });
+      // that text taken out of the PDF reads as written. Where the glyphs of a left to right run say it
+      // themselves, the run's text is left to them: on most pages that text is a third of the content.
+      // Right to left runs keep theirs: readers put the words of a line in order by it.
+      const text = run.rtl ? shownText(run) : run.text;
+      const actualText = encode && !run.rtl && readsAsText(glyphs, fit, text, common) ? "" : utf16Hex(text);
+      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
     }
     return { pieces, cells };
   };
