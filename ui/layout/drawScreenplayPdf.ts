@@ -37,6 +37,9 @@ const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
 // deflate saves): hex strings are kept.
 const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
+/** The longest line, in UTF-16 units, whose runs an export keeps for when the line comes again, and how many it keeps. */
+const SHORT_LINE = 40;
+const MOST_SHORT_LINES = 20_000;
 
 function subsetTag(): string {
   let tag = "";
@@ -408,9 +411,23 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     return { pieces, cells };
   };
 
+  // Cues, parentheticals and transitions come back often: such a short line is cut, shaped and encoded
+  // once an export. Speeches and action rarely repeat a line, and are not kept.
+  const piecedLines = new Map<string, PiecedLine>();
+  const piecedOnce = (text: string, style: LayoutStyle): PiecedLine => {
+    if (text.length > SHORT_LINE) return pieced(text, style);
+    const key = `${style}\n${text}`;
+    let line = piecedLines.get(key);
+    if (line === undefined) {
+      line = pieced(text, style);
+      if (piecedLines.size < MOST_SHORT_LINES) piecedLines.set(key, line);
+    }
+    return line;
+  };
+
   pages.forEach((layoutPage, p) => {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : pieced(line.text, layoutPage.items[i]!.style)));
+    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : piecedOnce(line.text, layoutPage.items[i]!.style)));
     const onPage = new Map<FaceKey, PageFace>();
     const faceOf = (key: FaceKey): PageFace => {
       let face = onPage.get(key);
