@@ -6,6 +6,7 @@ import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
+import { embedParsedFace } from "./embedParsedFace";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -369,9 +370,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const fallback: FallbackFaces =
     options.fallbackFonts && wanted.size > 0 ? await loadFallbackFaces(wanted, options.fallbackFonts) : NO_FALLBACK_FACES;
   const fallbackFonts: PDFFont[] = [];
-  for (const face of fallback.faces) {
-    fallbackFonts.push(await doc.embedFont(face.bytes, { subset: true, customName: `${subsetTag()}+${face.postscriptName}` }));
-  }
+  for (const face of fallback.faces) fallbackFonts.push(embedParsedFace(doc, face.face, face.bytes, `${subsetTag()}+${face.postscriptName}`));
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
   const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
 
