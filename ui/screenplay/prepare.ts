@@ -41,8 +41,17 @@ const NO_CUE = "\uFDD3";
  * reads plain text ("/*", "[[", "()"), and stands as the empty speech under a cue that has none.
  */
 const HIDDEN = "\uFDD4";
-/** A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. */
-const CUT_LINE = `[[${HIDDEN}]]`;
+/**
+ * Stands before the empty note of a cut line (the tokenizer is given no paragraph separator), and
+ * becomes the paragraph separator of the line's stand-in in the token's text.
+ */
+const CUT_MARK = "\uFDD2";
+/**
+ * A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. In the
+ * token's text it reads `CUT_LINE_TEXT`, across which no note pairs.
+ */
+const CUT_LINE = `${CUT_MARK}[[${HIDDEN}]]`;
+const PARAGRAPH_SEPARATOR = "\u2029";
 /** Stand for "(" and ")" in a cue the tokenizer would not take with them ("MARY (O.S"). */
 const OPEN_PAREN = "\uFDD5";
 const CLOSE_PAREN = "\uFDD6";
@@ -112,7 +121,7 @@ function scriptLine(line: string): string {
 export function restoreTokenText(text: string): string {
   return text.replace(MARKS, (mark, escaped: string | undefined) => {
     if (escaped !== undefined) return String.fromCharCode(0xfdd0 + escaped.charCodeAt(0) - 0x30);
-    return mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : "";
+    return mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : mark === CUT_MARK ? PARAGRAPH_SEPARATOR : "";
   });
 }
 
