@@ -90,6 +90,25 @@ const OPEN_NOTES_OVER_CUT_LINES: Record<string, Case> = {
   },
 };
 
+/** Lines cut out beside a kept blank line of a speech: the speech's lines below keep their places. */
+const CUT_LINES_BESIDE_KEPT_BLANKS: Record<string, Case> = {
+  "a cut line over a kept blank line": {
+    text: "JOHN\nHi\n/* cut */\n  \nBye.",
+    kinds: ["character", "dialogue", "boneyard", "dialogue", "dialogue"],
+    prints: "JOHN Hi Bye.",
+  },
+  "a cut line under a kept blank line": {
+    text: "JOHN\nHi\n  \n/* cut */\nBye.",
+    kinds: ["character", "dialogue", "dialogue", "boneyard", "dialogue"],
+    prints: "JOHN Hi Bye.",
+  },
+  "cut lines between kept blank lines, a '[[' left open above": {
+    text: "JOHN\nHi [[ open\n/* a */\n  \n/* b */\n  \nBye.",
+    kinds: ["character", "dialogue", "boneyard", "dialogue", "boneyard", "dialogue", "dialogue"],
+    prints: "JOHN Hi [[ open Bye.",
+  },
+};
+
 /**
  * Lines the editor showed one way and the print took another: notes opened inside a line, title pages
  * after a cut line or ending in a line the body begins with, lines found at no source line, the writer's
@@ -505,6 +524,7 @@ const CASES: Record<string, Case> = {
   ...LINES_READ_TWO_WAYS,
   ...UNCLOSED_NOTES,
   ...OPEN_NOTES_OVER_CUT_LINES,
+  ...CUT_LINES_BESIDE_KEPT_BLANKS,
 };
 
 describe("one reading of every line", { timeout: 120_000 }, () => {

@@ -119,6 +119,7 @@ describe("parseScreenplay", () => {
     ["in action", "She waits [[ open\n/* a */\n/* b\nc */\nShe goes.", `She waits [[ open\n${CUT_LINE_TEXT}\n${CUT_LINE_TEXT}\n${CUT_LINE_TEXT}\nShe goes.`],
     ["in a speech", "JOHN\nHi [[ open\n/* cut */\nBye.", `Hi [[ open\n${CUT_LINE_TEXT}\nBye.`],
     ["after a note", "She waits.\n[[note]]\n/* cut */\nShe goes.", `She waits.\n[[note]]\n${CUT_LINE_TEXT}\nShe goes.`],
+    ["beside kept blank lines of a speech", "JOHN\nHi\n/* a */\n  \n/* b */\nBye.", `Hi\n${CUT_LINE_TEXT}\n\n${CUT_LINE_TEXT}\nBye.`],
   ])("writes each line cut out inside a paragraph %s as the cut line's stand-in", (_name, text, tokenText) => {
     const tokens = parseScreenplay(text).tokens.filter((t) => t.type === "action" || t.type === "dialogue");
     expect(tokens.map((t) => t.text)).toEqual([tokenText]);

@@ -300,6 +300,16 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     return false;
   };
 
+  // Lines cut out inside an action paragraph or a run of speech (notes and kept blank lines among its
+  // lines included) stand as empty notes, so that the lines after them keep their place in the token;
+  // elsewhere a cut line is simply left out. `p`: a piece that goes on with the block of the one before.
+  const standInCutLines = (p: number) => {
+    const previous = kindOf(p - 1);
+    if (previous === "action" || previous === "dialogue" || previous === "note") {
+      for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
+    }
+  };
+
   let lastBlock: BlockSort = "other";
   let apartHere = false;
   for (let p = 0; p < pieceCount; p++) {
@@ -311,15 +321,11 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     if (separates(p)) {
       out.push("");
     } else if (blank(p)) {
+      // A kept blank line goes on with its speech: the lines cut out above it are the speech's too.
+      if (p > 0 && !separates(p - 1)) standInCutLines(p);
       out.push("  ");
     } else if (!opens) {
-      // Lines cut out inside an action paragraph or a run of speech (notes among its lines included)
-      // stand as empty notes, so that the lines after them keep their place in the token; elsewhere a
-      // cut line is simply left out.
-      const previous = kindOf(p - 1);
-      if ((previous === "action" || previous === "dialogue" || previous === "note") && !blank(p - 1)) {
-        for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
-      }
+      standInCutLines(p);
       out.push(innerForm(text, kind));
     } else {
       const below = separates(p + 1) || apartNext ? null : textOf(p + 1);
