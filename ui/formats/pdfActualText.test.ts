@@ -43,6 +43,9 @@ describe("spans of a content stream", () => {
       const content = (times: number) => bytes(`/F4 12 Tf ${`/Span BMC <${glyphs}> Tj EMC `.repeat(times)}`);
       expect(spanTextsOf(content(4), (face) => long[face] ?? null)).toHaveLength(4);
       expect(spanTextsOf(content(5), (face) => long[face] ?? null)).toBeNull();
+      // One string alone that would stand for more stops where it passes the room.
+      const once = bytes(`/F4 12 Tf /Span BMC <${glyphs.repeat(5)}> Tj EMC`);
+      expect(spanTextsOf(once, (face) => long[face] ?? null)).toBeNull();
     });
   });
 

@@ -34,14 +34,18 @@ function textOfBytes(bytes: readonly number[]): string {
   return out;
 }
 
-/** The characters a shown string's codes stand for; null where a code has none. */
-function textOfCodes(bytes: readonly number[], codes: CodeTexts): string | null {
+/**
+ * The characters a shown string's codes stand for; null where a code has none, false past the room left
+ * (in UTF-16 units).
+ */
+function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): string | null | false {
   let text = "";
   const step = codes.bytesPerCode;
   for (let i = 0; i + step <= bytes.length; i += step) {
     const more = codes.texts.get(step === 2 ? (bytes[i]! << 8) | bytes[i + 1]! : bytes[i]!);
     if (more === undefined) return null;
     text += more;
+    if (text.length > room) return false;
   }
   return text;
 }
@@ -202,8 +206,9 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (st
         for (const bytes of pending) {
           const text = spans[span];
           if (text === null || text === undefined) break;
-          const more = faceCodes === null ? null : textOfCodes(bytes, faceCodes);
-          if (more !== null && (textRoom -= more.length) < 0) return null;
+          const more = faceCodes === null ? null : textOfCodes(bytes, faceCodes, textRoom);
+          if (more === false) return null;
+          if (more !== null) textRoom -= more.length;
           spans[span] = more === null ? null : text + more;
         }
       }

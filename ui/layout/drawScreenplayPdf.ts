@@ -6,6 +6,7 @@ import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
+import { embedParsedFace } from "./embedParsedFace";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -112,7 +113,9 @@ export function commonShift(fit: FittedRun, count: number): number {
     } else break;
   }
   if (i === count) return onlyCount - zeros >= 3 ? only : 0;
-  const seen = new Map<number, number>();
+  // The shifts met and how often (a run has a handful of different ones).
+  const values: number[] = [];
+  const counts: number[] = [];
   let best = 0;
   let bestCount = 0;
   let none = 0;
@@ -122,8 +125,13 @@ export function commonShift(fit: FittedRun, count: number): number {
       none++;
       continue;
     }
-    const n = (seen.get(shift) ?? 0) + 1;
-    seen.set(shift, n);
+    let k = values.indexOf(shift);
+    if (k < 0) {
+      k = values.length;
+      values.push(shift);
+      counts.push(0);
+    }
+    const n = ++counts[k]!;
     if (n > bestCount) {
       best = shift;
       bestCount = n;
@@ -175,17 +183,23 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
     if (items !== "") out += `${out === "" ? "" : " "}[${items}>] TJ`;
     items = "";
   };
-  for (let i = 0; i < codes.length; i++) {
-    const wanted = Math.round((fit.rises[i] ?? 0) * 1000) / 1000;
+  const riseOf = (i: number) => Math.round((fit.rises[i] ?? 0) * 1000) / 1000;
+  const shiftOf = (i: number) => (i === 0 || common === 0 ? roundedShift(fit.shifts[i]) : Math.round((roundedShift(fit.shifts[i]) - common) * 1000) / 1000);
+  for (let i = 0; i < codes.length; ) {
+    const wanted = riseOf(i);
     if (wanted !== rise) {
       flush();
       out += `${out === "" ? "" : " "}${num(wanted)} Ts`;
       rise = wanted;
     }
-    const shift = i === 0 || common === 0 ? roundedShift(fit.shifts[i]) : Math.round((roundedShift(fit.shifts[i]) - common) * 1000) / 1000;
+    const shift = shiftOf(i);
     // Glyphs with no shift between them share one hex string.
-    if (shift === 0 && items !== "") items += codes[i];
-    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${codes[i]}`;
+    let end = i + 1;
+    while (end < codes.length && shiftOf(end) === 0 && riseOf(end) === rise) end++;
+    const hex = end === i + 1 ? codes[i]! : codes.slice(i, end).join("");
+    if (shift === 0 && items !== "") items += hex;
+    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${hex}`;
+    i = end;
   }
   flush();
   if (rise !== 0) out += " 0 Ts";
@@ -356,9 +370,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const fallback: FallbackFaces =
     options.fallbackFonts && wanted.size > 0 ? await loadFallbackFaces(wanted, options.fallbackFonts) : NO_FALLBACK_FACES;
   const fallbackFonts: PDFFont[] = [];
-  for (const face of fallback.faces) {
-    fallbackFonts.push(await doc.embedFont(face.bytes, { subset: true, customName: `${subsetTag()}+${face.postscriptName}` }));
-  }
+  for (const face of fallback.faces) fallbackFonts.push(embedParsedFace(doc, face.face, face.bytes, `${subsetTag()}+${face.postscriptName}`));
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
   const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
 

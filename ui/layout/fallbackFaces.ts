@@ -14,7 +14,7 @@ export type { ShapedRun };
  */
 export interface FallbackFaces {
   /** The faces to embed, numbered by their place here (the same bytes for the same face in every export). */
-  faces: readonly { bytes: Uint8Array; postscriptName: string }[];
+  faces: readonly { bytes: Uint8Array; postscriptName: string; face: Face }[];
   /** The face that prints a character in a style, if any. */
   faceOf(cp: number, style: LayoutStyle): number | undefined;
   /** A run's characters (logical order) shaped in the face, in its direction: its glyphs in the order shown. */
