@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { CUT_LINE_TEXT } from "../screenplay/noteSpans";
 import { cleanLines, removeEmphasis } from "./cleanText";
 
 describe("emphasis clean-up", () => {
@@ -33,6 +34,10 @@ describe("note clean-up", () => {
     ["**bold [[x\ny]] over** a note", [["bold  over a note", 0]]],
     ["a lone *\nstays", [["a lone *", 0], ["stays", 1]]],
     [`many ${"[[a ".repeat(3)}`, [[`many ${"[[a ".repeat(3)}`, 0]]],
+    // Cut lines take no room and keep the lines below in their places; a "[[" above them stays text.
+    [`open [[ here\n${CUT_LINE_TEXT}\n${CUT_LINE_TEXT}\nnext`, [["open [[ here", 0], ["next", 3]]],
+    [`open [[ here\n${CUT_LINE_TEXT}\nnext ]] there`, [["open [[ here", 0], ["next ]] there", 2]]],
+    [`*open [[ here\n${CUT_LINE_TEXT}\nnext*`, [["open [[ here", 0], ["next", 2]]],
   ])("%j", (text, lines) => {
     expect(cleanLines(text).map((l) => [l.text, l.offset])).toEqual(lines);
   });

@@ -27,6 +27,89 @@ const NEXT_CUE = ["character", "dialogue", "empty", "character", "dialogue", "em
 const PAIRED_ACROSS = ["character", "dialogue", "empty", "", "empty", "character", "dialogue"];
 
 /**
+ * A "[[" left open above a line cut out inside a paragraph or a speech is text as typed, the rest of its
+ * line too; the cut line ends no note and closes none, and the lines below keep their places.
+ */
+const OPEN_NOTES_OVER_CUT_LINES: Record<string, Case> = {
+  "a '[[' left open over a cut line in action": {
+    text: "INT. ROOM - DAY\n\nShe waits [[ unclosed and more\n/* cut */\nShe goes.",
+    kinds: ["scene-heading", "empty", "action", "boneyard", "action"],
+    prints: "INT. ROOM - DAY She waits [[ unclosed and more She goes.",
+  },
+  "a '[[' left open over two cut lines in action": {
+    text: "She waits [[ open\n/* a */\n/* b */\nShe goes.",
+    kinds: ["action", "boneyard", "boneyard", "action"],
+    prints: "She waits [[ open She goes.",
+  },
+  "a '[[' left open over a cut of two lines": {
+    text: "She waits [[ open\n/* a\nb */\nShe goes.",
+    kinds: ["action", "boneyard", "boneyard", "action"],
+    prints: "She waits [[ open She goes.",
+  },
+  "a '[[' alone over a cut line": { text: "She waits.\n[[\n/* cut */\nHe runs.", kinds: ["action", "action", "boneyard", "action"], prints: "She waits. [[ He runs." },
+  "a '[[' left open over a cut line in a speech": {
+    text: "JOHN\nHi [[ open\n/* (quietly) */\nBye.",
+    kinds: ["character", "dialogue", "boneyard", "dialogue"],
+    prints: "JOHN Hi [[ open Bye.",
+  },
+  "a '[[' left open over two cut lines in a speech": {
+    text: "JOHN\nHi [[ open\n/* a */\n/* b */\n(quietly)\nBye.",
+    kinds: ["character", "dialogue", "boneyard", "boneyard", "parenthetical", "dialogue"],
+    prints: "JOHN Hi [[ open (quietly) Bye.",
+  },
+  "a '[[' left open over a cut line, a note after it": {
+    text: "She waits [[ open\n/* cut */\n[[a note]] She goes.",
+    kinds: ["action", "boneyard", "action"],
+    prints: "She waits [[ open She goes.",
+  },
+  "a '[[' left open over a cut line, a ']]' below it": {
+    text: "She waits [[ open\n/* cut */\nx ]] here.",
+    kinds: ["action", "boneyard", "action"],
+    prints: "She waits [[ open x ]] here.",
+  },
+  "a note opened over a cut line and closed below it": {
+    text: "She [[note\n/* cut */\nends]] here.",
+    kinds: ["action", "boneyard", "action"],
+    prints: "She [[note ends]] here.",
+  },
+  "a note over lines closed over a cut line": {
+    text: "She waits [[a\nb]]\n/* cut */\nShe goes.",
+    kinds: ["action", "note", "boneyard", "action"],
+    prints: "She waits She goes.",
+  },
+  "notes next to a cut line": {
+    text: "She waits [[a]]\n/* cut */\nShe goes [[b]] now.",
+    kinds: ["action", "boneyard", "action"],
+    prints: "She waits She goes now.",
+  },
+  // The writer's own paragraph separator before an empty note is no cut line: the note closes the "[[".
+  "a paragraph separator and an empty note under a '[[' left open": {
+    text: "She waits [[ open\n\u2029[[]]\nShe goes.",
+    kinds: ["action", "note", "action"],
+    prints: "She waits She goes.",
+  },
+};
+
+/** Lines cut out beside a kept blank line of a speech: the speech's lines below keep their places. */
+const CUT_LINES_BESIDE_KEPT_BLANKS: Record<string, Case> = {
+  "a cut line over a kept blank line": {
+    text: "JOHN\nHi\n/* cut */\n  \nBye.",
+    kinds: ["character", "dialogue", "boneyard", "dialogue", "dialogue"],
+    prints: "JOHN Hi Bye.",
+  },
+  "a cut line under a kept blank line": {
+    text: "JOHN\nHi\n  \n/* cut */\nBye.",
+    kinds: ["character", "dialogue", "dialogue", "boneyard", "dialogue"],
+    prints: "JOHN Hi Bye.",
+  },
+  "cut lines between kept blank lines, a '[[' left open above": {
+    text: "JOHN\nHi [[ open\n/* a */\n  \n/* b */\n  \nBye.",
+    kinds: ["character", "dialogue", "boneyard", "dialogue", "boneyard", "dialogue", "dialogue"],
+    prints: "JOHN Hi [[ open Bye.",
+  },
+};
+
+/**
  * Lines the editor showed one way and the print took another: notes opened inside a line, title pages
  * after a cut line or ending in a line the body begins with, lines found at no source line, the writer's
  * own characters of the range the preparation marks with, combining accents in a cue.
@@ -440,6 +523,8 @@ const CASES: Record<string, Case> = {
   },
   ...LINES_READ_TWO_WAYS,
   ...UNCLOSED_NOTES,
+  ...OPEN_NOTES_OVER_CUT_LINES,
+  ...CUT_LINES_BESIDE_KEPT_BLANKS,
 };
 
 describe("one reading of every line", { timeout: 120_000 }, () => {

@@ -1,5 +1,6 @@
 import { Lexer, rules } from "fountain-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { CUT_LINE_TEXT } from "./noteSpans";
 import { parseScreenplay } from "./parse";
 import { prepareForTokenizer } from "./prepare";
 import { buildSceneList, scanSceneHeadings } from "./scenes";
@@ -110,6 +111,19 @@ describe("parseScreenplay", () => {
       ["INT. CELLAR - NIGHT", 6],
     ]);
     expect(tokens.find((t) => t.source_line === 2)).toMatchObject({ type: "action", text: "He runs.\n.HOUSE" });
+  });
+
+  // The stand-in of a cut line is what the page and the files read the paragraph by: it must hold one
+  // line per cut line, and none of the marks the tokenizer was given.
+  it.each<[string, string, string]>([
+    ["in action", "She waits [[ open\n/* a */\n/* b\nc */\nShe goes.", `She waits [[ open\n${CUT_LINE_TEXT}\n${CUT_LINE_TEXT}\n${CUT_LINE_TEXT}\nShe goes.`],
+    ["in a speech", "JOHN\nHi [[ open\n/* cut */\nBye.", `Hi [[ open\n${CUT_LINE_TEXT}\nBye.`],
+    ["after a note", "She waits.\n[[note]]\n/* cut */\nShe goes.", `She waits.\n[[note]]\n${CUT_LINE_TEXT}\nShe goes.`],
+    ["beside kept blank lines of a speech", "JOHN\nHi\n/* a */\n  \n/* b */\nBye.", `Hi\n${CUT_LINE_TEXT}\n\n${CUT_LINE_TEXT}\nBye.`],
+  ])("writes each line cut out inside a paragraph %s as the cut line's stand-in", (_name, text, tokenText) => {
+    const tokens = parseScreenplay(text).tokens.filter((t) => t.type === "action" || t.type === "dialogue");
+    expect(tokens.map((t) => t.text)).toEqual([tokenText]);
+    expect(tokenText).not.toMatch(/[\uFDD0-\uFDD7]/);
   });
 
   it("does not fail on a cue whose first line is sung", () => {

@@ -41,8 +41,17 @@ const NO_CUE = "\uFDD3";
  * reads plain text ("/*", "[[", "()"), and stands as the empty speech under a cue that has none.
  */
 const HIDDEN = "\uFDD4";
-/** A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. */
-const CUT_LINE = `[[${HIDDEN}]]`;
+/**
+ * Stands before the empty note of a cut line (the tokenizer is given no paragraph separator), and
+ * becomes the paragraph separator of the line's stand-in in the token's text.
+ */
+const CUT_MARK = "\uFDD2";
+/**
+ * A line cut out inside a paragraph: a note with nothing in it, which takes no room on the page. In the
+ * token's text it reads `CUT_LINE_TEXT`, across which no note pairs.
+ */
+const CUT_LINE = `${CUT_MARK}[[${HIDDEN}]]`;
+const PARAGRAPH_SEPARATOR = "\u2029";
 /** Stand for "(" and ")" in a cue the tokenizer would not take with them ("MARY (O.S"). */
 const OPEN_PAREN = "\uFDD5";
 const CLOSE_PAREN = "\uFDD6";
@@ -112,7 +121,7 @@ function scriptLine(line: string): string {
 export function restoreTokenText(text: string): string {
   return text.replace(MARKS, (mark, escaped: string | undefined) => {
     if (escaped !== undefined) return String.fromCharCode(0xfdd0 + escaped.charCodeAt(0) - 0x30);
-    return mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : "";
+    return mark === NOTE_BREAK ? "\n" : mark === OPEN_PAREN ? "(" : mark === CLOSE_PAREN ? ")" : mark === CUT_MARK ? PARAGRAPH_SEPARATOR : "";
   });
 }
 
@@ -291,6 +300,16 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     return false;
   };
 
+  // Lines cut out inside an action paragraph or a run of speech (notes and kept blank lines among its
+  // lines included) stand as empty notes, so that the lines after them keep their place in the token;
+  // elsewhere a cut line is simply left out. `p`: a piece that goes on with the block of the one before.
+  const standInCutLines = (p: number) => {
+    const previous = kindOf(p - 1);
+    if (previous === "action" || previous === "dialogue" || previous === "note") {
+      for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
+    }
+  };
+
   let lastBlock: BlockSort = "other";
   let apartHere = false;
   for (let p = 0; p < pieceCount; p++) {
@@ -302,15 +321,11 @@ export function prepareLines(lines: readonly string[], kinds: readonly LineKind[
     if (separates(p)) {
       out.push("");
     } else if (blank(p)) {
+      // A kept blank line goes on with its speech: the lines cut out above it are the speech's too.
+      if (p > 0 && !separates(p - 1)) standInCutLines(p);
       out.push("  ");
     } else if (!opens) {
-      // Lines cut out inside an action paragraph or a run of speech (notes among its lines included)
-      // stand as empty notes, so that the lines after them keep their place in the token; elsewhere a
-      // cut line is simply left out.
-      const previous = kindOf(p - 1);
-      if ((previous === "action" || previous === "dialogue" || previous === "note") && !blank(p - 1)) {
-        for (let cut = starts[p] - lastLineOf(p - 1) - 1; cut > 0; cut--) out.push(CUT_LINE);
-      }
+      standInCutLines(p);
       out.push(innerForm(text, kind));
     } else {
       const below = separates(p + 1) || apartNext ? null : textOf(p + 1);
