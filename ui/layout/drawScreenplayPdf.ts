@@ -423,17 +423,16 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     return { pieces, cells };
   };
 
-  // Cues, parentheticals and transitions come back often: such a short line is cut, shaped and encoded
-  // once an export. Speeches and action rarely repeat a line, and are not kept.
-  const piecedLines = new Map<string, PiecedLine>();
+  // Cues, parentheticals and transitions come back often: such a line is cut, shaped and encoded once an
+  // export, from the second time it is met. Lines met once are not kept (most lines of speech and action).
+  const shortLines = FACE_ORDER.map(() => new Map<string, PiecedLine | null>());
   const piecedOnce = (text: string, style: LayoutStyle): PiecedLine => {
-    if (text.length > SHORT_LINE) return pieced(text, style);
-    const key = `${style}\n${text}`;
-    let line = piecedLines.get(key);
-    if (line === undefined) {
-      line = pieced(text, style);
-      if (piecedLines.size < MOST_SHORT_LINES) piecedLines.set(key, line);
-    }
+    const met = shortLines[FACE_ORDER.indexOf(style)];
+    if (met === undefined || text.length > SHORT_LINE || met.size >= MOST_SHORT_LINES) return pieced(text, style);
+    const known = met.get(text);
+    if (known) return known;
+    const line = pieced(text, style);
+    met.set(text, known === null ? line : null);
     return line;
   };
 
