@@ -4,6 +4,7 @@
 // puts blanks of its own between glyphs spaced out to the page's grid.
 import { Unzlib } from "fflate";
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, type PDFObject } from "pdf-lib";
+import { hexStringAt, isDelimiter, isWhite } from "./pdfSyntax";
 import { codeTextsOfMap, type CodeTexts } from "./pdfToUnicode";
 
 /** The most decoded content one page may have; a page with more is read without its spans' texts. */
@@ -17,10 +18,6 @@ export const MOST_SPAN_TEXT = 4 * 1024 * 1024;
 
 /** The character map of a page's face, by the face's resource name; null where it has none. */
 export type CodeTextsOf = (face: string) => CodeTexts | null;
-
-const isWhite = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09 || c === 0x0c || c === 0x00;
-const isDelimiter = (c: number) =>
-  c === 0x28 || c === 0x29 || c === 0x3c || c === 0x3e || c === 0x5b || c === 0x5d || c === 0x7b || c === 0x7d || c === 0x2f || c === 0x25;
 
 /** A PDF text string's bytes as text: UTF-16 after its byte order mark, else one character a byte. */
 function textOfBytes(bytes: readonly number[]): string {
@@ -50,7 +47,6 @@ function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): 
   return text;
 }
 
-const hexValue = (c: number) => (c >= 0x30 && c <= 0x39 ? c - 0x30 : c >= 0x41 && c <= 0x46 ? c - 0x37 : c >= 0x61 && c <= 0x66 ? c - 0x57 : -1);
 
 /**
  * The spans a content stream marks, in the order drawn: each span's ActualText; for a span without one,
@@ -137,24 +133,10 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (st
     } else if (c === 0x3c) {
       const shown = reading.length > 0 && dictDepth === 0;
       const keep = (afterActualTextKey && dictDepth === 1) || shown;
-      const bytes: number[] = [];
-      let high = -1;
-      i++;
-      while (i < n && content[i] !== 0x3e) {
-        const v = hexValue(content[i]!);
-        if (v >= 0 && keep) {
-          if (high < 0) high = v;
-          else {
-            bytes.push((high << 4) | v);
-            high = -1;
-          }
-        }
-        i++;
-      }
-      i++;
-      if (keep && high >= 0) bytes.push(high << 4);
-      if (shown) pending.push(bytes);
-      else if (keep) actual = textOfBytes(bytes);
+      const { bytes, next } = hexStringAt(content, i, keep);
+      i = next;
+      if (shown) pending.push(bytes!);
+      else if (keep) actual = textOfBytes(bytes!);
       afterActualTextKey = false;
     } else if (c === 0x5b) {
       arrayDepth++;

@@ -1,6 +1,7 @@
 // The characters each code of a face stands for, read from the face's character map for readers
 // (ToUnicode): its code space, its single codes ("bfchar") and its ranges ("bfrange"). Only what text
 // extraction needs is read; anything else in the map is passed over.
+import { hexStringAt, isWhite } from "./pdfSyntax";
 
 /** A face's character map: how many bytes a code has, and the characters each code stands for. */
 export interface CodeTexts {
@@ -13,8 +14,6 @@ export const MOST_CODES = 65_536;
 /** The most UTF-16 units one code may stand for (a ligature of a few letters has a handful). */
 const MOST_UNITS_PER_CODE = 64;
 
-const isWhite = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09 || c === 0x0c || c === 0x00;
-const hexValue = (c: number) => (c >= 0x30 && c <= 0x39 ? c - 0x30 : c >= 0x41 && c <= 0x46 ? c - 0x37 : c >= 0x61 && c <= 0x66 ? c - 0x57 : -1);
 
 type Operand = number[] | number[][];
 
@@ -83,22 +82,9 @@ export function codeTextsOfMap(map: Uint8Array): CodeTexts | null {
     } else if (c === 0x3e) {
       i++;
     } else if (c === 0x3c) {
-      const bytes: number[] = [];
-      let high = -1;
-      i++;
-      while (i < n && map[i] !== 0x3e) {
-        const v = hexValue(map[i]!);
-        if (v >= 0) {
-          if (high < 0) high = v;
-          else {
-            bytes.push((high << 4) | v);
-            high = -1;
-          }
-        }
-        i++;
-      }
-      i++;
-      if (high >= 0) bytes.push(high << 4);
+      const { bytes: read, next } = hexStringAt(map, i, true);
+      const bytes = read!;
+      i = next;
       if (array !== null) array.push(bytes);
       else if (section !== null) take(bytes);
     } else if (c === 0x5b) {
