@@ -1,7 +1,7 @@
 // The characters each code of a face stands for, read from the face's character map for readers
 // (ToUnicode): its code space, its single codes ("bfchar") and its ranges ("bfrange"). Only what text
 // extraction needs is read; anything else in the map is passed over.
-import { hexStringAt, isWhite } from "./pdfSyntax";
+import { hexStringAt, isDelimiter, isWhite } from "./pdfSyntax";
 
 /** A face's character map: how many bytes a code has, and the characters each code stands for. */
 export interface CodeTexts {
@@ -105,7 +105,7 @@ export function codeTextsOfMap(map: Uint8Array): CodeTexts | null {
       } while (i < n && depth > 0);
     } else {
       const start = i;
-      while (i < n && !isWhite(map[i]!) && map[i] !== 0x3c && map[i] !== 0x3e && map[i] !== 0x5b && map[i] !== 0x5d && map[i] !== 0x28 && map[i] !== 0x2f && map[i] !== 0x25) i++;
+      while (i < n && !isWhite(map[i]!) && !isDelimiter(map[i]!)) i++;
       if (i === start) i++;
       const word = String.fromCharCode(...map.subarray(start, Math.min(i, start + 32)));
       if (word === "begincodespacerange") section = "codespace";
