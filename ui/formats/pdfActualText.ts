@@ -47,7 +47,6 @@ function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): 
   return text;
 }
 
-
 /**
  * The spans a content stream marks, in the order drawn: each span's ActualText; for a span without one,
  * the characters of the glyphs it shows, through the character maps of their faces; null for a span
@@ -194,7 +193,7 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (st
           spans[span] = more === null ? null : text + more;
         }
       }
-      pending = [];
+      if (pending.length > 0) pending = [];
       tag = null;
       actual = null;
       afterActualTextKey = false;
