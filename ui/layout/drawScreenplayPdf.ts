@@ -428,11 +428,12 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const shortLines = FACE_ORDER.map(() => new Map<string, PiecedLine | null>());
   const piecedOnce = (text: string, style: LayoutStyle): PiecedLine => {
     const met = shortLines[FACE_ORDER.indexOf(style)];
-    if (met === undefined || text.length > SHORT_LINE || met.size >= MOST_SHORT_LINES) return pieced(text, style);
+    if (met === undefined || text.length > SHORT_LINE) return pieced(text, style);
     const known = met.get(text);
     if (known) return known;
     const line = pieced(text, style);
-    met.set(text, known === null ? line : null);
+    if (known === null) met.set(text, line);
+    else if (met.size < MOST_SHORT_LINES) met.set(text, null);
     return line;
   };
 
