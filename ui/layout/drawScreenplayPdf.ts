@@ -229,6 +229,41 @@ export function readsAsText(glyphs: readonly ShapedGlyph[], fit: FittedRun, text
   return at === text.length;
 }
 
+/**
+ * The widest room between two words of a right to left run, its blanks included, in thousandths of the
+ * font size, that leaves the words in one line for readers that place glyphs by where they stand. Much
+ * wider (poppler: about an em), they take the words for columns of their own and put those in left to
+ * right order, so that the line reads backwards.
+ */
+const WIDEST_WORD_GAP = 800;
+
+/**
+ * Whether the words of a run stand close enough together to be read as one line: a run narrower than
+ * its cells gives the room it has left to its blanks, and a short line of two words may have an em and
+ * more between them.
+ */
+export function wordsCloseTogether(glyphs: readonly ShapedGlyph[], fit: FittedRun, unitsPerEm: number): boolean {
+  let room = 0; // from the last glyph that is not a blank, over the blanks after it
+  let afterWord = false;
+  let inGap = false;
+  for (let i = 0; i < glyphs.length; i++) {
+    const glyph = glyphs[i]!;
+    const before = -roundedShift(fit.shifts[i]);
+    if (glyph.blank) {
+      if (afterWord) {
+        room += before + (glyph.width * 1000) / unitsPerEm;
+        inGap = true;
+      }
+      continue;
+    }
+    if (inGap && ((room + before) * fit.scale) / 100 > WIDEST_WORD_GAP) return false;
+    room = 0;
+    inGap = false;
+    afterWord = true;
+  }
+  return true;
+}
+
 /** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
 const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
 
@@ -415,9 +450,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
       // that text taken out of the PDF reads as written. Where the glyphs of a left to right run say it
       // themselves, the run's text is left to them: on most pages that text is a third of the content.
-      // Right to left runs keep theirs: readers put the words of a line in order by it.
+      // Right to left runs keep theirs where their words stand far apart: readers would take them for
+      // columns, and put them in the wrong order.
       const text = run.rtl ? shownText(run) : run.text;
-      const actualText = encode && !run.rtl && readsAsText(glyphs, fit, text, common) ? "" : utf16Hex(text);
+      const readable = !!encode && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+      const actualText = readable ? "" : utf16Hex(text);
       pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
     }
     return { pieces, cells };

@@ -1,7 +1,7 @@
 // Which shaped runs may leave their text to their glyphs: a reader that takes text out of the PDF reads
 // each glyph through the characters it was put into the subset under, in the order shown.
 import { describe, expect, it } from "vitest";
-import { readsAsText } from "./drawScreenplayPdf";
+import { readsAsText, wordsCloseTogether } from "./drawScreenplayPdf";
 import type { FittedRun } from "./shaping";
 import { testGlyph } from "./testing/shapedGlyphs";
 
@@ -24,5 +24,20 @@ describe("a run's glyphs say its text", () => {
     ["no glyphs", [], fit(), "", false],
   ])("%s", (_name, texts, fitted, text, reads, common = 0) => {
     expect(readsAsText(glyphs(...texts), fitted, text, common)).toBe(reads);
+  });
+});
+
+describe("the words of a right to left run stand close enough to read as one line", () => {
+  // Glyphs 600 units wide in a face of 1000 units an em; the shifts and the room in thousandths of an em.
+  const run = (...texts: string[]) => texts.map((text) => testGlyph(text === " " ? 300 : 600, 1, { text, blank: text === " " }));
+  it.each<[string, string[], FittedRun, boolean]>([
+    ["a blank and half an em more", ["a", " ", "b"], fit([0, 0, -500]), true],
+    ["a blank and more than half an em more", ["a", " ", "b"], fit([0, 0, -520]), false],
+    ["two blanks, each with room after it", ["a", " ", " ", "b"], fit([0, 0, -150, -150]), false],
+    ["the room narrowed by the run's scaling", ["a", " ", "b"], { ...fit([0, 0, -700]), scale: 80 }, true],
+    ["blanks before the first word", [" ", " ", "a"], fit([0, -900, -900]), true],
+    ["no blank", ["a", "b"], fit([0, -900]), true],
+  ])("%s", (_name, texts, fitted, close) => {
+    expect(wordsCloseTogether(run(...texts), fitted, 1000)).toBe(close);
   });
 });

@@ -16,6 +16,8 @@ export interface GlyphRun {
   outlines: string[];
   /** Rises ("Ts") used inside the run, in points. */
   rises: number[];
+  /** Whether the run states its text (an ActualText) rather than leaving it to its glyphs. */
+  stated: boolean;
 }
 
 function decoded(stream: PDFRawStream): Uint8Array {
@@ -78,7 +80,7 @@ export async function glyphRunsOfFirstPage(bytes: Uint8Array): Promise<GlyphRun[
     if (m[1] !== undefined) face = faces.get(m[1]);
     else if (m[2] !== undefined || m[0] === "/Span BMC") {
       byGlyphs = m[2] === undefined;
-      open = { text: byGlyphs ? "" : utf16(m[2]!), face: face?.name ?? "", outlines: [], rises: [] };
+      open = { text: byGlyphs ? "" : utf16(m[2]!), face: face?.name ?? "", outlines: [], rises: [], stated: !byGlyphs };
     } else if (m[0] === "EMC") {
       if (open) runs.push(open);
       open = null;
