@@ -7,8 +7,9 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
 import { embedParsedFace } from "./embedParsedFace";
+import { CODE_TO_COME, keptLines, operatorsAroundCodes, operatorsWithCodes, type KeptLine, type KeptPiece } from "./keptLines";
 import { printedRuns, shownText } from "./printedRuns";
-import { CELL_WIDTH, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
+import { CELL_WIDTH, fileKey, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
 import type { LayoutPage, LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -38,9 +39,10 @@ const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
 // deflate saves): hex strings are kept.
 const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
-/** The longest line, in UTF-16 units, whose runs an export keeps for when the line comes again, and how many it keeps. */
+/** The longest line, in UTF-16 units, whose runs an export keeps with their codes for when the line comes again. */
 const SHORT_LINE = 40;
-const MOST_SHORT_LINES = 20_000;
+/** How many lines an export keeps, cut and shaped, for itself and the next export. */
+const MOST_KEPT_LINES = 200_000;
 
 function subsetTag(): string {
   let tag = "";
@@ -333,6 +335,19 @@ export function pageContent(
   let face: PageFace | null = null;
   let scale = 100;
   let spacing = 0;
+  // Where the last line of text started, in thousandths of a point: each run is moved to from there
+  // ("Td"), a third of the bytes of setting the whole text matrix. Whole thousandths, so that the moves
+  // add up to exactly where each run starts.
+  let lineX = 0;
+  let lineY = 0;
+  const moveTo = (x: number, y: number) => {
+    const toX = Math.round(x * 1000);
+    const toY = Math.round(y * 1000);
+    const move = `${num((toX - lineX) / 1000)} ${num((toY - lineY) / 1000)} Td`;
+    lineX = toX;
+    lineY = toY;
+    return move;
+  };
   const use = (key: FaceKey) => {
     if (face === null) out.push("0 0 0 rg", "BT");
     const wanted = faceOf(key);
@@ -349,7 +364,7 @@ export function pageContent(
       scale = 100;
       if (spacing !== 0) out.push("0 Tc");
       spacing = 0;
-      out.push(`1 0 0 1 ${num(item.x)} ${num(item.y)} Tm ${wanted.encode(text)} Tj`);
+      out.push(`${moveTo(item.x, item.y)} ${wanted.encode(text)} Tj`);
       return;
     }
     for (const piece of text.pieces) {
@@ -359,7 +374,7 @@ export function pageContent(
       const wanted = piece.spacing ?? 0;
       if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
       spacing = wanted;
-      const show = `1 0 0 1 ${num(item.x + piece.offset)} ${num(item.y)} Tm ${piece.show}`;
+      const show = `${moveTo(item.x + piece.offset, item.y)} ${piece.show}`;
       // Each run of a fallback face is a span of its own, so that a reader can tell where it starts and ends.
       if (piece.actualText === undefined) out.push(show);
       else out.push(piece.actualText === "" ? `/Span BMC ${show} EMC` : `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC`);
@@ -367,6 +382,24 @@ export function pageContent(
   });
   if (face !== null) out.push("ET");
   return out.join("\n");
+}
+
+/**
+ * Which face prints each character of an export: the screenplay font's styles (by their files), and for
+ * each character they lack, its fallback face (by its number among the faces kept), or none.
+ */
+function faceAssignment(fonts: ScreenplayFonts, wanted: ReadonlyMap<LayoutStyle, ReadonlySet<number>>, fallback: FallbackFaces): string {
+  let key = FACE_ORDER.map((style) => fileKey(fonts[style])).join(" ");
+  for (const style of FACE_ORDER) {
+    const set = wanted.get(style);
+    if (!set) continue;
+    key += `\n${style}`;
+    for (const cp of [...set].sort((a, b) => a - b)) {
+      const n = fallback.faceOf(cp, style);
+      key += ` ${cp}:${n === undefined ? "" : keptLines.numberOf(fallback.faces[n]!.face)}`;
+    }
+  }
+  return key;
 }
 
 /** Draws the layout's pages with the embedded (subset) screenplay font and returns the PDF's bytes. */
@@ -409,42 +442,52 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const fontOf = (key: FaceKey): PDFFont => (typeof key === "number" ? fallbackFonts[key]! : faces[key].font);
   const glyphCodes: (GlyphEncoder | null)[] = fallbackFonts.map(glyphEncoder);
 
-  const pieced = (text: string, style: LayoutStyle): PiecedLine => {
+  // Lines kept from the last export hold while each character goes to the same face: the screenplay
+  // font's styles, and the fallback face (kept for the run of the program) of each character it lacks.
+  const assignment = faceAssignment(options.fonts, wanted, fallback);
+  const earlier = keptLines.linesFor(assignment);
+  const keptNow = new Map<string, KeptLine>();
+  const numberOfFace = new Map<object, number>(fallback.faces.map((face, n) => [face.face, n]));
+
+  /** A line cut into runs, each shaped in its face and placed in its cells, before its glyphs have codes. */
+  const cutLine = (text: string, style: LayoutStyle): KeptLine => {
+    const missing: string[] = [];
     const runs = printedRuns(text, (cp) => {
       if (coverage.has(cp, style)) return "screenplay";
       const face = fallback.faceOf(cp, style);
       if (face !== undefined) return face;
-      coverage.missing.add(String.fromCodePoint(cp));
+      missing.push(String.fromCodePoint(cp));
       return "missing";
     });
-    const pieces: PrintedPiece[] = [];
+    const pieces: KeptPiece[] = [];
     let cells = 0;
     for (const run of runs) {
       cells = run.cell + run.cells;
       if (run.source === "screenplay" || run.source === "missing") {
-        const shown = run.source === "missing" ? "?" : shownText(run);
-        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+        pieces.push({ face: style, shown: run.source === "missing" ? "?" : shownText(run), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
         continue;
       }
-      // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
-      // into the face's subset under the characters they stand for, and placed in the run's cells.
+      // The run shaped in its face (right to left ones too are given in logical order), its glyphs to be
+      // put into the face's subset under the characters they stand for, and placed in the run's cells.
       const shaped = fallback.shape(run.source, run.text, run.rtl);
-      const encode = glyphCodes[run.source];
-      let show: string;
+      const encodable = glyphCodes[run.source] != null;
+      const glyphs = shaped.glyphs;
       let fit: FittedRun = UNFITTED;
       let common = 0;
-      const glyphs = shaped.glyphs;
-      if (encode && glyphs.length > 0) {
+      const piece: KeptPiece = { face: fallback.faces[run.source]!.face, offset: 0, scale: 100, spacing: 0 };
+      if (encodable && glyphs.length > 0) {
         fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
-        const codes = new Array<string>(glyphs.length);
+        common = commonShift(fit, glyphs.length);
+        const { literals, counts } = operatorsAroundCodes(shownGlyphs(new Array<string>(glyphs.length).fill(CODE_TO_COME), fit, common));
+        const ids = new Array<number>(glyphs.length);
+        const texts = new Array<string>(glyphs.length);
         for (let i = 0; i < glyphs.length; i++) {
-          const g = glyphs[i]!;
-          codes[i] = encode(g.id, g.text);
+          ids[i] = glyphs[i]!.id;
+          texts[i] = glyphs[i]!.text;
         }
-        common = commonShift(fit, codes.length);
-        show = shownGlyphs(codes, fit, common);
+        Object.assign(piece, { ids, texts, literals, counts });
       } else {
-        show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
+        piece.shown = shownText(run);
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
@@ -453,30 +496,51 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // Right to left runs keep theirs where their words stand far apart: readers would take them for
       // columns, and put them in the wrong order.
       const text = run.rtl ? shownText(run) : run.text;
-      const readable = !!encode && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
-      const actualText = readable ? "" : utf16Hex(text);
-      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
+      const readable = encodable && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+      piece.actualText = readable ? "" : utf16Hex(text);
+      piece.offset = run.cell * CELL_WIDTH + fit.offset;
+      piece.scale = fit.scale;
+      piece.spacing = spacingOf(common, fontSize);
+      pieces.push(piece);
     }
-    return { pieces, cells };
+    return { pieces, cells, missing };
   };
 
-  // Cues, parentheticals and transitions come back often: such a line is cut, shaped and encoded once an
-  // export, from the second time it is met. Lines met once are not kept (most lines of speech and action).
-  const shortLines = FACE_ORDER.map(() => new Map<string, PiecedLine | null>());
-  const piecedOnce = (text: string, style: LayoutStyle): PiecedLine => {
-    const met = shortLines[FACE_ORDER.indexOf(style)];
-    if (met === undefined || text.length > SHORT_LINE) return pieced(text, style);
-    const known = met.get(text);
+  /** A kept line with its glyphs put into this export's subsets, in the order shown. */
+  const filledLine = (line: KeptLine): PiecedLine => {
+    for (const ch of line.missing) coverage.missing.add(ch);
+    const pieces = line.pieces.map((piece): PrintedPiece => {
+      const { offset, scale, spacing, actualText } = piece;
+      if (typeof piece.face === "string") {
+        const style = piece.face as LayoutStyle;
+        return { face: style, show: `${faces[style].encode(piece.shown!)} Tj`, offset, scale, spacing };
+      }
+      const n = numberOfFace.get(piece.face)!;
+      const encode = glyphCodes[n];
+      if (!encode || !piece.ids) return { face: n, show: `${fontOf(n).encodeText(piece.shown!).toString()} Tj`, offset, scale, spacing, actualText };
+      return { face: n, show: operatorsWithCodes(piece.literals!, piece.counts!, piece.ids, piece.texts!, encode), offset, scale, spacing, actualText };
+    });
+    return { pieces, cells: line.cells };
+  };
+
+  // Cues, parentheticals and transitions come back often: such a line is filled once an export.
+  const shortLines = new Map<string, PiecedLine>();
+  const lineOf = (text: string, style: LayoutStyle): PiecedLine => {
+    const key = `${style}\u0000${text}`;
+    const short = text.length <= SHORT_LINE;
+    const known = short ? shortLines.get(key) : undefined;
     if (known) return known;
-    const line = pieced(text, style);
-    if (known === null) met.set(text, line);
-    else if (met.size < MOST_SHORT_LINES) met.set(text, null);
+    let kept = keptNow.get(key) ?? earlier.get(key);
+    if (!kept) kept = cutLine(text, style);
+    if (keptNow.size < MOST_KEPT_LINES) keptNow.set(key, kept);
+    const line = filledLine(kept);
+    if (short && shortLines.size < MOST_KEPT_LINES) shortLines.set(key, line);
     return line;
   };
 
   pages.forEach((layoutPage, p) => {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : piecedOnce(line.text, layoutPage.items[i]!.style)));
+    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : lineOf(line.text, layoutPage.items[i]!.style)));
     const onPage = new Map<FaceKey, PageFace>();
     const faceOf = (key: FaceKey): PageFace => {
       let face = onPage.get(key);
@@ -497,5 +561,6 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
   });
+  keptLines.keep(assignment, keptNow);
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
 }

@@ -161,8 +161,29 @@ describe("highlight bands", { timeout: 30_000 }, () => {
     expect(bands).toEqual(["1 0.93 0.45 rg 180 597 72 12 re f"]);
     // Bands come before all text of the page, so no band covers a letter.
     expect(highlighted.indexOf(bands[0])).toBeLessThan(highlighted.findIndex((op) => op.endsWith(" Tj")));
-    expect(highlighted.filter((op) => op.endsWith(" Tj"))).toEqual(["1 0 0 1 180 600 Tm (Ten chars.) Tj", "1 0 0 1 108 588 Tm (Not me) Tj"]);
+    // Each line is moved to from the start of the one before.
+    expect(highlighted.filter((op) => op.endsWith(" Tj"))).toEqual(["180 600 Td (Ten chars.) Tj", "-72 -12 Td (Not me) Tj"]);
     expect(content([]).some((op) => op.endsWith(" re f"))).toBe(false);
+  });
+});
+
+describe("where text is moved to", () => {
+  it("adds up to each line's place, to the thousandth of a point, however many lines a page has", async () => {
+    const { pageContent } = await import("./drawScreenplayPdf");
+    const items = Array.from({ length: 400 }, (_, i) => ({
+      text: "x", x: 108 + ((i * 7) % 40) * 7.2 + (i % 3) * 0.0004, y: 700 - i * 1.7 - (i % 5) * 0.0003, style: "regular" as const, kind: "body" as const, parts: [],
+    }));
+    const page: LayoutPage = { kind: "body", number: 1, items };
+    const face = { name: "F0", encode: (text: string) => `(${text})` };
+    let x = 0;
+    let y = 0;
+    const placed = pageContent(page, items.map((i) => i.text), () => face, []).split("\n").filter((op) => op.endsWith(" Tj")).map((op) => {
+      const [dx, dy] = op.split(" ").map(Number);
+      x += dx!;
+      y += dy!;
+      return [Math.round(x * 1e6) / 1e6, Math.round(y * 1e6) / 1e6];
+    });
+    expect(placed).toEqual(items.map((item) => [Math.round(item.x * 1000) / 1000, Math.round(item.y * 1000) / 1000]));
   });
 });
 
