@@ -6,8 +6,10 @@
 // The fonts are read from the disk here, each file once per process as the program keeps them (so the
 // first export of the first alphabet also reads and parses them all and starts HarfBuzz; a later
 // alphabet's first export hands its faces to HarfBuzz); in the program they come from fontconfig and the
-// program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A script whose letters take
-// two cells (Chinese) has more pages than the Latin one: its time per page is compared too.
+// program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A later export is of the
+// same script with its last line changed, as a writer exports again: it finds the lines the export
+// before it cut and shaped. A script whose letters take two cells (Chinese) has more pages than the
+// Latin one: its time per page is compared too, and a Chinese script of as many pages as the Latin one.
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
 import { generateScript } from "../../ui/layout/testing/generateScript";
 import { fileFallbackFonts, testFontsInstalled } from "../../ui/layout/testing/nodeFallbackFonts";
@@ -139,6 +141,10 @@ if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
   for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, written(latin, [alphabet]));
+  // Letters of two cells make more pages of the same script: a Chinese script as long as the Latin one,
+  // cut from a shorter script of the same kind.
+  const chinesePages = (await buildScreenplayPdf(written(latin, ["Chinese"]), "Bench", fonts, { fallbackFonts: service })).pageCount;
+  await timed("Chinese, as many pages as the Latin script", written(generateScript(Math.round((120 * latinPages) / chinesePages)).text, ["Chinese"]));
   await timed("Thai in words of the language", inThaiWords(latin));
   await timed("seven alphabets", written(latin, Object.keys(ALPHABETS)));
   await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);

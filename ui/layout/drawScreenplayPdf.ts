@@ -41,8 +41,13 @@ const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
 /** The longest line, in UTF-16 units, whose runs an export keeps with their codes for when the line comes again. */
 const SHORT_LINE = 40;
-/** How many lines an export keeps, cut and shaped, for itself and the next export. */
-const MOST_KEPT_LINES = 200_000;
+/**
+ * How much text (UTF-16 units) an export keeps cut and shaped for the next one, which stays in memory
+ * between exports (about a hundred bytes a unit): a long script's lines past it are cut at every export.
+ */
+const MOST_KEPT_UNITS = 300_000;
+/** How many short lines an export keeps filled for itself. */
+const MOST_SHORT_LINES = 20_000;
 
 function subsetTag(): string {
   let tag = "";
@@ -336,8 +341,8 @@ export function pageContent(
   let scale = 100;
   let spacing = 0;
   // Where the last line of text started, in thousandths of a point: each run is moved to from there
-  // ("Td"), a third of the bytes of setting the whole text matrix. Whole thousandths, so that the moves
-  // add up to exactly where each run starts.
+  // ("Td"), in less than half the bytes of setting the whole text matrix. Whole thousandths, so that the
+  // moves add up to exactly where each run starts.
   let lineX = 0;
   let lineY = 0;
   const moveTo = (x: number, y: number) => {
@@ -447,6 +452,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const assignment = faceAssignment(options.fonts, wanted, fallback);
   const earlier = keptLines.linesFor(assignment);
   const keptNow = new Map<string, KeptLine>();
+  let keptUnits = 0;
   const numberOfFace = new Map<object, number>(fallback.faces.map((face, n) => [face.face, n]));
 
   /** A line cut into runs, each shaped in its face and placed in its cells, before its glyphs have codes. */
@@ -478,14 +484,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       if (encodable && glyphs.length > 0) {
         fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
         common = commonShift(fit, glyphs.length);
-        const { literals, counts } = operatorsAroundCodes(shownGlyphs(new Array<string>(glyphs.length).fill(CODE_TO_COME), fit, common));
-        const ids = new Array<number>(glyphs.length);
-        const texts = new Array<string>(glyphs.length);
-        for (let i = 0; i < glyphs.length; i++) {
-          ids[i] = glyphs[i]!.id;
-          texts[i] = glyphs[i]!.text;
-        }
-        Object.assign(piece, { ids, texts, literals, counts });
+        const around = operatorsAroundCodes(shownGlyphs(new Array<string>(glyphs.length).fill(CODE_TO_COME), fit, common));
+        piece.literals = around.literals;
+        piece.counts = around.counts;
+        piece.ids = glyphs.map((glyph) => glyph.id);
+        piece.texts = glyphs.map((glyph) => glyph.text);
       } else {
         piece.shown = shownText(run);
       }
@@ -530,11 +533,16 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const short = text.length <= SHORT_LINE;
     const known = short ? shortLines.get(key) : undefined;
     if (known) return known;
-    let kept = keptNow.get(key) ?? earlier.get(key);
-    if (!kept) kept = cutLine(text, style);
-    if (keptNow.size < MOST_KEPT_LINES) keptNow.set(key, kept);
+    let kept = keptNow.get(key);
+    if (!kept) {
+      kept = earlier.get(key) ?? cutLine(text, style);
+      if (keptUnits + text.length <= MOST_KEPT_UNITS) {
+        keptNow.set(key, kept);
+        keptUnits += text.length;
+      }
+    }
     const line = filledLine(kept);
-    if (short && shortLines.size < MOST_KEPT_LINES) shortLines.set(key, line);
+    if (short && shortLines.size < MOST_SHORT_LINES) shortLines.set(key, line);
     return line;
   };
 
