@@ -7,7 +7,7 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
 import { embedParsedFace } from "./embedParsedFace";
-import { CODE_TO_COME, keptLines, operatorsAroundCodes, operatorsWithCodes, type KeptLine, type KeptPiece } from "./keptLines";
+import { codesToCome, keptLines, keptPiece, operatorsAroundCodes, operatorsWithCodes, type KeptLine, type KeptPiece } from "./keptLines";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fileKey, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -470,7 +470,8 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     for (const run of runs) {
       cells = run.cell + run.cells;
       if (run.source === "screenplay" || run.source === "missing") {
-        pieces.push({ face: style, shown: run.source === "missing" ? "?" : shownText(run), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+        const shown = run.source === "missing" ? "?" : shownText(run);
+        pieces.push(keptPiece(style, shown, null, null, null, null, run.cell * CELL_WIDTH, 100, 0, undefined));
         continue;
       }
       // The run shaped in its face (right to left ones too are given in logical order), its glyphs to be
@@ -480,17 +481,19 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       const glyphs = shaped.glyphs;
       let fit: FittedRun = UNFITTED;
       let common = 0;
-      const piece: KeptPiece = { face: fallback.faces[run.source]!.face, offset: 0, scale: 100, spacing: 0 };
+      let ids: number[] | null = null;
+      let texts: string[] | null = null;
+      let around: { literals: string[]; counts: number[] } | null = null;
       if (encodable && glyphs.length > 0) {
         fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
         common = commonShift(fit, glyphs.length);
-        const around = operatorsAroundCodes(shownGlyphs(new Array<string>(glyphs.length).fill(CODE_TO_COME), fit, common));
-        piece.literals = around.literals;
-        piece.counts = around.counts;
-        piece.ids = glyphs.map((glyph) => glyph.id);
-        piece.texts = glyphs.map((glyph) => glyph.text);
-      } else {
-        piece.shown = shownText(run);
+        around = operatorsAroundCodes(shownGlyphs(codesToCome(glyphs.length), fit, common));
+        ids = new Array<number>(glyphs.length);
+        texts = new Array<string>(glyphs.length);
+        for (let i = 0; i < glyphs.length; i++) {
+          ids[i] = glyphs[i]!.id;
+          texts[i] = glyphs[i]!.text;
+        }
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
@@ -500,11 +503,20 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // columns, and put them in the wrong order.
       const text = run.rtl ? shownText(run) : run.text;
       const readable = encodable && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
-      piece.actualText = readable ? "" : utf16Hex(text);
-      piece.offset = run.cell * CELL_WIDTH + fit.offset;
-      piece.scale = fit.scale;
-      piece.spacing = spacingOf(common, fontSize);
-      pieces.push(piece);
+      pieces.push(
+        keptPiece(
+          fallback.faces[run.source]!.face,
+          ids === null ? shownText(run) : null,
+          ids,
+          texts,
+          around?.literals ?? null,
+          around?.counts ?? null,
+          run.cell * CELL_WIDTH + fit.offset,
+          fit.scale,
+          spacingOf(common, fontSize),
+          readable ? "" : utf16Hex(text),
+        ),
+      );
     }
     return { pieces, cells, missing };
   };
@@ -520,7 +532,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       }
       const n = numberOfFace.get(piece.face)!;
       const encode = glyphCodes[n];
-      if (!encode || !piece.ids) return { face: n, show: `${fontOf(n).encodeText(piece.shown!).toString()} Tj`, offset, scale, spacing, actualText };
+      if (!encode || piece.ids === null) return { face: n, show: `${fontOf(n).encodeText(piece.shown!).toString()} Tj`, offset, scale, spacing, actualText };
       return { face: n, show: operatorsWithCodes(piece.literals!, piece.counts!, piece.ids, piece.texts!, encode), offset, scale, spacing, actualText };
     });
     return { pieces, cells: line.cells };

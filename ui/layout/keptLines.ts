@@ -11,18 +11,32 @@ export interface KeptPiece {
   /** A style of the screenplay font, or a fallback face (the parsed face, kept for the run of the program). */
   face: LayoutStyle | object;
   /** The characters shown in the screenplay font, or in a face whose glyphs are not taken in one by one. */
-  shown?: string;
+  shown: string | null;
   /** The glyphs shown: each one's number in the face, and the characters it stands for. */
-  ids?: readonly number[];
-  texts?: readonly string[];
+  ids: readonly number[] | null;
+  texts: readonly string[] | null;
   /** The operators that show the glyphs, cut around their codes: each literal is followed by as many codes as its count. */
-  literals?: readonly string[];
-  counts?: readonly number[];
+  literals: readonly string[] | null;
+  counts: readonly number[] | null;
   offset: number;
   scale: number;
   spacing: number;
-  actualText?: string;
+  actualText: string | undefined;
 }
+
+/** A kept run, every field given (runs of one shape make the lines of a script cheaper to go through). */
+export const keptPiece = (
+  face: LayoutStyle | object,
+  shown: string | null,
+  ids: readonly number[] | null,
+  texts: readonly string[] | null,
+  literals: readonly string[] | null,
+  counts: readonly number[] | null,
+  offset: number,
+  scale: number,
+  spacing: number,
+  actualText: string | undefined,
+): KeptPiece => ({ face, shown, ids, texts, literals, counts, offset, scale, spacing, actualText });
 
 export interface KeptLine {
   pieces: readonly KeptPiece[];
@@ -32,7 +46,13 @@ export interface KeptLine {
 }
 
 /** Stands for a glyph's code in operators written before an export gives the glyph one. */
-export const CODE_TO_COME = "\u0000";
+const CODE_TO_COME = "\u0000";
+const codeLists: string[][] = [];
+
+/** As many codes to come as a run has glyphs (one list per count, never changed). */
+export function codesToCome(count: number): readonly string[] {
+  return (codeLists[count] ??= new Array<string>(count).fill(CODE_TO_COME));
+}
 
 /** Operators written with `CODE_TO_COME` for each code, cut into the literals between the codes. */
 export function operatorsAroundCodes(show: string): { literals: string[]; counts: number[] } {
