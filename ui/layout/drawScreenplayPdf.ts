@@ -5,9 +5,9 @@ import { HIGHLIGHT_COLOURS, itemColourIndex } from "./highlightColours";
 import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
-import { glyphEncoder, type GlyphEncoder } from "./embeddedGlyphs";
+import { glyphEncoder, type GivenGlyph, type GlyphEncoder } from "./embeddedGlyphs";
 import { embedParsedFace } from "./embedParsedFace";
-import { codesToCome, keptLines, keptPiece, operatorsAroundCodes, operatorsWithCodes, type KeptLine, type KeptPiece } from "./keptLines";
+import { glyphOperators, KeptLines, operatorsWithCodes, type CodeTables, type GlyphOperators, type KeptLine } from "./keptLines";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fileKey, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -39,15 +39,11 @@ const FACE_ORDER: LayoutStyle[] = ["regular", "bold", "italic", "boldItalic"];
 // deflate saves): hex strings are kept.
 const CONTENT_DEFLATE_LEVEL = 3;
 const BAND_DROP = 3;
-/** The longest line, in UTF-16 units, whose runs an export keeps with their codes for when the line comes again. */
-const SHORT_LINE = 40;
 /**
  * How much text (UTF-16 units) an export keeps cut and shaped for the next one, which stays in memory
  * between exports (about a hundred bytes a unit): a long script's lines past it are cut at every export.
  */
 const MOST_KEPT_UNITS = 300_000;
-/** How many short lines an export keeps filled for itself. */
-const MOST_SHORT_LINES = 20_000;
 
 function subsetTag(): string {
   let tag = "";
@@ -389,6 +385,12 @@ export function pageContent(
   return out.join("\n");
 }
 
+/** A printed line kept to be printed again. */
+type PrintedAgain = KeptLine<PrintedPiece>;
+
+// The lines of the last export that cut lines, for the next (see KeptLines).
+const keptLines = new KeptLines<PrintedAgain>();
+
 /**
  * Which face prints each character of an export: the screenplay font's styles (by their files), and for
  * each character they lack, its fallback face (by its number among the faces kept), or none.
@@ -451,12 +453,13 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   // font's styles, and the fallback face (kept for the run of the program) of each character it lacks.
   const assignment = faceAssignment(options.fonts, wanted, fallback);
   const earlier = keptLines.linesFor(assignment);
-  const keptNow = new Map<string, KeptLine>();
-  let keptUnits = 0;
   const numberOfFace = new Map<object, number>(fallback.faces.map((face, n) => [face.face, n]));
 
-  /** A line cut into runs, each shaped in its face and placed in its cells, before its glyphs have codes. */
-  const cutLine = (text: string, style: LayoutStyle): KeptLine => {
+  /**
+   * A line cut into runs, each shaped in its face, its glyphs put into the face's subset, and placed in
+   * its cells: as this export prints it, kept for the next.
+   */
+  const cutLine = (text: string, style: LayoutStyle): PrintedAgain => {
     const missing: string[] = [];
     const runs = printedRuns(text, (cp) => {
       if (coverage.has(cp, style)) return "screenplay";
@@ -465,35 +468,40 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       missing.push(String.fromCodePoint(cp));
       return "missing";
     });
-    const pieces: KeptPiece[] = [];
+    for (const ch of missing) coverage.missing.add(ch);
+    const pieces: PrintedPiece[] = [];
+    const pieceFaces: (LayoutStyle | object)[] = [];
+    const shownTexts: (string | null)[] = [];
     let cells = 0;
     for (const run of runs) {
       cells = run.cell + run.cells;
       if (run.source === "screenplay" || run.source === "missing") {
         const shown = run.source === "missing" ? "?" : shownText(run);
-        pieces.push(keptPiece(style, shown, null, null, null, null, run.cell * CELL_WIDTH, 100, 0, undefined));
+        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+        pieceFaces.push(style);
+        shownTexts.push(shown);
         continue;
       }
-      // The run shaped in its face (right to left ones too are given in logical order), its glyphs to be
-      // put into the face's subset under the characters they stand for, and placed in the run's cells.
+      // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
+      // into the face's subset under the characters they stand for, and placed in the run's cells.
       const shaped = fallback.shape(run.source, run.text, run.rtl);
-      const encodable = glyphCodes[run.source] != null;
-      const glyphs = shaped.glyphs;
+      const encode = glyphCodes[run.source];
+      let show: string;
       let fit: FittedRun = UNFITTED;
       let common = 0;
-      let ids: number[] | null = null;
-      let texts: string[] | null = null;
-      let around: { literals: string[]; counts: number[] } | null = null;
-      if (encodable && glyphs.length > 0) {
+      const glyphs = shaped.glyphs;
+      const byGlyph = !!encode && glyphs.length > 0;
+      if (byGlyph) {
         fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
-        common = commonShift(fit, glyphs.length);
-        around = operatorsAroundCodes(shownGlyphs(codesToCome(glyphs.length), fit, common));
-        ids = new Array<number>(glyphs.length);
-        texts = new Array<string>(glyphs.length);
+        const codes = new Array<string>(glyphs.length);
         for (let i = 0; i < glyphs.length; i++) {
-          ids[i] = glyphs[i]!.id;
-          texts[i] = glyphs[i]!.text;
+          const g = glyphs[i]!;
+          codes[i] = encode(g.id, g.text);
         }
+        common = commonShift(fit, codes.length);
+        show = shownGlyphs(codes, fit, common);
+      } else {
+        show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
@@ -502,59 +510,63 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // Right to left runs keep theirs where their words stand far apart: readers would take them for
       // columns, and put them in the wrong order.
       const text = run.rtl ? shownText(run) : run.text;
-      const readable = encodable && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
-      pieces.push(
-        keptPiece(
-          fallback.faces[run.source]!.face,
-          ids === null ? shownText(run) : null,
-          ids,
-          texts,
-          around?.literals ?? null,
-          around?.counts ?? null,
-          run.cell * CELL_WIDTH + fit.offset,
-          fit.scale,
-          spacingOf(common, fontSize),
-          readable ? "" : utf16Hex(text),
-        ),
-      );
+      const readable = !!encode && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+      const actualText = readable ? "" : utf16Hex(text);
+      pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
+      pieceFaces.push(fallback.faces[run.source]!.face);
+      shownTexts.push(byGlyph ? null : shownText(run));
     }
-    return { pieces, cells, missing };
+    return { pieces, faces: pieceFaces, shown: shownTexts, operators: pieces.map(() => null), cells, missing };
   };
 
-  /** A kept line with its glyphs put into this export's subsets, in the order shown. */
-  const filledLine = (line: KeptLine): PiecedLine => {
-    for (const ch of line.missing) coverage.missing.add(ch);
-    const pieces = line.pieces.map((piece): PrintedPiece => {
-      const { offset, scale, spacing, actualText } = piece;
-      if (typeof piece.face === "string") {
-        const style = piece.face as LayoutStyle;
-        return { face: style, show: `${faces[style].encode(piece.shown!)} Tj`, offset, scale, spacing };
+  /**
+   * A line kept from the last export, printed again with this export's codes: its glyphs, known by the
+   * codes that export gave them, put into this export's subsets in the order shown. Null where a code
+   * cannot be told.
+   */
+  const printedAgain = (line: PrintedAgain, tables: CodeTables): PrintedAgain | null => {
+    const pieces: PrintedPiece[] = [];
+    const operators: (GlyphOperators | null)[] = [];
+    for (let i = 0; i < line.pieces.length; i++) {
+      const { show, offset, scale, spacing, actualText } = line.pieces[i]!;
+      const face = line.faces[i]!;
+      const shown = line.shown[i] ?? null;
+      let glyphs = line.operators[i] ?? null;
+      if (typeof face === "string") {
+        const style = face as LayoutStyle;
+        pieces.push({ face: style, show: `${faces[style].encode(shown!)} Tj`, offset, scale, spacing, actualText });
+        operators.push(null);
+        continue;
       }
-      const n = numberOfFace.get(piece.face)!;
+      const n = numberOfFace.get(face);
+      if (n === undefined) return null;
       const encode = glyphCodes[n];
-      if (!encode || piece.ids === null) return { face: n, show: `${fontOf(n).encodeText(piece.shown!).toString()} Tj`, offset, scale, spacing, actualText };
-      return { face: n, show: operatorsWithCodes(piece.literals!, piece.counts!, piece.ids, piece.texts!, encode), offset, scale, spacing, actualText };
-    });
-    return { pieces, cells: line.cells };
+      if (shown !== null) pieces.push({ face: n, show: `${fontOf(n).encodeText(shown).toString()} Tj`, offset, scale, spacing, actualText });
+      else {
+        const givenFor = tables.get(face);
+        if (glyphs === null && givenFor) glyphs = glyphOperators(show, givenFor);
+        if (!encode || glyphs === null) return null;
+        pieces.push({ face: n, show: operatorsWithCodes(glyphs, encode), offset, scale, spacing, actualText });
+      }
+      operators.push(glyphs);
+    }
+    for (const ch of line.missing) coverage.missing.add(ch);
+    return { pieces, faces: line.faces, shown: line.shown, operators, cells: line.cells, missing: line.missing };
   };
 
-  // Cues, parentheticals and transitions come back often: such a line is filled once an export.
-  const shortLines = new Map<string, PiecedLine>();
+  // Cues, parentheticals and transitions come back often: such a line is printed once an export.
+  const thisExport = new Map<string, PrintedAgain>();
+  let keptUnits = 0;
   const lineOf = (text: string, style: LayoutStyle): PiecedLine => {
     const key = `${style}\u0000${text}`;
-    const short = text.length <= SHORT_LINE;
-    const known = short ? shortLines.get(key) : undefined;
-    if (known) return known;
-    let kept = keptNow.get(key);
-    if (!kept) {
-      kept = earlier.get(key) ?? cutLine(text, style);
-      if (keptUnits + text.length <= MOST_KEPT_UNITS) {
-        keptNow.set(key, kept);
-        keptUnits += text.length;
-      }
+    let line = thisExport.get(key);
+    if (line) return line;
+    const before = earlier.lines.get(key);
+    line = (before && printedAgain(before, earlier.tables)) ?? cutLine(text, style);
+    if (keptUnits + text.length <= MOST_KEPT_UNITS) {
+      thisExport.set(key, line);
+      keptUnits += text.length;
     }
-    const line = filledLine(kept);
-    if (short && shortLines.size < MOST_SHORT_LINES) shortLines.set(key, line);
     return line;
   };
 
@@ -581,6 +593,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const stream = doc.context.stream(zlibSync(new TextEncoder().encode(content), { level: CONTENT_DEFLATE_LEVEL }), { Filter: PDFName.of("FlateDecode") });
     page.node.addContentStream(doc.context.register(stream));
   });
-  keptLines.keep(assignment, keptNow);
+  const tables = new Map<object, readonly (GivenGlyph | undefined)[]>();
+  fallback.faces.forEach((face, n) => {
+    const encode = glyphCodes[n];
+    if (encode) tables.set(face.face, encode.given);
+  });
+  keptLines.keep(assignment, thisExport, tables);
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
 }

@@ -24,8 +24,18 @@ interface SubsetEmbedder {
   glyphId(glyph: FontGlyph | undefined): number;
 }
 
+/** A glyph of a face and the characters it stands for. */
+export interface GivenGlyph {
+  id: number;
+  text: string;
+}
+
 /** The code of a glyph in the subset, as four hex digits, given its number in the face and the text it stands for. */
-export type GlyphEncoder = (id: number, text: string) => string;
+export interface GlyphEncoder {
+  (id: number, text: string): string;
+  /** What each code was given for so far, by code. */
+  readonly given: readonly (GivenGlyph | undefined)[];
+}
 
 /** How glyphs are put into the subset of an embedded font; null where the font is not a subset of a font file. */
 export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
@@ -57,7 +67,8 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
   // under another text has a place of its own.
   const libraryGlyphId = e.glyphId.bind(e);
   e.glyphId = (glyph) => (glyph && subsetIds.has(glyph) ? subsetIds.get(glyph)! : libraryGlyphId(glyph));
-  return (id, text) => {
+  const given: GivenGlyph[] = [];
+  const encode = (id: number, text: string): string => {
     const codes = codesOf(id);
     let code = text === "" ? codes.silent : codes.byText.get(text);
     if (code !== undefined) return code;
@@ -79,6 +90,8 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
     code = subsetId.toString(16).toUpperCase().padStart(4, "0");
     if (text === "") codes.silent = code;
     else codes.byText.set(text, code);
+    given[subsetId] = { id, text };
     return code;
   };
+  return Object.assign(encode, { given });
 }

@@ -4,24 +4,27 @@
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { buildScreenplayPdf } from "./buildScreenplayPdf";
-import { operatorsAroundCodes, operatorsWithCodes } from "./keptLines";
+import { glyphOperators, operatorsWithCodes } from "./keptLines";
 import { fontkit } from "./screenplayFonts";
 import { glyphRunsOfFirstPage } from "./testing/pdfGlyphRuns";
 import { fileFallbackFonts } from "./testing/nodeFallbackFonts";
 import { readScreenplayFonts } from "./testing/nodeFonts";
 
-describe("operators written around codes to come", () => {
-  it.each([
-    ["codes in one string", "[<\0\0\0>] TJ"],
-    ["codes apart, a shift between", "[-100 <\0> -50.5 <\0\0>] TJ"],
-    ["a code first and last", "\0 x \0"],
-    ["no code", "<> Tj"],
-  ])("%s: filled in order", (_name, written) => {
-    const { literals, counts } = operatorsAroundCodes(written);
-    const ids = Array.from({ length: counts.reduce((a, b) => a + b, 0) }, (_, i) => i);
-    const texts = ids.map((i) => `t${i}`);
-    let n = 0;
-    expect(operatorsWithCodes(literals, counts, ids, texts, (id, text) => `${id}${text}`)).toBe(written.replace(/\0/g, () => `${n}t${n++}`));
+describe("the operators of a kept run given this export's codes", () => {
+  const hex = (n: number) => n.toString(16).toUpperCase().padStart(4, "0");
+  // Each code stood for glyph code + 0x100 with a text of its own; this export gives that glyph code + 0x200.
+  const givenFor = Array.from({ length: 16 }, (_, code) => (code === 9 ? undefined : { id: code + 0x100, text: `t${code}` }));
+  const encode = (id: number, text: string) => (text === `t${id - 0x100}` ? hex(id + 0x100) : "????");
+  it.each<[string, string, string | null]>([
+    ["codes in one string", "[<000100020003>] TJ", "[<020102020203>] TJ"],
+    ["codes apart, shifts between", "[-100 <0001> -50.5 <0002000a>] TJ", "[-100 <0201> -50.5 <0202020A>] TJ"],
+    ["a raised mark", "[<0001>] TJ 1.5 Ts [<0002>] TJ 0 Ts", "[<0201>] TJ 1.5 Ts [<0202>] TJ 0 Ts"],
+    ["no code", "[<>] TJ", "[<>] TJ"],
+    ["a code given for no glyph", "[<00010009>] TJ", null],
+    ["a code cut short", "[<00010>] TJ", null],
+  ])("%s", (_name, show, again) => {
+    const operators = glyphOperators(show, givenFor);
+    expect(operators && operatorsWithCodes(operators, encode)).toBe(again);
   });
 });
 

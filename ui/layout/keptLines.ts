@@ -1,3 +1,4 @@
+import type { GivenGlyph } from "./embeddedGlyphs";
 import type { LayoutStyle } from "./types";
 
 /**
@@ -6,98 +7,103 @@ import type { LayoutStyle } from "./types";
  * of its own subsets. A line holds only while every character goes to the same face as when it was cut.
  */
 
-/** A run of a kept line: how it is shown, before its glyphs have the codes of an export's subsets. */
-export interface KeptPiece {
-  /** A style of the screenplay font, or a fallback face (the parsed face, kept for the run of the program). */
-  face: LayoutStyle | object;
-  /** The characters shown in the screenplay font, or in a face whose glyphs are not taken in one by one. */
-  shown: string | null;
-  /** The glyphs shown: each one's number in the face, and the characters it stands for. */
-  ids: readonly number[] | null;
-  texts: readonly string[] | null;
-  /** The operators that show the glyphs, cut around their codes: each literal is followed by as many codes as its count. */
-  literals: readonly string[] | null;
-  counts: readonly number[] | null;
-  offset: number;
-  scale: number;
-  spacing: number;
-  actualText: string | undefined;
-}
-
-/** A kept run, every field given (runs of one shape make the lines of a script cheaper to go through). */
-export const keptPiece = (
-  face: LayoutStyle | object,
-  shown: string | null,
-  ids: readonly number[] | null,
-  texts: readonly string[] | null,
-  literals: readonly string[] | null,
-  counts: readonly number[] | null,
-  offset: number,
-  scale: number,
-  spacing: number,
-  actualText: string | undefined,
-): KeptPiece => ({ face, shown, ids, texts, literals, counts, offset, scale, spacing, actualText });
-
-export interface KeptLine {
-  pieces: readonly KeptPiece[];
+/** A line as an export printed it, and what a later export needs to print it again. */
+export interface KeptLine<Piece extends KeptPrintedPiece = KeptPrintedPiece> {
+  /** Its runs as printed, glyph codes those of the export that printed it. */
+  pieces: Piece[];
+  /** Each run's face: a style of the screenplay font, or a fallback face (kept for the run of the program). */
+  faces: readonly (LayoutStyle | object)[];
+  /** Each run's characters, where they are encoded anew (the screenplay font, a face not taken in glyph by glyph); else null. */
+  shown: readonly (string | null)[];
+  /** Each run's operators cut around its glyphs, once an export printed the line again; else null. */
+  operators: readonly (GlyphOperators | null)[];
   cells: number;
   /** Characters no face has, in the order the line meets them. */
   missing: readonly string[];
 }
 
-/** Stands for a glyph's code in operators written before an export gives the glyph one. */
-const CODE_TO_COME = "\u0000";
-const codeLists: string[][] = [];
-
-/** As many codes to come as a run has glyphs (one list per count, never changed). */
-export function codesToCome(count: number): readonly string[] {
-  return (codeLists[count] ??= new Array<string>(count).fill(CODE_TO_COME));
+/** A printed run as a kept line holds it (its face number is the printing export's own). */
+export interface KeptPrintedPiece {
+  show: string;
+  offset: number;
+  scale: number;
+  spacing?: number;
+  actualText?: string;
 }
 
-/** Operators written with `CODE_TO_COME` for each code, cut into the literals between the codes. */
-export function operatorsAroundCodes(show: string): { literals: string[]; counts: number[] } {
+/** For each code of a face's subset, the glyph and text it was given for; by face. */
+export type CodeTables = ReadonlyMap<object, readonly (GivenGlyph | undefined)[]>;
+
+/** A hex digit's value, -1 for another character. */
+function hexDigit(c: number): number {
+  if (c >= 48 && c <= 57) return c - 48;
+  if (c >= 65 && c <= 70) return c - 55;
+  if (c >= 97 && c <= 102) return c - 87;
+  return -1;
+}
+
+/** The operators of a run cut around its glyph codes: each literal is followed by as many glyphs as its count. */
+export interface GlyphOperators {
+  literals: readonly string[];
+  counts: readonly number[];
+  /** The glyphs, in order, each with the text it stands for. */
+  glyphs: readonly GivenGlyph[];
+}
+
+/**
+ * Operators that show glyphs ("[-100 <00010002> 50 <0003>] TJ", "1.5 Ts" ...) cut around their glyph
+ * codes (four hex digits each, in the hex strings), each code told by what it was given for. Null where a
+ * code was not given for any glyph.
+ */
+export function glyphOperators(show: string, givenFor: readonly (GivenGlyph | undefined)[]): GlyphOperators | null {
   const literals: string[] = [];
   const counts: number[] = [];
+  const glyphs: GivenGlyph[] = [];
   let start = 0;
-  for (let i = 0; i < show.length; ) {
-    if (show.charCodeAt(i) !== 0) {
-      i++;
-      continue;
+  for (let open = show.indexOf("<"); open >= 0; open = show.indexOf("<", start)) {
+    const close = show.indexOf(">", open);
+    if (close < 0 || (close - open - 1) % 4 !== 0) return null;
+    literals.push(show.slice(start, open + 1));
+    counts.push((close - open - 1) / 4);
+    for (let i = open + 1; i < close; i += 4) {
+      let code = 0;
+      for (let k = 0; k < 4; k++) {
+        const digit = hexDigit(show.charCodeAt(i + k));
+        if (digit < 0) return null;
+        code = code * 16 + digit;
+      }
+      const glyph = givenFor[code];
+      if (glyph === undefined) return null;
+      glyphs.push(glyph);
     }
-    let end = i;
-    while (end < show.length && show.charCodeAt(end) === 0) end++;
-    literals.push(show.slice(start, i));
-    counts.push(end - i);
-    start = i = end;
+    start = close;
   }
   literals.push(show.slice(start));
   counts.push(0);
-  return { literals, counts };
+  return { literals, counts, glyphs };
 }
 
-/** The operators with the codes of the glyphs put in, in order. */
-export function operatorsWithCodes(
-  literals: readonly string[],
-  counts: readonly number[],
-  ids: readonly number[],
-  texts: readonly string[],
-  code: (id: number, text: string) => string,
-): string {
+/** The operators with each glyph's code put in, in order. */
+export function operatorsWithCodes({ literals, counts, glyphs }: GlyphOperators, encode: (id: number, text: string) => string): string {
   let out = "";
   let next = 0;
   for (let k = 0; k < literals.length; k++) {
     out += literals[k];
-    for (let c = counts[k]!; c > 0; c--, next++) out += code(ids[next]!, texts[next]!);
+    for (let c = counts[k]!; c > 0; c--, next++) {
+      const glyph = glyphs[next]!;
+      out += encode(glyph.id, glyph.text);
+    }
   }
   return out;
 }
 
-const EMPTY: ReadonlyMap<string, KeptLine> = new Map();
+const NO_TABLES: CodeTables = new Map();
 
-/** The lines of the last export that had lines to cut, and the faces its characters went to. */
-export class KeptLines {
+/** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
+export class KeptLines<Line> {
   private assignment = "";
-  private lines: ReadonlyMap<string, KeptLine> = EMPTY;
+  private lines: ReadonlyMap<string, Line> = new Map();
+  private tables: CodeTables = NO_TABLES;
   private readonly numbers = new WeakMap<object, number>();
   private faceCount = 0;
 
@@ -108,17 +114,16 @@ export class KeptLines {
     return n;
   }
 
-  /** The lines kept under the same assignment of characters to faces; none under another. */
-  linesFor(assignment: string): ReadonlyMap<string, KeptLine> {
-    return assignment === this.assignment ? this.lines : EMPTY;
+  /** The lines kept under the same assignment of characters to faces, and their codes; none under another. */
+  linesFor(assignment: string): { lines: ReadonlyMap<string, Line>; tables: CodeTables } {
+    return assignment === this.assignment ? { lines: this.lines, tables: this.tables } : { lines: new Map(), tables: NO_TABLES };
   }
 
-  /** Keeps an export's lines in place of the last ones; an export that cut no line leaves those. */
-  keep(assignment: string, lines: ReadonlyMap<string, KeptLine>): void {
+  /** Keeps an export's lines and codes in place of the last ones; an export that cut no line leaves those. */
+  keep(assignment: string, lines: ReadonlyMap<string, Line>, tables: CodeTables): void {
     if (lines.size === 0) return;
     this.assignment = assignment;
     this.lines = lines;
+    this.tables = tables;
   }
 }
-
-export const keptLines = new KeptLines();
