@@ -108,14 +108,19 @@ describe("ScreenplayEditor", () => {
     expect(container.querySelector(".cm-scene-gutter")).toBeNull();
   });
 
-  it("reports text and cursor on every change, and the history state", () => {
+  it("reports text, cursor and when the change was made on every change, and the history state", () => {
     const { view, onChange, onHistoryChange, ref } = mount({ value: "Hi" });
     act(() => ref.current!.setCursor(2));
+    expect(onChange).toHaveBeenLastCalledWith("Hi", 2, undefined); // a cursor move changes no text
+    const before = Date.now();
     act(() => type(view, "!"));
-    expect(onChange).toHaveBeenLastCalledWith("Hi!", 3);
+    expect(onChange).toHaveBeenLastCalledWith("Hi!", 3, expect.any(Number));
+    const typedAt = onChange.mock.lastCall![2] as number;
+    expect(typedAt).toBeGreaterThanOrEqual(before);
+    expect(typedAt).toBeLessThanOrEqual(Date.now());
     expect(onHistoryChange).toHaveBeenLastCalledWith({ canUndo: true, canRedo: false });
     act(() => ref.current!.undo());
-    expect(onChange).toHaveBeenLastCalledWith("Hi", 2);
+    expect(onChange).toHaveBeenLastCalledWith("Hi", 2, expect.any(Number));
     expect(ref.current!.getHistoryState()).toEqual({ canUndo: false, canRedo: true });
     act(() => ref.current!.redo());
     expect(view.state.doc.toString()).toBe("Hi!");

@@ -3,7 +3,7 @@
  * is created once; later property changes reconfigure it, and the owner drives it through the handle.
  */
 import { isolateHistory, redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
-import { Compartment, EditorState, type Text } from "@codemirror/state";
+import { Compartment, EditorState, Transaction, type Text } from "@codemirror/state";
 import { EditorView, type ViewUpdate } from "@codemirror/view";
 import {
   type CSSProperties,
@@ -57,7 +57,8 @@ export interface HistoryState {
 
 export interface ScreenplayEditorProps {
   value: string;
-  onChange?: (text: string, cursor: number) => void;
+  /** `typedAt`: when the change was made (Date.now's clock), given for a change of the text. */
+  onChange?: (text: string, cursor: number, typedAt?: number) => void;
   onManualSave?: () => void;
   onHistoryChange?: (state: HistoryState) => void;
   theme?: EditorThemeId;
@@ -95,6 +96,19 @@ export interface ScreenplayEditorHandle {
 const NO_NOTES: readonly NoteAnchor[] = [];
 
 const clamp = (value: number, min: number, max: number) => Math.min(Math.max(value, min), max);
+
+/**
+ * When the update's first change of the text was made: each transaction carries the time it was made
+ * at, before the editor's own work for it, which on a long script takes a good part of a second.
+ */
+function typedAt(update: ViewUpdate): number | undefined {
+  let first: number | undefined;
+  for (const tr of update.transactions) {
+    const time = tr.docChanged ? tr.annotation(Transaction.time) : undefined;
+    if (time !== undefined && (first === undefined || time < first)) first = time;
+  }
+  return first;
+}
 
 function historyStateOf(state: EditorState): HistoryState {
   return { canUndo: undoDepth(state) > 0, canRedo: redoDepth(state) > 0 };
@@ -168,7 +182,7 @@ export const ScreenplayEditor = forwardRef(function ScreenplayEditor(
       }
     }
     if (update.docChanged || update.selectionSet) {
-      propsRef.current.onChange?.(latestText.current, update.state.selection.main.head);
+      propsRef.current.onChange?.(latestText.current, update.state.selection.main.head, update.docChanged ? typedAt(update) : undefined);
     }
     if (update.docChanged) propsRef.current.onHistoryChange?.(historyStateOf(update.state));
     const reanchored = update.transactions.some((tr) => tr.effects.some((effect) => effect.is(reanchorNotes)));

@@ -33,7 +33,7 @@ function previewOf(line: string): string {
 
 /** The plain form: classifies every line from the start up to the cursor's line. */
 export function currentElementOf(text: string, cursor: number): CurrentElement {
-  return walk(text, cursor, 0, createLineState(), () => {});
+  return walk(text, cursor, 0, createLineState(), () => {}) ?? NO_LINE;
 }
 
 /** The lines of the text from the line that starts at `from`, by their index from there (found when asked). */
@@ -51,7 +51,8 @@ function linesFrom(text: string, from: number): (index: number) => string | unde
   };
 }
 
-// The first line whose span, line end included, holds the cursor; "action" when none does.
+// The first line whose span, line end included, holds the cursor; "action" when none does. Null when
+// `mostLines` lines were read without coming to it.
 function walk(
   text: string,
   cursor: number,
@@ -59,12 +60,14 @@ function walk(
   state: LineClassifierState,
   checkpoint: (start: number, lineIndex: number, state: LineClassifierState, unsettled: boolean) => void,
   unsettledBefore = false,
-): CurrentElement {
+  mostLines = Infinity,
+): CurrentElement | null {
   let start = from;
   const closings = noteClosingsBelow(linesFrom(text, from));
   let unsettled = unsettledBefore;
   for (let index = 0; ; index++) {
     checkpoint(start, index, state, unsettled);
+    if (index >= mostLines) return null;
     const end = text.indexOf("\n", start);
     const lineEnd = end < 0 ? text.length : end;
     const line = text.slice(start, lineEnd);
@@ -76,7 +79,11 @@ function walk(
   }
 }
 
-/** The same answers as `currentElementOf`, remembering classifier states between calls. */
+/**
+ * The same answers as `currentElementOf`, remembering classifier states between calls. A walk may be
+ * given a number of lines to read at most: the first look at the end of a long script reads every line
+ * above it, and a page that must answer meanwhile (a recovery copy due) takes it in parts.
+ */
 export class CurrentElementFinder {
   private text = "";
   // The state before the line that starts at `start`, for line starts in increasing order.
@@ -84,7 +91,10 @@ export class CurrentElementFinder {
   // depends on the lines below too.
   private checkpoints: Array<{ start: number; state: LineClassifierState; unsettled: boolean }> = [];
 
-  find(text: string, cursor: number): CurrentElement {
+  find(text: string, cursor: number): CurrentElement;
+  /** The cursor's element; null when `mostLines` lines were read without coming to it (the next call goes on from there). */
+  find(text: string, cursor: number, mostLines: number): CurrentElement | null;
+  find(text: string, cursor: number, mostLines = Infinity): CurrentElement | null {
     if (text !== this.text) {
       // A checkpoint stays right while everything before its line is unchanged.
       const unchanged = commonPrefixLength(this.text, text);
@@ -110,6 +120,7 @@ export class CurrentElementFinder {
         }
       },
       resume.unsettled,
+      mostLines,
     );
   }
 }

@@ -4,7 +4,13 @@ import { CurrentElementFinder, currentElementOf } from "./currentElement";
 import { pageMapCode } from "./pageMapLoading";
 import { LongTaskHolds } from "../scheduling/longTaskHolds";
 import { changedSpan } from "./screenplayAnalysis";
-import { HEADING_REPARSE_DELAY_MS, PAUSE_PER_PARSE_TIME, useScreenplayParse, type ScreenplayParseOptions } from "./useScreenplayParse";
+import {
+  ELEMENT_LINES_PER_TASK,
+  HEADING_REPARSE_DELAY_MS,
+  PAUSE_PER_PARSE_TIME,
+  useScreenplayParse,
+  type ScreenplayParseOptions,
+} from "./useScreenplayParse";
 
 // How long each parse takes on the page's clock (a long script's parse holds the thread for seconds).
 const parseCost = vi.hoisted(() => ({ ms: 0 }));
@@ -325,6 +331,29 @@ describe("live figures", () => {
       const cursor = random(text.length + 2);
       expect(finder.find(text, cursor)).toEqual(currentElementOf(text, cursor));
     }
+  });
+
+  it("a look read in parts gives the plain walk's answer, going on where the part before stopped", () => {
+    const unit = ["INT. HOUSE - DAY", "", "She waits [[ a note", "that closes ]]", "", "JOHN", "Hello.", ""];
+    const text = Array.from({ length: 5_000 }, (_, i) => unit[i % unit.length]).join("\n") + "\nBOB";
+    const finder = new CurrentElementFinder();
+    let parts = 0;
+    let found: ReturnType<CurrentElementFinder["find"]> | null = null;
+    while ((found = finder.find(text, text.length, 1_024)) === null) parts++;
+    expect(parts).toBe(4); // 5,001 lines, 1,024 a part
+    expect(found).toEqual(currentElementOf(text, text.length));
+    expect(found.kind).toBe("character");
+  });
+
+  it("after a jump to the end of a long script, the element is there once the parts have been read", () => {
+    const text = `${"She waits.\n\n".repeat(ELEMENT_LINES_PER_TASK * 2)}INT. HOUSE - DAY`;
+    const { hook } = mountParse(text);
+    expect(hook.result.current.currentElementKind).toBe("action");
+    hook.rerender({ documentValue: text, cursorPosition: text.length });
+    expect(hook.result.current.currentElementKind).toBe("action"); // the element before, while reading on
+    for (let part = 0; part < 5; part++) act(() => vi.advanceTimersByTime(1)); // 65,537 lines
+    expect(hook.result.current.currentElementKind).toBe("scene-heading");
+    expect(hook.result.current.currentLinePreview).toBe("INT. HOUSE - DAY");
   });
 
   it("the remembering finder reads a note again when its \"]]\" comes or goes far below its \"[[\"", () => {

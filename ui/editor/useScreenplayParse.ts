@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { whenIdle } from "../scheduling/idleTime";
 import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHolds";
 import { commonPrefixLength, commonSuffixLength } from "./commonAffixes";
-import { CurrentElementFinder } from "./currentElement";
+import { CurrentElementFinder, type CurrentElement } from "./currentElement";
 import { pageMapCode as sharedPageMapCode, type PageMapCode } from "./pageMapLoading";
 import { TextCountsKeeper } from "./textCounts";
 import {
@@ -48,6 +48,14 @@ const AFTER_PAINT_TIMEOUT_MS = 1000;
  * typing, saving and quitting keep answering.
  */
 export const PAUSE_PER_PARSE_TIME = 4;
+
+/**
+ * The most lines the cursor's element is looked for in one task. The first look at the end of a long
+ * script reads every line above it (a tenth of a second per 100,000 lines, seconds on a busy machine):
+ * read in parts, it leaves the page free in between for a recovery copy that falls due. A multiple of
+ * the finder's checkpoint spacing, so that each part goes on exactly where the one before stopped.
+ */
+export const ELEMENT_LINES_PER_TASK = 16_384;
 
 // Browsers treat longer delays as 0 and would fire the timer at once.
 const MAX_TIMER_DELAY_MS = 2_147_483_647;
@@ -102,6 +110,7 @@ export interface ScreenplayParseState {
 }
 
 const NO_TOKENS: ScriptToken[] = [];
+const NO_ELEMENT: CurrentElement = { kind: "action", titlePage: false, preview: "" };
 const NO_SCENES: SceneEntry[] = [];
 let emptyAnalysis: ScreenplayAnalysis | null = null;
 
@@ -137,6 +146,11 @@ export function useScreenplayParse({
   const lastParseMs = useRef(0);
   const currentElement = useRef<CurrentElementFinder | null>(null);
   const finder = () => (currentElement.current ??= new CurrentElementFinder());
+  // The cursor's element as last found, shown while a long look for the new one goes on in later tasks.
+  const lastElement = useRef<CurrentElement>(NO_ELEMENT);
+  const [elementWalks, setElementWalks] = useState(0);
+  const cursorNow = useRef(cursorPosition);
+  cursorNow.current = cursorPosition;
 
   const pageCode = useRef(pageMapCode);
   const waitingForPageCode = useRef(false);
@@ -249,8 +263,22 @@ export function useScreenplayParse({
     [documentValue, cursorPosition, analysis],
   );
   const current = useMemo(
-    () => once(() => finder().find(documentValue, cursorPosition)),
-    [documentValue, cursorPosition],
+    () =>
+      once(() => {
+        const found = finder().find(documentValue, cursorPosition, ELEMENT_LINES_PER_TASK);
+        if (found !== null) return (lastElement.current = found);
+        // The look goes on in the tasks after this one, and renders again once it is done; a newer text
+        // or cursor has a look of its own.
+        const step = () => {
+          if (!mounted.current || currentText.current !== documentValue || cursorNow.current !== cursorPosition) return;
+          if (finder().find(documentValue, cursorPosition, ELEMENT_LINES_PER_TASK) === null) setTimeout(step, 0);
+          else setElementWalks((n) => n + 1);
+        };
+        setTimeout(step, 0);
+        return lastElement.current;
+      }),
+    // A look finished in a later task (`elementWalks`) asks again.
+    [documentValue, cursorPosition, elementWalks],
   );
 
   const { scenes } = analysis;
@@ -306,11 +334,16 @@ function changedEnd(before: string, after: string): number {
   return after.length - commonSuffixLength(before, after, Math.min(before.length, after.length) - prefix);
 }
 
-/** Whether the cursor's line, or one of the two above it, is a scene heading. */
+/**
+ * Whether the cursor's line, or one of the two above it, is a scene heading; false while the finder has
+ * not yet read as far (the parse then waits the usual pause).
+ */
 function headingAt(finder: CurrentElementFinder, text: string, cursor: number): boolean {
   let at = Math.min(Math.max(cursor, 0), text.length);
   for (let line = 0; line <= HEADING_LINES_ABOVE; line++) {
-    if (finder.find(text, at).kind === "scene-heading") return true;
+    const element = finder.find(text, at, ELEMENT_LINES_PER_TASK);
+    if (element === null) return false;
+    if (element.kind === "scene-heading") return true;
     const start = text.lastIndexOf("\n", at - 1);
     if (start < 0) return false;
     at = start;

@@ -649,6 +649,25 @@ describe("recovery copies of large scripts and of several windows", () => {
   // A copy of a large script takes a while to write; the keys typed meanwhile never start it over, and
   // never send a second one beside it: the next copy follows once the first has been written, with the
   // text as it is then.
+  it("the pause counts from when the editor made the change, not from when the text reached the session", async () => {
+    const { session, fake } = await boot();
+    // The editor spent 600 ms on a change to a long script before handing its text over.
+    session.handleDocumentChange("A", 1, Date.now() - 600);
+    await vi.advanceTimersByTimeAsync(399);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.recovery?.contents).toBe("A");
+    // A change handed over later than the pause is copied at once; one without a time waits the whole pause.
+    session.handleDocumentChange("AB", 2, Date.now() - 5_000);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fake.recovery?.contents).toBe("AB");
+    session.handleDocumentChange("ABC", 3);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(fake.recovery?.contents).toBe("AB");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.recovery?.contents).toBe("ABC");
+  });
+
   it("a copy asked for while one is being written follows it, once, with the latest text", async () => {
     const { fake, type } = await boot();
     const gate = fake.hold("writeRecovery");

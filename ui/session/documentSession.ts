@@ -121,8 +121,12 @@ export class DocumentSessionController implements DocumentSessionActions {
     this.store.update({ lastError: { id: this.errorCounter, message: fileErrorMessage(error) } });
   }
 
-  handleDocumentChange = (text: string, cursor?: number): void => {
-    this.store.update(typeof cursor === "number" ? { documentValue: text, cursorPosition: cursor } : { documentValue: text });
+  handleDocumentChange = (text: string, cursor?: number, typedAt?: number): void => {
+    this.store.update({
+      documentValue: text,
+      ...(typeof cursor === "number" && { cursorPosition: cursor }),
+      ...(typedAt !== undefined && { textTypedAt: typedAt }),
+    });
   };
 
   latestText = (): LatestText => {

@@ -31,6 +31,11 @@ export interface SessionState {
   textGeneration: number;
   /** When documentValue last became a different text (the page's clock, in ms). */
   textChangedAt: number;
+  /**
+   * When the change that made documentValue was made (Date.now's clock): the editor's own time for it,
+   * which on a long script can be well before the text reaches the session.
+   */
+  textTypedAt: number;
 }
 
 export const INITIAL_STATE: SessionState = {
@@ -51,6 +56,7 @@ export const INITIAL_STATE: SessionState = {
   settledCount: 0,
   textGeneration: 0,
   textChangedAt: 0,
+  textTypedAt: 0,
 };
 
 /**
@@ -93,7 +99,12 @@ export class SessionStore {
     const newText = patch.documentValue !== undefined && !sameText(patch.documentValue, prev.documentValue);
     if (newText) {
       next.textGeneration = prev.textGeneration + 1;
-      next.textChangedAt = performance.now();
+      const now = Date.now();
+      const ago = patch.textTypedAt === undefined ? 0 : Math.max(now - patch.textTypedAt, 0);
+      next.textTypedAt = now - ago;
+      next.textChangedAt = performance.now() - ago;
+    } else {
+      next.textTypedAt = prev.textTypedAt;
     }
     // The flag only needs deciding again when one of its two texts was replaced.
     if (newText || "savedValue" in patch) next.isDirty = !sameText(next.documentValue, next.savedValue);

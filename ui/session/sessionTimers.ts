@@ -118,7 +118,12 @@ export class SessionTimers {
     const changed = <K extends keyof SessionState>(...keys: K[]) => prev === null || keys.some((k) => prev[k] !== next[k]);
 
     if (changed("textGeneration", "file", "isDirty", "ready", "settledCount", "recoveredHold")) this.armAutosave();
-    if (changed("ready", "isDirty", "textGeneration", "file")) this.armRecoveryCopy();
+    // A change of the text is waited for from when it was made: on a long script it reaches the session
+    // (and this timer) only after the editor has done its own work for it.
+    if (changed("ready", "isDirty", "textGeneration", "file")) {
+      const typed = prev !== null && prev.textGeneration !== next.textGeneration;
+      this.armRecoveryCopy(typed ? next.textTypedAt : Date.now());
+    }
     // Re-attaching (prev null) is no change of the document: the record is already up to date.
     if (prev !== null && next.ready && (changed("ready", "loadRevision") || prev.file?.path !== next.file?.path)) {
       this.recordLastScript();
@@ -133,9 +138,9 @@ export class SessionTimers {
       return;
     }
     if (prev !== null && prev.textGeneration === next.textGeneration) return;
-    const now = Date.now();
-    this.unsavedSince ??= now;
-    this.uncopiedSince ??= now;
+    const made = prev === null ? Date.now() : Math.min(next.textTypedAt, Date.now());
+    this.unsavedSince ??= made;
+    this.uncopiedSince ??= made;
   }
 
   /** The pause to wait for, cut short once the first change still waiting has waited the longest. */
@@ -163,11 +168,11 @@ export class SessionTimers {
   /**
    * Every unsaved change is copied for recovery, in a saved script as in a new one: autosave waits
    * seconds for a pause, and a crash in between would lose what was typed. A copy is taken once the
-   * typing pauses (RECOVERY_MIN_DELAY_MS), or once the first change not yet copied has waited
-   * RECOVERY_INTERVAL_MS while the writer types on. A keystroke only moves a timer: the text is read
-   * and written once per copy, never per key.
+   * typing pauses (RECOVERY_MIN_DELAY_MS after `pauseFrom`, when the last change was made), or once the
+   * first change not yet copied has waited RECOVERY_INTERVAL_MS while the writer types on. A keystroke
+   * only moves a timer: the text is read and written once per copy, never per key.
    */
-  private armRecoveryCopy(): void {
+  private armRecoveryCopy(pauseFrom: number): void {
     // The hold on long tasks is kept from one key to the next: released in between, a waiting parse would
     // start in the middle of the keystroke.
     clearTimeout(this.recoveryTimer);
@@ -185,7 +190,9 @@ export class SessionTimers {
     this.copyMayExist = true;
     this.uncopiedSince ??= Date.now();
     const since = this.uncopiedSince;
-    const delay = Math.max(0, Math.min(RECOVERY_MIN_DELAY_MS, since + RECOVERY_INTERVAL_MS - Date.now()));
+    const now = Date.now();
+    const pause = RECOVERY_MIN_DELAY_MS - Math.max(now - pauseFrom, 0);
+    const delay = Math.max(0, Math.min(pause, since + RECOVERY_INTERVAL_MS - now));
     this.recoveryTimer = setTimeout(() => {
       this.recoveryTimerArmed = false;
       void this.writeRecoveryCopy();

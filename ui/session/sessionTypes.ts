@@ -31,7 +31,8 @@ export interface LatestText {
 }
 
 export interface DocumentSessionActions {
-  handleDocumentChange(text: string, cursor?: number): void;
+  /** The editor's text changed (or its cursor moved); `typedAt`: when the change was made (Date.now's clock). */
+  handleDocumentChange(text: string, cursor?: number, typedAt?: number): void;
   /** The text now: the page's components see typing a frame later (see typingSnapshot). */
   latestText(): LatestText;
   /** The text now (`latestText().text`). */

@@ -9,7 +9,7 @@ import { whenIdle } from "../scheduling/idleTime";
 import type { SessionState } from "./sessionStore";
 
 /** The fields a keystroke changes; a change of these alone waits for the frame. */
-const TYPING_FIELDS = new Set<keyof SessionState>(["documentValue", "cursorPosition", "textGeneration", "textChangedAt"]);
+const TYPING_FIELDS = new Set<keyof SessionState>(["documentValue", "cursorPosition", "textGeneration", "textChangedAt", "textTypedAt"]);
 
 /** Without a frame (a hidden page) the typing shows after this long at the latest. */
 export const TYPING_SHOWN_WITHIN_MS = 100;

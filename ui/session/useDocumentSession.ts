@@ -10,7 +10,7 @@ import { TypingSnapshot } from "./typingSnapshot";
 
 export type DocumentSession = Omit<
   SessionState,
-  "savedValue" | "ready" | "changedOnDiskHold" | "recoveredHold" | "settledCount" | "textGeneration" | "textChangedAt"
+  "savedValue" | "ready" | "changedOnDiskHold" | "recoveredHold" | "settledCount" | "textGeneration" | "textChangedAt" | "textTypedAt"
 > &
   DocumentSessionActions;
 

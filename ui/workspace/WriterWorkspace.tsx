@@ -71,7 +71,7 @@ export interface WriterWorkspaceProps extends ParseResults {
   mode: WorkspaceMode;
   onModeChange: (mode: WorkspaceMode) => void;
   documentValue: string;
-  onDocumentChange: (text: string, cursor: number) => void;
+  onDocumentChange: (text: string, cursor: number, typedAt?: number) => void;
   /** The text as it is now, where `documentValue` follows the typing a frame later; by default `documentValue`. */
   readText?: () => string;
   editorHandleRef?: MutableRefObject<ScreenplayEditorHandle | null>;
