@@ -554,7 +554,8 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     return { pieces, faces: line.faces, shown: line.shown, operators, cells: line.cells, missing: line.missing };
   };
 
-  // Cues, parentheticals and transitions come back often: such a line is printed once an export.
+  // The lines of this export, each cut once however often it comes back (cues, parentheticals and
+  // transitions do); kept, within MOST_KEPT_UNITS, for the next export to print again.
   const thisExport = new Map<string, PrintedAgain>();
   let keptUnits = 0;
   const lineOf = (text: string, style: LayoutStyle): PiecedLine => {
