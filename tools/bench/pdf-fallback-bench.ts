@@ -8,7 +8,8 @@
 // alphabet's first export hands its faces to HarfBuzz); in the program they come from fontconfig and the
 // program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A later export is of the
 // same script with its last line changed, as a writer exports again: it finds the lines the export
-// before it cut and shaped. A script whose letters take two cells (Chinese) has more pages than the
+// before it cut and shaped. An export of every line new (each line of both scripts begun anew) times
+// the cutting, shaping and placing of a whole script, as a first export of it does. A script whose letters take two cells (Chinese) has more pages than the
 // Latin one: its time per page is compared too, and a Chinese script of as many pages as the Latin one.
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
 import { generateScript } from "../../ui/layout/testing/generateScript";
@@ -112,6 +113,15 @@ async function timed(label: string, script: string): Promise<void> {
     await exported(`${latin}\n\nEnd ${i}.`, latinBeside, latinCpu);
     await exported(`${script}\n\nEnd ${i}.`, later, laterCpu);
   }
+  // Exports of lines no export before has cut: every line of both scripts begins anew each time, so only
+  // the printed lines that a long line wraps onto can be found again.
+  const renewed: number[] = [];
+  const latinRenewed: number[] = [];
+  for (let i = 0; i < 9; i++) {
+    const start = `\n${"ab".repeat(1 + (i % 3))}`;
+    await exported(`${latin.replace(/\n(?=\S)/g, start)}\n\nEnd ${i}.`, latinRenewed, []);
+    await exported(`${script.replace(/\n(?=\S)/g, start)}\n\nEnd ${i}.`, renewed, []);
+  }
   const laterMs = median(later);
   const latinMs = median(latinBeside);
   console.log(
@@ -120,6 +130,8 @@ async function timed(label: string, script: string): Promise<void> {
       `${(Math.min(...later) / Math.min(...latinBeside)).toFixed(2)} x), ` +
       `per page ${((laterMs / first.pageCount) / (latinMs / latinPages)).toFixed(2)} x; ` +
       `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
+      `; every line new: median ${median(renewed).toFixed(0)} ms against ${median(latinRenewed).toFixed(0)} ms = ` +
+      `${(median(renewed) / median(latinRenewed)).toFixed(2)} x, best against best ${(Math.min(...renewed) / Math.min(...latinRenewed)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
   );
 }

@@ -58,14 +58,17 @@ function subsetTag(): string {
 function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string {
   if (!oneByOne) return (text) => font.encodeText(text).toString();
   const codes = new Map<string, string>();
+  // Codes gathered and joined once: a string added to code by code is a chain of as many pieces, which
+  // lives as long as the line is kept.
+  const parts: string[] = [];
   return (text) => {
-    let hex = "";
+    parts.length = 0;
     for (const ch of text) {
       let code = codes.get(ch);
       if (code === undefined) codes.set(ch, (code = (font.encodeText(ch) as PDFHexString).asString()));
-      hex += code;
+      parts.push(code);
     }
-    return `<${hex}>`;
+    return `<${parts.join("")}>`;
   };
 }
 
@@ -90,6 +93,21 @@ function num(value: number): string {
   }
   const fixed = value.toFixed(3);
   return fixed.includes(".") ? fixed.replace(/\.?0+$/, "") : fixed;
+}
+
+// The moves between runs of a page are a few hundred distinct numbers written over and over: each is
+// written once, by its count of thousandths of a point (a long script's worth at most).
+const writtenThousandths = new Map<number, string>();
+const MOST_WRITTEN_THOUSANDTHS = 1 << 14;
+
+/** A whole count of thousandths as PDF content writes the number. */
+function thousandths(count: number): string {
+  let text = writtenThousandths.get(count);
+  if (text === undefined) {
+    if (writtenThousandths.size >= MOST_WRITTEN_THOUSANDTHS) writtenThousandths.clear();
+    writtenThousandths.set(count, (text = num(count / 1000)));
+  }
+  return text;
 }
 
 /** A shift of a "TJ" array as written: thousandths of the font size, to three decimals. */
@@ -333,6 +351,7 @@ export function pageContent(
       out.push(`${num(r)} ${num(g)} ${num(b)} rg ${num(item.x)} ${num(item.y - BAND_DROP)} ${num(width)} ${num(lineHeight)} re f`);
     });
   }
+  const size = num(fontSize);
   let face: PageFace | null = null;
   let scale = 100;
   let spacing = 0;
@@ -344,7 +363,7 @@ export function pageContent(
   const moveTo = (x: number, y: number) => {
     const toX = Math.round(x * 1000);
     const toY = Math.round(y * 1000);
-    const move = `${num((toX - lineX) / 1000)} ${num((toY - lineY) / 1000)} Td`;
+    const move = `${thousandths(toX - lineX)} ${thousandths(toY - lineY)} Td`;
     lineX = toX;
     lineY = toY;
     return move;
@@ -352,7 +371,7 @@ export function pageContent(
   const use = (key: FaceKey) => {
     if (face === null) out.push("0 0 0 rg", "BT");
     const wanted = faceOf(key);
-    if (wanted !== face) out.push(`/${wanted.name} ${num(fontSize)} Tf`);
+    if (wanted !== face) out.push(`/${wanted.name} ${size} Tf`);
     face = wanted;
     return wanted;
   };
@@ -370,7 +389,7 @@ export function pageContent(
     }
     for (const piece of text.pieces) {
       use(piece.face);
-      if (piece.scale !== scale) out.push(`${num(piece.scale)} Tz`);
+      if (piece.scale !== scale) out.push(`${thousandths(Math.round(piece.scale * 1000))} Tz`);
       scale = piece.scale;
       const wanted = piece.spacing ?? 0;
       if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
@@ -556,16 +575,18 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
 
   // The lines of this export, each cut once however often it comes back (cues, parentheticals and
   // transitions do); kept, within MOST_KEPT_UNITS, for the next export to print again.
-  const thisExport = new Map<string, PrintedAgain>();
+  // By style, then by text: the texts are the layout's own strings, each hashed once for both maps.
+  const thisExport = new Map<LayoutStyle, Map<string, PrintedAgain>>();
   let keptUnits = 0;
   const lineOf = (text: string, style: LayoutStyle): PiecedLine => {
-    const key = `${style}\u0000${text}`;
-    let line = thisExport.get(key);
+    let ofStyle = thisExport.get(style);
+    let line = ofStyle?.get(text);
     if (line) return line;
-    const before = earlier.lines.get(key);
+    const before = earlier.lines.get(style)?.get(text);
     line = (before && printedAgain(before, earlier.tables)) ?? cutLine(text, style);
     if (keptUnits + text.length <= MOST_KEPT_UNITS) {
-      thisExport.set(key, line);
+      if (!ofStyle) thisExport.set(style, (ofStyle = new Map()));
+      ofStyle.set(text, line);
       keptUnits += text.length;
     }
     return line;

@@ -100,9 +100,12 @@ export function operatorsWithCodes({ literals, counts, glyphs }: GlyphOperators,
 const NO_TABLES: CodeTables = new Map();
 
 /** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
+/** Lines by the style they print in, then by their text. */
+export type LinesByStyle<Line> = ReadonlyMap<LayoutStyle, ReadonlyMap<string, Line>>;
+
 export class KeptLines<Line> {
   private assignment = "";
-  private lines: ReadonlyMap<string, Line> = new Map();
+  private lines: LinesByStyle<Line> = new Map();
   private tables: CodeTables = NO_TABLES;
   private readonly numbers = new WeakMap<object, number>();
   private faceCount = 0;
@@ -115,12 +118,12 @@ export class KeptLines<Line> {
   }
 
   /** The lines kept under the same assignment of characters to faces, and their codes; none under another. */
-  linesFor(assignment: string): { lines: ReadonlyMap<string, Line>; tables: CodeTables } {
+  linesFor(assignment: string): { lines: LinesByStyle<Line>; tables: CodeTables } {
     return assignment === this.assignment ? { lines: this.lines, tables: this.tables } : { lines: new Map(), tables: NO_TABLES };
   }
 
   /** Keeps an export's lines and codes in place of the last ones; an export that cut no line leaves those. */
-  keep(assignment: string, lines: ReadonlyMap<string, Line>, tables: CodeTables): void {
+  keep(assignment: string, lines: LinesByStyle<Line>, tables: CodeTables): void {
     if (lines.size === 0) return;
     this.assignment = assignment;
     this.lines = lines;

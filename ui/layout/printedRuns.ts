@@ -288,17 +288,33 @@ function joinedOverBlanks(runs: PrintedRun[]): PrintedRun[] {
 
 /** The characters of a run in the order they are shown, mirrored where they read right to left. */
 export function shownText(run: PrintedRun): string {
-  if (!run.rtl) return run.text;
-  // Code point by code point from the end: a character beyond the first plane keeps its two units in order.
+  if (!run.rtl || run.text.length < 2) return run.text;
+  // The units from the end, a character beyond the first plane keeping its two units in order, made
+  // into one string at once: a string added to character by character is a chain of as many pieces,
+  // which lives as long as the line is kept.
   const text = run.text;
-  let shown = "";
+  const units = shownUnits;
+  units.length = 0;
   for (let i = text.length; i > 0; ) {
-    const start = i >= 2 && isLowSurrogate(text.charCodeAt(i - 1)) && isHighSurrogate(text.charCodeAt(i - 2)) ? i - 2 : i - 1;
-    shown += text.slice(start, i);
-    i = start;
+    const low = text.charCodeAt(i - 1);
+    if (i >= 2 && isLowSurrogate(low) && isHighSurrogate(text.charCodeAt(i - 2))) {
+      units.push(text.charCodeAt(i - 2), low);
+      i -= 2;
+    } else {
+      units.push(low);
+      i--;
+    }
   }
+  if (units.length <= UNITS_AT_ONCE) return String.fromCharCode.apply(null, units);
+  let shown = "";
+  for (let k = 0; k < units.length; k += UNITS_AT_ONCE) shown += String.fromCharCode.apply(null, units.slice(k, k + UNITS_AT_ONCE));
   return shown;
 }
+
+// The units of a run being reversed (kept for the next), and how many are made into a string at once
+// (each is an argument of the call).
+const shownUnits: number[] = [];
+const UNITS_AT_ONCE = 4096;
 
 function isLowSurrogate(unit: number): boolean {
   return unit >= 0xdc00 && unit <= 0xdfff;

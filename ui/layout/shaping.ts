@@ -273,12 +273,14 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
   // thousands of runs.
   const n = glyphs.length;
   const cellUnits = (CELL_WIDTH * 1000) / fontSize; // a cell in thousandths of the font size
-  const rises = new Array<number>(n);
-  const shifts = new Array<number>(n);
+  // Filled in order from empty, so that they hold plain numbers with no holes: read glyph by glyph
+  // further on, a list with holes hands each number out boxed.
+  const rises: number[] = [];
+  const shifts: number[] = [];
   let gridded = n > 0;
   for (let i = 0; i < n; i++) {
     const g = glyphs[i]!;
-    rises[i] = (g.yOffset * fontSize) / unitsPerEm;
+    rises.push((g.yOffset * fontSize) / unitsPerEm);
     if (gridded) {
       gridded =
         g.cells !== null && g.cells > 0 && (g.width * 1000) / unitsPerEm >= 0.7 * g.cells * cellUnits && g.xOffset === 0 && g.yOffset === 0;
@@ -294,7 +296,7 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
     for (let i = 0; i < n; i++) {
       const g = glyphs[i]!;
       const lead = ((g.cells! * cellUnits) / scale - (g.width * 1000) / unitsPerEm) / 2;
-      shifts[i] = -(trail + lead);
+      shifts.push(-(trail + lead));
       trail = lead;
     }
     return { scale: scale * 100, offset: 0, shifts, rises };
@@ -321,7 +323,7 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
   for (let i = 0; i < n; i++) {
     const g = glyphs[i]!;
     const x = at + (g.xOffset * 1000) / unitsPerEm;
-    shifts[i] = -(x - pen);
+    shifts.push(-(x - pen));
     pen = x + (g.width * 1000) / unitsPerEm;
     at += (g.advance * 1000) / unitsPerEm + (g.blank ? spread : 0);
   }
