@@ -63,12 +63,14 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
   const parts: string[] = [];
   return (text) => {
     parts.length = 0;
+    parts.push("<");
     for (const ch of text) {
       let code = codes.get(ch);
       if (code === undefined) codes.set(ch, (code = (font.encodeText(ch) as PDFHexString).asString()));
       parts.push(code);
     }
-    return `<${parts.join("")}>`;
+    parts.push(">");
+    return parts.join("");
   };
 }
 
@@ -187,6 +189,10 @@ function spacingNum(value: number): string {
  */
 export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0): string {
   if (codes.length === 0) return "";
+  // Written piece by piece into one list and joined once: the string is kept with its line, and one
+  // added to piece by piece would be kept as a chain of all its pieces.
+  const parts = shownParts;
+  parts.length = 0;
   // Most runs are on the baseline with no shift after their first glyph but the common one: one string.
   let oneString = true;
   for (let i = 0; i < codes.length && oneString; i++) {
@@ -195,37 +201,46 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
   }
   if (oneString) {
     const first = roundedShift(fit.shifts[0]);
-    return `[${first === 0 ? "" : `${num(first)} `}<${codes.join("")}>] TJ`;
+    parts.push(first === 0 ? "[<" : `[${num(first)} <`);
+    for (let i = 0; i < codes.length; i++) parts.push(codes[i]!);
+    parts.push(">] TJ");
+    return parts.join("");
   }
-  let out = "";
-  let items = ""; // the open TJ array's items, its last hex string left open
+  let open = false; // whether a TJ array is open, its last hex string too
+  let written = false;
   let rise = 0;
-  const flush = () => {
-    if (items !== "") out += `${out === "" ? "" : " "}[${items}>] TJ`;
-    items = "";
+  const close = () => {
+    if (open) parts.push(">] TJ");
+    open = false;
   };
   const riseOf = (i: number) => Math.round((fit.rises[i] ?? 0) * 1000) / 1000;
   const shiftOf = (i: number) => (i === 0 || common === 0 ? roundedShift(fit.shifts[i]) : Math.round((roundedShift(fit.shifts[i]) - common) * 1000) / 1000);
   for (let i = 0; i < codes.length; ) {
     const wanted = riseOf(i);
     if (wanted !== rise) {
-      flush();
-      out += `${out === "" ? "" : " "}${num(wanted)} Ts`;
+      close();
+      parts.push(written ? " " : "", `${num(wanted)} Ts`);
+      written = true;
       rise = wanted;
     }
     const shift = shiftOf(i);
     // Glyphs with no shift between them share one hex string.
-    let end = i + 1;
-    while (end < codes.length && shiftOf(end) === 0 && riseOf(end) === rise) end++;
-    const hex = end === i + 1 ? codes[i]! : codes.slice(i, end).join("");
-    if (shift === 0 && items !== "") items += hex;
-    else items += `${items === "" ? "" : "> "}${shift === 0 ? "" : `${num(shift)} `}<${hex}`;
-    i = end;
+    if (shift !== 0 || !open) {
+      if (!open) parts.push(written ? " [" : "[");
+      else parts.push("> ");
+      open = written = true;
+      parts.push(shift === 0 ? "<" : `${num(shift)} <`);
+    }
+    parts.push(codes[i]!);
+    for (i++; i < codes.length && shiftOf(i) === 0 && riseOf(i) === rise; i++) parts.push(codes[i]!);
   }
-  flush();
-  if (rise !== 0) out += " 0 Ts";
-  return out;
+  close();
+  if (rise !== 0) parts.push(" 0 Ts");
+  return parts.join("");
 }
+
+// The pieces of the glyph operators being written (kept for the next run).
+const shownParts: string[] = [];
 
 /**
  * Whether a shaped run's glyphs, read in the order shown through the characters each one was put into the
@@ -407,6 +422,11 @@ export function pageContent(
 /** A printed line kept to be printed again. */
 type PrintedAgain = KeptLine<PrintedPiece>;
 
+// A line cut anew has no operators cut around its glyphs yet, and most have no character that no face
+// has: one empty list stands for either in every such line, of which an export keeps thousands.
+const NO_OPERATORS: readonly (GlyphOperators | null)[] = [];
+const NO_MISSING: readonly string[] = [];
+
 // The lines of the last export that cut lines, for the next (see KeptLines).
 const keptLines = new KeptLines<PrintedAgain>();
 
@@ -535,7 +555,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       pieceFaces.push(fallback.faces[run.source]!.face);
       shownTexts.push(byGlyph ? null : shownText(run));
     }
-    return { pieces, faces: pieceFaces, shown: shownTexts, operators: pieces.map(() => null), cells, missing };
+    return { pieces, faces: pieceFaces, shown: shownTexts, operators: NO_OPERATORS, cells, missing: missing.length > 0 ? missing : NO_MISSING };
   };
 
   /**

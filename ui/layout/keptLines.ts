@@ -85,17 +85,23 @@ export function glyphOperators(show: string, givenFor: readonly (GivenGlyph | un
 
 /** The operators with each glyph's code put in, in order. */
 export function operatorsWithCodes({ literals, counts, glyphs }: GlyphOperators, encode: (id: number, text: string) => string): string {
-  let out = "";
+  // Joined once: the operators are kept with their line, and a string added to piece by piece would be
+  // kept as a chain of all its pieces.
+  const parts = operatorParts;
+  parts.length = 0;
   let next = 0;
   for (let k = 0; k < literals.length; k++) {
-    out += literals[k];
+    parts.push(literals[k]!);
     for (let c = counts[k]!; c > 0; c--, next++) {
       const glyph = glyphs[next]!;
-      out += encode(glyph.id, glyph.text);
+      parts.push(encode(glyph.id, glyph.text));
     }
   }
-  return out;
+  return parts.join("");
 }
+
+// The pieces of the operators being written (kept for the next run).
+const operatorParts: string[] = [];
 
 const NO_TABLES: CodeTables = new Map();
 
