@@ -44,6 +44,11 @@ describe("a printed line's runs", () => {
     expect(summary("א😀ב")).toEqual(["0<@0+4:ב😀א"]);
   });
 
+  it("shows a long right-to-left run whole from its end, a pair of surrogates kept in order and a lone one alone", () => {
+    const run = { source: 0, text: "אב😀ג\ud800".repeat(3000), rtl: true, cell: 0, cells: 0 };
+    expect(shownText(run)).toBe("\ud800ג😀בא".repeat(3000));
+  });
+
   it("mirrors brackets inside a right-to-left stretch", () => {
     const shown = printedRuns("אב (גד) הו", sourceOf).map(shownText).join("");
     expect(shown).toBe("וה (דג) בא");
