@@ -239,7 +239,7 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
   return parts.join("");
 }
 
-// The pieces of the glyph operators being written (kept for the next run).
+// The pieces of the glyph operators being written, the list kept for the next call.
 const shownParts: string[] = [];
 
 /**

@@ -100,15 +100,15 @@ export function operatorsWithCodes({ literals, counts, glyphs }: GlyphOperators,
   return parts.join("");
 }
 
-// The pieces of the operators being written (kept for the next run).
+// The pieces of the operators being written, the list kept for the next call.
 const operatorParts: string[] = [];
 
 const NO_TABLES: CodeTables = new Map();
 
-/** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
 /** Lines by the style they print in, then by their text. */
 export type LinesByStyle<Line> = ReadonlyMap<LayoutStyle, ReadonlyMap<string, Line>>;
 
+/** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
 export class KeptLines<Line> {
   private assignment = "";
   private lines: LinesByStyle<Line> = new Map();

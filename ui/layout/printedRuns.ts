@@ -311,8 +311,8 @@ export function shownText(run: PrintedRun): string {
   return shown;
 }
 
-// The units of a run being reversed (kept for the next), and how many are made into a string at once
-// (each is an argument of the call).
+// The units of a run being reversed, the list kept for the next call, and how many are made into a
+// string at once (each is an argument of the call).
 const shownUnits: number[] = [];
 const UNITS_AT_ONCE = 4096;
 
