@@ -9,8 +9,9 @@
 // program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A later export is of the
 // same script with its last line changed, as a writer exports again: it finds the lines the export
 // before it cut and shaped. An export of every line new (each line of both scripts begun anew) times
-// the cutting, shaping and placing of a whole script, as a first export of it does. A script whose letters take two cells (Chinese) has more pages than the
-// Latin one: its time per page is compared too, and a Chinese script of as many pages as the Latin one.
+// the cutting, shaping and placing of a whole script, as a first export of it does. A script whose
+// letters take two cells (Chinese) has more pages than the Latin one: its time per page is compared too,
+// and a Chinese script of as many pages as the Latin one.
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
 import { generateScript } from "../../ui/layout/testing/generateScript";
 import { fileFallbackFonts, testFontsInstalled } from "../../ui/layout/testing/nodeFallbackFonts";

@@ -524,6 +524,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
       // into the face's subset under the characters they stand for, and placed in the run's cells.
       const shaped = fallback.shape(run.source, run.text, run.rtl);
+      const shown = shownText(run);
       const encode = glyphCodes[run.source];
       let show: string;
       let fit: FittedRun = UNFITTED;
@@ -540,7 +541,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
         common = commonShift(fit, codes.length);
         show = shownGlyphs(codes, fit, common);
       } else {
-        show = `${fontOf(run.source).encodeText(shownText(run)).toString()} Tj`;
+        show = `${fontOf(run.source).encodeText(shown).toString()} Tj`;
       }
       // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
       // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
@@ -548,12 +549,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       // themselves, the run's text is left to them: on most pages that text is a third of the content.
       // Right to left runs keep theirs where their words stand far apart: readers would take them for
       // columns, and put them in the wrong order.
-      const text = run.rtl ? shownText(run) : run.text;
-      const readable = !!encode && readsAsText(glyphs, fit, text, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
-      const actualText = readable ? "" : utf16Hex(text);
+      const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+      const actualText = readable ? "" : utf16Hex(shown);
       pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
       pieceFaces.push(fallback.faces[run.source]!.face);
-      shownTexts.push(byGlyph ? null : shownText(run));
+      shownTexts.push(byGlyph ? null : shown);
     }
     return { pieces, faces: pieceFaces, shown: shownTexts, operators: NO_OPERATORS, cells, missing: missing.length > 0 ? missing : NO_MISSING };
   };

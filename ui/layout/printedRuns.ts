@@ -296,12 +296,12 @@ export function shownText(run: PrintedRun): string {
   const units = shownUnits;
   units.length = 0;
   for (let i = text.length; i > 0; ) {
-    const low = text.charCodeAt(i - 1);
-    if (i >= 2 && isLowSurrogate(low) && isHighSurrogate(text.charCodeAt(i - 2))) {
-      units.push(text.charCodeAt(i - 2), low);
+    const last = text.charCodeAt(i - 1);
+    if (i >= 2 && isLowSurrogate(last) && isHighSurrogate(text.charCodeAt(i - 2))) {
+      units.push(text.charCodeAt(i - 2), last);
       i -= 2;
     } else {
-      units.push(low);
+      units.push(last);
       i--;
     }
   }
