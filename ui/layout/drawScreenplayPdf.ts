@@ -7,7 +7,7 @@ import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type Fallback
 import { GlyphCoverage, printableLine } from "./printableText";
 import { glyphEncoder, type GivenGlyph, type GlyphEncoder } from "./embeddedGlyphs";
 import { embedParsedFace } from "./embedParsedFace";
-import { glyphOperators, KeptLines, operatorsWithCodes, type CodeTables, type GlyphOperators, type KeptLine } from "./keptLines";
+import { glyphOperators, KeptLines, operatorsWithCodes, type CodeTables, type ExportCodes, type GlyphOperators, type KeptLine } from "./keptLines";
 import { printedRuns, shownText } from "./printedRuns";
 import { CELL_WIDTH, fileKey, fitShapedRun, type FittedRun, type ShapedGlyph } from "./shaping";
 import { fontkit, mapsCharactersOneByOne, type ScreenplayFonts } from "./screenplayFonts";
@@ -51,17 +51,23 @@ function subsetTag(): string {
   return tag;
 }
 
+/** How a style of the screenplay font encodes text, and the code of each character so far (null: not told). */
+interface TextEncoder {
+  encode: (text: string) => string;
+  codes: ReadonlyMap<string, string> | null;
+}
+
 /**
  * How a face encodes text for the page: the PDF library's encoding (which also puts the glyphs into the
  * subset), remembered per character for a face that maps characters one by one.
  */
-function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string {
-  if (!oneByOne) return (text) => font.encodeText(text).toString();
+function textEncoder(font: PDFFont, oneByOne: boolean): TextEncoder {
+  if (!oneByOne) return { encode: (text) => font.encodeText(text).toString(), codes: null };
   const codes = new Map<string, string>();
   // Codes gathered and joined once: a string added to code by code is a chain of as many pieces, which
   // lives as long as the line is kept.
   const parts: string[] = [];
-  return (text) => {
+  const encode = (text: string) => {
     parts.length = 0;
     parts.push("<");
     for (const ch of text) {
@@ -72,6 +78,7 @@ function textEncoder(font: PDFFont, oneByOne: boolean): (text: string) => string
     parts.push(">");
     return parts.join("");
   };
+  return { encode, codes };
 }
 
 // Four hex digits of each UTF-16 unit met so far.
@@ -459,12 +466,12 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
   const coverage = new GlyphCoverage(options.fonts);
-  const faces = {} as Record<LayoutStyle, { font: PDFFont; encode: (text: string) => string }>;
+  const faces = {} as Record<LayoutStyle, { font: PDFFont; encode: (text: string) => string; codes: ReadonlyMap<string, string> | null }>;
   for (const style of FACE_ORDER) {
     // A subset font is named with a six-letter tag and "+", so that readers know it is a subset.
     const customName = `${subsetTag()}+${coverage.postscriptName(style)}`;
     const font = await doc.embedFont(options.fonts[style], { subset: true, customName });
-    faces[style] = { font, encode: textEncoder(font, mapsCharactersOneByOne(options.fonts[style])) };
+    faces[style] = { font, ...textEncoder(font, mapsCharactersOneByOne(options.fonts[style])) };
   }
 
   const highlighted = options.highlightParts ?? [];
@@ -493,6 +500,38 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const assignment = faceAssignment(options.fonts, wanted, fallback);
   const earlier = keptLines.linesFor(assignment);
   const numberOfFace = new Map<object, number>(fallback.faces.map((face, n) => [face.face, n]));
+
+  /**
+   * Gives the codes of the last export again, in its order, before anything else is encoded: the subsets
+   * then give every glyph it had the same code, and a line kept from it prints as it is. The styles whose
+   * lines print as they are: every code came out the same (the fallback faces in the same order, each of
+   * their glyphs and each character of the style told by its code); none where the fallback faces' did not.
+   */
+  const codesGivenAgain = ({ styles, faces: faceOrder, tables }: ExportCodes): ReadonlySet<LayoutStyle> => {
+    const same = new Set<LayoutStyle>();
+    if (faceOrder.length !== fallback.faces.length || faceOrder.some((face, n) => face !== fallback.faces[n]!.face)) return same;
+    for (let n = 0; n < faceOrder.length; n++) {
+      const table = tables.get(faceOrder[n]!);
+      const encode = glyphCodes[n];
+      if (table === undefined || !encode) return same;
+      for (let code = 1; code < table.length; code++) {
+        const glyph = table[code];
+        if (glyph === undefined || encode(glyph.id, glyph.text) !== code.toString(16).toUpperCase().padStart(4, "0")) return same;
+      }
+    }
+    // A style whose text is not encoded character by character (its face joins or substitutes letters)
+    // cannot be given its codes again: its lines get this export's.
+    styles: for (const style of FACE_ORDER) {
+      const before = styles.get(style);
+      if (before === undefined || before === null || faces[style].codes === null) continue;
+      for (const [ch, code] of [...before].sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0))) {
+        if (faces[style].encode(ch) !== `<${code}>`) continue styles;
+      }
+      same.add(style);
+    }
+    return same;
+  };
+  const sameCodes = earlier.lines.size > 0 ? codesGivenAgain(earlier.codes) : new Set<LayoutStyle>();
 
   /**
    * A line cut into runs, each shaped in its face, its glyphs put into the face's subset, and placed in
@@ -563,7 +602,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
    * codes that export gave them, put into this export's subsets in the order shown. Null where a code
    * cannot be told.
    */
-  const printedAgain = (line: PrintedAgain, tables: CodeTables): PrintedAgain | null => {
+  const printedAgain = (line: PrintedAgain, style: LayoutStyle, tables: CodeTables): PrintedAgain | null => {
+    if (sameCodes.has(style)) {
+      for (const ch of line.missing) coverage.missing.add(ch);
+      return line;
+    }
     const pieces: PrintedPiece[] = [];
     const operators: (GlyphOperators | null)[] = [];
     for (let i = 0; i < line.pieces.length; i++) {
@@ -572,8 +615,8 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       const shown = line.shown[i] ?? null;
       let glyphs = line.operators[i] ?? null;
       if (typeof face === "string") {
-        const style = face as LayoutStyle;
-        pieces.push({ face: style, show: `${faces[style].encode(shown!)} Tj`, offset, scale, spacing, actualText });
+        const own = face as LayoutStyle;
+        pieces.push({ face: own, show: `${faces[own].encode(shown!)} Tj`, offset, scale, spacing, actualText });
         operators.push(null);
         continue;
       }
@@ -603,7 +646,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     let line = ofStyle?.get(text);
     if (line) return line;
     const before = earlier.lines.get(style)?.get(text);
-    line = (before && printedAgain(before, earlier.tables)) ?? cutLine(text, style);
+    line = (before && printedAgain(before, style, earlier.codes.tables)) ?? cutLine(text, style);
     if (keptUnits + text.length <= MOST_KEPT_UNITS) {
       if (!ofStyle) thisExport.set(style, (ofStyle = new Map()));
       ofStyle.set(text, line);
@@ -640,6 +683,10 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     const encode = glyphCodes[n];
     if (encode) tables.set(face.face, encode.given);
   });
-  keptLines.keep(assignment, thisExport, tables);
+  keptLines.keep(assignment, thisExport, {
+    styles: new Map(FACE_ORDER.map((style) => [style, faces[style].codes])),
+    faces: fallback.faces.map((face) => face.face),
+    tables,
+  });
   return { bytes: await doc.save(), unprintable: [...coverage.missing] };
 }

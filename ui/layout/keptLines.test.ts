@@ -1,12 +1,14 @@
 // @vitest-environment node
-// Lines cut, shaped and fitted by one export are kept for the next: the next export gives their glyphs
-// the codes of its own subsets, and cuts anew where a character goes to another face.
+// Lines cut, shaped and fitted by one export are kept for the next: the next export gives the last one's
+// codes again and prints them as they are, else gives their glyphs the codes of its own subsets, and cuts
+// anew where a character goes to another face.
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { buildScreenplayPdf } from "./buildScreenplayPdf";
 import { glyphOperators, operatorsWithCodes } from "./keptLines";
 import { fontkit } from "./screenplayFonts";
 import { glyphRunsOfFirstPage } from "./testing/pdfGlyphRuns";
+import { pageText, writeTempPdf } from "./testing/poppler";
 import { fileFallbackFonts } from "./testing/nodeFallbackFonts";
 import { readScreenplayFonts } from "./testing/nodeFonts";
 
@@ -46,6 +48,20 @@ describe.skipIf(![MONO, SANS, NOTO_HEBREW].every(existsSync))("lines kept from o
     // The kept line now comes after one whose letters take the first codes of the subset.
     const { runs } = await runsOf("IVAN\nвода\n\nIVAN\nжизнь\n", [MONO]);
     expect(runs.map((run) => run.outlines)).toEqual(["вода", "жизнь"].map((word) => Array.from(word, outline)));
+  });
+
+  it("prints a kept line as it was after new lines that meet its letters and glyphs first", async () => {
+    const face = fontkit.create(new Uint8Array(readFileSync(MONO)));
+    const outline = (ch: string) => face.glyphForCodePoint(ch.codePointAt(0)!).path.toSVG();
+    const kept = "Vodka: жизнь вода";
+    await runsOf(`IVAN\n${kept}\n`, [MONO]);
+    // The same letters of the fallback face, so the line is kept; the lines before it are new.
+    const text = `MARY\nQuiet, please.\n\nIVAN\nвода жизнь\n\nIVAN\n${kept}\n`;
+    const { bytes } = await buildScreenplayPdf(text, "Kept", fonts, { fallbackFonts: fileFallbackFonts([{ file: MONO, index: 0 }]) });
+    const runs = (await glyphRunsOfFirstPage(bytes)).filter((run) => run.text.trim() !== "");
+    expect(runs.map((run) => [run.text, run.outlines])).toEqual(["вода жизнь", "жизнь вода"].map((words) => [words, Array.from(words, outline)]));
+    const lines = pageText(writeTempPdf(bytes), 1).split("\n").map((line) => line.trim()).filter((line) => line !== "");
+    expect(lines).toEqual(["MARY", "Quiet, please.", "IVAN", "вода жизнь", "IVAN", kept]);
   });
 
   it("cuts a line anew where its characters go to another face", async () => {

@@ -3,8 +3,10 @@ import type { LayoutStyle } from "./types";
 
 /**
  * Lines cut into runs, shaped and fitted by one export, kept for the next. Exporting a script again (the
- * usual case: a few lines changed) finds most of its lines ready, and only gives their glyphs the codes
- * of its own subsets. A line holds only while every character goes to the same face as when it was cut.
+ * usual case: a few lines changed) finds most of its lines ready: it gives the codes of the last export
+ * again first, in the same order, so that they print as they are; where a code cannot come out the same,
+ * it gives their glyphs the codes of its own subsets. A line holds only while every character goes to
+ * the same face as when it was cut.
  */
 
 /** A line as an export printed it, and what a later export needs to print it again. */
@@ -33,6 +35,16 @@ export interface KeptPrintedPiece {
 
 /** For each code of a face's subset, the glyph and text it was given for; by face. */
 export type CodeTables = ReadonlyMap<object, readonly (GivenGlyph | undefined)[]>;
+
+/** The codes an export gave, for the next to give them again in the same order. */
+export interface ExportCodes {
+  /** Each style of the screenplay font: the code of each character it encoded (null: not told per character). */
+  styles: ReadonlyMap<LayoutStyle, ReadonlyMap<string, string> | null>;
+  /** The fallback faces, by their numbers in that export. */
+  faces: readonly object[];
+  /** The glyphs given for each code of the fallback faces. */
+  tables: CodeTables;
+}
 
 /** A hex digit's value, -1 for another character. */
 function hexDigit(c: number): number {
@@ -103,7 +115,7 @@ export function operatorsWithCodes({ literals, counts, glyphs }: GlyphOperators,
 // The pieces of the operators being written, the list kept for the next call.
 const operatorParts: string[] = [];
 
-const NO_TABLES: CodeTables = new Map();
+const NO_CODES: ExportCodes = { styles: new Map(), faces: [], tables: new Map() };
 
 /** Lines by the style they print in, then by their text. */
 export type LinesByStyle<Line> = ReadonlyMap<LayoutStyle, ReadonlyMap<string, Line>>;
@@ -112,7 +124,7 @@ export type LinesByStyle<Line> = ReadonlyMap<LayoutStyle, ReadonlyMap<string, Li
 export class KeptLines<Line> {
   private assignment = "";
   private lines: LinesByStyle<Line> = new Map();
-  private tables: CodeTables = NO_TABLES;
+  private codes: ExportCodes = NO_CODES;
   private readonly numbers = new WeakMap<object, number>();
   private faceCount = 0;
 
@@ -124,15 +136,15 @@ export class KeptLines<Line> {
   }
 
   /** The lines kept under the same assignment of characters to faces, and their codes; none under another. */
-  linesFor(assignment: string): { lines: LinesByStyle<Line>; tables: CodeTables } {
-    return assignment === this.assignment ? { lines: this.lines, tables: this.tables } : { lines: new Map(), tables: NO_TABLES };
+  linesFor(assignment: string): { lines: LinesByStyle<Line>; codes: ExportCodes } {
+    return assignment === this.assignment ? { lines: this.lines, codes: this.codes } : { lines: new Map(), codes: NO_CODES };
   }
 
   /** Keeps an export's lines and codes in place of the last ones; an export that cut no line leaves those. */
-  keep(assignment: string, lines: LinesByStyle<Line>, tables: CodeTables): void {
+  keep(assignment: string, lines: LinesByStyle<Line>, codes: ExportCodes): void {
     if (lines.size === 0) return;
     this.assignment = assignment;
     this.lines = lines;
-    this.tables = tables;
+    this.codes = codes;
   }
 }
