@@ -52,7 +52,7 @@ function subsetTag(): string {
 }
 
 /** How a style of the screenplay font encodes text, and the code of each character so far (null: not told). */
-interface TextEncoder {
+interface StyleEncoder {
   encode: (text: string) => string;
   codes: ReadonlyMap<string, string> | null;
 }
@@ -61,7 +61,7 @@ interface TextEncoder {
  * How a face encodes text for the page: the PDF library's encoding (which also puts the glyphs into the
  * subset), remembered per character for a face that maps characters one by one.
  */
-function textEncoder(font: PDFFont, oneByOne: boolean): TextEncoder {
+function textEncoder(font: PDFFont, oneByOne: boolean): StyleEncoder {
   if (!oneByOne) return { encode: (text) => font.encodeText(text).toString(), codes: null };
   const codes = new Map<string, string>();
   // Codes gathered and joined once: a string added to code by code is a chain of as many pieces, which
@@ -466,7 +466,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   const doc = await PDFDocument.create();
   doc.registerFontkit(fontkit);
   const coverage = new GlyphCoverage(options.fonts);
-  const faces = {} as Record<LayoutStyle, { font: PDFFont; encode: (text: string) => string; codes: ReadonlyMap<string, string> | null }>;
+  const faces = {} as Record<LayoutStyle, StyleEncoder & { font: PDFFont }>;
   for (const style of FACE_ORDER) {
     // A subset font is named with a six-letter tag and "+", so that readers know it is a subset.
     const customName = `${subsetTag()}+${coverage.postscriptName(style)}`;
@@ -598,9 +598,9 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   };
 
   /**
-   * A line kept from the last export, printed again with this export's codes: its glyphs, known by the
-   * codes that export gave them, put into this export's subsets in the order shown. Null where a code
-   * cannot be told.
+   * A line kept from the last export: as it is where this export gave that one's codes again, else
+   * printed again with this export's codes (its glyphs, known by the codes that export gave them, put
+   * into this export's subsets in the order shown). Null where a code cannot be told.
    */
   const printedAgain = (line: PrintedAgain, style: LayoutStyle, tables: CodeTables): PrintedAgain | null => {
     if (sameCodes.has(style)) {

@@ -44,10 +44,15 @@ describe.skipIf(![MONO, SANS, NOTO_HEBREW].every(existsSync))("lines kept from o
   it("prints a kept line's glyphs under the codes of the next export's subset", async () => {
     const face = fontkit.create(new Uint8Array(readFileSync(MONO)));
     const outline = (ch: string) => face.glyphForCodePoint(ch.codePointAt(0)!).path.toSVG();
-    await runsOf("IVAN\nжизнь\n", [MONO]);
-    // The kept line now comes after one whose letters take the first codes of the subset.
-    const { runs } = await runsOf("IVAN\nвода\n\nIVAN\nжизнь\n", [MONO]);
-    expect(runs.map((run) => run.outlines)).toEqual(["вода", "жизнь"].map((word) => Array.from(word, outline)));
+    // Sung lines print in the italic, whose text is not encoded character by character: its codes cannot
+    // be given again, and the kept line, now after one whose letters come first, takes this export's.
+    const kept = "~Ivan: жизнь вода";
+    await runsOf(`${kept}\n`, [MONO]);
+    const { bytes } = await buildScreenplayPdf(`~Quiet: вода жизнь\n\n${kept}\n`, "Kept", fonts, { fallbackFonts: fileFallbackFonts([{ file: MONO, index: 0 }]) });
+    const runs = (await glyphRunsOfFirstPage(bytes)).filter((run) => run.text.trim() !== "");
+    expect(runs.map((run) => [run.text, run.outlines])).toEqual(["вода жизнь", "жизнь вода"].map((words) => [words, Array.from(words, outline)]));
+    const lines = pageText(writeTempPdf(bytes), 1).split("\n").map((line) => line.trim()).filter((line) => line !== "");
+    expect(lines).toEqual(["Quiet: вода жизнь", "Ivan: жизнь вода"]);
   });
 
   it("prints a kept line as it was after new lines that meet its letters and glyphs first", async () => {
