@@ -77,20 +77,37 @@ function placedWords(pdf) {
 
 /** The script imported into the real program and exported through File › Export › PDF; its PDF's path. */
 async function exportedPdf(title, script, name, checkFontTokens = false) {
-  const source = join(work, `${title}.fountain`);
-  writeFileSync(source, script);
-  const pdf = join(work, name);
-  const dialogs = scriptedDialogs(work, name);
+  return (await exportedInTurn([[title, script, name]], checkFontTokens))[0];
+}
+
+/**
+ * Scripts imported and exported one after the other in one run of the program (each export after the
+ * first finds the lines the one before kept); their PDFs' paths.
+ */
+async function exportedInTurn(scripts, checkFontTokens = false) {
+  const pdfs = [];
+  const dialogs = scriptedDialogs(work, scripts[0][2]);
   await withApp(x.display, async (app) => {
     await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
-    await chooseFile(app, source);
-    await waitFor(async () => (await pageState(app)).title === title, { timeoutMs: 30_000, what: "the imported script" });
-    dialogs.answer({ answer: pdf, expect: "save" });
-    await chooseMenu(app, "File", "Export", "PDF");
-    let state;
-    await waitFor(async () => (state = await pageState(app)).notice?.startsWith(`Exported ${name}`), { timeoutMs: 60_000, what: "the PDF export" });
-    // Nothing printed as "?": no warning beside the notice.
-    assert.equal(state.notice, `Exported ${name}.`);
+    for (const [title, script, name] of scripts) {
+      const source = join(work, `${title}.fountain`);
+      writeFileSync(source, script);
+      const pdf = join(work, name);
+      if (pdfs.length > 0) {
+        // The script imported before is unsaved: the program asks to discard it.
+        dialogs.answer({ answer: true, expect: "message" });
+        await app.driver.execute(`document.querySelector(".qf-notice button[aria-label=Dismiss]")?.click(); return true;`);
+      }
+      await chooseFile(app, source);
+      await waitFor(async () => (await pageState(app)).title === title, { timeoutMs: 30_000, what: "the imported script" });
+      dialogs.answer({ answer: pdf, expect: "save" });
+      await chooseMenu(app, "File", "Export", "PDF");
+      let state;
+      await waitFor(async () => (state = await pageState(app)).notice?.startsWith(`Exported ${name}`), { timeoutMs: 60_000, what: "the PDF export" });
+      // Nothing printed as "?": no warning beside the notice.
+      assert.equal(state.notice, `Exported ${name}.`);
+      pdfs.push(pdf);
+    }
     if (!checkFontTokens) return;
     // The font files are served only by the tokens the look-up gave out, never by a path.
     const served = await app.driver.executeAsync(`
@@ -106,7 +123,7 @@ async function exportedPdf(title, script, name, checkFontTokens = false) {
       })().then(done, (e) => done(String(e)));`);
     assert.deepEqual(served, { token: true, file: 200, path: 404, unknown: 404 });
   }, { env: dialogs.env });
-  return pdf;
+  return pdfs;
 }
 
 const THAI_SPEECH =
@@ -124,6 +141,23 @@ const SHAPED = [
   ["NIKOS", "Ο Νίκος πίνει καφέ.", ["πίνει", "καφέ."]],
   ["SOMCHAI", THAI_SPEECH, ["สวัสดีครับ"]],
 ];
+
+/** Checks each run of another face against HarfBuzz's glyphs for its text in the installed font; the runs compared. */
+async function shapedAsHarfBuzz(pdf) {
+  const runs = await glyphRuns(readFileSync(pdf));
+  const rtl = /[\u0590-\u08ff]/u;
+  let compared = 0;
+  for (const run of runs) {
+    if (run.text.trim() === "" || !/[^\x00-\x7f]/.test(run.text)) continue;
+    const face = installedFace(run.face);
+    assert.ok(face, `the installed file of ${run.face}`);
+    // Right-to-left runs say their characters in the order shown; the shaper is given them logically.
+    const logical = rtl.test(run.text) ? Array.from(run.text).reverse().join("") : run.text;
+    assert.deepEqual(run.outlines, hbShapeOutlines(face, logical), `${logical} in ${run.face}`);
+    compared++;
+  }
+  return compared;
+}
 
 describe("a PDF of a script in many alphabets", () => {
   it("prints every letter in the computer's fonts, cues and dialogue at their columns", async () => {
@@ -162,19 +196,8 @@ describe("a PDF of a script in many alphabets", () => {
   it("shapes Hindi, Bengali, Tamil, Arabic, Persian, pointed Hebrew and Thai as HarfBuzz does, and reads them back whole", async () => {
     const script = SHAPED.map(([cue, speech]) => `${cue}\n${speech}\n`).join("\n");
     const pdf = await exportedPdf("Shaped Alphabets", script, "shaped.pdf");
-    const runs = await glyphRuns(readFileSync(pdf));
+    assert.ok((await shapedAsHarfBuzz(pdf)) >= SHAPED.length);
     const rtl = /[\u0590-\u08ff]/u;
-    let compared = 0;
-    for (const run of runs) {
-      if (run.text.trim() === "" || !/[^\x00-\x7f]/.test(run.text)) continue;
-      const face = installedFace(run.face);
-      assert.ok(face, `the installed file of ${run.face}`);
-      // Right-to-left runs say their characters in the order shown; the shaper is given them logically.
-      const logical = rtl.test(run.text) ? Array.from(run.text).reverse().join("") : run.text;
-      assert.deepEqual(run.outlines, hbShapeOutlines(face, logical), `${logical} in ${run.face}`);
-      compared++;
-    }
-    assert.ok(compared >= SHAPED.length, `${compared} runs compared`);
     for (const args of [[], ["-layout"]]) {
       const read = execFileSync("pdftotext", [...args, pdf, "-"], { encoding: "utf8" });
       const plain = read.replace(/[\u202a-\u202e\u2066-\u2069]/gu, "");
@@ -186,6 +209,23 @@ describe("a PDF of a script in many alphabets", () => {
       }
       // No blank between a pointed Hebrew word and the comma after it.
       assert.doesNotMatch(read, /עוֹלָם\s/u);
+    }
+  });
+
+  it("prints a script exported again after its lines changed as it prints the first time", async () => {
+    // The same letters in both scripts, so the lines of the first export are kept for the second; there
+    // new lines come first and meet those letters, and the screenplay font's, before the kept ones.
+    const kept = SHAPED.map(([cue, speech]) => `${cue}\n${speech}\n`);
+    const changed = SHAPED.map(([cue, speech]) => `${cue}\nQuiet! ${speech}\n`);
+    const [, pdf] = await exportedInTurn([
+      ["Kept Lines", kept.join("\n"), "kept.pdf"],
+      ["Kept Lines Again", [...changed, ...kept].join("\n"), "kept-again.pdf"],
+    ]);
+    assert.ok((await shapedAsHarfBuzz(pdf)) >= 2 * SHAPED.length);
+    const read = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).replace(/[\u202a-\u202e\u2066-\u2069]/gu, "");
+    assert.equal((read.match(/Quiet!/g) ?? []).length, SHAPED.length, read);
+    for (const [cue, , words] of SHAPED) {
+      for (const word of [cue, ...words]) assert.equal(read.split(word).length - 1, 2, `${word} twice:\n${read}`);
     }
   });
 });
