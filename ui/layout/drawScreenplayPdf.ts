@@ -521,11 +521,11 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     }
     // A style whose text is not encoded character by character (its face joins or substitutes letters)
     // cannot be given its codes again: its lines get this export's.
-    styles: for (const style of FACE_ORDER) {
+    nextStyle: for (const style of FACE_ORDER) {
       const before = styles.get(style);
       if (before === undefined || before === null || faces[style].codes === null) continue;
       for (const [ch, code] of [...before].sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0))) {
-        if (faces[style].encode(ch) !== `<${code}>`) continue styles;
+        if (faces[style].encode(ch) !== `<${code}>`) continue nextStyle;
       }
       same.add(style);
     }
