@@ -10,6 +10,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
+import { dismissNotice } from "./lib/hostileImports.mjs";
 import { startDisplay, waitFor, withApp } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
 import { chooseMenu } from "./lib/writerMenus.mjs";
@@ -96,7 +97,7 @@ async function exportedInTurn(scripts, checkFontTokens = false) {
       if (pdfs.length > 0) {
         // The script imported before is unsaved: the program asks to discard it.
         dialogs.answer({ answer: true, expect: "message" });
-        await app.driver.execute(`document.querySelector(".qf-notice button[aria-label=Dismiss]")?.click(); return true;`);
+        await dismissNotice(app);
       }
       await chooseFile(app, source);
       await waitFor(async () => (await pageState(app)).title === title, { timeoutMs: 30_000, what: "the imported script" });

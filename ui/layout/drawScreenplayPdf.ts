@@ -5,7 +5,7 @@ import { HIGHLIGHT_COLOURS, itemColourIndex } from "./highlightColours";
 import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { fallbackCharacters, loadFallbackFaces, NO_FALLBACK_FACES, type FallbackFaces } from "./fallbackFaces";
 import { GlyphCoverage, printableLine } from "./printableText";
-import { glyphEncoder, type GivenGlyph, type GlyphEncoder } from "./embeddedGlyphs";
+import { glyphEncoder, subsetCode, type GivenGlyph, type GlyphEncoder } from "./embeddedGlyphs";
 import { embedParsedFace } from "./embedParsedFace";
 import { glyphOperators, KeptLines, operatorsWithCodes, type CodeTables, type ExportCodes, type GlyphOperators, type KeptLine } from "./keptLines";
 import { printedRuns, shownText } from "./printedRuns";
@@ -516,15 +516,16 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       if (table === undefined || !encode) return same;
       for (let code = 1; code < table.length; code++) {
         const glyph = table[code];
-        if (glyph === undefined || encode(glyph.id, glyph.text) !== code.toString(16).toUpperCase().padStart(4, "0")) return same;
+        if (glyph === undefined || encode(glyph.id, glyph.text) !== subsetCode(code)) return same;
       }
     }
     // A style whose text is not encoded character by character (its face joins or substitutes letters)
-    // cannot be given its codes again: its lines get this export's.
+    // cannot be given its codes again: its lines get this export's. The characters of one that is are
+    // given in the order they were first encoded (the map's), which is the order their codes were made in.
     nextStyle: for (const style of FACE_ORDER) {
       const before = styles.get(style);
       if (before === undefined || before === null || faces[style].codes === null) continue;
-      for (const [ch, code] of [...before].sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0))) {
+      for (const [ch, code] of before) {
         if (faces[style].encode(ch) !== `<${code}>`) continue nextStyle;
       }
       same.add(style);

@@ -37,6 +37,11 @@ export interface GlyphEncoder {
   readonly given: readonly (GivenGlyph | undefined)[];
 }
 
+/** The code of a place in a subset, as the page's content writes it: four hex digits. */
+export function subsetCode(subsetId: number): string {
+  return subsetId.toString(16).toUpperCase().padStart(4, "0");
+}
+
 /** How glyphs are put into the subset of an embedded font; null where the font is not a subset of a font file. */
 export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
   const embedder = (font as unknown as { embedder?: Partial<SubsetEmbedder> }).embedder;
@@ -87,7 +92,7 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
     subsetIds.set(taken, subsetId);
     e.glyphs[subsetId - 1] = taken;
     e.glyphCache.invalidate();
-    code = subsetId.toString(16).toUpperCase().padStart(4, "0");
+    code = subsetCode(subsetId);
     if (text === "") codes.silent = code;
     else codes.byText.set(text, code);
     given[subsetId] = { id, text };
