@@ -44,6 +44,9 @@ const BAND_DROP = 3;
  * between exports (about a hundred bytes a unit): a long script's lines past it are cut at every export.
  */
 const MOST_KEPT_UNITS = 300_000;
+/** The longest run of the screenplay font between runs of other faces whose operators are kept for the export, and how many are. */
+const MOST_UNITS_SHOWN_AGAIN = 12;
+const MOST_SHORT_TEXTS = 4096;
 
 function subsetTag(): string {
   let tag = "";
@@ -119,6 +122,9 @@ function thousandths(count: number): string {
   return text;
 }
 
+/** A number of three decimals at most (a shift, a rise) as content writes it: each written once, as `thousandths` are. */
+const threeDecimals = (value: number): string => thousandths(Math.round(value * 1000));
+
 /** A shift of a "TJ" array as written: thousandths of the font size, to three decimals. */
 const roundedShift = (shift: number | undefined): number => Math.round((shift ?? 0) * 1000) / 1000;
 
@@ -181,11 +187,18 @@ export function spacingOf(shift: number, fontSize: number): number {
   return Math.round(((-shift * fontSize) / 1000) * 1e6) / 1e6 + 0;
 }
 
+// The spacings of a script's runs are a few numbers written over and over: each is written once.
+const writtenSpacings = new Map<number, string>();
+
 /** A character spacing as content writes it: up to six decimals, no trailing zeros. */
 function spacingNum(value: number): string {
   if (value === 0) return "0";
-  const fixed = value.toFixed(6);
-  return fixed.replace(/\.?0+$/, "");
+  let text = writtenSpacings.get(value);
+  if (text === undefined) {
+    if (writtenSpacings.size >= MOST_WRITTEN_THOUSANDTHS) writtenSpacings.clear();
+    writtenSpacings.set(value, (text = value.toFixed(6).replace(/\.?0+$/, "")));
+  }
+  return text;
 }
 
 /**
@@ -208,7 +221,7 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
   }
   if (oneString) {
     const first = roundedShift(fit.shifts[0]);
-    parts.push(first === 0 ? "[<" : `[${num(first)} <`);
+    parts.push(first === 0 ? "[<" : `[${threeDecimals(first)} <`);
     for (let i = 0; i < codes.length; i++) parts.push(codes[i]!);
     parts.push(">] TJ");
     return parts.join("");
@@ -226,7 +239,7 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
     const wanted = riseOf(i);
     if (wanted !== rise) {
       close();
-      parts.push(written ? " " : "", `${num(wanted)} Ts`);
+      parts.push(written ? " " : "", `${threeDecimals(wanted)} Ts`);
       written = true;
       rise = wanted;
     }
@@ -236,7 +249,7 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
       if (!open) parts.push(written ? " [" : "[");
       else parts.push("> ");
       open = written = true;
-      parts.push(shift === 0 ? "<" : `${num(shift)} <`);
+      parts.push(shift === 0 ? "<" : `${threeDecimals(shift)} <`);
     }
     parts.push(codes[i]!);
     for (i++; i < codes.length && shiftOf(i) === 0 && riseOf(i) === rise; i++) parts.push(codes[i]!);
@@ -534,6 +547,21 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   };
   const sameCodes = earlier.lines.size > 0 ? codesGivenAgain(earlier.codes) : new Set<LayoutStyle>();
 
+  // The runs of the screenplay font between those of other faces are mostly a few short texts (a comma
+  // and a blank, a full stop, a name) written over and over: each is encoded once per style.
+  const shownShort = new Map<LayoutStyle, Map<string, string>>();
+  const shownInStyle = (text: string, style: LayoutStyle): string => {
+    if (text.length > MOST_UNITS_SHOWN_AGAIN) return `${faces[style].encode(text)} Tj`;
+    let known = shownShort.get(style);
+    if (!known) shownShort.set(style, (known = new Map()));
+    let show = known.get(text);
+    if (show === undefined) {
+      if (known.size >= MOST_SHORT_TEXTS) known.clear();
+      known.set(text, (show = `${faces[style].encode(text)} Tj`));
+    }
+    return show;
+  };
+
   /**
    * A line cut into runs, each shaped in its face, its glyphs put into the face's subset, and placed in
    * its cells: as this export prints it, kept for the next.
@@ -556,7 +584,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
       cells = run.cell + run.cells;
       if (run.source === "screenplay" || run.source === "missing") {
         const shown = run.source === "missing" ? "?" : shownText(run);
-        pieces.push({ face: style, show: `${faces[style].encode(shown)} Tj`, offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+        pieces.push({ face: style, show: shownInStyle(shown, style), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
         pieceFaces.push(style);
         shownTexts.push(shown);
         continue;
