@@ -128,6 +128,13 @@ const threeDecimals = (value: number): string => thousandths(Math.round(value * 
 /** A shift of a "TJ" array as written: thousandths of the font size, to three decimals. */
 const roundedShift = (shift: number | undefined): number => Math.round((shift ?? 0) * 1000) / 1000;
 
+// The shifts of a run met so far and how often, the lists kept for the next run; a run has a handful of
+// different ones, and past this many the others are not counted (any shift gives the same places), so
+// that the count stays one walk over the glyphs.
+const shiftValues: number[] = [];
+const shiftTally: number[] = [];
+const MOST_SHIFTS_COUNTED = 32;
+
 /**
  * The shift that most glyphs after a run's first have before them, where giving it once for the run
  * saves numbers, else 0. Glyphs centred in cells of one
@@ -149,9 +156,7 @@ export function commonShift(fit: FittedRun, count: number): number {
     } else break;
   }
   if (i === count) return onlyCount - zeros >= 3 ? only : 0;
-  // The shifts met and how often (a run has a handful of different ones).
-  const values: number[] = [];
-  const counts: number[] = [];
+  let met = 0;
   let best = 0;
   let bestCount = 0;
   let none = 0;
@@ -161,13 +166,14 @@ export function commonShift(fit: FittedRun, count: number): number {
       none++;
       continue;
     }
-    let k = values.indexOf(shift);
-    if (k < 0) {
-      k = values.length;
-      values.push(shift);
-      counts.push(0);
+    let k = 0;
+    while (k < met && shiftValues[k] !== shift) k++;
+    if (k === met) {
+      if (met === MOST_SHIFTS_COUNTED) continue;
+      shiftValues[met] = shift;
+      shiftTally[met++] = 0;
     }
-    const n = ++counts[k]!;
+    const n = ++shiftTally[k]!;
     if (n > bestCount) {
       best = shift;
       bestCount = n;
@@ -209,10 +215,6 @@ function spacingNum(value: number): string {
  */
 export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0): string {
   if (codes.length === 0) return "";
-  // Written piece by piece into one list and joined once: the string is kept with its line, and one
-  // added to piece by piece would be kept as a chain of all its pieces.
-  const parts = shownParts;
-  parts.length = 0;
   // Most runs are on the baseline with no shift after their first glyph but the common one: one string.
   let oneString = true;
   for (let i = 0; i < codes.length && oneString; i++) {
@@ -221,11 +223,12 @@ export function shownGlyphs(codes: readonly string[], fit: FittedRun, common = 0
   }
   if (oneString) {
     const first = roundedShift(fit.shifts[0]);
-    parts.push(first === 0 ? "[<" : `[${threeDecimals(first)} <`);
-    for (let i = 0; i < codes.length; i++) parts.push(codes[i]!);
-    parts.push(">] TJ");
-    return parts.join("");
+    return `${first === 0 ? "[<" : `[${threeDecimals(first)} <`}${codes.join("")}>] TJ`;
   }
+  // Written piece by piece into one list and joined once: the string is kept with its line, and one
+  // added to piece by piece would be kept as a chain of all its pieces.
+  const parts = shownParts;
+  parts.length = 0;
   let open = false; // whether a TJ array is open, its last hex string too
   let written = false;
   let rise = 0;
