@@ -1,8 +1,9 @@
 // The PDF export with fallback faces, timed in Node: the 120-page Latin script (it needs no other font:
-// no look-up, no file), the same script with its lower-case letters in each of seven alphabets, and in all
-// seven (each paragraph in the next one), each timed at its first export (the faces' files read,
-// parsed and embedded) and at later ones (files and parsed faces kept), beside a 120-page Latin script
-// with one scene in seven alphabets. The goal: any alphabet within twice the Latin time.
+// no look-up, no file), the same script written in each of seven alphabets (the letters of its action and
+// speeches; headings, cues and transitions stay Latin), and in all seven (each paragraph in the next one),
+// each timed at its first export (the faces' files read, parsed and embedded) and at later ones (files
+// and parsed faces kept), beside a 120-page Latin script with one scene in seven alphabets and an Arabic
+// script whose every sentence begins with a Latin capital. The goal: any alphabet within twice the Latin time.
 // The fonts are read from the disk here, each file once per process as the program keeps them (so the
 // first export of the first alphabet also reads and parses them all and starts HarfBuzz; a later
 // alphabet's first export hands its faces to HarfBuzz); in the program they come from fontconfig and the
@@ -44,8 +45,7 @@ MEI
 你好，世界。李明在哪里？
 `;
 
-// Lower-case letters a-z written in another alphabet (headings, cues and transitions stay Latin, so the
-// script keeps its structure).
+// Letters a-z written in another alphabet.
 const ALPHABETS: Record<string, string> = {
   Russian: "абвгдежзийклмнопрстуфхцчш",
   Greek: "αβγδεζηθικλμνξοπρστυφχψωά",
@@ -56,14 +56,29 @@ const ALPHABETS: Record<string, string> = {
   Chinese: "的一是不了人我在有他这中大来上个国到说们为子",
 };
 
-function written(text: string, alphabets: string[]): string {
+// The capitals of the alphabets that have them; in the others, a sentence starts with a letter like any.
+const CAPITALS: Record<string, string> = {
+  Russian: "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШ",
+  Greek: "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΆ",
+};
+
+function written(text: string, alphabets: string[], latinCapitals = false): string {
   let paragraph = 0;
   return text
     .split("\n")
     .map((line) => {
       if (line.trim() === "") paragraph++;
-      const letters = ALPHABETS[alphabets[paragraph % alphabets.length]!]!;
-      return line.replace(/[a-z]/g, (ch) => letters[(ch.charCodeAt(0) - 97) % letters.length]!);
+      const alphabet = alphabets[paragraph % alphabets.length]!;
+      const letters = ALPHABETS[alphabet]!;
+      const capitals = CAPITALS[alphabet] ?? letters;
+      // Lines in capitals only (headings, cues, transitions) stay Latin; in the others, capitals too are
+      // written in the alphabet, as its writer writes them.
+      const sentences = /[a-z]/.test(line) && !latinCapitals;
+      return line.replace(/[a-zA-Z]/g, (ch) => {
+        const code = ch.charCodeAt(0);
+        if (code >= 97) return letters[(code - 97) % letters.length]!;
+        return sentences ? capitals[(code - 65) % capitals.length]! : ch;
+      });
     })
     .join("\n");
 }
@@ -90,8 +105,30 @@ function median(times: number[]): number {
   return sorted[Math.floor(sorted.length / 2)]!;
 }
 
-// Later exports alternate with Latin ones, so that both meet the same load of the machine.
-async function timed(label: string, script: string): Promise<void> {
+/**
+ * A Latin text with every line made anew, so that no export before has cut its lines, and each keeps
+ * its kind: a line with small letters gets more of them at its start (written in the script's letters,
+ * it stays in them), inside the bracket of a parenthetical; a line in capitals (a heading, a cue, a
+ * transition) gets more capitals at its end, or its start where its end marks its kind.
+ */
+function renewed(text: string, round: number): string {
+  const small = "ab".repeat(1 + (round % 3));
+  const capitals = "A".repeat(1 + (round % 3));
+  return text
+    .split("\n")
+    .map((line) => {
+      if (!/^\S/.test(line)) return line;
+      if (/[a-z]/.test(line)) return line.startsWith("(") ? `(${small}${line.slice(1)}` : small + line;
+      if (/TO:$/.test(line)) return capitals + line;
+      return line.endsWith("^") ? `${line.slice(0, -1).trimEnd()}${capitals} ^` : line + capitals;
+    })
+    .join("\n");
+}
+
+// Later exports alternate with Latin ones, so that both meet the same load of the machine. `writeIn`
+// writes a Latin script in the script's letters (the Latin text of the script itself by default).
+async function timed(label: string, writeIn: (text: string) => string, source = latin): Promise<void> {
+  const script = writeIn(source);
   const service = fileFallbackFonts();
   let t0 = performance.now();
   const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
@@ -114,14 +151,15 @@ async function timed(label: string, script: string): Promise<void> {
     await exported(`${latin}\n\nEnd ${i}.`, latinBeside, latinCpu);
     await exported(`${script}\n\nEnd ${i}.`, later, laterCpu);
   }
-  // Exports of lines no export before has cut: every line of both scripts begins anew each time, so only
-  // the printed lines that a long line wraps onto can be found again.
-  const renewed: number[] = [];
+  // Exports of lines no export before has cut: every line of both scripts begins anew each time (in the
+  // script's own letters, before it is written in them), so only the printed lines that a long line
+  // wraps onto can be found again.
+  const renewedTimes: number[] = [];
   const latinRenewed: number[] = [];
   for (let i = 0; i < 9; i++) {
-    const start = `\n${"ab".repeat(1 + (i % 3))}`;
-    await exported(`${latin.replace(/\n(?=\S)/g, start)}\n\nEnd ${i}.`, latinRenewed, []);
-    await exported(`${script.replace(/\n(?=\S)/g, start)}\n\nEnd ${i}.`, renewed, []);
+    const text = writeIn(renewed(source, i));
+    await exported(`${renewed(latin, i)}\n\nEnd ${i}.`, latinRenewed, []);
+    await exported(`${text}\n\nEnd ${i}.`, renewedTimes, []);
   }
   const laterMs = median(later);
   const latinMs = median(latinBeside);
@@ -131,8 +169,9 @@ async function timed(label: string, script: string): Promise<void> {
       `${(Math.min(...later) / Math.min(...latinBeside)).toFixed(2)} x), ` +
       `per page ${((laterMs / first.pageCount) / (latinMs / latinPages)).toFixed(2)} x; ` +
       `processor time ${median(laterCpu).toFixed(0)} ms against ${median(latinCpu).toFixed(0)} ms = ${(median(laterCpu) / median(latinCpu)).toFixed(2)} x ` +
-      `; every line new: median ${median(renewed).toFixed(0)} ms against ${median(latinRenewed).toFixed(0)} ms = ` +
-      `${(median(renewed) / median(latinRenewed)).toFixed(2)} x, best against best ${(Math.min(...renewed) / Math.min(...latinRenewed)).toFixed(2)} x ` +
+      `; every line new: median ${median(renewedTimes).toFixed(0)} ms against ${median(latinRenewed).toFixed(0)} ms = ` +
+      `${(median(renewedTimes) / median(latinRenewed)).toFixed(2)} x, best against best ${(Math.min(...renewedTimes) / Math.min(...latinRenewed)).toFixed(2)} x, ` +
+      `per page ${((median(renewedTimes) / first.pageCount) / (median(latinRenewed) / latinPages)).toFixed(2)} x ` +
       `(${(first.bytes.length / 1024).toFixed(0)} KiB, ${first.unprintable.length} characters as "?", ${new Set(service.fetched).size} font files read)`,
   );
 }
@@ -153,12 +192,16 @@ console.log(
 if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, written(latin, [alphabet]));
+  for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, (text) => written(text, [alphabet]));
   // Letters of two cells make more pages of the same script: a Chinese script as long as the Latin one,
   // cut from a shorter script of the same kind.
   const chinesePages = (await buildScreenplayPdf(written(latin, ["Chinese"]), "Bench", fonts, { fallbackFonts: service })).pageCount;
-  await timed("Chinese, as many pages as the Latin script", written(generateScript(Math.round((120 * latinPages) / chinesePages)).text, ["Chinese"]));
-  await timed("Thai in words of the language", inThaiWords(latin));
-  await timed("seven alphabets", written(latin, Object.keys(ALPHABETS)));
-  await timed("Latin + a scene in seven alphabets", latin + MIXED_SCENE);
+  const shorter = generateScript(Math.round((120 * latinPages) / chinesePages)).text;
+  await timed("Chinese, as many pages as the Latin script", (text) => written(text, ["Chinese"]), shorter);
+  await timed("Thai in words of the language", inThaiWords);
+  await timed("seven alphabets", (text) => written(text, Object.keys(ALPHABETS)));
+  await timed("Latin + a scene in seven alphabets", (text) => text, latin + MIXED_SCENE);
+  // Every line of two directions: the bidirectional algorithm runs on each (a line wholly right to left
+  // takes a shorter way).
+  await timed("Arabic, each sentence begun with a Latin capital", (text) => written(text, ["Arabic"], true));
 }
