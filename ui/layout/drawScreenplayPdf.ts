@@ -44,8 +44,9 @@ const BAND_DROP = 3;
  * between exports (about a hundred bytes a unit): a long script's lines past it are cut at every export.
  */
 const MOST_KEPT_UNITS = 300_000;
-/** The longest run of the screenplay font between runs of other faces whose operators are kept for the export, and how many are. */
+/** The longest run of the screenplay font between runs of other faces whose operators an export keeps to write again. */
 const MOST_UNITS_SHOWN_AGAIN = 12;
+/** How many such runs it keeps per style. */
 const MOST_SHORT_TEXTS = 4096;
 
 function subsetTag(): string {
@@ -193,18 +194,11 @@ export function spacingOf(shift: number, fontSize: number): number {
   return Math.round(((-shift * fontSize) / 1000) * 1e6) / 1e6 + 0;
 }
 
-// The spacings of a script's runs are a few numbers written over and over: each is written once.
-const writtenSpacings = new Map<number, string>();
-
 /** A character spacing as content writes it: up to six decimals, no trailing zeros. */
 function spacingNum(value: number): string {
   if (value === 0) return "0";
-  let text = writtenSpacings.get(value);
-  if (text === undefined) {
-    if (writtenSpacings.size >= MOST_WRITTEN_THOUSANDTHS) writtenSpacings.clear();
-    writtenSpacings.set(value, (text = value.toFixed(6).replace(/\.?0+$/, "")));
-  }
-  return text;
+  const fixed = value.toFixed(6);
+  return fixed.replace(/\.?0+$/, "");
 }
 
 /**
