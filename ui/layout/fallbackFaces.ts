@@ -1,6 +1,7 @@
 import type { FallbackFace, FallbackFontService } from "../desktop/fallbackFonts";
 import type { PrintableLine } from "./printableText";
 import { columnsOfCodePoint } from "./columns";
+import { exportMemory } from "./exportMemory";
 import { printsNothing } from "./printedRuns";
 import { faceOfFontFile, fontkit } from "./screenplayFonts";
 import { fileKey, shaperOf, shapingEngine, type ShapedGlyph, type ShapedRun, type Shaper } from "./shaping";
@@ -67,11 +68,11 @@ interface LoadedFace {
   shaper: Shaper;
 }
 
-// Faces loaded once per run of the program, by font file content and place in it: later exports, and
-// the Read view, find them parsed and handed to the shaper, however the file was fetched again.
-const loadedFaces = new Map<string, LoadedFace | null>();
-
+// Faces are loaded once per run of the program (exportMemory.loadedFaces), by font file content and
+// place in it: later exports, and the Read view, find them parsed and handed to the shaper, however the
+// file was fetched again.
 async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace | null> {
+  const loadedFaces = exportMemory.loadedFaces as Map<string, LoadedFace | null>;
   const key = `${fileKey(file)}#${index}`;
   const known = loadedFaces.get(key);
   if (known !== undefined) return known;

@@ -1,7 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { commonShift, pageContent, shownGlyphs, spacingOf, type PageFace, type PiecedLine } from "./drawScreenplayPdf";
-import { fitShapedRun, type ShapedGlyph } from "./shaping";
+import { pageContent, type PageFace, type PiecedLine } from "./pageContent";
+import { fitShapedRun } from "./placeRun";
+import type { ShapedGlyph } from "./shaping";
+import { commonShift, shownGlyphs, spacingOf } from "./shownGlyphs";
 import type { LayoutPage } from "./types";
 import { testGlyph } from "./testing/shapedGlyphs";
 

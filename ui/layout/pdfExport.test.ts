@@ -149,7 +149,7 @@ describe("PDF document", { timeout: 30_000 }, () => {
 
 describe("highlight bands", { timeout: 30_000 }, () => {
   it("lies under a highlighted run, 3 points below its baseline to 9 above, 7.2 points a character", async () => {
-    const { pageContent } = await import("./drawScreenplayPdf");
+    const { pageContent } = await import("./pageContent");
     const page: LayoutPage = { kind: "body", number: 1, items: [
       { text: "Ten chars.", x: 180, y: 600, style: "regular", kind: "body", parts: ["BOB"] },
       { text: "Not me", x: 108, y: 588, style: "regular", kind: "body", parts: ["ANN"] },
@@ -169,7 +169,7 @@ describe("highlight bands", { timeout: 30_000 }, () => {
 
 describe("where text is moved to", () => {
   it("adds up to each line's place, to the thousandth of a point, however many lines a page has", async () => {
-    const { pageContent } = await import("./drawScreenplayPdf");
+    const { pageContent } = await import("./pageContent");
     const items = Array.from({ length: 400 }, (_, i) => ({
       text: "x", x: 108 + ((i * 7) % 40) * 7.2 + (i % 3) * 0.0004, y: 700 - i * 1.7 - (i % 5) * 0.0003, style: "regular" as const, kind: "body" as const, parts: [],
     }));

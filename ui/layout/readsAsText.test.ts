@@ -1,8 +1,8 @@
 // Which shaped runs may leave their text to their glyphs: a reader that takes text out of the PDF reads
 // each glyph through the characters it was put into the subset under, in the order shown.
 import { describe, expect, it } from "vitest";
-import { readsAsText, wordsCloseTogether } from "./drawScreenplayPdf";
-import type { FittedRun } from "./shaping";
+import type { FittedRun } from "./placeRun";
+import { readsAsText, wordsCloseTogether } from "./shownGlyphs";
 import { testGlyph } from "./testing/shapedGlyphs";
 
 const glyphs = (...texts: string[]) => texts.map((text) => testGlyph(600, 1, { text, blank: text === " " }));

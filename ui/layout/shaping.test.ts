@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { fitShapedRun, scriptItems, shaperOf, shapingEngine } from "./shaping";
+import { fitShapedRun } from "./placeRun";
+import { scriptItems, shaperOf, shapingEngine } from "./shaping";
 import { testGlyph } from "./testing/shapedGlyphs";
 
 const T = "/usr/share/fonts/truetype";

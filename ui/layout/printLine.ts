@@ -1,0 +1,100 @@
+import { PAGE_GEOMETRY } from "./geometry";
+import type { ExportFaces } from "./exportFaces";
+import type { FallbackFaces } from "./fallbackFaces";
+import type { GlyphOperators, KeptLine } from "./keptLines";
+import type { PrintedPiece } from "./pageContent";
+import { utf16Hex } from "./pdfNumbers";
+import { CELL_WIDTH, fitShapedRun, type FittedRun } from "./placeRun";
+import type { GlyphCoverage } from "./printableText";
+import { printedRuns, shownText } from "./printedRuns";
+import { commonShift, readsAsText, shownGlyphs, spacingOf, wordsCloseTogether } from "./shownGlyphs";
+import type { LayoutStyle } from "./types";
+
+/**
+ * A line's way to the page, for a line the screenplay font cannot print alone: cut into runs of one face
+ * and one direction (printedRuns), each run of another face shaped in it (shaping), placed (placeRun),
+ * and its glyphs encoded into codes of the face's subset and written as content operators (shownGlyphs).
+ */
+
+/** A printed line as an export printed it, kept for the next to print again. */
+export type PrintedAgain = KeptLine<PrintedPiece>;
+
+/** What printing a line of an export needs: its faces, and where unprintable characters are told. */
+export interface LineContext {
+  coverage: GlyphCoverage;
+  fallback: FallbackFaces;
+  faces: ExportFaces;
+}
+
+/** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
+const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
+
+// A line cut anew has no operators cut around its glyphs yet, and most have no character that no face
+// has: one empty list stands for either in every such line, of which an export keeps thousands.
+export const NO_OPERATORS: readonly (GlyphOperators | null)[] = [];
+const NO_MISSING: readonly string[] = [];
+
+/**
+ * A line cut into runs, each shaped in its face, its glyphs put into the face's subset, and placed in
+ * its cells: as this export prints it, kept for the next.
+ */
+export function printLine(text: string, style: LayoutStyle, { coverage, fallback, faces }: LineContext): PrintedAgain {
+  const { fontSize } = PAGE_GEOMETRY;
+  const missing: string[] = [];
+  const runs = printedRuns(text, (cp) => {
+    if (coverage.has(cp, style)) return "screenplay";
+    const face = fallback.faceOf(cp, style);
+    if (face !== undefined) return face;
+    missing.push(String.fromCodePoint(cp));
+    return "missing";
+  });
+  for (const ch of missing) coverage.missing.add(ch);
+  const pieces: PrintedPiece[] = [];
+  const pieceFaces: (LayoutStyle | object)[] = [];
+  const shownTexts: (string | null)[] = [];
+  let cells = 0;
+  for (const run of runs) {
+    cells = run.cell + run.cells;
+    if (run.source === "screenplay" || run.source === "missing") {
+      const shown = run.source === "missing" ? "?" : shownText(run);
+      pieces.push({ face: style, show: faces.shownInStyle(shown, style), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+      pieceFaces.push(style);
+      shownTexts.push(shown);
+      continue;
+    }
+    // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
+    // into the face's subset under the characters they stand for, and placed in the run's cells.
+    const shaped = fallback.shape(run.source, run.text, run.rtl);
+    const shown = shownText(run);
+    const encode = faces.glyphCodes[run.source];
+    let show: string;
+    let fit: FittedRun = UNFITTED;
+    let common = 0;
+    const glyphs = shaped.glyphs;
+    const byGlyph = !!encode && glyphs.length > 0;
+    if (byGlyph) {
+      fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
+      const codes = new Array<string>(glyphs.length);
+      for (let i = 0; i < glyphs.length; i++) {
+        const g = glyphs[i]!;
+        codes[i] = encode(g.id, g.text);
+      }
+      common = commonShift(fit, codes.length);
+      show = shownGlyphs(codes, fit, common);
+    } else {
+      show = `${faces.fontOf(run.source).encodeText(shown).toString()} Tj`;
+    }
+    // Shaped glyphs may be joined, reordered or moved back over their letter: the run says which
+    // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
+    // that text taken out of the PDF reads as written. Where the glyphs of a left to right run say it
+    // themselves, the run's text is left to them: on most pages that text is a third of the content.
+    // Right to left runs keep theirs where their words stand far apart: readers would take them for
+    // columns, and put them in the wrong order.
+    const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+    const actualText = readable ? "" : utf16Hex(shown);
+    pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
+    pieceFaces.push(fallback.faces[run.source]!.face);
+    shownTexts.push(byGlyph ? null : shown);
+  }
+  return { pieces, faces: pieceFaces, shown: shownTexts, operators: NO_OPERATORS, cells, missing: missing.length > 0 ? missing : NO_MISSING };
+}
