@@ -2,10 +2,38 @@ import { zlibSync } from "fflate";
 import { CustomFontSubsetEmbedder, PDFFont, type PDFContext, type PDFDocument, type PDFRef } from "pdf-lib";
 
 interface SubsetEmbedder {
-  subset: { glyphs: number[] };
+  subset: { glyphs: number[]; _addGlyph?: (id: number) => number; glyf?: Uint8Array[]; offset?: number };
   isCFF(): boolean;
   serializeFont(): Promise<Uint8Array>;
   embedFontStream(context: PDFContext): Promise<PDFRef>;
+}
+
+type GlyphTableSubset = SubsetEmbedder["subset"];
+
+/**
+ * Makes a TrueType subset start each glyph's outline on a four-byte boundary. The subsetter copies each
+ * glyph's bytes as the face stores them, which may be an odd count (many faces store them unpadded under
+ * a long glyph index), and then writes a short index, which counts in two-byte steps whenever the
+ * subset is small: every glyph after an odd one would start a byte early and read as garbage or
+ * nothing. Padded, every offset is even, whichever index the subset writes.
+ */
+export function keepGlyphsAligned(subset: GlyphTableSubset): void {
+  const addGlyph = subset._addGlyph;
+  if (typeof addGlyph !== "function") return; // a CFF subset has no glyph index
+  subset._addGlyph = function (this: GlyphTableSubset, id: number) {
+    const at = addGlyph.call(this, id);
+    const data = this.glyf?.[at];
+    const pad = data ? (4 - (data.length % 4)) % 4 : 0;
+    if (data && pad > 0) {
+      // Of the same kind as the subsetter's own buffers, which its stream writes as they are.
+      const kind = data.constructor as { alloc?: (size: number) => Uint8Array };
+      const padded = typeof kind.alloc === "function" ? kind.alloc(data.length + pad) : new Uint8Array(data.length + pad);
+      padded.set(data);
+      this.glyf![at] = padded;
+      this.offset = (this.offset ?? 0) + pad;
+    }
+    return at;
+  };
 }
 
 /** A face's font file as last embedded: the glyphs its subset was made of, and the file, compressed. */
@@ -29,6 +57,7 @@ export function embedParsedFace(doc: PDFDocument, face: object, bytes: Uint8Arra
   type Embedder = Parameters<typeof PDFFont.of>[2];
   const Subset = CustomFontSubsetEmbedder as unknown as new (font: object, data: Uint8Array, name?: string) => Embedder & SubsetEmbedder;
   const embedder = new Subset(face, bytes, customName);
+  keepGlyphsAligned(embedder.subset);
   embedder.embedFontStream = async (context) => {
     // The glyphs as the document took them; making the file adds the parts of composite glyphs after them.
     const glyphs = embedder.subset.glyphs.join(",");
