@@ -247,10 +247,8 @@ const sameRuns = (a: readonly StyledText[], b: readonly StyledText[]) =>
  * keeps its text unstyled; blanks at the edge of a styled stretch are written outside its markers.
  */
 export function emphasisMarkup(runs: readonly StyledText[]): string {
-  // Double brackets would open a note: they are kept apart before anything else.
-  const pieces = blankEdgesOutside(
-    mergedRuns(runs.map((r) => ({ ...r, text: r.text.replace(/\[\[/g, "[ [").replace(/\]\]/g, "] ]") }))),
-  );
+  // Double brackets stay as written: whether they make a note depends on the script around them.
+  const pieces = blankEdgesOutside(mergedRuns(runs));
   const styled = pieces.some((r) => r.bold || r.italic || r.underline);
   const count = (c: string) => pieces.reduce((n, r) => n + r.text.split(c).length - 1, 0);
   const stars = count("*");

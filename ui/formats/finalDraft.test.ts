@@ -99,6 +99,18 @@ describe("Final Draft round trip", () => {
     expect(finalDraftToFountain(xml)).toContain("A bell rings  twice .");
   });
 
+  // The text read back, and the paragraphs it writes again, are those of the script as typed.
+  it.each([
+    ["a note never closed in a speech", "JOHN\nHello [[never closed\nThere.\n", "\nJOHN\nHello [[never closed\nThere.\n"],
+    ["a note never closed in action, a cue below it", "She waits [[ never closed\nBOB\nLa la\n", "\nShe waits [[ never closed\n\nBOB\nLa la\n"],
+    ["closing brackets without an opening pair", "She waits ]] here.\n", "\nShe waits ]] here.\n"],
+  ])("%s", (_name, script, back) => {
+    const { xml } = fountainToFinalDraft(script);
+    const read = finalDraftToFountain(xml);
+    expect(read).toBe(back);
+    expect(finalDraftParagraphs(fountainToFinalDraft(read).xml)).toEqual(finalDraftParagraphs(xml));
+  });
+
   it("writes lyrics as italic dialogue (the reader gives them back as italic dialogue)", () => {
     const { xml } = fountainToFinalDraft("INT. BAR - NIGHT\n\nANNA\n~La la la\n");
     expect(xml).toContain(`<Paragraph Type="Dialogue"><Text Style="Italic">La la la</Text></Paragraph>`);
@@ -189,6 +201,9 @@ describe("Final Draft reader", () => {
     ["centred action", para("Action", "THE END", ` Alignment="Center"`), "\n> THE END <\n"],
     ["a new act", para("New Act", "ACT ONE"), "\n# ACT ONE\n\n"],
     ["literal markup is escaped", para("Action", "a *b* c [[d]] e"), "\na \\*b\\* c [ [d] ] e\n"],
+    ["brackets that would pair kept apart, each of them", para("Action", "a [[[b [[c]] d]] e [[ f"), "\na [ [ [b [ [c] ] d]] e [[ f\n"],
+    ["brackets across a cue and its speech kept apart", para("Character", "[[BOB") + para("Dialogue", "Hi]]."), "\n[ [BOB\nHi] ].\n"],
+    ["brackets in paragraphs an empty line apart stay", para("Action", "a [[ b") + para("Action", "c ]] d"), "\na [[ b\n\nc ]] d\n"],
     ["an empty run in action is a blank line", `<Paragraph Type="Action"><Text>one</Text><Text></Text><Text>two</Text></Paragraph>`, "\none\ntwo\n"],
     ["styles", `<Paragraph Type="Action"><Text Style="Bold+Italic+Underline">all</Text><Text> plain</Text></Paragraph>`, "\n_***all***_ plain\n"],
   ])("%s", (_, paragraph, expected) => {
@@ -236,7 +251,7 @@ describe("emphasisMarkup", () => {
     ["a lone star kept as typed", [run("a "), run("b", "B"), run(" * c")], "a **b** * c"],
     ["literal stars escaped when they would pair", [run("2*3*4 "), run("x", "I")], "2\\*3\\*4 *x*"],
     ["a literal backslash before an underscore", [run("a\\_b")], "a\\\\_b"],
-    ["double brackets kept from opening a note", [run("a [[b]] c")], "a [ [b] ] c"],
+    ["double brackets left as written (the script's writing keeps notes from forming)", [run("a [[b]] c")], "a [[b]] c"],
   ])("%s", (_, runs, markup) => {
     expect(emphasisMarkup(runs)).toBe(markup);
   });

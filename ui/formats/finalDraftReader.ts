@@ -1,6 +1,6 @@
 // Final Draft (.fdx) documents read into Fountain text.
 import { emphasisMarkup, type StyledText } from "./emphasis";
-import { actionText, cueText, sceneHeadingText, transitionText } from "./fountainWriting";
+import { actionText, cueText, sceneHeadingText, transitionText, withoutNotesFormed } from "./fountainWriting";
 import { readXml, XmlSyntaxError, type XmlAttributes } from "./xmlEvents";
 
 export const FDX_PARSE_FAILED = "Could not parse the final draft document.";
@@ -301,5 +301,8 @@ export function finalDraftToFountain(xml: string, { maxLength = Number.POSITIVE_
     documentEnd() {},
   };
   readFinalDraft(xml, stoppingAt(converter, () => output.length + pendingLength, maxLength));
-  return output;
+  // Keeping a note's brackets apart adds a blank to each of them.
+  const script = withoutNotesFormed(output);
+  if (script.length > maxLength) throw new FdxTooLongError(maxLength);
+  return script;
 }

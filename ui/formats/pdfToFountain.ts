@@ -1,5 +1,5 @@
 // Screenplay PDF pages converted back into Fountain, with a summary of what was found.
-import { actionText, centeredText, cueText, escapeFountain, sceneHeadingText, transitionText } from "./fountainWriting";
+import { actionText, centeredText, cueText, escapeFountain, sceneHeadingText, transitionText, withoutNotesFormed } from "./fountainWriting";
 import { buildElements } from "./pdfElements";
 import { measureGeometry, OWN_GEOMETRY } from "./pdfGeometry";
 import {
@@ -99,7 +99,7 @@ export function pdfPagesToFountain(pages: readonly PdfPage[], options: PdfConver
   if (titleBlock) blocks.push(titleBlock);
   for (const element of built.elements) blocks.push(elementFountain(element));
   return {
-    fountain: `${blocks.join("\n\n")}\n`,
+    fountain: withoutNotesFormed(`${blocks.join("\n\n")}\n`),
     summary: {
       pages: pages.length,
       pagesWithoutText: read.pagesWithoutText,
