@@ -94,7 +94,11 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     let end = 0;
     // For each character of a piece, the run it is from (-1: a blank for a gap between runs).
     const pieces: { x: number; right: number; text: string; runOf: number[] }[] = [];
-    const fromRun = (text: string, run: number) => Array.from({ length: text.length }, () => run);
+    // Pushed one by one: a run's text may be megabytes, more than a call's arguments can hold.
+    const fromRun = (into: number[], text: string, run: number) => {
+      for (let k = 0; k < text.length; k++) into.push(run);
+      return into;
+    };
     group.forEach((run, index) => {
       const blanks = (gap: number, before: string) =>
         gap >= GAP_TO_BLANKS * charWidth && !endsInSpace(before)
@@ -105,9 +109,9 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
       if (piece && run.x - piece.right < SEGMENT_GAP * charWidth) {
         const gap = blanks(run.x - piece.right, piece.text);
         piece.text += gap + run.text;
-        piece.runOf.push(...fromRun(gap, -1), ...fromRun(run.text, index));
+        fromRun(fromRun(piece.runOf, gap, -1), run.text, index);
         piece.right = run.x + run.width;
-      } else pieces.push({ x: run.x, right: run.x + run.width, text: run.text, runOf: fromRun(run.text, index) });
+      } else pieces.push({ x: run.x, right: run.x + run.width, text: run.text, runOf: fromRun([], run.text, index) });
       joined += run.text;
       end = run.x + run.width;
     });
