@@ -60,8 +60,9 @@ interface MarkedItemLike {
 export function ownPageRuns(items: readonly unknown[], spans: readonly (string | null)[]): PdfTextRun[] | null {
   const runs: PdfTextRun[] = [];
   let spanCount = 0;
-  // The span being read: its text, and the items drawn in it.
-  let open: { text: string | null; runs: PdfTextRun[] } | null = null;
+  // The span being read: its text, the items drawn in it, and the blanks PDF.js put between them (where
+  // it found glyphs spaced apart: the blank cell between two words), counted once a glyph follows.
+  let open: { text: string | null; runs: PdfTextRun[]; blanks: number; between: number } | null = null;
   let depth = 0;
   let openDepth = -1;
   for (const raw of items) {
@@ -72,7 +73,7 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
         if (spanCount >= spans.length) return null;
         const text = spans[spanCount++]!;
         if (open === null && text !== null) {
-          open = { text, runs: [] };
+          open = { text, runs: [], blanks: 0, between: 0 };
           openDepth = depth;
         }
       }
@@ -83,8 +84,9 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
         const inside = open.runs;
         const text = open.text!.replace(CONTROL, "");
         if (inside.length > 0 && text.trim() !== "") {
-          // The advance of the items together: a mark moved back over its letter makes their extent narrower.
-          const width = inside.reduce((sum, r) => sum + r.width, 0);
+          // The advance of the items together, with the blanks between them: a mark moved back over its
+          // letter makes their extent narrower.
+          const width = inside.reduce((sum, r) => sum + r.width, open.between);
           // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
           const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
           runs.push({ x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true });
@@ -95,9 +97,16 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
       continue;
     }
     const run = textRuns([raw])[0];
-    if (run === undefined) continue;
-    if (open !== null) open.runs.push(run);
-    else runs.push(run);
+    if (run === undefined) {
+      const width = (raw as TextItemLike).width;
+      if (open !== null && open.runs.length > 0 && typeof width === "number" && width > 0) open.blanks += width;
+      continue;
+    }
+    if (open !== null) {
+      open.runs.push(run);
+      open.between += open.blanks;
+      open.blanks = 0;
+    } else runs.push(run);
   }
   return spanCount === spans.length ? placedOnCells(runs) : null;
 }
