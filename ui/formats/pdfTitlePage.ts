@@ -1,5 +1,7 @@
 // A title page recognised on the first page of an imported PDF.
+import { PAGE_GEOMETRY } from "../layout/geometry";
 import type { PdfLine, PdfPage } from "./pdfImportTypes";
+import { joinWrappedLines } from "./pdfLineJoin";
 import { isCreditLine, isDateLike, isSceneHeadingStart } from "./screenplayPatterns";
 
 const MOST_TITLE_LINES = 25;
@@ -10,6 +12,9 @@ export interface PdfTitleFields {
   title: string | null;
   credit: string | null;
   author: string | null;
+  /** Further authors, a line each. */
+  moreAuthors: string[];
+  source: string | null;
   draftDate: string | null;
   contact: string[];
 }
@@ -25,14 +30,16 @@ export function titlePageLines(lines: readonly PdfLine[], first: PdfPage | undef
 }
 
 export function readTitleFields(lines: readonly PdfLine[], page: PdfPage): PdfTitleFields {
-  const fields: PdfTitleFields = { title: null, credit: null, author: null, draftDate: null, contact: [] };
+  const fields: PdfTitleFields = { title: null, credit: null, author: null, moreAuthors: [], source: null, draftDate: null, contact: [] };
   // Pieces of one baseline that stand far apart are separate fields: the contact's last line at the
   // left foot and the draft date at the right foot often share a baseline.
   const rows = lines.flatMap((l) => (l.segments.length > 1 ? l.segments.map(({ text, x }) => ({ y: l.y, text, x })) : [l]));
   const lower = rows.filter((l) => l.y < page.height * LOWER_BLOCK);
   const upper = rows.filter((l) => l.y >= page.height * LOWER_BLOCK);
+  const own = page.own === true ? ownCentredFields(upper) : null;
+  if (own !== null) Object.assign(fields, own);
   let authorNext = false;
-  for (const { text } of upper) {
+  for (const { text } of own === null ? upper : []) {
     if (isCreditLine(text)) {
       fields.credit = text;
       authorNext = true;
@@ -62,11 +69,43 @@ export function readTitleFields(lines: readonly PdfLine[], page: PdfPage): PdfTi
   return fields;
 }
 
+/** Blank rows above each block of centred rows our own title page prints, by the field it begins. */
+const BLANKS_ABOVE = { credit: 2, authors: 1, source: 2 } as const;
+
+/**
+ * The centred fields of our own title page, told by where they stand rather than by what they say (a
+ * credit reads "written by" in one language only): the page prints the title, then the credit two
+ * empty rows below it, the authors (a row each) one empty row below that, and the source two empty rows
+ * below them, each field that is there. Null when the rows are not in such blocks.
+ */
+function ownCentredFields(rows: readonly { y: number; text: string }[]): Partial<PdfTitleFields> | null {
+  const blocks: { blanksAbove: number; rows: string[] }[] = [];
+  rows.forEach((row, i) => {
+    const blanks = i === 0 ? 0 : Math.round((rows[i - 1]!.y - row.y) / PAGE_GEOMETRY.lineHeight) - 1;
+    if (i > 0 && blanks === 0) blocks.at(-1)!.rows.push(row.text);
+    else blocks.push({ blanksAbove: blanks, rows: [row.text] });
+  });
+  const [title, ...rest] = blocks;
+  if (title === undefined) return null;
+  const joined = (block: { rows: string[] }) => block.rows.reduce((text, row) => joinWrappedLines(text, row), "");
+  const fields: Partial<PdfTitleFields> = { title: joined(title) };
+  let at = 0;
+  if (rest[at]?.blanksAbove === BLANKS_ABOVE.credit) fields.credit = joined(rest[at++]!);
+  if (rest[at]?.blanksAbove === BLANKS_ABOVE.authors) {
+    const [author, ...more] = rest[at++]!.rows;
+    fields.author = author!;
+    fields.moreAuthors = more;
+  }
+  if (rest[at]?.blanksAbove === BLANKS_ABOVE.source) fields.source = joined(rest[at++]!);
+  return at === rest.length ? fields : null;
+}
+
 export function titlePageFountain(fields: PdfTitleFields): string | null {
   const rows: string[] = [];
   if (fields.title) rows.push(`Title: ${fields.title}`);
   if (fields.credit) rows.push(`Credit: ${fields.credit}`);
-  if (fields.author) rows.push(`Author: ${fields.author}`);
+  if (fields.author) rows.push(`Author: ${fields.author}`, ...fields.moreAuthors.map((l) => `\t${l}`));
+  if (fields.source) rows.push(`Source: ${fields.source}`);
   if (fields.draftDate) rows.push(`Draft date: ${fields.draftDate}`);
   if (fields.contact.length > 0) rows.push(`Contact: ${fields.contact[0]}`, ...fields.contact.slice(1).map((l) => `\t${l}`));
   return rows.length > 0 ? rows.join("\n") : null;
