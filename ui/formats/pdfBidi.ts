@@ -89,13 +89,38 @@ function shownLevels(shown: string, computed: Uint8Array, runs: ShownRuns | unde
   return levels;
 }
 
+/**
+ * A right-to-left word is shown reversed, so a mark typed after its letter is shown before it. The
+ * algorithm gives a mark the direction of the character before it, which in shown order is the one
+ * after it in the word, or a blank when the mark ended the word: the mark would then stay where it is
+ * shown, apart from its letter. Marks shown after no right-to-left letter and before one at a
+ * right-to-left level take that level.
+ */
+function marksWithTheirLetters(shown: string, levels: Uint8Array): Uint8Array {
+  const b = library();
+  let out = levels;
+  for (let i = 0; i < shown.length; i++) {
+    if (b.getBidiCharTypeName(shown[i]!) !== "NSM") continue;
+    let end = i;
+    while (end + 1 < shown.length && b.getBidiCharTypeName(shown[end + 1]!) === "NSM") end++;
+    const before = i > 0 ? strongOf(shown[i - 1]!) : null;
+    const after = levels[end + 1];
+    if (before !== "R" && after !== undefined && after % 2 === 1 && levels[i]! < after) {
+      if (out === levels) out = Uint8Array.from(levels);
+      for (let k = i; k <= end; k++) out[k] = after;
+    }
+    i = end;
+  }
+  return out;
+}
+
 /** The line in the order it was typed, from the order it is shown in (and the runs it was shown in). */
 export function typedOrder(shown: string, ambiguousRtl = true, runs?: ShownRuns): string {
   if (!hasRightToLeft(shown)) return shown;
   const rtl = isRightToLeft(shown, ambiguousRtl);
   const b = library();
   const computed = b.getEmbeddingLevels(bidiUnits(shown), rtl ? "rtl" : "ltr");
-  const levels = shownLevels(shown, computed.levels, runs);
+  const levels = marksWithTheirLetters(shown, shownLevels(shown, computed.levels, runs));
   // Each stretch at a level or above is reversed, from the highest level down to the lowest odd one.
   const order = Array.from({ length: shown.length }, (_, i) => i);
   let highest = 0;

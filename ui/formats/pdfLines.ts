@@ -121,8 +121,16 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     const previous = lines.at(-1);
     // A line of our own page is shown in the order the bidirectional algorithm gave; it goes back to typed order.
     const ownFace = (run: number) => group[run]?.stated !== true;
+    // A line that shows INT. (or the like) at its left, where a right-to-left line would show the end of
+    // what was typed, reads either way alike; the page prints a heading's INT. where it was typed, first,
+    // and lays the line out left to right from it.
+    const rtlWhenAmbiguous = (piece: { text: string }, index: number) =>
+      ambiguousRtl && !(index === 0 && isSceneHeadingStart(piece.text.trimStart()));
     const typedPieces = page.own
-      ? pieces.map((piece) => ({ ...piece, text: typedOrder(piece.text, ambiguousRtl, { runOf: piece.runOf, ownFace }) }))
+      ? pieces.map((piece, index) => ({
+          ...piece,
+          text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), { runOf: piece.runOf, ownFace }),
+        }))
       : pieces;
     const segments = segmentsOf(typedPieces, charWidth);
     lines.push({
