@@ -48,6 +48,13 @@ describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { time
     ["a Latin sung line", { script: `${HEADING}JOHN\n~Row, row, row your boat\n` }],
     ["a Russian draft date", { script: `Title: Тест\nDraft date: 5 марта 2024\n\n${HEADING}ИВАН\nПривет.\n` }],
     ["a script without capitals, its cues forced", { script: `${HEADING}@李明\n你好。\n\n@花子\n你好世界。\n` }],
+    ["a Hindi title page: the credit, then the author", { script: `Title: चाय की दुकान\nCredit: लेखक\nAuthor: प्रिया शर्मा\n\n${HEADING}@रवि\nनमस्ते।\n` }],
+    ["an Arabic heading that begins with INT., in an Arabic script", { script: "INT. مقهى في القاهرة - ليلاً\n\nمرحبا بالعالم.\n\nEXT. בית של דוד - לילה\n\nשלום עולם.\n" }],
+    ["Korean keeps the blank after a full stop", { script: `${HEADING}안녕하세요, 세계. 오늘 날씨가 좋네요.\n` }],
+    [
+      "a Chinese transition that wraps",
+      { script: `${HEADING}她等着。\n\n> 淡出到另一个地方然后再回到我们开始的地方然后再回到我们开始的地方然后再回到我们开始的地方：\n\nINT. ROOM - NIGHT\n\n她坐下。\n` },
+    ],
     [
       "a heading of our own without INT. or EXT. prints like action",
       { script: ".北京 - 夜\n\n@李明\n你好。\n", back: "北京 - 夜\n\n@李明\n你好。\n" },

@@ -116,11 +116,13 @@ function wrappedCueAt(lines: readonly PdfLine[], index: number, g: PdfGeometry, 
 
 /**
  * A transition the page wrapped: capital rows one below the other, each ending at the right edge, the
- * last of them indented from the margin (a wrapped action paragraph's last row starts at the margin).
+ * last of them indented from the margin (a wrapped action paragraph's last row starts at the margin). Our
+ * own page right-aligns nothing else, so there the rows need no capitals (an alphabet may have none).
  */
 function wrappedTransitionAt(lines: readonly PdfLine[], index: number, g: PdfGeometry, below: Below): WrappedRows | null {
   const isRow = (line: PdfLine) =>
-    isAllCaps(line.text) && reachesRightEdge(line, g) && line.x >= g.leftMargin - HEADING_TO_MARGIN && line.segments.length < 2;
+    (g.ownColumns === true || isAllCaps(line.text)) && reachesRightEdge(line, g) && line.x >= g.leftMargin - HEADING_TO_MARGIN &&
+    line.segments.length < 2;
   const first = lines[index];
   if (!isRow(first) || isSceneHeadingStart(first.text)) return null;
   let end = index;

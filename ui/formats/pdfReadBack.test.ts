@@ -85,6 +85,11 @@ describe("our PDF read back", () => {
         prints: "WHERE WE STARTED:",
       },
     ],
+    [
+      "a title page of every centred field, told apart by where they stand",
+      { script: `Title: The Long Way\nCredit: a film by\nAuthor: Ann Lee\n\tBo Park\nSource: from a story by Cy Moss\nDraft date: 1 May 2026\nContact: ann@example.com\n\n${HEADING}JOHN\nHello.\n` },
+    ],
+    ["a title page of a title and an author", { script: `Title: The Long Way\nAuthor: Ann Lee\n\n${HEADING}JOHN\nHello.\n` }],
     ["a short scene with side-by-side speeches", { script: `${HEADING}BOB\nHi.\n\nALICE ^\nHello there, and a long line that keeps going and going for a while.\n\nJOHN\nYes.\n` }],
   ])("%s", async (_name, row) => {
     const back = await readBack(row.script);
