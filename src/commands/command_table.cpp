@@ -65,11 +65,11 @@ const std::array<CommandEntry, 39> kCommands = {{
     // ---- file and shell commands (errors are strings) ----
     {"open_file_dialog", F, DG, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] {
-         return cmd::with_recovery_base(cmd::open_file_dialog(x.app, access(x)), recovery_bases(x)); }); }},
+         return cmd::with_recovery_base(cmd::open_file_dialog(x.app, access(x)), recovery_store(x), recovery_bases(x)); }); }},
     {"open_recent_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::string path) {
-             return cmd::with_recovery_base(cmd::open_recent_file(path, access(x)), recovery_bases(x)); },
+             return cmd::with_recovery_base(cmd::open_recent_file(path, access(x)), recovery_store(x), recovery_bases(x)); },
            Text{"path"}); }},
     {"save_file", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
@@ -133,7 +133,7 @@ const std::array<CommandEntry, 39> kCommands = {{
            OptionalText{"copyId"}); }},
     {"reopen_last_script", F, WK, [](CommandContext& x, Args& a) -> Reply {
        return with_args(a, [&] {
-         return cmd::with_recovery_base(cmd::reopen_last_script(access(x), last_store(x)), recovery_bases(x)); }); }},
+         return cmd::with_recovery_base(cmd::reopen_last_script(access(x), last_store(x)), recovery_store(x), recovery_bases(x)); }); }},
     {"set_last_script", F, IN, [](CommandContext& x, Args& a) -> Reply {
        return with_args(
            a, [&](std::optional<std::string> path) { return cmd::set_last_script(path, access(x), last_store(x)); },

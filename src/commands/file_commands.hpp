@@ -78,10 +78,12 @@ CommandResult write_recovery_raw(const platform::RawRequest& request, const reco
 CommandResult write_recovery_changes(nlohmann::json fields, const recovery::RecoveryStore& store,
                                      recovery::RecoveryBases& bases);
 // An open's answer with the text kept as the base of the script's copy: "recoveryBase" is its version.
-CommandResult with_recovery_base(CommandResult opened, recovery::RecoveryBases& bases);
-// With `copy_id`, that copy (null when missing or unreadable); without, the most recently written copy,
-// with "copyIds" listing every copy there is, that one first (null when there is none). Each record
-// carries its "copyId". Never fails.
+CommandResult with_recovery_base(CommandResult opened, const recovery::RecoveryStore& store,
+                                 recovery::RecoveryBases& bases);
+// With `copy_id`, that copy (null when missing, unreadable or taken by another program); without, the most
+// recently written copy this program could take, with "copyIds" listing every copy there is to offer, that
+// one first (null when there is none). A copy read is this program's to offer until it is cleared or the
+// program ends (see recovery::CopyOwner). Each record carries its "copyId". Never fails.
 CommandResult read_recovery(const recovery::RecoveryStore& store, const std::optional<std::string>& copy_id = std::nullopt);
 // Deletes the copy `copy_id` alone (the earlier version's "recovery.json" when none is named).
 CommandResult clear_recovery(const recovery::RecoveryStore& store, const std::optional<std::string>& copy_id = std::nullopt);

@@ -31,10 +31,18 @@ std::optional<std::string> body_text(const platform::SpooledBody& body) {
   return text;
 }
 
+// This program's token for the copy's record, once its lock is held (else the copy is known by the writer's
+// process id alone).
+std::optional<std::string> writer_id(const recovery::RecoveryStore& store) {
+  if (!store.owner->hold(store.folder)) return std::nullopt;
+  return store.owner->token();
+}
+
 // A copy as the page reads it: the writer's process id is the store's own business.
 CommandValue answer_of(const recovery::Recovery& record, std::string_view id) {
   auto out = recovery::to_json(record);
   out.erase("writerPid");
+  out.erase("writerId");
   out["copyId"] = std::string(id);
   return out;
 }
@@ -47,10 +55,10 @@ CommandResult write_recovery(std::string contents, const std::optional<std::stri
                              std::optional<std::uint64_t> base_size, const std::optional<std::string>& base_sha256,
                              const std::optional<std::string>& untitled_id, recovery::RecoveryBases* bases) {
   const std::optional<std::string> window = untitled_id.value_or(std::string(earlier_page_window));
-  const auto id = recovery::copy_id_for(path, window);
+  const auto id = recovery::copy_id_for(path, window, store.owner->token());
   if (!id) return std::unexpected(decode::argument_error("write_recovery", "untitledId", "not a window id"));
   recovery::Recovery record{std::move(contents), path, name, base_modified_ms, saved_at_ms, base_size, base_sha256,
-                            static_cast<std::uint64_t>(::getpid())};
+                            static_cast<std::uint64_t>(::getpid()), writer_id(store)};
   if (auto written = recovery::write(store, *id, record); !written) return std::unexpected(written.error().text());
   CommandValue out = CommandValue::object();
   out["copyId"] = *id;
@@ -72,7 +80,7 @@ CommandResult write_recovery_changes(nlohmann::json fields, const recovery::Reco
   if (version == changes.end() || !version->is_number_unsigned() || !ranges)
     return std::unexpected(decode::argument_error("write_recovery_changes", "changes", "not a base and its ranges"));
   const std::optional<std::string> window = untitled_id.value_or(std::string(earlier_page_window));
-  const auto id = recovery::copy_id_for(path, window);
+  const auto id = recovery::copy_id_for(path, window, store.owner->token());
   if (!id) return std::unexpected(decode::argument_error("write_recovery_changes", "untitledId", "not a window id"));
   CommandValue stale = CommandValue::object();
   stale["stale"] = true;
@@ -83,7 +91,7 @@ CommandResult write_recovery_changes(nlohmann::json fields, const recovery::Reco
   const auto pieces = recovery::changed_pieces(*base, *ranges);
   if (!pieces) return stale;
   const recovery::Recovery record{{}, path, name, base_ms, saved_at_ms, base_size, base_sha256,
-                                  static_cast<std::uint64_t>(::getpid())};
+                                  static_cast<std::uint64_t>(::getpid()), writer_id(store)};
   if (auto written = recovery::write(store, *id, record, *pieces); !written)
     return std::unexpected(written.error().text());
   CommandValue out = CommandValue::object();
@@ -92,13 +100,14 @@ CommandResult write_recovery_changes(nlohmann::json fields, const recovery::Reco
   return out;
 }
 
-CommandResult with_recovery_base(CommandResult opened, recovery::RecoveryBases& bases) {
+CommandResult with_recovery_base(CommandResult opened, const recovery::RecoveryStore& store,
+                                 recovery::RecoveryBases& bases) {
   if (!opened || !opened->is_object()) return opened;
   auto& out = *opened;
   const auto contents = out.find("contents");
   const auto path = out.find("path");
   if (contents == out.end() || !contents->is_string() || path == out.end() || !path->is_string()) return opened;
-  const auto id = recovery::copy_id_for(path->get<std::string>(), std::nullopt);
+  const auto id = recovery::copy_id_for(path->get<std::string>(), std::nullopt, store.owner->token());
   if (!id) return opened;
   out["recoveryBase"] = bases.remember(*id, std::make_shared<const std::string>(contents->get<std::string>()));
   return opened;

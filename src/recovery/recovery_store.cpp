@@ -50,6 +50,17 @@ bool is_hex_digest(std::string_view text) {
          std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// Puts back the mode of a copy of ours that was widened (0600), of the folder (0700).
+void keep_private(int fd, const struct stat& st) {
+  const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+  if ((st.st_mode & 07777) != want && st.st_uid == ::geteuid()) ::fchmod(fd, want);
+}
+void keep_private_folder(const std::filesystem::path& folder) {
+  files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW));
+  struct stat st{};
+  if (fd && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) keep_private(fd.get(), st);
+}
+
 // The program a process runs, as the system names its file.
 std::optional<std::string> program_of(const std::string& proc) {
   std::string target(4096, '\0');
@@ -59,35 +70,64 @@ std::optional<std::string> program_of(const std::string& proc) {
   return target;
 }
 
-// The writer's process id, read from the end of the copy, where "writerPid" is written last: the copy's
-// text is not read for it.
-std::optional<pid_t> writer_of(const std::filesystem::path& file) {
-  files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+// Who wrote the copy, read from its end, where "writerId" and "writerPid" are written last: the copy's text
+// is not read for it. The copy was opened without following a link; a mode wider than 0600 is put back.
+struct Writer {
+  std::optional<std::string> id;
+  std::optional<pid_t> pid;
+};
+std::optional<Writer> writer_of(const std::filesystem::path& file) {
+  files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return std::nullopt;
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  constexpr std::string_view key = "\"writerPid\":";
-  char tail[64];
+  keep_private(fd.get(), st);
+  constexpr std::string_view pid_key = "\"writerPid\":";
+  constexpr std::string_view id_key = "\"writerId\":\"";
+  char tail[128];
   const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
   const ssize_t n = ::pread(fd.get(), tail, sizeof tail, from);
-  if (n <= 0) return std::nullopt;
+  Writer writer;
+  if (n <= 0) return writer;
   std::string_view text(tail, static_cast<std::size_t>(n));
-  const auto at = text.rfind(key);
-  if (at == std::string_view::npos || !text.ends_with("}")) return std::nullopt;
-  const std::string_view digits = text.substr(at + key.size(), text.size() - 1 - at - key.size());
+  const auto at = text.rfind(pid_key);
+  if (at == std::string_view::npos || !text.ends_with("}")) return writer;
+  const std::string_view digits = text.substr(at + pid_key.size(), text.size() - 1 - at - pid_key.size());
   if (digits.empty() || digits.size() > 9 ||
       !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return static_cast<pid_t>(std::stol(std::string(digits)));
+    return writer;
+  writer.pid = static_cast<pid_t>(std::stol(std::string(digits)));
+  const std::string_view before = text.substr(0, at);
+  if (const auto id_at = before.rfind(id_key); id_at != std::string_view::npos) {
+    const std::string_view rest = before.substr(id_at + id_key.size());
+    if (rest.size() > 2 && rest.ends_with("\",")) writer.id = std::string(rest.substr(0, rest.size() - 2));
+  }
+  return writer;
 }
 
-// Another copy of this program, still running, wrote the copy.
-bool held_by_running_program(const std::filesystem::path& file) {
-  const auto pid = writer_of(file);
-  if (!pid || *pid <= 0 || *pid == ::getpid()) return false;
-  if (::kill(*pid, 0) != 0 && errno != EPERM) return false;
-  const auto theirs = program_of("/proc/" + std::to_string(*pid));
+// The process `pid` runs this very program.
+bool runs_this_program(pid_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  const auto theirs = program_of("/proc/" + std::to_string(pid));
   return theirs && theirs == program_of("/proc/self");
+}
+
+// Another copy of this program, still running, wrote the copy. A writer that held its lock is asked through
+// it (it dies with the process); a copy of an earlier version, or one written where no lock could be held,
+// through its process id.
+bool held_by_running_program(const RecoveryStore& store, const std::filesystem::path& file) {
+  const auto writer = writer_of(file);
+  if (!writer) return false;
+  if (writer->id) {
+    if (*writer->id == store.owner->token()) return false;
+    switch (writer_state(store.folder, *writer->id)) {
+      case WriterState::Running: return true;
+      case WriterState::Ended: return false;
+      case WriterState::Unknown: break;
+    }
+  }
+  return writer->pid && *writer->pid != ::getpid() && runs_this_program(*writer->pid);
 }
 
 std::filesystem::path path_of(const RecoveryStore& store, std::string_view id) {
@@ -138,15 +178,19 @@ void append_escaped(std::string& out, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> copy_id_for(const std::optional<std::string>& path,
-                                       const std::optional<std::string>& untitled_id) {
-  if (path) return std::string(script_prefix) + files::sha256_hex(*path);
+                                       const std::optional<std::string>& untitled_id, std::string_view owner) {
+  if (path) return std::string(script_prefix) + files::sha256_hex(*path) + "-" + std::string(owner);
   if (untitled_id && is_window_id(*untitled_id)) return std::string(new_prefix) + *untitled_id;
   return std::nullopt;
 }
 
 bool is_copy_id(std::string_view id) {
   if (id == earlier_copy_id) return true;
-  if (id.starts_with(script_prefix)) return is_hex_digest(id.substr(script_prefix.size()));
+  if (id.starts_with(script_prefix)) {
+    const auto rest = id.substr(script_prefix.size());
+    if (rest.size() <= 64) return is_hex_digest(rest);
+    return rest[64] == '-' && is_hex_digest(rest.substr(0, 64)) && is_owner_token(rest.substr(65));
+  }
   if (id.starts_with(new_prefix)) return is_window_id(id.substr(new_prefix.size()));
   return false;
 }
@@ -161,6 +205,7 @@ nlohmann::ordered_json to_json(const Recovery& r) {
   out["savedAtMs"] = r.saved_at_ms;
   if (r.base_size) out["baseSize"] = *r.base_size;
   if (r.base_sha256) out["baseSha256"] = *r.base_sha256;
+  if (r.writer_id) out["writerId"] = *r.writer_id;
   if (r.writer_pid) out["writerPid"] = *r.writer_pid;
   return out;
 }
@@ -183,6 +228,7 @@ std::optional<Recovery> parse(std::string_view text) {
   r.base_size = null_or<std::uint64_t>(doc, "baseSize", ok, &nlohmann::json::is_number_unsigned);
   r.base_sha256 = null_or<std::string>(doc, "baseSha256", ok, &nlohmann::json::is_string);
   r.writer_pid = null_or<std::uint64_t>(doc, "writerPid", ok, &nlohmann::json::is_number_unsigned);
+  r.writer_id = null_or<std::string>(doc, "writerId", ok, &nlohmann::json::is_string);
   if (!ok) return std::nullopt;
   return r;
 }
@@ -205,8 +251,9 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, std::strin
   for (const auto piece : text) size += piece.size();
   if (size > contents_limit) return too_large();
   const auto make_folder = [&]() -> std::expected<void, files::IoError> {
-    if (::mkdir(store.folder.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(files::IoError::system(errno));
+    if (::mkdir(store.folder.c_str(), 0700) == 0) return {};
+    if (errno != EEXIST) return std::unexpected(files::IoError::system(errno));
+    keep_private_folder(store.folder);
     return {};
   };
   // Text that is not UTF-8 (which never comes from the page) goes whole through the general writer,
@@ -222,7 +269,7 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, std::strin
   // The record's JSON as to_json(record).dump() writes it, the text escaped straight from its pieces as
   // it is written: a long script is neither copied into a JSON value nor held escaped in memory.
   const Recovery rest{{}, fields.path, fields.name, fields.base_modified_ms, fields.saved_at_ms,
-                      fields.base_size, fields.base_sha256, fields.writer_pid};
+                      fields.base_size, fields.base_sha256, fields.writer_pid, fields.writer_id};
   const std::string others = to_json(rest).dump(-1, ' ', false, replace_bad_bytes);
   std::uint64_t escaped = others.size();
   for (const auto piece : text) escaped += escaped_size(piece);
@@ -257,7 +304,12 @@ std::expected<void, files::IoError> write(const RecoveryStore& store, std::strin
 
 std::optional<Recovery> read(const RecoveryStore& store, std::string_view id) {
   if (!is_copy_id(id)) return std::nullopt;
-  auto text = files::read_bounded(path_of(store, id), file_size_limit);
+  const auto fd = store.owner->claim(std::string(id), path_of(store, id));
+  if (!fd) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd->get(), &st) != 0) return std::nullopt;
+  keep_private(fd->get(), st);
+  auto text = files::read_opened(*fd, file_size_limit);
   if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   return parse(*text);
 }
@@ -266,11 +318,13 @@ std::vector<std::string> copy_ids(const RecoveryStore& store) {
   std::vector<std::pair<std::int64_t, std::string>> found;
   const auto consider = [&](const std::filesystem::path& file, std::string id) {
     struct stat st{};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     found.emplace_back(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                        std::move(id));
   };
-  consider(store.file, std::string(earlier_copy_id));
+  if (!held_by_running_program(store, store.file)) consider(store.file, std::string(earlier_copy_id));
+  keep_private_folder(store.folder);
+  sweep_ended_owners(store.folder, 16 * listed_copies_limit);
   if (DIR* dir = ::opendir(store.folder.c_str())) {
     // The folder is this program's own; a folder crowded by something else is still read only so far.
     std::size_t seen = 0;
@@ -280,7 +334,7 @@ std::vector<std::string> copy_ids(const RecoveryStore& store) {
       if (!name.ends_with(extension)) continue;
       const std::string_view id = name.substr(0, name.size() - extension.size());
       if (id == earlier_copy_id || !is_copy_id(id)) continue;
-      if (held_by_running_program(store.folder / name)) continue;
+      if (held_by_running_program(store, store.folder / name)) continue;
       consider(store.folder / name, std::string(id));
     }
     ::closedir(dir);
@@ -298,6 +352,7 @@ std::expected<void, files::IoError> clear(const RecoveryStore& store, std::strin
   if (!is_copy_id(id)) return {};
   const auto file = path_of(store, id);
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) return std::unexpected(files::IoError::system(errno));
+  store.owner->release(id);
   return {};
 }
 

@@ -47,7 +47,7 @@ class RecoveryChanges : public qf::test::CommandTest {
   qf::recovery::RecoveryBases bases;
   std::filesystem::path script = doc("a.fountain");
   bool written = (qf::test::write_file(script, "FADE IN:\n"), true);
-  std::string id = "script-" + qf::files::sha256_hex(script.string());
+  std::string id = "script-" + qf::files::sha256_hex(script.string()) + "-" + store.owner->token();
 
   // The fields as the page sends them, with the ranges in JSON.
   CommandResult send(std::uint64_t base, std::string_view ranges) {
@@ -60,7 +60,7 @@ class RecoveryChanges : public qf::test::CommandTest {
 };
 
 TEST_F(RecoveryChanges, TheFirstCopyAfterAnOpenIsAChangeAndEachCopyGoesFromTheOneBefore) {
-  const auto opened = with_recovery_base(open_via_dialog(script), bases);
+  const auto opened = with_recovery_base(open_via_dialog(script), store, bases);
   const auto version = (*opened)["recoveryBase"].get<std::uint64_t>();
   auto first = send(version, R"([[9,9,"INT. HOUSE\n"]])");
   ASSERT_TRUE(first) << first.error();
@@ -86,7 +86,7 @@ TEST_F(RecoveryChanges, AStaleOrUnfittingBaseIsSaidSoAndAWholeCopyIsABaseAgain) 
 }
 
 TEST_F(RecoveryChanges, AWriteThatFailsLeavesTheBaseAsItWas) {
-  const auto version = (*with_recovery_base(open_via_dialog(script), bases))["recoveryBase"].get<std::uint64_t>();
+  const auto version = (*with_recovery_base(open_via_dialog(script), store, bases))["recoveryBase"].get<std::uint64_t>();
   ASSERT_TRUE(send(version, R"([[0,0,"A"]])"));
   const auto base = (*send(version + 1, R"([[1,1,"B"]])"))["version"].get<std::uint64_t>();
   // The copies' folder cannot be written: the copy fails and its base stays the last copy written.

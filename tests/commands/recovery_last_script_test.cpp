@@ -27,7 +27,12 @@ class RecoveryCommands : public qf::test::CommandTest {
   qf::recovery::RecoveryStore store{data / "recovery.json", data / "recovery"};
   const std::optional<std::string> none;
   const std::optional<std::string> window = std::string("w1");
-  const std::string pid_member = ",\"writerPid\":" + std::to_string(::getpid());
+  // The writer's token and process id, last in the file.
+  const std::string pid_member =
+      ",\"writerId\":\"" + store.owner->token() + "\",\"writerPid\":" + std::to_string(::getpid());
+  std::string script_id(const std::string& path) const {
+    return "script-" + qf::files::sha256_hex(path) + "-" + store.owner->token();
+  }
 
   std::filesystem::path copy_file(const std::string& id) const { return store.folder / (id + ".json"); }
   // What reading the copy answers, without the ids it adds.
@@ -51,7 +56,7 @@ TEST_F(RecoveryCommands, FirstWriteCreatesAPrivateCopyOfItsOwnAsCompactJson) {
                                       17u, 1'700'000'000'000u, store);
   ::umask(old);
   ASSERT_TRUE(written) << written.error();
-  const std::string id = "script-" + qf::files::sha256_hex("/w/a.fountain");
+  const std::string id = script_id("/w/a.fountain");
   EXPECT_EQ((*written)["copyId"], id);
   EXPECT_EQ(qf::test::mode_of(store.folder), 0700u);
   EXPECT_EQ(qf::test::mode_of(copy_file(id)), 0600u);
@@ -171,7 +176,7 @@ TEST_F(RecoveryCommands, TheRawFormWritesTheSameCopy) {
   const auto written = write_recovery_raw(raw(text, encoded), store);
   ASSERT_TRUE(written) << written.error();
   const auto id = (*written)["copyId"].get<std::string>();
-  EXPECT_EQ(id, "script-" + qf::files::sha256_hex("/w/caf\u00e9.fountain"));
+  EXPECT_EQ(id, script_id("/w/caf\u00e9.fountain"));
   const auto back = read_recovery(store, id).value();
   EXPECT_EQ(back["contents"], text);
   EXPECT_EQ(back["name"], "caf\u00e9.fountain");
