@@ -1,10 +1,11 @@
 // Recovery copies in the real program: a line typed into a large script is in a copy on disk soon after
 // the typing stops, busy machine or not, and is offered at the next start; two programs over one data
-// folder each keep their own copy. The program is ended with kill -9, as a crash ends it. Timeouts are
+// folder each keep their own copy, even of a script both have open, and a copy is offered by one program at
+// a time. The program is ended with kill -9, as a crash ends it. Timeouts are
 // hang guards only: what is checked is that the copy exists once the program is gone.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -13,6 +14,7 @@ import { isAlive } from "./lib/program.mjs";
 import { EDITOR_VIEW, openThroughMenu, pasteAtEnd, typeAtEnd, writeLargeScript } from "./lib/largeScript.mjs";
 import { readRecoveryCopies } from "./lib/recoveryCopies.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
+import { chooseMenu, waitForMenus } from "./lib/writerMenus.mjs";
 
 const MiB = 1024 * 1024;
 const HANG_GUARD_MS = 300_000;
@@ -164,6 +166,87 @@ describe("two programs over one data folder", () => {
         { dataHome, env: dialogs.env, closeOptions: { keepData: true } },
       );
       assert.equal(text, lines[0]);
+    } finally {
+      for (const app of apps) await killHard(app).catch(() => undefined);
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it("one script open in both: the second's copy outlives the first's Save and is offered after a kill -9", async () => {
+    const dataHome = freshDataHome();
+    const path = join(work, "shared.fountain");
+    const script = "FADE IN:\n\nINT. ROOM - DAY\n\n";
+    writeFileSync(path, script);
+    const lines = { first: "THE FIRST PROGRAM TYPED THIS", second: "THE SECOND PROGRAM TYPED THIS" };
+    const apps = {};
+    try {
+      for (const name of ["first", "second"]) {
+        const dialogs = scriptedDialogs(work, `shared-${name}`);
+        apps[name] = await launchApp({ display: x.display, dataHome, env: dialogs.env });
+        await waitForFirstScript(apps[name]);
+        await openThroughMenu(apps[name], dialogs, path, script.length, HANG_GUARD_MS);
+      }
+      // A line in the second, then one in the first, each in a copy on disk.
+      for (const name of ["second", "first"]) {
+        await typeAtEnd(apps[name], lines[name]);
+        await waitFor(() => copiesHolding(dataHome, lines[name]).length === 1, { timeoutMs: HANG_GUARD_MS, what: `the ${name}'s copy` });
+      }
+      // Save in the first: its file holds its line, its own copy goes, the second's stays.
+      await chooseMenu(apps.first, "File", "Save");
+      await waitFor(() => readFileSync(path, "utf8").includes(lines.first) && copiesHolding(dataHome, lines.first).length === 0, {
+        timeoutMs: HANG_GUARD_MS,
+        what: "the first's save",
+      });
+      await killHard(apps.second);
+      delete apps.second;
+      await killHard(apps.first);
+      delete apps.first;
+      assert.equal(copiesHolding(dataHome, lines.second).length, 1, "the second's copy after the kill");
+
+      const { text, questions } = await restartAndRecover(dataHome, "shared-again");
+      assert.equal(questions.length, 1);
+      assert.ok(text.includes(lines.second), "the second's line recovered");
+    } finally {
+      for (const app of Object.values(apps)) await killHard(app).catch(() => undefined);
+      rmSync(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  it("two programs started at the same moment: a copy left behind is offered by one of them only", async () => {
+    const dataHome = freshDataHome();
+    const left = "LEFT BEHIND BY A CRASH";
+    const apps = [];
+    try {
+      const crashed = await launchApp({ display: x.display, dataHome });
+      apps.push(crashed);
+      await waitForFirstScript(crashed);
+      await waitFor(() => crashed.driver.execute(`return !!document.querySelector(".cm-content")?.cmTile;`), {
+        timeoutMs: HANG_GUARD_MS,
+        what: "the editor",
+      });
+      await typeAtEnd(crashed, left);
+      await waitFor(() => copiesHolding(dataHome, left).length === 1, { timeoutMs: HANG_GUARD_MS, what: "the copy" });
+      await killHard(apps.pop());
+
+      // Both answer "Recover" to a question, should one come.
+      const dialogs = ["one", "two"].map((name) => scriptedDialogs(work, `together-${name}`));
+      for (const d of dialogs) d.answer({ answer: false, expect: "message" });
+      apps.push(...(await Promise.all(dialogs.map((d) => launchApp({ display: x.display, dataHome, env: d.env })))));
+      await Promise.all(apps.map((app) => waitForFirstScript(app)));
+      await waitFor(async () => (await Promise.all(apps.map(editorText))).some((t) => t.includes(left)), {
+        timeoutMs: HANG_GUARD_MS,
+        what: "the recovered text",
+      });
+      // Each program is through its start once a copy of its own is on disk (copies wait for it).
+      for (const [index, app] of apps.entries()) {
+        await waitForMenus(app);
+        await typeAtEnd(app, ` PROBE ${index}`);
+        await waitFor(() => copiesHolding(dataHome, `PROBE ${index}`).length === 1, { timeoutMs: HANG_GUARD_MS, what: `program ${index}'s copy` });
+      }
+      const questions = dialogs.flatMap((d) => d.transcript().filter((entry) => entry.dialog === "message"));
+      assert.equal(questions.length, 1, "one question over both programs");
+      const texts = await Promise.all(apps.map(editorText));
+      assert.equal(texts.filter((t) => t.includes(left)).length, 1, "recovered in one program");
     } finally {
       for (const app of apps) await killHard(app).catch(() => undefined);
       rmSync(dataHome, { recursive: true, force: true });
