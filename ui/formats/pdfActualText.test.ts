@@ -49,6 +49,18 @@ describe("spans of a content stream", () => {
     });
   });
 
+  // F0 is the document's own face; F4 another, which a page of ours draws only inside spans.
+  it.each<[string, string, boolean]>([
+    ["the own face outside spans, another inside one", "/F0 12 Tf (a) Tj /F4 12 Tf /Span BMC <0001> Tj EMC /F0 12 Tf [(b)] TJ", true],
+    ["another face inside a span nested in other marked content", "/P BMC /F4 12 Tf /Span BMC /X BMC <0001> Tj EMC EMC EMC", true],
+    ["another face outside every span", "/F0 12 Tf (a) Tj /F4 12 Tf <0001> Tj", false],
+    ["another face in marked content that is no span", "/F4 12 Tf /P BMC <0001> Tj EMC", false],
+    ["another face after its span has ended", "/F4 12 Tf /Span BMC <0001> Tj EMC (x) '", false],
+    ["text shown before any face is set", "(a) Tj", false],
+  ])("a page laid out as ours draws other faces only in spans: %s", (_name, content, ours) => {
+    expect(spanTextsOf(bytes(content), () => null, (face) => face === "F0") !== null).toBe(ours);
+  });
+
   it("gives up past the most spans a page may hold", () => {
     expect(spanTextsOf(bytes("/Span BDC EMC\n".repeat(MOST_SPANS + 1)))).toBeNull();
   });

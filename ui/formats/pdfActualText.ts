@@ -15,9 +15,14 @@ const MOST_MAP = 4 * 1024 * 1024;
 export const MOST_SPANS = 20_000;
 /** The most characters that the glyphs of one page's spans may stand for. */
 export const MOST_SPAN_TEXT = 4 * 1024 * 1024;
+/** The screenplay font's faces, by their PostScript names (after a subset's tag). */
+const OWN_FACE = /^\/(?:[A-Z]{6}\+)?CourierPrime-(?:Regular|Bold|Italic|BoldItalic)$/;
 
 /** The character map of a page's face, by the face's resource name; null where it has none. */
 export type CodeTextsOf = (face: string) => CodeTexts | null;
+
+/** Whether a page's face (by its resource name) is one of the document's own, drawn outside spans. */
+export type IsOwnFace = (face: string) => boolean;
 
 /** A PDF text string's bytes as text: UTF-16 after its byte order mark, else one character a byte. */
 function textOfBytes(bytes: readonly number[]): string {
@@ -52,15 +57,21 @@ function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): 
  * the characters of the glyphs it shows, through the character maps of their faces; null for a span
  * whose text cannot be told (no map given, a face without one, a code it lacks). One pass over the bytes;
  * strings are decoded only where they are a span's text. Null when the page holds more spans, or its
- * spans more characters, than are read.
+ * spans more characters, than are read; and, where `isOwnFace` is given, when text is shown outside every
+ * span in a face that is not the document's own (the page was not laid out as ours: every run of
+ * another face is a span there).
  */
-export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (string | null)[] | null {
+export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf, isOwnFace?: IsOwnFace): (string | null)[] | null {
   const spans: (string | null)[] = [];
   const n = content.length;
   // Marked content open, innermost last: for each, the span whose glyphs it reads, or -1. The spans
   // whose glyphs are read, of those open, innermost last.
   const marks: number[] = [];
   const reading: number[] = [];
+  // Of the marked content open, those that are spans (innermost last), as 1, others as 0; how many.
+  const spanMarks: number[] = [];
+  let openSpans = 0;
+  let faceOwn: boolean | undefined;
   // The face set last, its character map once asked for, and the strings given since the last operator
   // while a span's glyphs are read.
   let face: string | null = null;
@@ -176,11 +187,18 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf): (st
           if (byGlyphs) reading.push((read = spans.length - 1));
         }
         marks.push(read);
+        spanMarks.push(tag === "Span" ? 1 : 0);
+        openSpans += tag === "Span" ? 1 : 0;
       } else if (op === "EMC") {
         if ((marks.pop() ?? -1) >= 0) reading.pop();
+        openSpans -= spanMarks.pop() ?? 0;
       } else if (op === "Tf") {
         face = tag;
         faceCodes = undefined;
+        faceOwn = undefined;
+      } else if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && openSpans === 0 && isOwnFace !== undefined) {
+        faceOwn ??= face !== null && isOwnFace(face);
+        if (!faceOwn) return null;
       } else if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && reading.length > 0) {
         const span = reading[reading.length - 1]!;
         if (faceCodes === undefined) faceCodes = face === null ? null : codeTextsOf!(face);
@@ -252,10 +270,23 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
   // A face's character map, read once for the document (its pages share their faces).
   const maps = new Map<PDFObject, CodeTexts | null>();
   const lookup = (object: PDFObject | undefined): PDFObject | undefined => (object === undefined ? undefined : doc.context.lookup(object));
-  const facesOf = (resources: PDFDict | undefined) => {
+  const fontsOf = (resources: PDFDict | undefined) => {
     const fonts = lookup(resources?.get(PDFName.of("Font")));
+    return (face: string) => (fonts instanceof PDFDict ? lookup(fonts.get(PDFName.of(face))) : undefined);
+  };
+  // The document's own faces are the screenplay font's, embedded as subsets under its own names.
+  const ownFacesOf = (resources: PDFDict | undefined): IsOwnFace => {
+    const fontOf = fontsOf(resources);
+    return (face) => {
+      const font = fontOf(face);
+      const name = font instanceof PDFDict ? lookup(font.get(PDFName.of("BaseFont"))) : undefined;
+      return name instanceof PDFName && OWN_FACE.test(name.asString());
+    };
+  };
+  const facesOf = (resources: PDFDict | undefined) => {
+    const fontOf = fontsOf(resources);
     return (face: string): CodeTexts | null => {
-      const font = fonts instanceof PDFDict ? lookup(fonts.get(PDFName.of(face))) : undefined;
+      const font = fontOf(face);
       const map = font instanceof PDFDict ? lookup(font.get(PDFName.of("ToUnicode"))) : undefined;
       if (!(map instanceof PDFRawStream)) return null;
       let texts = maps.get(map);
@@ -289,7 +320,8 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
           at += part.length;
           whole[at++] = 0x0a;
         }
-        return spanTextsOf(whole, facesOf(page.node.Resources()));
+        const resources = page.node.Resources();
+        return spanTextsOf(whole, facesOf(resources), ownFacesOf(resources));
       } catch {
         return null;
       }

@@ -2,10 +2,14 @@
 // Our own PDF read back in every alphabet: a script in any language, printed with the fallback faces of
 // the computer (installed fonts read from the disk here), comes back with the same words in the same
 // order, each in its element and with its speaker, and its title page's draft date.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { PDFDocument } from "pdf-lib";
 import { describe, expect, it } from "vitest";
 import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { fileFallbackFonts, testFontsInstalled } from "../layout/testing/nodeFallbackFonts";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
+import { writeTempPdf } from "../layout/testing/poppler";
 import { extractPdfPagesHere } from "./pdfExtract";
 import { pdfPagesToFountain } from "./pdfToFountain";
 import { ALPHABETS, alphabetScript } from "./testing/alphabetScript";
@@ -79,4 +83,23 @@ describe.skipIf(!testFontsInstalled())("our PDF in every alphabet", { timeout: 1
       expect(summary.warnings).toEqual([]);
     },
   );
+});
+
+describe.skipIf(!testFontsInstalled())("a PDF that names us but is laid out by another program", { timeout: 120_000 }, () => {
+  it("our PDF rewritten by pdftocairo, its producer set back to ours, is read as another program's", async () => {
+    const script = `${HEADING}مرحبا بالعالم.\n\nJOHN\nHello there.\n`;
+    const pdf = await buildScreenplayPdf(script, "Rewritten", fonts, { fallbackFonts: fileFallbackFonts() });
+    const source = writeTempPdf(pdf.bytes);
+    const rewritten = `${source}.cairo.pdf`;
+    execFileSync("pdftocairo", ["-pdf", source, rewritten]);
+    const doc = await PDFDocument.load(readFileSync(rewritten));
+    doc.setCreator("QuillFrame Writer");
+    doc.setProducer("QuillFrame");
+    const { pages, producer } = await extractPdfPagesHere(await doc.save());
+    expect(producer).toBe("QuillFrame Writer");
+    expect(pages.map((page) => page.own === true)).toEqual([false]);
+    // Another program's right-to-left words come in the order they are shown, each word whole.
+    const { fountain } = pdfPagesToFountain(pages);
+    expect(fountain).toMatch(/^INT\. HALL - DAY\n\n!?\.?(?:بالعالم مرحبا|مرحبا بالعالم)\.?\n\nJOHN\nHello there\.\n$/);
+  });
 });
