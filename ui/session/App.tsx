@@ -28,6 +28,7 @@ import { recentFileLabel } from "./recentFileLabel";
 import { scriptTitle } from "../screenplay/scriptTitle";
 import { useDesktopWindow } from "./useDesktopWindow";
 import { useDocumentSession } from "./useDocumentSession";
+import { hasUnsavedChanges } from "./sessionStore";
 import { useWriterSync } from "./useWriterSync";
 import { lazyPart } from "../startup/lazyPart";
 import "./pageFrame.css";
@@ -132,7 +133,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
 
   useDesktopWindow({
     title,
-    isDirty: session.isDirty,
+    isDirty: hasUnsavedChanges(session),
     confirmClose: session.confirmClose,
     sendBeforeClose: sync.api.sendBeforeQuit,
     onNew: session.newFile,
@@ -201,6 +202,7 @@ export function App({ fileCommands, updateClient, accountClient, syncClient, syn
     ...exports,
     versionsCta,
     readOnly: sync.readOnly,
+    onHeldTyping: session.holdTyping,
     files,
     app,
   });

@@ -1147,3 +1147,43 @@ describe("line endings", () => {
     expect(fake.disk.get(state().file!.path)?.contents).toBe(crlf(EDITED));
   });
 });
+
+describe("typing held for the editor while the script waits", () => {
+  it("is copied for recovery at the cursor, asked about before closing, and its copy goes when it is let go", async () => {
+    const { session, fake } = await bootWithPilot("INT. HOUSE - DAY\nEnd.\n");
+    session.handleDocumentChange("INT. HOUSE - DAY\nEnd.\n", 17);
+    expect(session.getSnapshot().isDirty).toBe(false);
+    session.holdTyping("H");
+    session.holdTyping("Held\nkeys");
+    await vi.advanceTimersByTimeAsync(999);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.recovery?.contents).toBe("INT. HOUSE - DAY\nHeld\nkeysEnd.\n");
+    expect(fake.recovery?.path).toBe("/s/pilot.fountain");
+
+    fake.answers.discard.push(false);
+    expect(await session.confirmClose()).toBe(false);
+    expect(fake.questions).toEqual([{ method: "confirmDiscard", subject: DISCARD_QUESTION }]);
+    expect(fake.recovery?.contents).toBe("INT. HOUSE - DAY\nHeld\nkeysEnd.\n");
+    // Nothing held reaches a save by itself: the file keeps its text.
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fake.callsOf("save")).toEqual([]);
+
+    // The writer lets the kept typing go: nothing is left unsaved, and the copy goes.
+    session.holdTyping("");
+    await settle();
+    expect(fake.recovery).toBeNull();
+    fake.questions.length = 0;
+    expect(await session.confirmClose()).toBe(true);
+    expect(fake.questions).toEqual([]);
+  });
+
+  it("Discard changes at the question leaves no copy of it behind", async () => {
+    const { session, fake } = await bootWithPilot("A\n");
+    session.holdTyping("typed during wait");
+    fake.answers.discard.push(true);
+    expect(await session.confirmClose()).toBe(true);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fake.callsOf("writeRecovery")).toEqual([]);
+  });
+});

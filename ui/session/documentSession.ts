@@ -129,6 +129,10 @@ export class DocumentSessionController implements DocumentSessionActions {
     });
   };
 
+  holdTyping = (held: string): void => {
+    this.store.update({ heldTyping: held });
+  };
+
   latestText = (): LatestText => {
     const { documentValue, textChangedAt } = this.store.current;
     return { text: documentValue, changedAt: textChangedAt };

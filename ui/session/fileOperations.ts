@@ -59,7 +59,8 @@ export class FileOperations {
   }
 
   async discardCheck(): Promise<boolean> {
-    if (this.state.documentValue === this.state.savedValue) return true;
+    // Typing held for the editor during a wait is an unsaved change too.
+    if (this.state.documentValue === this.state.savedValue && this.state.heldTyping === "") return true;
     return this.deps.commands.confirmDiscard(DISCARD_QUESTION);
   }
 

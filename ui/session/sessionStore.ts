@@ -8,6 +8,12 @@ export interface SessionState {
   cursorPosition: number;
   savedValue: string;
   isDirty: boolean;
+  /**
+   * What the writer typed while the script waited read-only and that is not in the editor yet (held
+   * during the wait, or kept in a notice after it). It is typing like any other: unsaved until it is
+   * in a saved text, and copied for recovery.
+   */
+  heldTyping: string;
   file: SavedFile | null;
   saveState: SaveState;
   lastError: DocumentError | null;
@@ -43,6 +49,7 @@ export const INITIAL_STATE: SessionState = {
   cursorPosition: 0,
   savedValue: "",
   isDirty: false,
+  heldTyping: "",
   file: null,
   saveState: { kind: "idle" },
   lastError: null,
@@ -65,6 +72,22 @@ export const INITIAL_STATE: SessionState = {
  */
 export function sameText(a: string, b: string): boolean {
   return a.length === b.length && a === b;
+}
+
+/** Changes no save has taken yet: the text differs from the saved one, or typing is held for the editor. */
+export function hasUnsavedChanges(state: Pick<SessionState, "isDirty" | "heldTyping">): boolean {
+  return state.isDirty || state.heldTyping !== "";
+}
+
+/**
+ * The text as it would be with the held typing added where it goes (at the cursor): what a recovery
+ * copy keeps, so that a crash during a wait loses no key.
+ */
+export function textWithHeldTyping(state: Pick<SessionState, "documentValue" | "cursorPosition" | "heldTyping">): string {
+  const { documentValue: text, heldTyping: held } = state;
+  if (held === "") return text;
+  const at = Math.min(Math.max(state.cursorPosition, 0), text.length);
+  return text.slice(0, at) + held + text.slice(at);
 }
 
 export type StateChange = (prev: SessionState, next: SessionState) => void;

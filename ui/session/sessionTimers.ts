@@ -3,7 +3,7 @@ import { pageLongTaskHolds, type LongTaskHolds } from "../scheduling/longTaskHol
 import type { FileCommands } from "./fileCommands";
 import type { OperationQueue } from "./operationQueue";
 import { RecoveryCopyWriter } from "./recoveryCopyWriter";
-import type { SessionState, SessionStore } from "./sessionStore";
+import { hasUnsavedChanges, textWithHeldTyping, type SessionState, type SessionStore } from "./sessionStore";
 
 export const AUTOSAVE_DELAY_MS = 4_000;
 /** The pause in typing after which the unsaved text is copied for recovery. */
@@ -120,8 +120,9 @@ export class SessionTimers {
     if (changed("textGeneration", "file", "isDirty", "ready", "settledCount", "recoveredHold")) this.armAutosave();
     // A change of the text is waited for from when it was made: on a long script it reaches the session
     // (and this timer) only after the editor has done its own work for it.
-    if (changed("ready", "isDirty", "textGeneration", "file")) {
-      const typed = prev !== null && prev.textGeneration !== next.textGeneration;
+    if (changed("ready", "isDirty", "textGeneration", "file", "heldTyping")) {
+      // Typing held for the editor is a change made now; it changes no text generation.
+      const typed = prev !== null && prev.textGeneration !== next.textGeneration && prev.heldTyping === next.heldTyping;
       this.armRecoveryCopy(typed ? next.textTypedAt : Date.now());
     }
     // Re-attaching (prev null) is no change of the document: the record is already up to date.
@@ -132,12 +133,12 @@ export class SessionTimers {
 
   /** Keeps the times of the first change not yet saved and not yet copied. */
   private noteChange(prev: SessionState | null, next: SessionState): void {
-    if (!next.isDirty) {
+    if (!hasUnsavedChanges(next)) {
       this.unsavedSince = null;
       this.uncopiedSince = null;
       return;
     }
-    if (prev !== null && prev.textGeneration === next.textGeneration) return;
+    if (prev !== null && prev.textGeneration === next.textGeneration && prev.heldTyping === next.heldTyping) return;
     const made = prev === null ? Date.now() : Math.min(next.textTypedAt, Date.now());
     this.unsavedSince ??= made;
     this.uncopiedSince ??= made;
@@ -178,9 +179,10 @@ export class SessionTimers {
     clearTimeout(this.recoveryTimer);
     this.recoveryTimerArmed = false;
     const s = this.deps.store.current;
-    if (!s.ready || !s.isDirty) this.letLongTasksRun();
+    const unsaved = hasUnsavedChanges(s);
+    if (!s.ready || !unsaved) this.letLongTasksRun();
     if (!s.ready) return;
-    if (!s.isDirty) {
+    if (!unsaved) {
       if (this.copyMayExist) {
         this.copyMayExist = false;
         void this.copies.clear();
@@ -209,7 +211,7 @@ export class SessionTimers {
    */
   copyNow(): Promise<void> {
     const s = this.deps.store.current;
-    if (!s.ready || !s.isDirty) return Promise.resolve();
+    if (!s.ready || !hasUnsavedChanges(s)) return Promise.resolve();
     clearTimeout(this.recoveryTimer);
     this.recoveryTimerArmed = false;
     this.copyMayExist = true;
@@ -238,13 +240,17 @@ export class SessionTimers {
     this.releaseLongTasks = null;
   }
 
-  /** The copy of the text as it is when its write starts; none once nothing is left unsaved. */
+  /**
+   * The copy of the text as it is when its write starts, with typing held for the editor added at the
+   * cursor; none once nothing is left unsaved.
+   */
   private takeCopy(): Recovery | null {
-    const { documentValue, file, ready, isDirty } = this.deps.store.current;
-    if (!ready || !isDirty) return null;
+    const state = this.deps.store.current;
+    const { file, ready } = state;
+    if (!ready || !hasUnsavedChanges(state)) return null;
     this.uncopiedSince = null;
     return {
-      contents: this.deps.onDisk(documentValue),
+      contents: this.deps.onDisk(textWithHeldTyping(state)),
       path: file?.path ?? null,
       name: file?.name ?? null,
       baseModifiedMs: file?.modifiedMs ?? null,

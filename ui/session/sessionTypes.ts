@@ -35,6 +35,8 @@ export interface DocumentSessionActions {
   handleDocumentChange(text: string, cursor?: number, typedAt?: number): void;
   /** The text now: the page's components see typing a frame later (see typingSnapshot). */
   latestText(): LatestText;
+  /** What the writer typed while the script waited and that is not in the editor yet ("": nothing). */
+  holdTyping(held: string): void;
   /** The text now (`latestText().text`). */
   readText(): string;
   dismissError(): void;

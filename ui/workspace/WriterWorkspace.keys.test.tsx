@@ -33,12 +33,17 @@ function Harness({ onControls }: { onControls: (c: Controls) => void }) {
       documentValue={text}
       onDocumentChange={(next) => setText(next)}
       readOnly={readOnly}
+      onHeldTyping={(held) => (heldNow = held)}
       versionsCta={{}}
     />
   );
 }
 
+/** What the workspace last said is typed and not in the editor (the session counts it as unsaved). */
+let heldNow = "";
+
 function mount() {
+  heldNow = "";
   let controls: Controls | null = null;
   render(
     <WriterEnvironmentProvider value={{ preferences: memoryStore() }}>
@@ -76,6 +81,7 @@ describe("typing while the script waits for the web service", () => {
     typeKeys(view.contentDOM, ["Enter", "d", "e", "x", "Backspace", "f"]);
     expect(view.state.doc.toString()).toBe(SCRIPT);
     expect(notices()).toEqual([`${CHECKING} Kept to add when it ends: \u201c \u21b5 def\u201d`]);
+    expect(heldNow).toBe("\ndef");
     // A shortcut is not typing: it goes on as before and holds nothing.
     act(() => {
       view.contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true }));
@@ -86,6 +92,7 @@ describe("typing while the script waits for the web service", () => {
     expect(view.state.doc.toString()).toBe(`${SCRIPT}\ndef`);
     expect(notices()).toEqual([]);
     expect(view.state.selection.main.head).toBe(SCRIPT.length + 4);
+    expect(heldNow).toBe("");
   });
 
   it("is kept in a notice when another text arrived meanwhile, and added only when the writer asks", () => {
@@ -99,10 +106,13 @@ describe("typing while the script waits for the web service", () => {
     });
     expect(view.state.doc.toString()).toBe(theirs);
     expect(notices()).toEqual(["The script changed while QuillFrame was checked, so what you typed meanwhile was not added: \u201chi\u201d"]);
+    // Kept in the notice, it is still the writer's unsaved typing.
+    expect(heldNow).toBe("hi");
     act(() => view.dispatch({ selection: { anchor: 0 } }));
     fireEvent.click(screen.getByRole("button", { name: "Add it at the cursor" }));
     expect(view.state.doc.toString()).toBe(`hi${theirs}`);
     expect(notices()).toEqual([]);
+    expect(heldNow).toBe("");
   });
 
   it("while another computer edits, nothing is held: keys are refused as before", () => {

@@ -93,6 +93,8 @@ export interface WriterWorkspaceProps extends ParseResults {
   versionsCta?: { reason?: string };
   /** The script takes no typing, and why; `waiting`: only for a moment, and what is typed meanwhile is kept. */
   readOnly?: { reason: string; waiting?: boolean };
+  /** What is typed while the script waits and not in the editor yet, each time it changes ("": none). */
+  onHeldTyping?: (held: string) => void;
   files?: FilesMenuModel;
   app?: AppMenuModel;
 }
@@ -183,7 +185,13 @@ export function WriterWorkspace(props: WriterWorkspaceProps) {
   textNow.current = { documentValue, read: props.readText };
   const readText = useCallback(() => textNow.current.read?.() ?? textNow.current.documentValue, []);
   const editorArea = useRef<HTMLDivElement>(null);
-  const heldTyping = useHeldTyping({ waiting: readOnly?.waiting ? readOnly.reason : undefined, editor: editorRef, area: editorArea, readText });
+  const heldTyping = useHeldTyping({
+    waiting: readOnly?.waiting ? readOnly.reason : undefined,
+    editor: editorRef,
+    area: editorArea,
+    readText,
+    onHeld: props.onHeldTyping,
+  });
 
   // Far past one script, Read and the spelling check say so instead of laying out every page.
   const tooLong = isTooLongToLayOut(documentValue);

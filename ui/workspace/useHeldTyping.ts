@@ -11,6 +11,8 @@ export interface HeldTypingInput {
   area: RefObject<HTMLElement>;
   /** The script's text as it is now. */
   readText: () => string;
+  /** Told what is typed and not in the editor yet (held, then kept), each time that changes. */
+  onHeld?: (held: string) => void;
 }
 
 export interface HeldTyping {
@@ -26,7 +28,7 @@ const LONG_PREVIEW = 60;
  * cursor once the wait ends on the text it began with, and kept in a notice to add (or let go) when the
  * text changed meanwhile, so that it is never typed into a newer text unseen, nor dropped.
  */
-export function useHeldTyping({ waiting, editor, area, readText }: HeldTypingInput): HeldTyping {
+export function useHeldTyping({ waiting, editor, area, readText, onHeld }: HeldTypingInput): HeldTyping {
   const [held, setHeld] = useState("");
   const [kept, setKept] = useState<string | null>(null);
   const [waitHidden, setWaitHidden] = useState(false);
@@ -74,6 +76,14 @@ export function useHeldTyping({ waiting, editor, area, readText }: HeldTypingInp
     const unchanged = read.current() === startText.current;
     if (!(unchanged && editor.current?.insertAtCursor(typed))) setKept((before) => (before ?? "") + typed);
   }, [isWaiting, editor]);
+
+  // Whoever keeps the writer's unsaved work (the quit question, the recovery copy) counts this typing too.
+  const tell = useRef(onHeld);
+  tell.current = onHeld;
+  const notInEditor = (kept ?? "") + held;
+  useEffect(() => {
+    tell.current?.(notInEditor);
+  }, [notInEditor]);
 
   const addKept = useCallback(() => {
     if (kept !== null && editor.current?.insertAtCursor(kept)) setKept(null);
