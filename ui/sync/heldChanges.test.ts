@@ -28,6 +28,24 @@ describe("whether the website's text holds this computer's changes", () => {
     ["the other computer rewrote the empty line this computer added", lines("A", "B"), lines("A", "B", ""), lines("A", "B", "C"), "notHeld"],
     ["this computer moved a line, the other computer wrote on elsewhere", BASE, lines("INT. HOUSE - DAY", "", "", "ANNA", "Where is he?", "Anna waits."), lines("INT. HOUSE - DAY", "", "", "ANNA", "Where is he?", "Anna waits.") + "\nB's line.\n", "held"],
     ["this computer removed a line, the other computer edited the next but one", lines("A", "B", "C", "D"), lines("A", "C", "D"), lines("A", "C", "D edited"), "held"],
+    // Repeated lines: an equal line elsewhere is not the one written here.
+    ["a repeated line added here at the end, another added there in the middle", "A\nb\n", "A\nb\nA\n", "A\nA\nb\n", "notHeld"],
+    [
+      "\"(beat)\" added here after a line, another added there after the first \"(beat)\"",
+      lines("JOHN", "(beat)", "Hi there.", "MARY", "Hello."),
+      lines("JOHN", "(beat)", "Hi there.", "(beat)", "MARY", "Hello."),
+      lines("JOHN", "(beat)", "(beat)", "Hi there.", "MARY", "Hello."),
+      "notHeld",
+    ],
+    [
+      "\"(beat)\" added here, kept there, and another added there further down",
+      lines("JOHN", "(beat)", "Hi there.", "MARY", "Hello."),
+      lines("JOHN", "(beat)", "Hi there.", "(beat)", "MARY", "Hello."),
+      lines("JOHN", "(beat)", "Hi there.", "(beat)", "MARY", "(beat)", "Hello."),
+      "held",
+    ],
+    ["an empty line added here, another added there elsewhere", lines("A", "", "B", "C"), lines("A", "", "", "B", "C"), lines("A", "", "B", "", "C"), "notHeld"],
+    ["a cue repeated here, kept there with a line after it", lines("ANNA", "Yes.", "BOB", "No."), lines("ANNA", "Yes.", "BOB", "No.", "ANNA"), lines("ANNA", "Yes.", "BOB", "No.", "ANNA", "Why?"), "held"],
   ] as const)("%s", (_case, base, mine, theirs, expected) => {
     expect(changesHeld(base, mine, theirs)).toBe(expected);
   });

@@ -1,23 +1,23 @@
 /**
  * Whether the website's text already holds every change this computer made since the last text both
- * agreed on, as it was made, so that taking the website's text undoes nothing done here. "held": nothing
- * of this computer's would be lost by taking it. "notHeld": some change of this computer's is missing
- * there, was edited there, or cannot be told from an edit there of the older text. "unknown": the texts
- * differ too much to tell within the work limit; the caller treats it like "notHeld" and asks.
+ * agreed on, so that taking the website's text undoes nothing done here. "held": merging both sides'
+ * changes gives exactly the website's text. "notHeld": the merge gives another text (a change of this
+ * computer's is missing there, or was edited there), or the two sides changed one place differently.
+ * "unknown": the texts differ too much to compare within the work limit; the caller treats it like
+ * "notHeld" and asks.
  *
- * The check works on lines. The changes made here (the agreed text against this computer's) and the
- * changes made there (this computer's text against the website's) are both placed on this computer's
- * lines, each widened over the equal lines beside it (among equal lines it could be at any of them); a
- * change here and a change there that overlap or touch are in the same place. Held needs:
- * - every line this computer wrote is in the website's text;
- * - where this computer removed lines (a moved line is removed where it was), the website's text changed
- *   nothing in the same place: there, the website's text may just as well be the other computer's edit
- *   of the lines removed here, and taking it would bring them back;
- * - in the same place as a change made here, no line removed here comes back, and no line like one
- *   written here goes (among equal lines, it may be the one written here).
- * So the website's text is taken quietly when it is this computer's text with edits elsewhere (a push
- * stored late, then edited on another computer), and asked about when both sides changed one place and
- * this side took lines out there.
+ * The check is a three-way merge over lines. The agreed text is compared with this computer's text, and
+ * this computer's with the website's (so the website's text is read as this computer's with edits, and
+ * both sides place a change among equal lines alike); where both keep an agreed line, the three texts
+ * are in step. Between such lines, a stretch is settled when this computer left it as agreed (the
+ * website's change is taken), or both sides made it the same. Otherwise this computer's stretch must be
+ * the agreed stretch with lines added around it that the website's text has around its own version of
+ * the stretch (no line removed here among them, none equal to the agreed lines replaced). Anything else
+ * is a place where the merge keeps a change of this computer's the website's text lacks, or where both
+ * sides changed differently: not held. Repeated lines (cues, "(beat)", blank lines) are no exception: a
+ * line written here counts only where the merge puts it, never because an equal line stands elsewhere;
+ * and where a removal here and a change there are apart only by lines equal to their own, they are one
+ * place, and not held.
  */
 export type Held = "held" | "notHeld" | "unknown";
 
@@ -186,53 +186,55 @@ function slideDown(a: Int32Array, b: Int32Array, aToB: Int32Array, bToA: Int32Ar
   }
 }
 
-/**
- * A run of lines one side changed, between lines the two sides share. `lo`..`hi` is its place in the
- * middle text (this computer's), widened over the kept lines next to it that equal one of its own lines:
- * among equal lines, the change could as well have been found there.
- */
-interface Change {
-  lo: number;
-  hi: number;
-  /** The lines the change left out of the earlier text, `from`..`to` there (none: a pure insertion). */
-  from: number;
-  to: number;
-  /** The lines the change put into the later text, `newLo`..`newHi` there. */
-  newLo: number;
-  newHi: number;
+/** `a[aFrom..aTo)` and `b[bFrom..bTo)` hold the same lines. */
+function sameRun(a: Int32Array, aFrom: number, aTo: number, b: Int32Array, bFrom: number, bTo: number): boolean {
+  if (aTo - aFrom !== bTo - bFrom) return false;
+  for (let i = 0; i < aTo - aFrom; i += 1) if (a[aFrom + i] !== b[bFrom + i]) return false;
+  return true;
+}
+
+/** A stretch between lines in step: the agreed lines `o`, this computer's `m`, the website's `t`, each from..to. */
+interface Stretch {
+  oFrom: number;
+  oTo: number;
+  mFrom: number;
+  mTo: number;
+  tFrom: number;
+  tTo: number;
+}
+
+/** Marks by line number; each use takes a new mark, so the table is never cleared. */
+interface Marker {
+  marks: Int32Array;
+  count: number;
 }
 
 /**
- * The changes that turn `a` into `b`, in order, placed on `a`'s lines (`onA`) or `b`'s. `seen` has room
- * for every line number and holds marks up to `marked` from earlier calls. At most 2 steps per line of
- * each text, and 2 per line of the text placed on.
+ * Whether the merge's choice for one stretch is the website's stretch. `removedHere` marks the lines
+ * this computer removed (by line number).
  */
-function changes(a: Int32Array, b: Int32Array, alignment: Alignment, onA: boolean, seen: Int32Array, marked: number): Change[] {
-  const { aToB, bToA } = alignment;
-  const [middle, kept] = onA ? [a, aToB] : [b, bToA];
-  const found: Change[] = [];
-  let i = 0;
-  let j = 0;
-  while (i < a.length || j < b.length) {
-    if (i < a.length && j < b.length && aToB[i] === j) {
-      i += 1;
-      j += 1;
-      continue;
-    }
-    const from = i;
-    const newLo = j;
-    while (i < a.length && aToB[i] < 0) i += 1;
-    while (j < b.length && bToA[j] < 0) j += 1;
-    const mark = marked + found.length + 1;
-    for (let x = from; x < i; x += 1) seen[a[x]] = mark;
-    for (let y = newLo; y < j; y += 1) seen[b[y]] = mark;
-    let lo = onA ? from : newLo;
-    let hi = onA ? i : j;
-    while (lo > 0 && kept[lo - 1] >= 0 && seen[middle[lo - 1]] === mark) lo -= 1;
-    while (hi < middle.length && kept[hi] >= 0 && seen[middle[hi]] === mark) hi += 1;
-    found.push({ lo, hi, from, to: i, newLo, newHi: j });
-  }
-  return found;
+function stretchHeld(b: Int32Array, m: Int32Array, t: Int32Array, s: Stretch, removedHere: Uint8Array, marker: Marker): boolean {
+  // Left as agreed here, or made the same on both sides.
+  if (sameRun(m, s.mFrom, s.mTo, b, s.oFrom, s.oTo) || sameRun(m, s.mFrom, s.mTo, t, s.tFrom, s.tTo)) return true;
+  // Lines both sides put at the start and at the end of the stretch are this computer's additions the
+  // website's text holds; what is left of this computer's stretch must be the agreed one, untouched.
+  let mStart = s.mFrom;
+  let tStart = s.tFrom;
+  while (mStart < s.mTo && tStart < s.tTo && m[mStart] === t[tStart]) (mStart += 1), (tStart += 1);
+  let mEnd = s.mTo;
+  let tEnd = s.tTo;
+  while (mEnd > mStart && tEnd > tStart && m[mEnd - 1] === t[tEnd - 1]) (mEnd -= 1), (tEnd -= 1);
+  if (!sameRun(m, mStart, mEnd, b, s.oFrom, s.oTo)) return false;
+  // Among this computer's additions, the website's text may not bring back a line removed here: it may
+  // be the other computer's older copy of it.
+  for (let j = tStart; j < tEnd; j += 1) if (removedHere[t[j]]) return false;
+  // Nor may the agreed lines it replaced equal a line added here: among equal lines, the one it replaced
+  // may be the one added here.
+  const mark = ++marker.count;
+  for (let j = s.mFrom; j < mStart; j += 1) marker.marks[m[j]] = mark;
+  for (let j = mEnd; j < s.mTo; j += 1) marker.marks[m[j]] = mark;
+  for (let x = s.oFrom; x < s.oTo; x += 1) if (marker.marks[b[x]] === mark) return false;
+  return true;
 }
 
 export function changesHeld(base: string, mine: string, theirs: string, limit = HELD_WORK_LIMIT): Held {
@@ -248,45 +250,85 @@ export function heldWithin(b: Int32Array, m: Int32Array, t: Int32Array, budget: 
   const mineTheirs = baseMine && align(m, t, budget);
   if (!baseMine || !mineTheirs) return "unknown";
 
-  // The passes below over the comparisons' results, their tables included: at most 6b + 17m + 6t + 4 steps.
-  budget.left -= 6 * b.length + 17 * m.length + 6 * t.length + 4;
+  // The walk below passes over each line of the three texts a bounded number of times: the tables, the
+  // search for the next line in step, the comparisons and marks of a stretch (a few passes over its
+  // lines), and the looks over the lines in step on each side of a change (each such line is looked at
+  // from the change before it and the one after it, once from each).
+  budget.left -= 8 * b.length + 6 * m.length + 6 * t.length + 4;
   if (budget.left < 0) return "unknown";
 
-  // Every line written here is still in the website's text. (Tables by line number: numbers stay below
-  // the three texts' length.)
-  const writtenHere = new Uint8Array(b.length + m.length + t.length);
-  for (let j = 0; j < m.length; j += 1) {
-    if (baseMine.bToA[j] >= 0) continue;
-    if (mineTheirs.aToB[j] < 0) return "notHeld";
-    writtenHere[m[j]] = 1;
-  }
-
-  // The changes made here and there, both placed on this computer's lines.
-  const seen = new Int32Array(b.length + m.length + t.length);
-  const here = changes(b, m, baseMine, false, seen, 0);
-  const there = changes(m, t, mineTheirs, true, seen, here.length);
-  // The lines removed here, by their number.
+  // An agreed line is in the website's text where this computer's copy of it is: the website's text is
+  // read as this computer's with edits, so both sides place a change among equal lines alike.
+  const baseTheirs = new Int32Array(b.length);
+  for (let i = 0; i < b.length; i += 1) baseTheirs[i] = baseMine.aToB[i] < 0 ? -1 : mineTheirs.aToB[baseMine.aToB[i]];
+  // Tables by line number: numbers stay below the three texts' length.
   const removedHere = new Uint8Array(b.length + m.length + t.length);
   for (let i = 0; i < b.length; i += 1) if (baseMine.aToB[i] < 0) removedHere[b[i]] = 1;
+  const marker: Marker = { marks: new Int32Array(b.length + m.length + t.length), count: 0 };
+  const marks = marker.marks;
+  const inStep = (x: number) => baseMine.aToB[x] >= 0 && baseTheirs[x] >= 0;
 
-  // Both lists run in order of where their changes start and end, and a change reaches over no more than
-  // the kept lines up to its neighbours, so one pass meets every pair in the same place (at most 4m + 4),
-  // and each change made there is looked through once.
+  // Among equal lines a change could as well have been found a line further: where this computer
+  // removed lines, and where the website's text changed lines this computer did not change alike, each
+  // change reaches over the lines in step next to it that equal one of its own lines. A removal and a
+  // change of the website's that reach each other are in one place, and the merge could not tell
+  // whether the website's text is the other computer's edit of the lines removed here.
+  let removalReach = -1; // the end of the last removal's reach (the first line in step past it)
+  let theirsReach = -1; // the same for the last change of the website's
+  let i = 0;
+  let j = 0;
   let k = 0;
-  let lookedThrough = -1;
-  for (const change of here) {
-    while (k < there.length && there[k].hi < change.lo) k += 1;
-    for (let l = k; l < there.length && there[l].lo <= change.hi; l += 1) {
-      // This computer took lines out (or moved them away) where the website's text changed too: the
-      // website's text may be the other computer's edit of the lines removed here.
-      if (change.to > change.from) return "notHeld";
-      if (l <= lookedThrough) continue;
-      lookedThrough = l;
-      // No line removed here may come back in the same place as a change made here.
-      for (let j = there[l].newLo; j < there[l].newHi; j += 1) if (removedHere[t[j]]) return "notHeld";
-      // Nor may a line like one written here go there: among equal lines, that may be the one written here.
-      for (let j = there[l].from; j < there[l].to; j += 1) if (writtenHere[m[j]]) return "notHeld";
+  let previousEnd = 0;
+  while (i < b.length || j < m.length || k < t.length) {
+    if (i < b.length && baseMine.aToB[i] === j && baseTheirs[i] === k) {
+      i += 1;
+      j += 1;
+      k += 1;
+      continue;
     }
+    // The next agreed line both sides keep ends the stretch (none: the stretch runs to the ends).
+    let next = i;
+    while (next < b.length && !inStep(next)) next += 1;
+    const stretch: Stretch = {
+      oFrom: i,
+      oTo: next,
+      mFrom: j,
+      mTo: next < b.length ? baseMine.aToB[next] : m.length,
+      tFrom: k,
+      tTo: next < b.length ? baseTheirs[next] : t.length,
+    };
+    if (!stretchHeld(b, m, t, stretch, removedHere, marker)) return "notHeld";
+
+    const mark = ++marker.count;
+    let removed = false;
+    for (let x = stretch.oFrom; x < stretch.oTo; x += 1) {
+      if (baseMine.aToB[x] < 0) {
+        marks[b[x]] = mark;
+        removed = true;
+      }
+    }
+    // A change the website's text made that this computer did not make alike.
+    const theirsChanged =
+      !sameRun(t, stretch.tFrom, stretch.tTo, b, stretch.oFrom, stretch.oTo) && !sameRun(t, stretch.tFrom, stretch.tTo, m, stretch.mFrom, stretch.mTo);
+    if (theirsChanged) {
+      for (let x = stretch.oFrom; x < stretch.oTo; x += 1) marks[b[x]] = mark;
+      for (let x = stretch.tFrom; x < stretch.tTo; x += 1) marks[t[x]] = mark;
+    }
+    if (removed || theirsChanged) {
+      // Back over the equal lines in step before it, and on over those after it.
+      let back = stretch.oFrom;
+      while (back > previousEnd && marks[b[back - 1]] === mark) back -= 1;
+      let on = next;
+      while (on < b.length && inStep(on) && marks[b[on]] === mark) on += 1;
+      if (removed && back <= theirsReach) return "notHeld";
+      if (theirsChanged && back <= removalReach) return "notHeld";
+      if (removed) removalReach = on;
+      if (theirsChanged) theirsReach = on;
+    }
+    previousEnd = next;
+    i = next;
+    j = stretch.mTo;
+    k = stretch.tTo;
   }
   return "held";
 }

@@ -118,4 +118,37 @@ describe("the held check over generated texts", () => {
       expect({ seed, texts, held: changesHeld(...texts) }).not.toEqual({ seed, texts, held: "held" });
     }
   });
+
+  it("never holds when the website's text is the agreed one with lines like this computer's added anywhere", () => {
+    // The website's text only adds lines to the agreed one, drawn from the repeated lines and from those
+    // written here that repeat. Where this computer's text is not found in it, line by line in order (a
+    // line only this computer wrote, "Mine ...", is never there; a line removed here may stand there
+    // still), taking it would lose something of this computer's: the answer is never "held".
+    const isSubsequence = (short: string[], long: string[]) => {
+      let at = 0;
+      for (const line of long) if (at < short.length && short[at] === line) at += 1;
+      return at === short.length;
+    };
+    let checked = 0;
+    for (let seed = 1; seed <= 10_000; seed += 1) {
+      const gen = generator(seed);
+      const { base, mine } = script(gen);
+      const linesOf = (scenes: Line[][]) => textOf(scenes, false).split("\n");
+      const [baseLines, mineLines] = [linesOf(base), linesOf(mine)];
+      if (isSubsequence(baseLines, mineLines) && !mineLines.some((line) => line.startsWith("Mine "))) continue;
+      const repeated = [...LINES, ...mineLines.filter((line) => !line.startsWith("Mine ") && !line.startsWith("INT. SCENE"))];
+      const theirs = base.map((scene) => scene.map((line) => ({ ...line })));
+      const added = 1 + gen.random(4);
+      for (let n = 0; n < added; n += 1) {
+        const scene = theirs[gen.random(theirs.length)];
+        scene.splice(gen.random(scene.length + 1), 0, { text: repeated[gen.random(repeated.length)], from: null });
+      }
+      const [b, m, t] = endings(gen);
+      if (isSubsequence(mineLines, linesOf(theirs))) continue;
+      const texts = [textOf(base, b), textOf(mine, m), textOf(theirs, t)] as const;
+      expect({ seed, texts, held: changesHeld(...texts) }).not.toEqual({ seed, texts, held: "held" });
+      checked += 1;
+    }
+    expect(checked).toBeGreaterThan(5_000);
+  });
 });
