@@ -1,7 +1,23 @@
 import { changesHeld } from "./heldChanges";
-import type { DraftSyncEngine } from "./syncEngine";
 import type { DocumentView } from "./syncHost";
 import type { Draft, FileLink } from "./syncTypes";
+
+/** What the decision reads and does in the sync it decides for (the engine provides it). */
+export interface DecisionContext {
+  /** The text the open file and its draft last agreed on in this run, if known. */
+  readonly inStepText: string | null;
+  /** The agreed text a save kept from an earlier run carried, for the file and draft it names. */
+  readonly keptBase: { path: string; draftId: string; text: string } | null;
+  needsPull: boolean;
+  hash(text: string): Promise<string>;
+  /** The sync of generation `g` is still the current one. */
+  alive(g: number): boolean;
+  /** The file's `text` (hash `hash`) is agreed on as the draft's. */
+  adopt(g: number, path: string, draft: Draft, hash: string, text: string): Promise<void>;
+  markInStep(text: string): void;
+  setConflict(draft: Draft): void;
+  queueAuto(): void;
+}
 
 /**
  * Whether a draft that moved on while this computer changed its text is taken without a question or
@@ -14,7 +30,7 @@ import type { Draft, FileLink } from "./syncTypes";
  * The text the file and the draft last agreed on, when this run knows it: the one it agreed on itself,
  * or the one a save kept from an earlier run carried. Only a text whose hash the link holds counts.
  */
-export async function agreedText(engine: DraftSyncEngine, path: string, link: FileLink): Promise<string | null> {
+export async function agreedText(engine: DecisionContext, path: string, link: FileLink): Promise<string | null> {
   if (link.syncedHash === "") return null;
   const keptBase = engine.keptBase;
   const kept = keptBase?.path === path && keptBase.draftId === link.draftId ? keptBase.text : null;
@@ -28,7 +44,7 @@ export async function agreedText(engine: DraftSyncEngine, path: string, link: Fi
  * True when the draft's text `theirs` already holds every change `mine` made since the last agreement:
  * taking it loses nothing of this computer's, so no question is asked. Unknown agreement: false.
  */
-export async function holdsOwnChanges(engine: DraftSyncEngine, g: number, path: string, link: FileLink, mine: string, theirs: string): Promise<boolean> {
+export async function holdsOwnChanges(engine: DecisionContext, g: number, path: string, link: FileLink, mine: string, theirs: string): Promise<boolean> {
   const base = await agreedText(engine, path, link);
   return engine.alive(g) && base !== null && changesHeld(base, mine, theirs) === "held";
 }
@@ -40,7 +56,7 @@ export async function holdsOwnChanges(engine: DraftSyncEngine, g: number, path: 
  * conflict question is asked) or the generation moved.
  */
 export async function mayTakeDraft(
-  engine: DraftSyncEngine,
+  engine: DecisionContext,
   g: number,
   path: string,
   link: FileLink,
@@ -73,7 +89,7 @@ export async function mayTakeDraft(
  * A push of `text` was refused because the draft moved on to `draft`: when the draft's text holds every
  * change made here, the next run takes it; else the conflict question is asked.
  */
-export async function answerRefusedPush(engine: DraftSyncEngine, g: number, path: string, link: FileLink, text: string, draft: Draft): Promise<void> {
+export async function answerRefusedPush(engine: DecisionContext, g: number, path: string, link: FileLink, text: string, draft: Draft): Promise<void> {
   if (await holdsOwnChanges(engine, g, path, link, text, draft.fountainSource)) {
     // The next run finds the draft moved on and takes its text, which holds this one's changes.
     if (engine.alive(g)) engine.needsPull = true;

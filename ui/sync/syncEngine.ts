@@ -1,9 +1,9 @@
 import type { DocumentView, SyncHost } from "./syncHost";
 import { memoryUnsentSaves, type UnsentSaves } from "./unsentSaves";
 import { contentHash } from "./contentHash";
-import { answerRefusedPush, mayTakeDraft } from "./conflictDecision";
-import { takeDraftText } from "./takeDraftText";
-import { closedChange, QUIT_SEND_BOUND_MS, sendBeforeQuit, sendClosed, sendLeftOver, takeBackKept } from "./unsentSaveSending";
+import { answerRefusedPush, mayTakeDraft, type DecisionContext } from "./conflictDecision";
+import { takeDraftText, type PullContext } from "./takeDraftText";
+import { closedChange, QUIT_SEND_BOUND_MS, sendBeforeQuit, sendClosed, sendLeftOver, takeBackKept, type UnsentContext } from "./unsentSaveSending";
 import { EditingPresence, type PresenceView } from "./editingPresence";
 import { pageClearTimer, pageSetTimer, type ClearTimer, type SetTimer, type TimerHandle } from "./pageTimers";
 import { referenceOf, syncErrorText, toSyncError } from "./syncErrors";
@@ -90,7 +90,7 @@ const LOUD_WHEN_QUIET = new Set(["offline", "notConnected", "updateRequired", "m
  * the native core or the document runs on one queue; a generation number makes a step that outlived
  * its document or account do nothing. Components read it as an external store.
  */
-export class DraftSyncEngine {
+export class DraftSyncEngine implements DecisionContext, PullContext, UnsentContext {
   readonly client: SyncClient;
   readonly host: SyncHost;
   readonly copies: SyncCopies;

@@ -1,7 +1,39 @@
 import { sendClosedFileChange, type ClosedFileChange } from "./closedFileSend";
-import type { DraftSyncEngine } from "./syncEngine";
-import type { FileLink } from "./syncTypes";
-import type { TimerHandle } from "./pageTimers";
+import type { DocumentView } from "./syncHost";
+import type { FileLink, SyncAccount, SyncClient } from "./syncTypes";
+import type { ClearTimer, SetTimer, TimerHandle } from "./pageTimers";
+import type { UnsentSaves } from "./unsentSaves";
+
+/** What the unsent-save sending reads and does in the sync it belongs to (the engine provides it). */
+export interface UnsentContext {
+  readonly client: SyncClient;
+  readonly unsentSaves: UnsentSaves;
+  readonly closedUnsent: Set<string>;
+  readonly generation: number;
+  readonly path: string | null;
+  readonly link: FileLink | null;
+  readonly account: SyncAccount | null;
+  readonly lastSaved: { path: string; text: string } | null;
+  readonly inStepText: string | null;
+  readonly stop: string | null;
+  readonly status: { readonly state: string };
+  readonly notice: { readonly message: string } | null;
+  /** The queue's tail: resolves once every step queued so far has run. */
+  readonly chain: Promise<void>;
+  readonly setTimer: SetTimer;
+  readonly clearTimer: ClearTimer;
+  keptBase: { path: string; draftId: string; text: string } | null;
+  leftOverSent: boolean;
+  hash(text: string): Promise<string>;
+  alive(g: number): boolean;
+  usable(): boolean;
+  here(): DocumentView | null;
+  enqueue(step: () => Promise<void>): Promise<void>;
+  run(g: number, manual: boolean): Promise<void>;
+  cancelTimers(): void;
+  say(kind: "info", message: string): void;
+  dismissNotice(): void;
+}
 
 /** The longest a quit waits for the last save to go up before it says the save goes up at the next start. */
 export const QUIT_SEND_BOUND_MS = 4_000;
@@ -15,7 +47,7 @@ export const SENDING_BEFORE_QUIT = "Sending your last save to QuillFrame before 
  */
 
 /** The open file's saved change that the service does not hold yet, as the file closes; else null. */
-export function closedChange(engine: DraftSyncEngine): ClosedFileChange | null {
+export function closedChange(engine: UnsentContext): ClosedFileChange | null {
   const link = engine.link;
   const saved = engine.lastSaved;
   if (!link || !saved || saved.path !== engine.path || saved.text === engine.inStepText) return null;
@@ -28,14 +60,14 @@ export function closedChange(engine: DraftSyncEngine): ClosedFileChange | null {
 }
 
 /** Sends a closed file's change on the queue, ahead of the next file's start; it outlives the generation. */
-export function sendClosed(engine: DraftSyncEngine, change: ClosedFileChange): void {
+export function sendClosed(engine: UnsentContext, change: ClosedFileChange): void {
   engine.closedUnsent.add(change.path);
   // Kept before it is sent: should the program end first, the next start sends it.
   engine.unsentSaves.put(change);
   void engine.enqueue(() => sendKept(engine, change));
 }
 
-async function sendKept(engine: DraftSyncEngine, change: ClosedFileChange): Promise<void> {
+async function sendKept(engine: UnsentContext, change: ClosedFileChange): Promise<void> {
   // The script is open again: its own sync sends what it holds.
   if (change.path === engine.path && engine.link !== null) return;
   const outcome = await sendClosedFileChange(engine.client, engine.hash, change, () => engine.account?.userId ?? null);
@@ -47,7 +79,7 @@ async function sendKept(engine: DraftSyncEngine, change: ClosedFileChange): Prom
 }
 
 /** The saves of closed scripts that an earlier run could not send go up now, whichever script is open. */
-export function sendLeftOver(engine: DraftSyncEngine): void {
+export function sendLeftOver(engine: UnsentContext): void {
   if (engine.leftOverSent || engine.account === null) return;
   engine.leftOverSent = true;
   for (const change of engine.unsentSaves.all()) {
@@ -61,7 +93,7 @@ export function sendLeftOver(engine: DraftSyncEngine): void {
  * The script at `path` opened with `link`: its own runs send its saved text from now on, so a save kept
  * for it is forgotten, and the text it last agreed on stays known.
  */
-export function takeBackKept(engine: DraftSyncEngine, path: string, link: FileLink | null): void {
+export function takeBackKept(engine: UnsentContext, path: string, link: FileLink | null): void {
   const kept = engine.unsentSaves.all().find((change) => change.path === path);
   engine.keptBase = kept?.base !== undefined && link !== null && kept.draftId === link.draftId ? { path, draftId: kept.draftId, text: kept.base } : null;
   engine.closedUnsent.delete(path);
@@ -69,7 +101,7 @@ export function takeBackKept(engine: DraftSyncEngine, path: string, link: FileLi
 }
 
 /** The open file is linked and in sync's hands, and its saved text is not the one the service holds. */
-async function unsentHere(engine: DraftSyncEngine): Promise<boolean> {
+async function unsentHere(engine: UnsentContext): Promise<boolean> {
   const link = engine.link;
   const doc = engine.here();
   if (!link || !doc || !engine.usable() || engine.stop !== null || engine.status.state === "conflict" || link.syncedHash === "") return false;
@@ -82,7 +114,7 @@ async function unsentHere(engine: DraftSyncEngine): Promise<boolean> {
  * hold it, and closed files' changes still on the queue get their turn, all within `boundMs`. Answers
  * the paths whose saved change has still not reached the service (each goes up at its next open).
  */
-export async function sendBeforeQuit(engine: DraftSyncEngine, boundMs: number): Promise<string[]> {
+export async function sendBeforeQuit(engine: UnsentContext, boundMs: number): Promise<string[]> {
   const g = engine.generation;
   const pending = await unsentHere(engine);
   if (pending) {
