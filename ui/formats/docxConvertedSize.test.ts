@@ -12,6 +12,7 @@ import { IMPORT_MESSAGES } from "./importErrors";
 import { importScriptFile, MAX_CONVERTED_BYTES } from "./importScriptFile";
 import { formatPdfImportSummary } from "./pdfToFountain";
 import { largeCapitalsDocx, largeScreenplayDocx } from "./testing/hostileFiles";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 const paragraph = (text: string, more: Partial<DocxParagraph> = {}): DocxParagraph => ({
   text, align: null, indentLeft: 0, firstLine: 0, styleId: null, spaceBefore: 0, spaceAfter: 0,
@@ -171,6 +172,7 @@ describe("the least converted length of a Word document", () => {
   });
 
   it("a valid Word file near the import limit ends in the converted-too-large notice", async () => {
+    await runnerCaughtUp();
     const file = Object.assign(new Blob([largeScreenplayDocx(60 * 1024 * 1024) as BlobPart]), { name: "near the limit.docx" });
     const loaders = {
       loadPdf: () => Promise.reject(new Error("not used")),

@@ -8,6 +8,7 @@ import { docxParagraphsToFountain, docxParagraphsToPlainText, docxToFountain } f
 import { docxOf } from "./testing/hostileFiles";
 import { PdfImportError } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 const paragraph = (text: string, more: Partial<DocxParagraph> = {}): DocxParagraph => ({
   text, align: null, indentLeft: 0, firstLine: 0, styleId: null, spaceBefore: 0, spaceAfter: 0,
@@ -56,7 +57,8 @@ function randomDocument(seed: number, texts: number): DocxParagraph[] {
 }
 
 describe("a Word document told as plain text before its layout", () => {
-  it("converts as it would have after the whole layout and reading, skipped or not", () => {
+  it("converts as it would have after the whole layout and reading, skipped or not", async () => {
+    await runnerCaughtUp();
     let skipped = 0;
     let read = 0;
     for (let seed = 1; seed <= 300; seed++) {

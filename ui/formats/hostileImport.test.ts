@@ -24,6 +24,7 @@ import {
   unclosedNotesFountain, unclosedParagraphsDocx,
 } from "./testing/hostileFiles";
 import { scratchFolder } from "./testing/formatFixtures";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 const HANG_GUARD_MS = 60_000;
 const MiB = 1024 * 1024;
@@ -65,6 +66,7 @@ describe("Final Draft files that would expand or grow without end", () => {
   });
 
   it("a file whose text passes the converted limit is refused as soon as it does, before its end is read", async () => {
+    await runnerCaughtUp();
     const bytes = longDialogueFdx(40 * MiB);
     // Cut off at the end: read to the end, this would be "could not parse".
     const refused = await importRefusal(fileOf("long.fdx", bytes.subarray(0, bytes.length - 20)));
@@ -73,6 +75,7 @@ describe("Final Draft files that would expand or grow without end", () => {
   }, HANG_GUARD_MS);
 
   it("17 million blanks of dialogue convert to the cue alone and are not refused as too large", async () => {
+    await runnerCaughtUp();
     const file = fileOf("blank.fdx", speechFdx(`<Text>${" ".repeat(17_000_000)}</Text>`));
     expect(file.size).toBeGreaterThan(MAX_CONVERTED_BYTES);
     const result = await importScriptFile(file, { loaders: pdfLoaders });

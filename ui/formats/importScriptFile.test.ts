@@ -91,7 +91,7 @@ describe("importScriptFile conversions", () => {
 
   it("offers the text of a LibreOffice letter PDF as plain text", async () => {
     const letter = "Dear Sam,\n\nThank you for sending the script. We read it over the weekend.\n\nBest wishes,\nAnn\n";
-    const pdf = libreOfficeConvert("letter.txt", letter, "pdf");
+    const pdf = await libreOfficeConvert("letter.txt", letter, "pdf");
     const error = await failure(importScriptFile(file(pdf, "letter.pdf")));
     expect([error.code, error.message]).toEqual(["no_screenplay_structure", PDF_NOT_A_SCREENPLAY]);
     expect(error.plainText).toBe(letter);

@@ -186,7 +186,7 @@ const spacedScript: [text: string, kind: "action" | "cue" | "speech" | "heading"
 ];
 
 describe("Word files laid out the way writers lay them out", () => {
-  it.each<[string, () => Uint8Array, Partial<ImportedStructure>]>([
+  it.each<[string, () => Uint8Array | Promise<Uint8Array>, Partial<ImportedStructure>]>([
     [
       "python-docx: one-line speeches reaching a 1.5\" right indent",
       () =>
@@ -208,15 +208,15 @@ describe("Word files laid out the way writers lay them out", () => {
       () => libreOfficeConvert("script.fodt", screenplayFodt([...odtRightMargin(), ...odtSpaced()]), "docx"),
       { speeches: [...RIGHT_MARGIN_STRUCTURE.speeches!, ...SPACED_STRUCTURE.speeches!] },
     ],
-  ])("%s", (_, make, expected) => {
-    const { fountain, mode, summary } = docxToFountain(make());
+  ])("%s", async (_, make, expected) => {
+    const { fountain, mode, summary } = docxToFountain(await make());
     expect(mode).toBe("layout");
     expect(importedStructure(fountain)).toMatchObject(expected);
     expect(summary?.warnings).toEqual([]);
   }, 120_000);
 
   it("LibreOffice's PDF of the same layout reads back with the same speeches", async () => {
-    const pdf = libreOfficeConvert("script.fodt", screenplayFodt([...odtRightMargin(), ...odtSpaced()]), "pdf");
+    const pdf = await libreOfficeConvert("script.fodt", screenplayFodt([...odtRightMargin(), ...odtSpaced()]), "pdf");
     const { pages } = await extractPdfPagesHere(pdf);
     const { fountain } = pdfPagesToFountain(pages);
     expect(importedStructure(fountain).speeches).toEqual([...RIGHT_MARGIN_STRUCTURE.speeches!, ...SPACED_STRUCTURE.speeches!]);

@@ -69,7 +69,7 @@ describe("useImportExport imports", () => {
     const { hook, imported } = setup();
     const { libreOfficeConvert } = await import("./testing/formatFixtures");
     const text = "Dear Sam,\n\nThank you for sending the script. We read it over the weekend.\n\nBest wishes,\nAnn\n";
-    const letter = libreOfficeConvert("letter.txt", text, "pdf");
+    const letter = await libreOfficeConvert("letter.txt", text, "pdf");
     choose(hook, new File([letter as BlobPart], "Letter to Sam.pdf"));
     await waitFor(() => expect(hook.result.current.notice?.action?.label).toBe("Import as plain text"), { timeout: 10_000 });
     expect(imported).toEqual([]);

@@ -76,12 +76,12 @@ describe("Word import of files made by python-docx", () => {
 });
 
 describe("Word import of a file LibreOffice made from our own text", () => {
-  it("keeps the headings, cues and speeches of a plain screenplay text", () => {
+  it("keeps the headings, cues and speeches of a plain screenplay text", async () => {
     const text = [
       "INT. OFFICE - DAY", "", "Rain on the window.", "", "DETECTIVE RUIZ", "Sit down.", "",
       "MARY", "(nervous)", "I didn't do it.", "", "EXT. STREET - NIGHT", "", "Sirens.", "", "FADE OUT.", "",
     ].join("\n");
-    const bytes = libreOfficeConvert("script.txt", text, "docx");
+    const bytes = await libreOfficeConvert("script.txt", text, "docx");
     const { fountain, mode } = docxToFountain(bytes);
     expect(mode).toBe("layout");
     expect(fountain).toBe(

@@ -11,6 +11,7 @@ import { random, wordsFrom } from "./testing/generateScript";
 import { printed, wordsOf } from "./testing/printed";
 import { stageReadings } from "./testing/stageReadings";
 import type { LayoutItem } from "./types";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 const PLACES = ["KITCHEN", "HARBOUR", "ROOFTOP", "DINER", "CAR", "FOREST ROAD"];
 const CAST = ["MARY", "JOHN", "DETECTIVE RUIZ", "OLD MAN", "ANNA"];
@@ -225,7 +226,8 @@ function pipelineReading(text: string) {
 }
 
 describe("the editor's reading of every line through the pipeline", { timeout: 300_000 }, () => {
-  it("agrees on generated scripts with blank lines left out and awkward shapes mixed in", () => {
+  it("agrees on generated scripts with blank lines left out and awkward shapes mixed in", async () => {
+    await runnerCaughtUp();
     const failures: string[] = [];
     for (let seed = 1; seed <= 1500 && failures.length < 5; seed++) {
       const text = generatedScript(seed);
@@ -311,6 +313,7 @@ function comparable(words: string[]): string[] {
 
 describe("the words the editor shows are the words of the PDF", { timeout: 600_000 }, () => {
   it("on generated scripts with every awkward shape: in order, none lost, none added, no note or cut text", async () => {
+    await runnerCaughtUp();
     const failures: string[] = [];
     for (let seed = 1; seed <= 60 && failures.length < 3; seed++) {
       const text = generatedScript(seed);

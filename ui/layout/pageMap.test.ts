@@ -4,6 +4,7 @@ import { countedPageMap, pageAtLine, pageMapOf, pageMapOfLayout } from "./pageMa
 import { layoutOfTokens } from "./sharedLayout";
 import { generateScript } from "./testing/generateScript";
 import { generateRichScript } from "./testing/richScript";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 describe("page map", () => {
   // Title page (lines 0-1), a heading on line 2, then 60 one-line paragraphs: lines 4, 6, … 122.
@@ -56,7 +57,8 @@ describe("page map of a script too long for its layout to be kept", () => {
     expect(countedPageMap(tokens)).toEqual(pageMapOfLayout(layoutOfTokens(tokens)));
   });
 
-  it("lays a long parse out again when asked instead of holding its printed lines", { timeout: 120_000 }, () => {
+  it("lays a long parse out again when asked instead of holding its printed lines", { timeout: 120_000 }, async () => {
+    await runnerCaughtUp();
     // One action paragraph of 600,000 lines, as the parse makes it.
     const tokens = [{ type: "action", text: Array(600_000).fill("(MORE)").join("\n"), source_line: 0 }];
     const map = pageMapOf(tokens);

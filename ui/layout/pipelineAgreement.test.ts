@@ -7,6 +7,7 @@ import { layoutOfTokens } from "./sharedLayout";
 import { pageMapOf } from "./pageMap";
 import { printed, wordsOf } from "./testing/printed";
 import { WorkMeter } from "./testing/workMeter";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 // Made before any test runs, so that the code it counts is compiled with its counters.
 const meter = new WorkMeter();
@@ -137,7 +138,8 @@ describe("no text freezes the page", { timeout: 120_000 }, () => {
     ["one line of unpaired emphasis markers", () => analyse(`INT. A - DAY\n\n${"*a ".repeat(22_000)}`), () => analyse(`INT. A - DAY\n\n${"xa ".repeat(22_000)}`)],
     ["one line of unclosed notes", () => analyse(`INT. A - DAY\n\n${"[[a ".repeat(64_000)}`), () => analyse(`INT. A - DAY\n\n${"xxa ".repeat(64_000)}`)],
     ["a script whose lines end in a lone CR", () => analyse(rooms("\r")), () => analyse(rooms("\n"))],
-  ])("%s", (_name, work, reference) => {
+  ])("%s", async (_name, work, reference) => {
+    await runnerCaughtUp();
     expect(slowdown(work, reference)).toBeLessThan(20);
   });
 

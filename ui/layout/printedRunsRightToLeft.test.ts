@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { readsWhollyRightToLeft } from "./bidiClasses";
 import { columnsOfCodePoint } from "./columns";
 import { bidiUnits, printedRuns, printedRunsInFull, printsNothing, type CharacterSource, type PrintedRun } from "./printedRuns";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 // The quick ways to a right-to-left line's runs checked against the full bidirectional algorithm.
 
@@ -153,7 +154,8 @@ describe("a right-to-left line's runs, quick ways against the full algorithm", (
     if (readsWhollyRightToLeft(text)) expect(allAtLevelOne(text)).toBe(true);
   });
 
-  it("gives the same runs for seeded random mixes", () => {
+  it("gives the same runs for seeded random mixes", async () => {
+    await runnerCaughtUp();
     let whollyRightToLeft = 0;
     for (const text of RANDOM) {
       for (const sourceOf of [withBlanksJoining, withBlanksInFace]) {

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { mayBreakBetween, wordStartsIn, wordStartsInShortWord } from "./lineBreaks";
 import { columnCount } from "./columns";
 import { fitsAsWritten, wrapText } from "./wrapText";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 // Each row as the editor shows it in WebKitGTK (`white-space: pre-wrap`, Courier Prime, a column of the
 // width), read back from the engine character by character: the page must break every line there too.
@@ -242,7 +243,8 @@ describe("word starts of long runs without blanks", () => {
 
   // A short word's starts are found from the word alone (and kept for the next time it comes): they must
   // be those its line gives it, whatever stands around it, for more distinct words than are kept at once.
-  it("of a short word are those its line gives it", () => {
+  it("of a short word are those its line gives it", async () => {
+    await runnerCaughtUp();
     const parts = ["ผมจะไปเดินเล่น", "ที่สวน", "ใกล้บ้าน", "ครับ", "กขค", "abc", ",", "๑๒๓", "(", ")", "ກິນເຂົ້າ", "ភាសា", "မြန်မာ", "中", "😀", "-"];
     let seed = 11;
     const pick = () => parts[(seed = (seed * 1103515245 + 12345) & 0x7fffffff) % parts.length]!;

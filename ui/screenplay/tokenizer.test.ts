@@ -11,6 +11,7 @@ import {
   tokenizerCacheSize,
   tokenizeWhole,
 } from "./tokenizer";
+import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
 /** A seeded generator of whole numbers below n. */
 function seeded(seed: number): (n: number) => number {
@@ -41,7 +42,8 @@ describe("chunked tokenizing", () => {
     }
   });
 
-  it("gives the whole-text result on seeded mixes of awkward lines", () => {
+  it("gives the whole-text result on seeded mixes of awkward lines", async () => {
+    await runnerCaughtUp();
     const pool = ["", "", "", "  ", "   ", "\t", "INT. HOUSE - DAY", ".kitchen", "JOHN", "MARY ^", "@bob", "(beat)",
       "Hello there.", "~la la", "CUT TO:", "> CENTER <", "> FADE", "# Act", "= syn", "===", "[[note]]", "/* bone", "*/",
       "x/*y*/z", "Title: X", "Notes: y", "    indented", "a\rb", "HELLO", "*bold*", "JOHN (V.O.)", "!FORCED"];
@@ -53,7 +55,8 @@ describe("chunked tokenizing", () => {
     }
   });
 
-  it("gives the whole-text result on seeded mixes of boneyards beside blank lines", () => {
+  it("gives the whole-text result on seeded mixes of boneyards beside blank lines", async () => {
+    await runnerCaughtUp();
     const pool = ["", "", "", "  ", "/* a", "*/", "b */", "/* c */", "x /* y", "z */ w", "*/ after", "  */", "/*/", "//* d */* e */",
       "JOHN", "MARY ^", "Hi.", "~la", "(beat)", "INT. A - DAY", "Action.", "===", "# s", "= y", "Title: T", "> C <"];
     const next = seeded(9);
@@ -65,7 +68,8 @@ describe("chunked tokenizing", () => {
     }
   });
 
-  it("gives the whole-text result on generated scripts with title keys, boneyards, notes and blank lines", () => {
+  it("gives the whole-text result on generated scripts with title keys, boneyards, notes and blank lines", async () => {
+    await runnerCaughtUp();
     // Title keys are the trap: a chunk that opens with one (once a boneyard before it is stripped) must not
     // read it as a title page, which only the text's start can open.
     const keys = ["Title", "Credit", "Author", "Authors", "Source", "Notes", "Draft date", "Date", "Contact", "Copyright", "Revision"];

@@ -1,10 +1,11 @@
 // Files for the format tests, made at test time with Debian's tools (nothing binary is committed):
 // Word files by python3-docx and LibreOffice, PDFs by LibreOffice, an image-only PDF by img2pdf.
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -36,15 +37,19 @@ export function makeDocx(paragraphs: DocxParagraphSpec[]): Uint8Array {
 export const LIBREOFFICE_SPAWN_MS = 600_000;
 export const LIBREOFFICE_TEST_MS = LIBREOFFICE_SPAWN_MS + 60_000;
 
-/** Converts a file with LibreOffice headless ("docx" or "pdf"), in a profile of its own. */
-export function libreOfficeConvert(name: string, contents: string | Uint8Array, to: "docx" | "pdf"): Uint8Array {
+/**
+ * Converts a file with LibreOffice headless ("docx" or "pdf"), in a profile of its own. The test waits
+ * for it without blocking: a start that takes a minute on a loaded machine would otherwise leave the test
+ * runner's worker unanswered for as long, and the runner fails the whole run for it.
+ */
+export async function libreOfficeConvert(name: string, contents: string | Uint8Array, to: "docx" | "pdf"): Promise<Uint8Array> {
   const folder = scratchFolder("qf-lo-");
   const input = join(folder, name);
   writeFileSync(input, contents);
-  execFileSync(
+  await promisify(execFile)(
     "soffice",
     [`-env:UserInstallation=file://${folder}/profile`, "--headless", "--convert-to", to, "--outdir", folder, input],
-    { stdio: "ignore", timeout: LIBREOFFICE_SPAWN_MS },
+    { timeout: LIBREOFFICE_SPAWN_MS },
   );
   return new Uint8Array(readFileSync(join(folder, basename(name).replace(/\.[^.]+$/, `.${to}`))));
 }

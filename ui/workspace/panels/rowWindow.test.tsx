@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import type { SceneEntry } from "../../screenplay";
 import { DRAW_ALL_UP_TO_ROWS, rowWindow } from "./rowWindow";
 import { SceneList } from "./SceneList";
+import { runnerCaughtUp } from "../../../tools/page-tests/runnerTurns";
 
 afterEach(cleanup);
 
@@ -45,7 +46,8 @@ describe("a scene list of a script at the size limit", () => {
     expect(list.querySelector("ol")!.style.paddingTop).not.toBe("0px");
   });
 
-  test("a list of up to the drawing bound draws every row", () => {
+  test("a list of up to the drawing bound draws every row", async () => {
+    await runnerCaughtUp();
     render(<SceneList scenes={scenes.slice(0, DRAW_ALL_UP_TO_ROWS)} activeSceneNo={null} onScenePick={() => {}} readText={() => ""} />);
     expect(screen.getAllByRole("listitem")).toHaveLength(DRAW_ALL_UP_TO_ROWS);
   });
