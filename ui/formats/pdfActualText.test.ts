@@ -61,6 +61,22 @@ describe("spans of a content stream", () => {
     expect(spanTextsOf(bytes(content), () => null, (face) => face === "F0") !== null).toBe(ours);
   });
 
+  it.each<[string, string, ({ x: number; y: number } | null)[]]>([
+    [
+      "moved to by Td from the line before, set by Tm, nested in other marked content",
+      "BT /F0 12 Tf 108 708 Td (a) Tj /Span BMC 36 0 Td [-100 <0001>] TJ EMC 1 0 0 1 200 600 Tm /P BMC /Span BMC 0 -12 Td 3 Ts <0001> Tj EMC EMC ET",
+      [{ x: 144, y: 708 }, { x: 200, y: 588 }],
+    ],
+    ["where the first glyphs are shown, not where the span is opened", "BT /Span BMC 10 20 Td <0001> Tj 5 0 Td <0002> Tj EMC ET", [{ x: 10, y: 20 }]],
+    ["a scaled line matrix", "BT 2 0 0 2 100 100 Tm /Span BMC 10 -6 Td <0001> Tj EMC ET", [{ x: 120, y: 88 }]],
+    ["unknown after a line begun by the leading, or with the drawing space moved", "BT 0 0 Td T* /Span BMC <0001> Tj EMC ET 1 0 0 -1 0 792 cm BT /Span BMC 9 9 Td <0001> Tj EMC ET", [null, null]],
+    ["none for a span that shows nothing", "BT 9 9 Td /Span BMC EMC ET", [null]],
+  ])("where a span's text begins: %s", (_name, content, expected) => {
+    const origins: ({ x: number; y: number } | null)[] = [];
+    expect(spanTextsOf(bytes(content), () => null, undefined, origins)).toHaveLength(expected.length);
+    expect(origins).toEqual(expected);
+  });
+
   it("gives up past the most spans a page may hold", () => {
     expect(spanTextsOf(bytes("/Span BDC EMC\n".repeat(MOST_SPANS + 1)))).toBeNull();
   });

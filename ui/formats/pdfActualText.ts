@@ -21,6 +21,12 @@ const OWN_FACE = /^\/(?:[A-Z]{6}\+)?CourierPrime-(?:Regular|Bold|Italic|BoldItal
 /** The character map of a page's face, by the face's resource name; null where it has none. */
 export type CodeTextsOf = (face: string) => CodeTexts | null;
 
+/** Where a span's text begins: the text position its first glyphs are shown from, in page space. */
+export interface SpanOrigin {
+  x: number;
+  y: number;
+}
+
 /** Whether a page's face (by its resource name) is one of the document's own, drawn outside spans. */
 export type IsOwnFace = (face: string) => boolean;
 
@@ -59,9 +65,13 @@ function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): 
  * strings are decoded only where they are a span's text. Null when the page holds more spans, or its
  * spans more characters, than are read; and, where `isOwnFace` is given, when text is shown outside every
  * span in a face that is not the document's own (the page was not laid out as ours: every run of
- * another face is a span there).
+ * another face is a span there). Where `origins` is given, it gets for each span the position of the
+ * text line its first glyphs are shown from, or null where the stream does not say it plainly (the
+ * drawing space moved, a line begun by the leading).
  */
-export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf, isOwnFace?: IsOwnFace): (string | null)[] | null {
+export function spanTextsOf(
+  content: Uint8Array, codeTextsOf?: CodeTextsOf, isOwnFace?: IsOwnFace, origins?: (SpanOrigin | null)[],
+): (string | null)[] | null {
   const spans: (string | null)[] = [];
   const n = content.length;
   // Marked content open, innermost last: for each, the span whose glyphs it reads, or -1. The spans
@@ -71,6 +81,13 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf, isOw
   // Of the marked content open, those that are spans (innermost last), as 1, others as 0; how many.
   const spanMarks: number[] = [];
   let openSpans = 0;
+  // The spans open, innermost last, and whether each has shown glyphs yet.
+  const openSpanIndices: number[] = [];
+  const shownIn = new Set<number>();
+  // The text line matrix, as far as it is known; the numbers given since the last operator (the last six).
+  let line: number[] | null = [1, 0, 0, 1, 0, 0];
+  let spaceMoved = false;
+  let numbers: number[] = [];
   let faceOwn: boolean | undefined;
   // The face set last, its character map once asked for, and the strings given since the last operator
   // while a span's glyphs are read.
@@ -170,9 +187,35 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf, isOw
       }
       const first = content[start]!;
       const isNumber = (first >= 0x30 && first <= 0x39) || first === 0x2d || first === 0x2b || first === 0x2e;
-      if (isNumber) continue;
+      if (isNumber) {
+        if (origins !== undefined) {
+          numbers.push(i - start <= 32 ? Number(String.fromCharCode(...content.subarray(start, i))) : Number.NaN);
+          if (numbers.length > 6) numbers.shift();
+        }
+        continue;
+      }
       const length = i - start;
       const op = length <= 3 ? String.fromCharCode(...content.subarray(start, i)) : "";
+      if (origins !== undefined) {
+        const [a, b, c, d, e, f] = numbers.slice(-6);
+        const [tx, ty] = numbers.slice(-2);
+        if (op === "BT") line = [1, 0, 0, 1, 0, 0];
+        else if (op === "Tm") line = numbers.length === 6 && numbers.every(Number.isFinite) ? [a!, b!, c!, d!, e!, f!] : null;
+        else if (op === "Td" || op === "TD") {
+          line = line !== null && numbers.length >= 2 && Number.isFinite(tx) && Number.isFinite(ty)
+            ? [line[0]!, line[1]!, line[2]!, line[3]!, line[4]! + tx! * line[0]! + ty! * line[2]!, line[5]! + tx! * line[1]! + ty! * line[3]!]
+            : null;
+        } else if (op === "T*" || op === "'" || op === '"') line = null;
+        else if (op === "cm") spaceMoved = true;
+        if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && openSpanIndices.length > 0) {
+          const span = openSpanIndices[openSpanIndices.length - 1]!;
+          if (!shownIn.has(span)) {
+            shownIn.add(span);
+            origins[span] = line === null || spaceMoved ? null : { x: line[4]!, y: line[5]! };
+          }
+        }
+        numbers = [];
+      }
       // Inline image data is skipped to its end, so that its bytes are not read as operators.
       if (op === "ID") {
         while (i + 1 < n && !(isWhite(content[i - 1]!) && content[i] === 0x45 && content[i + 1] === 0x49 && (i + 2 >= n || isWhite(content[i + 2]!)))) i++;
@@ -185,13 +228,17 @@ export function spanTextsOf(content: Uint8Array, codeTextsOf?: CodeTextsOf, isOw
           const byGlyphs = actual === null && codeTextsOf !== undefined;
           spans.push(byGlyphs ? "" : actual);
           if (byGlyphs) reading.push((read = spans.length - 1));
+          openSpanIndices.push(spans.length - 1);
+          if (origins !== undefined) origins[spans.length - 1] = null;
         }
         marks.push(read);
         spanMarks.push(tag === "Span" ? 1 : 0);
         openSpans += tag === "Span" ? 1 : 0;
       } else if (op === "EMC") {
         if ((marks.pop() ?? -1) >= 0) reading.pop();
-        openSpans -= spanMarks.pop() ?? 0;
+        const wasSpan = spanMarks.pop() ?? 0;
+        openSpans -= wasSpan;
+        if (wasSpan === 1) openSpanIndices.pop();
       } else if (op === "Tf") {
         face = tag;
         faceCodes = undefined;
@@ -254,9 +301,16 @@ function streamBytes(stream: PDFRawStream, room: number): Uint8Array | null {
   return out;
 }
 
+export interface PageSpans {
+  /** The text of each span, in the order drawn. */
+  texts: (string | null)[];
+  /** Where each span's text begins, where the page says it plainly. */
+  origins: (SpanOrigin | null)[];
+}
+
 export interface SpanTextReader {
-  /** The text of each span of a page (from 1), in the order drawn; null when it cannot be read. */
-  spansOf(pageNumber: number): (string | null)[] | null;
+  /** The spans of a page (from 1); null when they cannot be read, or the page is not laid out as ours. */
+  spansOf(pageNumber: number): PageSpans | null;
 }
 
 /** Opens a document for reading its pages' spans; null when the document does not parse. */
@@ -321,7 +375,9 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
           whole[at++] = 0x0a;
         }
         const resources = page.node.Resources();
-        return spanTextsOf(whole, facesOf(resources), ownFacesOf(resources));
+        const origins: (SpanOrigin | null)[] = [];
+        const texts = spanTextsOf(whole, facesOf(resources), ownFacesOf(resources), origins);
+        return texts === null ? null : { texts, origins };
       } catch {
         return null;
       }

@@ -9,7 +9,7 @@ import "core-js/actual/array-buffer/transfer-to-fixed-length";
 import { getDocumentProxy } from "unpdf";
 import { columnCount } from "../layout/columns";
 import { PAGE_GEOMETRY } from "../layout/geometry";
-import { openSpanTexts, type SpanTextReader } from "./pdfActualText";
+import { openSpanTexts, type PageSpans, type SpanTextReader } from "./pdfActualText";
 import { isSlantedFont } from "./pdfFontSlant";
 import { PDF_IMAGE_ONLY, PDF_TOO_MANY_PAGES, PdfImportError, type PdfExtraction, type PdfPage, type PdfTextRun } from "./pdfImportTypes";
 
@@ -57,12 +57,14 @@ interface MarkedItemLike {
  * runs in adjacent cells join without a blank and an empty cell is a blank. Null when the page's spans
  * do not pair one to one with the spans PDF.js reports.
  */
-export function ownPageRuns(items: readonly unknown[], spans: readonly (string | null)[]): PdfTextRun[] | null {
+export function ownPageRuns(items: readonly unknown[], { texts: spans, origins }: PageSpans): PdfTextRun[] | null {
   const runs: PdfTextRun[] = [];
+  // Runs of spans whose first cell the page's own moves say (a run is moved to its first cell).
+  const placed = new Set<PdfTextRun>();
   let spanCount = 0;
   // The span being read: its text, the items drawn in it, and the blanks PDF.js put between them (where
   // it found glyphs spaced apart: the blank cell between two words), counted once a glyph follows.
-  let open: { text: string | null; runs: PdfTextRun[]; blanks: number; between: number } | null = null;
+  let open: { text: string | null; runs: PdfTextRun[]; blanks: number; between: number; span: number } | null = null;
   let depth = 0;
   let openDepth = -1;
   for (const raw of items) {
@@ -73,7 +75,7 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
         if (spanCount >= spans.length) return null;
         const text = spans[spanCount++]!;
         if (open === null && text !== null) {
-          open = { text, runs: [], blanks: 0, between: 0 };
+          open = { text, runs: [], blanks: 0, between: 0, span: spanCount - 1 };
           openDepth = depth;
         }
       }
@@ -89,7 +91,12 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
           const width = inside.reduce((sum, r) => sum + r.width, open.between);
           // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
           const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
-          runs.push({ x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true });
+          const origin = origins[open.span];
+          const run: PdfTextRun = origin
+            ? { x: origin.x, y: origin.y, width, text, fontName: base.fontName, stated: true }
+            : { x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true };
+          if (origin) placed.add(run);
+          runs.push(run);
         }
         open = null;
       }
@@ -108,17 +115,18 @@ export function ownPageRuns(items: readonly unknown[], spans: readonly (string |
       open.blanks = 0;
     } else runs.push(run);
   }
-  return spanCount === spans.length ? placedOnCells(runs) : null;
+  return spanCount === spans.length ? placedOnCells(runs, placed) : null;
 }
 
 /**
  * Runs set on their cells. A run of the screenplay font starts at its cell and takes a cell a character.
- * A run of a fallback face is drawn from its first cell, or a little right of it (a narrow run may be
+ * A run of a fallback face starts where the page moved to for it, its first cell, where the content says
+ * so plainly (`placed`). Otherwise it is drawn from its first cell, or a little right of it (a narrow run may be
  * centred in its cells): it starts at the cell where it is drawn, else at the cell of the grid left of
  * that, within half its cells, nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
  * font (a centred line may stand half a cell off the page's grid).
  */
-function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
+function placedOnCells(runs: readonly PdfTextRun[], placed: ReadonlySet<PdfTextRun>): PdfTextRun[] {
   const { charWidth } = PAGE_GEOMETRY;
   const phaseOf = new Map<number, number>();
   for (const run of runs) {
@@ -127,7 +135,7 @@ function placedOnCells(runs: readonly PdfTextRun[]): PdfTextRun[] {
   }
   return runs.map((run) => {
     const cells = columnCount(run.text);
-    if (!run.stated || cells === 0) return { ...run, width: cells * charWidth };
+    if (!run.stated || cells === 0 || placed.has(run)) return { ...run, width: cells * charWidth };
     const phase = phaseOf.get(Math.round(run.y)) ?? 0;
     const room = cells * charWidth;
     const middleStart = run.x + run.width / 2 - room / 2;
