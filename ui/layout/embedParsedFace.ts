@@ -1,5 +1,6 @@
 import { zlibSync } from "fflate";
 import { CustomFontSubsetEmbedder, PDFFont, type PDFContext, type PDFDocument, type PDFRef } from "pdf-lib";
+import { exportMemory } from "./exportMemory";
 
 interface SubsetEmbedder {
   subset: { glyphs: number[]; _addGlyph?: (id: number) => number; glyf?: Uint8Array[]; offset?: number };
@@ -36,17 +37,6 @@ export function keepGlyphsAligned(subset: GlyphTableSubset): void {
   };
 }
 
-/** A face's font file as last embedded: the glyphs its subset was made of, and the file, compressed. */
-interface KeptSubset {
-  glyphs: string;
-  compressed: Uint8Array;
-}
-
-// The last subset file of each face, by the face kept for the run of the program. Exporting a script
-// again takes the same glyphs in the same order, and the subset's file (made and compressed glyph by
-// glyph, the larger part of embedding a face) is then ready; other glyphs make it anew.
-const keptSubsets = new WeakMap<object, KeptSubset>();
-
 /**
  * Embeds a face already parsed, as a subset. The PDF library parses the font file anew for every
  * document it embeds it in, and with it every glyph the document takes; a face kept for the run of the
@@ -61,6 +51,10 @@ export function embedParsedFace(doc: PDFDocument, face: object, bytes: Uint8Arra
   embedder.embedFontStream = async (context) => {
     // The glyphs as the document took them; making the file adds the parts of composite glyphs after them.
     const glyphs = embedder.subset.glyphs.join(",");
+    // The last subset file of the face, kept for the run of the program: exporting a script again takes
+    // the same glyphs in the same order, and the file (made and compressed glyph by glyph, the larger
+    // part of embedding a face) is then ready; other glyphs make it anew.
+    const keptSubsets = exportMemory.subsets;
     let kept = keptSubsets.get(face);
     if (kept?.glyphs !== glyphs) {
       kept = { glyphs, compressed: zlibSync(await embedder.serializeFont()) };

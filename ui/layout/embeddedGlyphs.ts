@@ -1,12 +1,14 @@
-import type { PDFFont } from "pdf-lib";
+import { PDFHexString, type PDFContext, type PDFFont, type PDFRef } from "pdf-lib";
 
 /**
- * Shaped glyphs put into a font the PDF library embeds as a subset. The library lays text out itself
- * and takes the glyphs it finds into its subset; shaped text comes as glyph numbers, which are taken
- * into the same subset here, each under the characters a reader should take it for. The subset's
- * widths and its ToUnicode map are the library's, made from the glyphs taken in: a glyph that stands for
- * other characters somewhere else (a vowel sign reordered before its consonant carries the cluster's
- * text in one place and its own in another) is taken in once more under the other text.
+ * The codes of a font a PDF embeds as a subset, and the text each code stands for in that PDF. Every
+ * glyph the page shows, whether the PDF library lays text out itself or the shaper gives glyph numbers,
+ * is taken into the subset here under the characters a reader should take it for, and the font's
+ * ToUnicode map is written from those texts alone. The parsed face is kept for the run of the program and
+ * its glyph objects carry the characters of whichever text first reached them (a letter first met as a
+ * part of an accented letter carries none), so the map never reads them. A glyph that stands for other
+ * characters somewhere else (a vowel sign reordered before its consonant carries the cluster's text in
+ * one place and its own in another) is taken in once more under the other text.
  */
 
 interface FontGlyph {
@@ -16,7 +18,10 @@ interface FontGlyph {
 }
 
 interface SubsetEmbedder {
-  font: { getGlyph(id: number): FontGlyph; numGlyphs?: number };
+  font: { getGlyph(id: number): FontGlyph; numGlyphs?: number; layout(text: string, features?: unknown): { glyphs: FontGlyph[] } };
+  fontFeatures?: unknown;
+  encodeText(text: string): PDFHexString;
+  embedUnicodeCmap(context: PDFContext): PDFRef;
   subset: { glyphs: number[]; mapping: Record<number, number>; includeGlyph(glyph: number): number };
   glyphs: FontGlyph[];
   glyphIdMap: Map<number, number>;
@@ -42,8 +47,88 @@ export function subsetCode(subsetId: number): string {
   return subsetId.toString(16).toUpperCase().padStart(4, "0");
 }
 
-/** How glyphs are put into the subset of an embedded font; null where the font is not a subset of a font file. */
+/**
+ * What a code that stands for no characters of its own reads as: the second and later glyphs of a cluster
+ * whose first glyph carries the cluster's characters (a run of them states its text for the readers that
+ * read it). An empty entry is read by some readers as the code itself, a control character; the word
+ * joiner is invisible, and neither breaks a word nor changes how the text shapes.
+ */
+export const SILENT_TEXT = "\u2060";
+
+// Each embedded font's encoder, made once: the first call takes the font's codes over.
+const encoders = new WeakMap<PDFFont, GlyphEncoder | null>();
+
+/**
+ * How glyphs are put into the subset of an embedded font, which from then on encodes every text through
+ * it and writes its ToUnicode map from the texts given; null where the font is not a subset of a font file.
+ */
 export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
+  let made = encoders.get(font);
+  if (made === undefined) encoders.set(font, (made = takeCodes(font)));
+  return made;
+}
+
+/**
+ * The text each glyph of a laid-out text stands for, in order: one character each where there are as
+ * many glyphs as characters; else the characters the face's glyphs say, where they read as the text; else
+ * the whole text on the first glyph.
+ */
+export function glyphTexts(text: string, glyphs: readonly { codePoints?: readonly number[] }[]): string[] {
+  const characters = Array.from(text);
+  if (characters.length === glyphs.length) return characters;
+  const own = glyphs.map((glyph) => String.fromCodePoint(...(glyph.codePoints ?? [])));
+  if (own.join("") === text) return own;
+  return glyphs.map((_, i) => (i === 0 ? text : ""));
+}
+
+/**
+ * The text a glyph of a right to left run is given under: its characters in the order shown, last first.
+ * Readers take a line's glyphs as shown and turn right to left text around character by character, marks
+ * too (PDF.js does); a cluster's characters given in logical order would come out turned around. A glyph
+ * of one character, the most, is given as it is.
+ */
+export function shownRightToLeft(text: string): string {
+  if (text.length < 2) return text;
+  const characters = Array.from(text);
+  return characters.length < 2 ? text : characters.reverse().join("");
+}
+
+/** A ToUnicode map: each code given, as four hex digits, to its text in UTF-16. */
+export function toUnicodeMap(given: readonly (GivenGlyph | undefined)[]): string {
+  const entries: string[] = [];
+  for (let code = 0; code < given.length; code++) {
+    const glyph = given[code];
+    if (glyph === undefined) continue;
+    const text = glyph.text === "" ? SILENT_TEXT : glyph.text;
+    let units = "";
+    for (let i = 0; i < text.length; i++) units += text.charCodeAt(i).toString(16).toUpperCase().padStart(4, "0");
+    entries.push(`<${subsetCode(code)}> <${units}>`);
+  }
+  // At most a hundred entries to a block, as the format asks.
+  const blocks: string[] = [];
+  for (let i = 0; i < entries.length; i += 100) {
+    const block = entries.slice(i, i + 100);
+    blocks.push(`${block.length} beginbfchar\n${block.join("\n")}\nendbfchar`);
+  }
+  return [
+    "/CIDInit /ProcSet findresource begin",
+    "12 dict begin",
+    "begincmap",
+    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def",
+    "/CMapName /Adobe-Identity-UCS def",
+    "/CMapType 2 def",
+    "1 begincodespacerange",
+    "<0000> <FFFF>",
+    "endcodespacerange",
+    ...blocks,
+    "endcmap",
+    "CMapName currentdict /CMap defineresource pop",
+    "end",
+    "end",
+  ].join("\n");
+}
+
+function takeCodes(font: PDFFont): GlyphEncoder | null {
   const embedder = (font as unknown as { embedder?: Partial<SubsetEmbedder> }).embedder;
   if (!embedder?.subset || !embedder.font || !Array.isArray(embedder.glyphs) || !embedder.glyphCache) return null;
   const e = embedder as SubsetEmbedder;
@@ -87,7 +172,7 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
       e.subset.glyphs.push(id);
       subsetId = e.subset.glyphs.length - 1;
     }
-    // The glyph as the library keeps it for the widths and the ToUnicode map: the face's glyph, under this text.
+    // The glyph as the library keeps it for the widths: the face's glyph, under this text.
     const taken = Object.create(glyph, { codePoints: { value: codePoints } }) as FontGlyph;
     subsetIds.set(taken, subsetId);
     e.glyphs[subsetId - 1] = taken;
@@ -98,5 +183,14 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
     given[subsetId] = { id, text };
     return code;
   };
+  // Text the library lays out itself goes into the subset the same way, each glyph under its characters.
+  e.encodeText = (text) => {
+    const glyphs = e.font.layout(text, e.fontFeatures).glyphs;
+    const texts = glyphTexts(text, glyphs);
+    let hex = "";
+    for (let i = 0; i < glyphs.length; i++) hex += encode(glyphs[i]!.id, texts[i]!);
+    return PDFHexString.of(hex);
+  };
+  e.embedUnicodeCmap = (context) => context.register(context.flateStream(toUnicodeMap(given)));
   return Object.assign(encode, { given });
 }

@@ -32,8 +32,8 @@ export interface StyleEncoder {
 }
 
 /**
- * How a face encodes text for the page: the PDF library's encoding (which also puts the glyphs into the
- * subset), remembered per character for a face that maps characters one by one.
+ * How a face encodes text for the page: the font's own encoding (which also puts the glyphs into the
+ * subset, see glyphEncoder), remembered per character for a face that maps characters one by one.
  */
 function textEncoder(font: PDFFont, oneByOne: boolean): StyleEncoder {
   if (!oneByOne) return { encode: (text) => font.encodeText(text).toString(), codes: null };
@@ -73,6 +73,8 @@ export class ExportFaces {
       // A subset font is named with a six-letter tag and "+", so that readers know it is a subset.
       const customName = `${subsetTag()}+${coverage.postscriptName(style)}`;
       const font = await doc.embedFont(fonts[style], { subset: true, customName });
+      // Its codes and their texts this export's own, whatever an earlier export met in the face.
+      glyphEncoder(font);
       styles[style] = { font, ...textEncoder(font, mapsCharactersOneByOne(fonts[style])) };
     }
     const fallbackFonts: PDFFont[] = [];

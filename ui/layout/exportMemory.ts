@@ -4,8 +4,8 @@ import type { Shaper } from "./shaping";
 
 /**
  * Everything the PDF export and the Read view keep from one export to the next, in one place: the lines
- * an export cut, shaped and placed (for the next to print again), the faces parsed and handed to the
- * shaper, and the texts of numbers and characters content writes over and over. Kept for the run of the
+ * an export cut, shaped and placed and the codes it gave (for the next to print again and give again),
+ * the faces parsed and handed to the shaper, the fallback faces' last subset files, and the texts of numbers and characters content writes over and over. Kept for the run of the
  * program; `reset` forgets all of it (the next export starts as the first one did).
  */
 export class ExportMemory {
@@ -19,6 +19,8 @@ export class ExportMemory {
   readonly writtenThousandths = new Map<number, string>();
   /** Four hex digits of each UTF-16 unit met so far. */
   readonly unitHex: string[] = [];
+  /** The last subset file of each fallback face, by the face: the glyphs it was made of, and the file compressed. */
+  subsets = new WeakMap<object, { glyphs: string; compressed: Uint8Array }>();
 
   reset(): void {
     this.keptLines = new KeptLines();
@@ -26,6 +28,7 @@ export class ExportMemory {
     this.loadedFaces.clear();
     this.writtenThousandths.clear();
     this.unitHex.length = 0;
+    this.subsets = new WeakMap();
   }
 }
 

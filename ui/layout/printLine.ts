@@ -1,5 +1,6 @@
 import { PAGE_GEOMETRY } from "./geometry";
 import type { ExportFaces } from "./exportFaces";
+import { shownRightToLeft } from "./embeddedGlyphs";
 import type { FallbackFaces } from "./fallbackFaces";
 import type { GlyphOperators, KeptLine } from "./keptLines";
 import type { PrintedPiece } from "./pageContent";
@@ -77,7 +78,7 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
       const codes = new Array<string>(glyphs.length);
       for (let i = 0; i < glyphs.length; i++) {
         const g = glyphs[i]!;
-        codes[i] = encode(g.id, g.text);
+        codes[i] = encode(g.id, run.rtl ? shownRightToLeft(g.text) : g.text);
       }
       common = commonShift(fit, codes.length);
       show = shownGlyphs(codes, fit, common);
