@@ -51,7 +51,8 @@ export function subsetCode(subsetId: number): string {
  * What a code that stands for no characters of its own reads as: the second and later glyphs of a cluster
  * whose first glyph carries the cluster's characters (a run of them states its text for the readers that
  * read it). An empty entry is read by some readers as the code itself, a control character; the word
- * joiner is invisible, and neither breaks a word nor changes how the text shapes.
+ * joiner is invisible, and neither breaks a word nor changes how the text shapes. Such a code has no width
+ * (see `silentWidths`).
  */
 export const SILENT_TEXT = "\u2060";
 
@@ -91,6 +92,16 @@ export function shownRightToLeft(text: string): string {
   if (text.length < 2) return text;
   const characters = Array.from(text);
   return characters.length < 2 ? text : characters.reverse().join("");
+}
+
+/**
+ * A shaped run's glyphs as the subset gives them widths: a glyph of no text of its own has none (its code
+ * maps to an invisible character, which PDF.js passes over without moving on). The same glyphs where none
+ * is such a glyph.
+ */
+export function silentWidths<Glyph extends { text: string; width: number }>(glyphs: readonly Glyph[]): readonly Glyph[] {
+  if (!glyphs.some((glyph) => glyph.text === "" && glyph.width !== 0)) return glyphs;
+  return glyphs.map((glyph) => (glyph.text === "" && glyph.width !== 0 ? { ...glyph, width: 0 } : glyph));
 }
 
 /** A ToUnicode map: each code given, as four hex digits, to its text in UTF-16. */
@@ -173,7 +184,10 @@ function takeCodes(font: PDFFont): GlyphEncoder | null {
       subsetId = e.subset.glyphs.length - 1;
     }
     // The glyph as the library keeps it for the widths: the face's glyph, under this text.
-    const taken = Object.create(glyph, { codePoints: { value: codePoints } }) as FontGlyph;
+    // A glyph of no text of its own is given no width: the glyph after it is placed by its own shift
+    // either way, and readers that pass over the invisible text it maps to (PDF.js does, without moving
+    // on) then lose nothing of where the next one stands.
+    const taken = Object.create(glyph, text === "" ? { codePoints: { value: codePoints }, advanceWidth: { value: 0 } } : { codePoints: { value: codePoints } }) as FontGlyph;
     subsetIds.set(taken, subsetId);
     e.glyphs[subsetId - 1] = taken;
     e.glyphCache.invalidate();

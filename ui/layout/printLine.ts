@@ -1,6 +1,6 @@
 import { PAGE_GEOMETRY } from "./geometry";
 import type { ExportFaces } from "./exportFaces";
-import { shownRightToLeft } from "./embeddedGlyphs";
+import { shownRightToLeft, silentWidths } from "./embeddedGlyphs";
 import type { FallbackFaces } from "./fallbackFaces";
 import type { GlyphOperators, KeptLine } from "./keptLines";
 import type { PrintedPiece } from "./pageContent";
@@ -71,7 +71,8 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     let show: string;
     let fit: FittedRun = UNFITTED;
     let common = 0;
-    const glyphs = shaped.glyphs;
+    // Placed with the widths the subset gives them.
+    const glyphs = silentWidths(shaped.glyphs);
     const byGlyph = !!encode && glyphs.length > 0;
     if (byGlyph) {
       fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
