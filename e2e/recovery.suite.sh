@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Recovery copies in the real program under Xvfb: a line typed into an 8 MiB and a 16 MiB - 4 KiB script is
-# in a copy on disk when the program is killed soon after (quiet and beside busy loops) and is offered at the
+# in a copy on disk that outlives a kill -9 once written (quiet and beside busy loops) and is offered at the
 # next start; two programs over one data folder keep a copy each (of one script both have open too, through
 # a Save in one and a kill -9 of the other), and two started together do not both offer a copy left behind.
 # Usage: e2e/recovery.suite.sh RESULTS.json

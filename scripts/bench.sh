@@ -11,7 +11,7 @@
 #   - the page's start-up in WebKitGTK: the time to its first module, then the top-level cost of each
 #     package and of the page's own most costly modules;
 #   - command round trip (mean, p99 over 1000 calls) and a 5 MB raw body;
-#   - opening and saving a 16 MiB script;
+#   - opening and saving a 16 MiB script, and writing its recovery copy (whole, and as a line typed);
 #   - the recovery copy: the last key to a copy on disk in a script of 1, 8 and 16 MiB - 4 KiB, quiet and
 #     beside one busy loop per processor (goal: within about 1 s after typing pauses, and at most 5 s);
 #     an earlier build beside this one: node tools/bench/recovery-copy-bench.mjs --program <earlier> --program build/test/quillframe-writer;

@@ -1,4 +1,5 @@
-// Open and save of a 16 MiB script: prints the time of each step (median and best of a few runs).
+// Open and save of a 16 MiB script, and its recovery copy: prints the time of each step (median and best of a
+// few runs).
 //   qf_bench_files [FOLDER]   (default: the system's temporary folder)
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_commands.hpp"
 #include "commands/file_helpers.hpp"
 #include "files/read_script.hpp"
 #include "files/write_atomic.hpp"
@@ -85,6 +87,35 @@ int main(int argc, char** argv) {
         }),
         text.size());
   std::printf("open answer: %zu bytes of JSON\n", answer_size);
+
+  // The recovery copy: whole (the first of a script the page holds no base for), then as the line typed
+  // since the copy before (each later one), from the command's start to the copy in place.
+  const qf::recovery::RecoveryStore store{folder / "recovery.json", folder / "recovery"};
+  qf::recovery::RecoveryBases bases;
+  std::uint64_t version = 0;
+  const std::optional<std::string> path = script.string();
+  print("recovery copy, whole (16 MiB)", measure(runs, [&] {
+          const auto written = qf::commands::write_recovery(text, path, std::nullopt, std::nullopt, 1u, store,
+                                                            std::nullopt, std::nullopt, std::nullopt, &bases);
+          ok = ok && written.has_value();
+          if (written) version = (*written)["version"].get<std::uint64_t>();
+        }),
+        text.size());
+  // The page names places in UTF-16 code units.
+  std::size_t typed = 0;
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    typed += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+  }
+  print("recovery copy, a line typed", measure(runs, [&] {
+          nlohmann::json fields{{"path", *path}, {"savedAtMs", 2}};
+          fields["changes"] = {{"base", version}, {"ranges", {{typed, typed, "A LINE TYPED\n"}}}};
+          const auto written = qf::commands::write_recovery_changes(std::move(fields), store, bases);
+          ok = ok && written.has_value() && written->contains("version");
+          if (ok) version = (*written)["version"].get<std::uint64_t>();
+          typed += 13;
+        }),
+        text.size());
 
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
