@@ -91,9 +91,11 @@ export function ownPageRuns(items: readonly unknown[], { texts: spans, origins }
           const width = inside.reduce((sum, r) => sum + r.width, open.between);
           // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
           const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
+          // Where the page says where the run starts, it stands from there to the end of its last glyph.
           const origin = origins[open.span];
+          const end = inside.reduce((right, r) => Math.max(right, r.x + r.width), -Infinity);
           const run: PdfTextRun = origin
-            ? { x: origin.x, y: origin.y, width, text, fontName: base.fontName, stated: true }
+            ? { x: origin.x, y: origin.y, width: Math.max(0, end - origin.x), text, fontName: base.fontName, stated: true }
             : { x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true };
           if (origin) placed.add(run);
           runs.push(run);
@@ -120,22 +122,31 @@ export function ownPageRuns(items: readonly unknown[], { texts: spans, origins }
 
 /**
  * Runs set on their cells. A run of the screenplay font starts at its cell and takes a cell a character.
- * A run of a fallback face starts where the page moved to for it, its first cell, where the content says
- * so plainly (`placed`). Otherwise it is drawn from its first cell, or a little right of it (a narrow run may be
- * centred in its cells): it starts at the cell where it is drawn, else at the cell of the grid left of
- * that, within half its cells, nearest to where its drawn middle puts it. The grid of a line is that of its runs of the screenplay
- * font (a centred line may stand half a cell off the page's grid).
+ * A page either widens each run of a fallback face to its cells, so that every run of the screenplay font
+ * stands on the grid of its line, or sets each run at its face's own width, the next run right after it.
+ * A run of a fallback face starts where the page moved to for it, where the content says so plainly
+ * (`placed`), and takes its cells, or on a page of runs at their own width, ends where its glyphs end.
+ * Otherwise it is drawn from its first cell, or a little right of it (a narrow run may be centred in its
+ * cells): it starts at the cell where it is drawn, else at the cell of the grid left of that, within
+ * half its cells, nearest to where its drawn middle puts it. The grid of a line is that of its runs of
+ * the screenplay font (a centred line may stand half a cell off the page's grid).
  */
 function placedOnCells(runs: readonly PdfTextRun[], placed: ReadonlySet<PdfTextRun>): PdfTextRun[] {
   const { charWidth } = PAGE_GEOMETRY;
   const phaseOf = new Map<number, number>();
+  let ownWidths = false;
   for (const run of runs) {
+    if (run.stated) continue;
     const key = Math.round(run.y);
-    if (!run.stated && !phaseOf.has(key)) phaseOf.set(key, ((run.x % charWidth) + charWidth) % charWidth);
+    const phase = ((run.x % charWidth) + charWidth) % charWidth;
+    const first = phaseOf.get(key);
+    if (first === undefined) phaseOf.set(key, phase);
+    else if (Math.min(Math.abs(phase - first), charWidth - Math.abs(phase - first)) > 0.05) ownWidths = true;
   }
   return runs.map((run) => {
     const cells = columnCount(run.text);
-    if (!run.stated || cells === 0 || placed.has(run)) return { ...run, width: cells * charWidth };
+    if (placed.has(run)) return ownWidths ? run : { ...run, width: cells * charWidth };
+    if (!run.stated || cells === 0) return { ...run, width: cells * charWidth };
     const phase = phaseOf.get(Math.round(run.y)) ?? 0;
     const room = cells * charWidth;
     const middleStart = run.x + run.width / 2 - room / 2;

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { generateScript } from "../layout/testing/generateScript";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
-import { extractPdfPagesHere } from "./pdfExtract";
+import { extractPdfPagesHere, ownPageRuns } from "./pdfExtract";
+import { pageLines } from "./pdfLines";
 import { PDF_IMAGE_ONLY, PDF_NO_SCREENPLAY_TEXT, PDF_NOT_A_SCREENPLAY, type PdfImportSummary } from "./pdfImportTypes";
 import { formatPdfImportSummary, pdfPagesToFountain, pdfPagesToPlainText } from "./pdfToFountain";
 import { importedStructure } from "./testing/importedStructure";
@@ -199,5 +200,22 @@ describe("formatPdfImportSummary", () => {
       "2 pages had no selectable text and were skipped.",
       "2 lines did not match a known screenplay element and were imported as action.",
     ]);
+  });
+});
+
+describe("runs of our own page, as PDF.js reports them", () => {
+  const item = (str: string, x: number, width: number, y = 700) => ({ str, transform: [1, 0, 0, 1, x, y], width });
+  const span = (...inside: object[]) => [{ type: "beginMarkedContent", tag: "Span" }, ...inside, { type: "endMarkedContent" }];
+  // "INT. καφές 15": the Greek word is a span the page moved to at 144, drawn narrower than its cells on a
+  // page that widens runs to them (the next run on the grid), or at its own width, 30, with the next run
+  // right after it (its blank drawn first, which PDF.js leaves out); a smaller face may sit a little lower.
+  it.each<[string, object[], number]>([
+    ["runs widened to their cells", [item("INT.", 108, 28.8), ...span(item("καφές", 145, 30)), item("15", 187.2, 14.4)], 700],
+    ["runs at their own width", [item("INT.", 108, 28.8), ...span(item("καφές", 144, 30, 699)), item(" ", 174, 7.2), item("15", 181.2, 14.4)], 699],
+    ["a smaller face set lower", [item("INT.", 108, 28.8), ...span(item("καφές", 144, 30, 696)), item("15", 181.2, 14.4)], 696],
+  ])("%s", (_name, items, spanY) => {
+    const runs = ownPageRuns(items, { texts: ["καφές"], origins: [{ x: 144, y: spanY }] })!;
+    const { lines } = pageLines({ number: 1, width: 612, height: 792, runs, own: true }, 7.2);
+    expect(lines.map((line) => line.text)).toEqual(["INT. καφές 15"]);
   });
 });

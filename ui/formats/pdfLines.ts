@@ -7,6 +7,9 @@ import {
 } from "./screenplayPatterns";
 
 export const SAME_LINE_DISTANCE = 2.5;
+// Our own page may set a run of another face a little off its line's baseline (a smaller face set so its
+// ink stays inside the line), never as far as half a line.
+const OWN_SAME_LINE_DISTANCE = 4.5;
 export const CLUSTER_DISTANCE = 4;
 export const DEFAULT_CHARACTER_WIDTH = 7.2;
 export const DEFAULT_LINE_HEIGHT = 12;
@@ -83,7 +86,7 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
   const groups: (typeof runs)[] = [];
   for (const run of runs) {
     const current = groups.at(-1);
-    if (current && Math.abs(run.y - current[0].y) <= SAME_LINE_DISTANCE) current.push(run);
+    if (current && Math.abs(run.y - current[0].y) <= (page.own ? OWN_SAME_LINE_DISTANCE : SAME_LINE_DISTANCE)) current.push(run);
     else groups.push([run]);
   }
   const lines: PdfLine[] = [];
