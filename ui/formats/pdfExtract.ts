@@ -145,7 +145,7 @@ function placedOnCells(runs: readonly PdfTextRun[], placed: ReadonlySet<PdfTextR
   }
   return runs.map((run) => {
     const cells = columnCount(run.text);
-    if (placed.has(run)) return ownWidths ? run : { ...run, width: cells * charWidth };
+    if (placed.has(run)) return ownWidths ? { ...run } : { ...run, width: cells * charWidth };
     if (!run.stated || cells === 0) return { ...run, width: cells * charWidth };
     const phase = phaseOf.get(Math.round(run.y)) ?? 0;
     const room = cells * charWidth;
