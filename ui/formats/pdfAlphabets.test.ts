@@ -85,6 +85,24 @@ describe.skipIf(!testFontsInstalled())("our PDF in every alphabet", { timeout: 1
   );
 });
 
+describe.skipIf(!testFontsInstalled())("exports one after another in one run, each read back", { timeout: 300_000 }, () => {
+  it("scripts in every alphabet, then a Latin one: each comes back as written", async () => {
+    const scripts = [
+      ...ALPHABETS.filter((alphabet) => alphabet.name !== "Latin").map((alphabet) => [alphabet.name, alphabetScript(4, alphabet)] as const),
+      ["Vietnamese", `${HEADING}Hà Nội.\n`],
+      ["mixed", `${HEADING}नमस्ते مرحبا 你好 Γειά.\n`],
+      ["Latin", `${HEADING}She waits at the gate, a bag in each hand.\n`],
+      ["Latin", alphabetScript(4, ALPHABETS.find((alphabet) => alphabet.name === "Latin")!)],
+    ];
+    const THAI = ALPHABETS.find((alphabet) => alphabet.name === "Thai")!;
+    for (const [name, script] of scripts) {
+      const letters = (text: string) => (name === THAI.name ? text.replace(THAI_BLANK, "") : text);
+      const { fountain } = await readBack(script);
+      expect({ name, words: wordsWithSpeakers(letters(fountain)) }).toEqual({ name, words: wordsWithSpeakers(letters(script)) });
+    }
+  });
+});
+
 describe.skipIf(!testFontsInstalled())("a PDF that names us but is laid out by another program", { timeout: 120_000 }, () => {
   it("our PDF rewritten by pdftocairo, its producer set back to ours, is read as another program's", async () => {
     const script = `${HEADING}مرحبا بالعالم.\n\nJOHN\nHello there.\n`;
