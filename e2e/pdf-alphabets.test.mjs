@@ -230,3 +230,17 @@ describe("a PDF of a script in many alphabets", () => {
     }
   });
 });
+
+describe("PDFs exported one after another in one run", () => {
+  it("each reads as its own script, whatever the one before met in the screenplay font", async () => {
+    // The first meets "a" only inside accented letters; the second is all plain letters.
+    const latin = "She waits at the gate, a bag in each hand.";
+    const [first, second] = await exportedInTurn([
+      ["Ha Noi", "INT. HALL - DAY\n\nHà Nội. Đà Lạt, Huế.\n", "hanoi.pdf"],
+      ["The Gate", `${latin}\n`, "gate.pdf"],
+    ]);
+    const words = (pdf) => execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).split(/\s+/u).filter(Boolean);
+    assert.deepEqual(words(first), ["INT.", "HALL", "-", "DAY", "Hà", "Nội.", "Đà", "Lạt,", "Huế."]);
+    assert.deepEqual(words(second), latin.split(" "));
+  });
+});
