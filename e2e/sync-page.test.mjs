@@ -693,24 +693,41 @@ describe("a window back in front while the draft is checked", () => {
   const EDITOR = `const view = document.querySelector(".cm-content").cmTile.root.view;`;
   const notices = (app) => app.driver.execute(`return [...document.querySelectorAll(".qf-notice p")].map((p) => p.textContent);`);
 
+  /**
+   * A script put on the service from `app`, its cursor at the end; the window goes behind and comes back
+   * once the last check-in is old enough for a new one, which the service answers `delayMs` late. Answers
+   * once the script waits read-only for it.
+   */
+  async function waitingForCheckIn(app, dialogs, name, delayMs) {
+    const path = join(work, `${name}.fountain`);
+    writeFileSync(path, SCRIPT);
+    await openFile(app, dialogs, path);
+    await chooseMenu(app, "File", "Put this script on QuillFrame…");
+    await waitDialog(app, "desktop-sync-link-title", "the link dialog");
+    await press(app, "desktop-sync-link-title", "Put on QuillFrame");
+    await waitBadge(app, "Synced");
+    await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: view.state.doc.length } }); view.focus(); return true;`);
+    await blurPage(app);
+    await new Promise((done) => setTimeout(done, 2_500));
+    service.script(CHECK_IN, { pass: true, delayMs }, { times: 1 });
+    await rig.frontWindow(app);
+    await focusPage(app);
+    await waitFor(() => readOnly(app), { what: "the script read-only while it is checked" });
+    return path;
+  }
+
+  const TYPED = "typed during wait";
+  const typeDuringWait = async (app) => {
+    await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", TYPED]);
+    assert.equal(await readOnly(app), true, "typed during the wait");
+    await waitFor(async () => (await notices(app)).some((text) => text.includes(`Kept to add when it ends: \u201c${TYPED}\u201d`)), {
+      what: "the typing quoted as kept",
+    });
+  };
+
   it("keys typed while the check-in is slow are shown over the text, then reach the editor and the file", async () => {
     await rig.withComputers(1, async ({ apps: [app], dialogs: [dialogs] }) => {
-      const path = join(work, "held-keys.fountain");
-      writeFileSync(path, SCRIPT);
-      await openFile(app, dialogs, path);
-      await chooseMenu(app, "File", "Put this script on QuillFrame…");
-      await waitDialog(app, "desktop-sync-link-title", "the link dialog");
-      await press(app, "desktop-sync-link-title", "Put on QuillFrame");
-      await waitBadge(app, "Synced");
-      await app.driver.execute(`${EDITOR} view.dispatch({ selection: { anchor: view.state.doc.length } }); view.focus(); return true;`);
-      // The window goes behind; it comes back once the last check-in is old enough for a new one, which
-      // the service answers 5 s late.
-      await blurPage(app);
-      await new Promise((done) => setTimeout(done, 2_500));
-      service.script(CHECK_IN, { pass: true, delayMs: 5_000 }, { times: 1 });
-      await rig.frontWindow(app);
-      await focusPage(app);
-      await waitFor(() => readOnly(app), { what: "the script read-only while it is checked" });
+      const path = await waitingForCheckIn(app, dialogs, "held-keys", 5_000);
       await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "Held"]);
       await runOnDisplay(x.display, "xdotool", ["key", "Return"]);
       await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "keys"]);
@@ -724,6 +741,50 @@ describe("a window back in front while the draft is checked", () => {
       });
       await chooseMenu(app, "File", "Save");
       await waitFor(() => readFileSync(path, "utf8") === `${SCRIPT}Held\nkeys`, { what: "the held keys in the file" });
+    });
+  });
+
+  it("Quit while the check-in is slow asks about the typing held meanwhile; kept, it reaches the file", async () => {
+    await rig.withComputers(1, async ({ apps: [app], dialogs: [dialogs] }) => {
+      const path = await waitingForCheckIn(app, dialogs, "held-quit", 9_000);
+      await typeDuringWait(app);
+      // Ctrl+Q during the wait: the unsaved-changes question comes, and "Keep editing" keeps the program.
+      dialogs.answer({ answer: false, expect: "message" });
+      await rig.pressQuit();
+      const asked = await waitFor(() => dialogs.transcript().find((d) => d.dialog === "message" && d.title === "Unsaved changes"), {
+        timeoutMs: 15_000,
+        what: "the unsaved-changes question at Quit",
+      });
+      assert.equal(asked.answer, false);
+      assert.equal(app.running(), true, "the program quit with typing held");
+      await waitFor(async () => !(await readOnly(app)) && (await editorText(app)) === `${SCRIPT}${TYPED}`, {
+        timeoutMs: 20_000,
+        what: "the held typing in the editor",
+      });
+      await chooseMenu(app, "File", "Save");
+      await waitFor(() => readFileSync(path, "utf8") === `${SCRIPT}${TYPED}`, { what: "the held typing in the file" });
+      await rig.quit(app);
+      assert.equal(app.status(), 0, app.output());
+    });
+  });
+
+  it("kill -9 while the check-in is slow leaves the typing held meanwhile in the recovery copy, recovered at the next start", async () => {
+    await rig.withComputers(1, async (computers) => {
+      const [app] = computers.apps;
+      const path = await waitingForCheckIn(app, computers.dialogs[0], "held-kill", 9_000);
+      await typeDuringWait(app);
+      const recovery = join(computers.homes[0], "com.quillframe.writer", "recovery");
+      await waitFor(
+        () => existsSync(recovery) && readdirSync(recovery).some((name) => name.endsWith(".json") && readFileSync(join(recovery, name), "utf8").includes(TYPED)),
+        { timeoutMs: 15_000, what: "the held typing in a recovery copy" },
+      );
+      // Killed (during the wait, unless a slow machine outlasted it); started again, the recovery question
+      // is answered "Recover" (no scripted answer).
+      const again = await computers.crash(0);
+      await waitFor(async () => (await editorText(again)) === `${SCRIPT}${TYPED}`, { timeoutMs: 20_000, what: "the held typing recovered" });
+      const questions = computers.dialogs[0].transcript().filter((d) => d.dialog === "message");
+      assert.ok(questions.some((d) => d.title === "Recover unsaved changes"), JSON.stringify(questions));
+      assert.equal(readFileSync(path, "utf8"), SCRIPT, "the file keeps its text until the writer saves");
     });
   });
 });
