@@ -774,12 +774,20 @@ describe("a window back in front while the draft is checked", () => {
       const path = await waitingForCheckIn(app, computers.dialogs[0], "held-kill", 9_000);
       await typeDuringWait(app);
       const recovery = join(computers.homes[0], "com.quillframe.writer", "recovery");
-      await waitFor(
-        () => existsSync(recovery) && readdirSync(recovery).some((name) => name.endsWith(".json") && readFileSync(join(recovery, name), "utf8").includes(TYPED)),
+      const copied = () =>
+        existsSync(recovery) && readdirSync(recovery).some((name) => name.endsWith(".json") && readFileSync(join(recovery, name), "utf8").includes(TYPED));
+      // The copy must come while the typing is still held: once the wait is over it is in the editor, and
+      // any copy has it.
+      const { waiting } = await waitFor(
+        async () => {
+          const still = (await readOnly(app)) && (await editorText(app)) === SCRIPT;
+          return copied() ? { waiting: still } : null;
+        },
         { timeoutMs: 15_000, what: "the held typing in a recovery copy" },
       );
-      // Killed (during the wait, unless a slow machine outlasted it); started again, the recovery question
-      // is answered "Recover" (no scripted answer).
+      assert.equal(waiting, true, "the copy came only once the wait was over");
+      // Killed during the wait; started again, the recovery question is answered "Recover" (no scripted
+      // answer).
       const again = await computers.crash(0);
       await waitFor(async () => (await editorText(again)) === `${SCRIPT}${TYPED}`, { timeoutMs: 20_000, what: "the held typing recovered" });
       const questions = computers.dialogs[0].transcript().filter((d) => d.dialog === "message");
