@@ -1178,6 +1178,16 @@ describe("typing held for the editor while the script waits", () => {
     expect(fake.questions).toEqual([]);
   });
 
+  it("keeps a restart for an update from going ahead, even once the text is saved", async () => {
+    const { session, fake, type } = await bootWithPilot("A\n");
+    type("AB\n");
+    session.holdTyping("held");
+    expect(await session.saveForRestart()).toBe(false);
+    expect(fake.disk.get("/s/pilot.fountain")?.contents).toBe("AB\n");
+    session.holdTyping("");
+    expect(await session.saveForRestart()).toBe(true);
+  });
+
   it("Discard changes at the question leaves no copy of it behind", async () => {
     const { session, fake } = await bootWithPilot("A\n");
     session.holdTyping("typed during wait");

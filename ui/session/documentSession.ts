@@ -10,7 +10,7 @@ import type { FileCommands } from "./fileCommands";
 import { savedFileOf, type SavedFile } from "../desktop/fileTypes";
 import { FileOperations } from "./fileOperations";
 import { OperationQueue } from "./operationQueue";
-import { SessionStore, type SessionState } from "./sessionStore";
+import { hasUnsavedChanges, SessionStore, type SessionState } from "./sessionStore";
 import { SessionTimers } from "./sessionTimers";
 import { newWindowId } from "./recoveryCopyWriter";
 import type { DocumentSessionActions, EditorRef, ImportedDocument, LatestText } from "./sessionTypes";
@@ -225,7 +225,8 @@ export class DocumentSessionController implements DocumentSessionActions {
 
   saveForRestart = async (): Promise<boolean> => {
     await this.save();
-    return !this.store.current.isDirty;
+    // Typing held for the editor is not in the saved text: a restart now would lose it.
+    return !hasUnsavedChanges(this.store.current);
   };
 
   applyRemoteText = async (path: string, text: string, expected: string): Promise<ApplyRemoteResult> => {
