@@ -4,9 +4,10 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   emptyPagesPdf, entityBombFdx, HOSTILE_SIZES, largeCapitalsDocx, largeMoreLinesDocx, longAttributeFdx, longDialogueFdx,
-  largeScreenplayDocx, nulGlyphLetterPdf,
+  largeScreenplayDocx, longSpanPdf, nulGlyphLetterPdf,
   screenplayPagesPdf, unclosedNotesFountain, unclosedParagraphsDocx,
 } from "../../ui/formats/testing/hostileFiles";
+import { readScreenplayFonts } from "../../ui/layout/testing/nodeFonts";
 
 const folder = process.argv[2];
 if (!folder) throw new Error("usage: hostile-files.ts FOLDER");
@@ -26,6 +27,8 @@ const files: Record<string, Uint8Array | string> = {
   "at the page limit.pdf": screenplayPagesPdf(1_000),
   "unmapped glyphs.pdf": nulGlyphLetterPdf(),
   "unclosed notes.fountain": unclosedNotesFountain(100_000),
+  // Our own PDF whose action goes on in one marked span of about 3 MB.
+  "long span.pdf": await longSpanPdf(readScreenplayFonts()),
 };
 const paths: Record<string, string> = {};
 for (const [name, contents] of Object.entries(files)) {

@@ -4,10 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { unzlibSync } from "fflate";
-import { PDFArray, PDFDocument, PDFName, PDFRawStream } from "pdf-lib";
 import { describe, expect, it } from "vitest";
-import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { parseDocumentXml } from "./docxXml";
 import { FDX_PARSE_FAILED, FdxTooLongError, finalDraftToFountain } from "./finalDraftReader";
@@ -19,7 +16,7 @@ import { measureGeometry } from "./pdfGeometry";
 import { PDF_IMAGE_ONLY, PDF_NOT_A_SCREENPLAY, PDF_TOO_MANY_PAGES, type PdfLine } from "./pdfImportTypes";
 import * as pdfConversion from "./pdfToFountain";
 import {
-  emptyPagesPdf, entityBombFdx, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayAfterBlankPagesPdf,
+  emptyPagesPdf, entityBombFdx, LONG_SPAN_WORDS, longSpanPdf, longAttributeFdx, longDialogueFdx, nulGlyphLetterPdf, screenplayAfterBlankPagesPdf,
   screenplayPagesPdf, speechFdx,
   unclosedNotesFountain, unclosedParagraphsDocx,
 } from "./testing/hostileFiles";
@@ -194,34 +191,16 @@ describe("input-sized lists are never spread into arguments", () => {
   }, HANG_GUARD_MS);
 });
 
-/** Our own PDF of a short scene, with a span of `text` as its ActualText drawn right after its action. */
-async function ownPdfWithActualText(text: string): Promise<Uint8Array> {
-  const pdf = await buildScreenplayPdf("INT. HALL - DAY\n\nShe waits.\n", "Long span", readScreenplayFonts());
-  const doc = await PDFDocument.load(pdf.bytes, { updateMetadata: false });
-  const page = doc.getPage(0);
-  const contents = page.node.Contents()!;
-  const streams = (contents instanceof PDFArray ? contents.asArray().map((ref) => doc.context.lookup(ref)) : [contents]) as PDFRawStream[];
-  let hex = "FEFF";
-  for (let i = 0; i < text.length; i++) hex += text.charCodeAt(i).toString(16).padStart(4, "0");
-  // The action "She waits." starts at 108 on the baseline 684; the span goes on after a blank cell.
-  const content =
-    streams.map((stream) => new TextDecoder("latin1").decode(unzlibSync(stream.contents))).join("\n") +
-    `\nBT /F0 12 Tf 187.2 684 Td /Span <</ActualText <${hex}>>> BDC <0004> Tj EMC ET\n`;
-  page.node.set(PDFName.of("Contents"), doc.context.register(doc.context.flateStream(Uint8Array.from(content, (c) => c.charCodeAt(0)))));
-  return doc.save({ useObjectStreams: false });
-}
-
 describe("our own PDF with a huge span", () => {
   it("one ActualText of 3 MB comes back as its text", async () => {
-    const words = "مرحبا بالعالم ".repeat(110_000).trim();
-    const { pages } = await extractPdfPagesHere(await ownPdfWithActualText(words));
+    const { pages } = await extractPdfPagesHere(await longSpanPdf(readScreenplayFonts()));
     expect(pages[0]!.own).toBe(true);
     const { fountain } = pdfConversion.pdfPagesToFountain(pages);
     const action = fountain.split("\n\n")[1]!;
     // Checked as booleans: a failure would otherwise print megabytes. (The line's direction is a guess
     // here: the span stands for letters shown in the order of a right-to-left line.)
     expect(action.includes("She waits")).toBe(true);
-    expect(action.split("ب").length - 1).toBe(220_000);
+    expect(action.split("ب").length - 1).toBe(2 * LONG_SPAN_WORDS);
   }, HANG_GUARD_MS);
 });
 

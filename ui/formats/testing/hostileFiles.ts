@@ -1,7 +1,10 @@
 // Hostile import files, made at test time from a few parameters: entity bombs, files just inside the
 // size limit, unclosed tags, PDFs of many pages. Used by the page tests, the end-to-end suite (through
 // e2e/lib/hostile-files.ts) and the benchmark.
-import { zipSync } from "fflate";
+import { unzlibSync, zipSync } from "fflate";
+import { PDFArray, PDFDocument, PDFName, PDFRawStream } from "pdf-lib";
+import { buildScreenplayPdf } from "../../layout/buildScreenplayPdf";
+import type { ScreenplayFonts } from "../../layout/screenplayFonts";
 
 const encoder = new TextEncoder();
 const MiB = 1024 * 1024;
@@ -154,3 +157,26 @@ export function nulGlyphLetterPdf(): Uint8Array {
 export const unclosedNotesFountain = (count: number) => `INT. A - DAY\n\nHe waits. ${"[[a ".repeat(count)}\n`;
 
 export const HOSTILE_SIZES = { nearLimit: 60 * MiB, fdx: 50 * MiB } as const;
+
+/** Our own PDF of a short scene, with a span of `text` as its ActualText drawn right after its action. */
+async function ownPdfWithActualText(text: string, fonts: ScreenplayFonts): Promise<Uint8Array> {
+  const pdf = await buildScreenplayPdf("INT. HALL - DAY\n\nShe waits.\n", "Long span", fonts);
+  const doc = await PDFDocument.load(pdf.bytes, { updateMetadata: false });
+  const page = doc.getPage(0);
+  const contents = page.node.Contents()!;
+  const streams = (contents instanceof PDFArray ? contents.asArray().map((ref) => doc.context.lookup(ref)) : [contents]) as PDFRawStream[];
+  let hex = "FEFF";
+  for (let i = 0; i < text.length; i++) hex += text.charCodeAt(i).toString(16).padStart(4, "0");
+  // The action "She waits." starts at 108 on the baseline 684; the span goes on after a blank cell.
+  const content =
+    streams.map((stream) => new TextDecoder("latin1").decode(unzlibSync(stream.contents))).join("\n") +
+    `\nBT /F0 12 Tf 187.2 684 Td /Span <</ActualText <${hex}>>> BDC <0004> Tj EMC ET\n`;
+  page.node.set(PDFName.of("Contents"), doc.context.register(doc.context.flateStream(Uint8Array.from(content, (c) => c.charCodeAt(0)))));
+  return doc.save({ useObjectStreams: false });
+}
+
+/** Two Arabic words a time in the long span: 110,000 times is an ActualText of about 3 MB. */
+export const LONG_SPAN_WORDS = 110_000;
+
+/** Our own PDF whose action goes on in one span of about 3 MB of Arabic words. */
+export const longSpanPdf = (fonts: ScreenplayFonts) => ownPdfWithActualText("مرحبا بالعالم ".repeat(LONG_SPAN_WORDS).trim(), fonts);
