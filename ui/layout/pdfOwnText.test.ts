@@ -5,7 +5,8 @@ import "core-js/actual/iterator";
 import "core-js/actual/array-buffer/transfer-to-fixed-length";
 import { getDocumentProxy } from "unpdf";
 import { describe, expect, it } from "vitest";
-import { PDFJS_OPTIONS } from "../formats/pdfExtract";
+import { extractPdfPagesHere, PDFJS_OPTIONS } from "../formats/pdfExtract";
+import { pdfPagesToFountain } from "../formats/pdfToFountain";
 import { buildScreenplayPdf } from "./buildScreenplayPdf";
 import { exportMemory } from "./exportMemory";
 import { parseScreenplay } from "./model";
@@ -26,30 +27,35 @@ function layoutWords(script: string): string[] {
   return layout.pages.flatMap((page) => page.items.flatMap((item) => words(item.text)));
 }
 
+// Each begins with a heading, as a script the import recognises does. None meets a plain "a" before the
+// Latin one, which is all plain letters: the first meets it only inside accented letters.
 const SCRIPTS: [alphabet: string, script: string][] = [
   ["Vietnamese", "INT. HALL - DAY\n\nHà Nội.\n"],
   ["Cyrillic", "INT. КУХНЯ - НОЧЬ\n\nДмитрий пьёт чай.\n"],
   ["Greek", "EXT. ΑΓΟΡΑ - DAY\n\nΟ Νίκος πίνει καφέ.\n"],
-  ["Hebrew", "YOSSI\nשָׁלוֹם עוֹלָם\n"],
-  ["Arabic", "AMIRA\nمرحبا بالعالم\n"],
-  ["Chinese", "LI MING\n你好世界。\n"],
-  ["Devanagari", "RAVI\nरवि दुनिया क्षत्रिय नमस्ते\n"],
-  ["Thai", "SOMCHAI\nสวัสดีครับ\n"],
-  ["Latin", "She waits at the gate, a bag in each hand.\n"],
+  ["Hebrew", "INT. HALL - DAY\n\nYOSSI\nשָׁלוֹם עוֹלָם\n"],
+  ["Arabic", "INT. HALL - DAY\n\nAMIRA\nمرحبا بالعالم\n"],
+  ["Chinese", "INT. HALL - DAY\n\nLI MING\n你好世界。\n"],
+  ["Devanagari", "INT. HALL - DAY\n\nRAVI\nरवि दुनिया क्षत्रिय नमस्ते\n"],
+  ["Thai", "INT. HALL - DAY\n\nSOMCHAI\nสวัสดีครับ\n"],
+  ["Latin", "EXT. GATE - DAY\n\nShe waits at the gate, a bag in each hand.\n"],
 ];
 
 describe.skipIf(!testFontsInstalled())("a PDF's text, whatever was exported before", { timeout: 120_000 }, () => {
-  it("reads as its layout in every export of a run: eight alphabets, then Latin", async () => {
+  it("reads as its layout in every export of a run, and imports back as written: eight alphabets, then Latin", async () => {
     exportMemory.reset();
     const service = fileFallbackFonts();
     const read: [string, string[]][] = [];
+    const imported: [string, string[]][] = [];
     const expected: [string, string[]][] = [];
     for (const [alphabet, script] of SCRIPTS) {
       const { bytes } = await buildScreenplayPdf(script, alphabet, fonts, { fallbackFonts: service });
       read.push([alphabet, words(allPageTexts(writeTempPdf(bytes)).join("\n"))]);
+      imported.push([alphabet, words(pdfPagesToFountain((await extractPdfPagesHere(bytes)).pages).fountain)]);
       expected.push([alphabet, layoutWords(script)]);
     }
     expect(read).toEqual(expected);
+    expect(imported).toEqual(expected);
   });
 });
 
