@@ -496,15 +496,17 @@ describe("recovery copy and last script", () => {
       const file = join(folder, "new-w1.json");
       assert.equal(statSync(folder).mode & 0o777, 0o700);
       assert.equal(statSync(file).mode & 0o777, 0o600);
-      // The record, then the writer's process id (last), which reading leaves out.
+      // The record, then the writing program's token and process id (last), which reading leaves out.
       const onDisk = () => JSON.parse(readFileSync(file, "utf8"));
-      assert.deepEqual(Object.keys(onDisk()), [...Object.keys(record), "writerPid"]);
-      assert.deepEqual({ ...onDisk(), writerPid: undefined }, { ...record, writerPid: undefined });
+      assert.deepEqual(Object.keys(onDisk()), [...Object.keys(record), "writerId", "writerPid"]);
+      assert.deepEqual({ ...onDisk(), writerId: undefined, writerPid: undefined }, { ...record, writerId: undefined, writerPid: undefined });
+      assert.match(onDisk().writerId, /^[0-9a-f]{16}$/);
       assert.ok(Number.isInteger(onDisk().writerPid));
       assert.deepEqual(await call(app, "read_recovery"), { ok: { ...record, copyId: "new-w1", copyIds: ["new-w1"] } });
       const second = { ...record, contents: "more", path: "/tmp/a.fountain", name: "a.fountain", baseModifiedMs: 5 };
       const other = (await call(app, "write_recovery", second)).ok.copyId;
-      assert.match(other, /^script-[0-9a-f]{64}$/);
+      // A saved script's copy is named by its path and this program's token.
+      assert.equal(other.replace(/^script-[0-9a-f]{64}-/, ""), onDisk().writerId);
       assert.equal(statSync(join(folder, `${other}.json`)).mode & 0o777, 0o600);
       assert.equal(onDisk().contents, record.contents, "the other script's copy is its own");
 
