@@ -94,6 +94,26 @@ describe("WriterMenuBar", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
+  it("a pointer press on a menu button, a submenu row or a row leaves the focus in the text, whose row then runs", () => {
+    const { button } = setup();
+    const text = document.body.appendChild(document.createElement("textarea"));
+    text.focus();
+    // The default of a press is what moves the focus: each press is kept from it.
+    const press = (target: HTMLElement) => {
+      expect(fireEvent.mouseDown(target), target.textContent ?? "").toBe(false);
+      fireEvent.mouseUp(target);
+      fireEvent.click(target);
+    };
+    press(button("File"));
+    press(screen.getByRole("menuitem", { name: /Import/ }));
+    press(button("Help"));
+    press(screen.getByRole("menuitem", { name: /About/ }));
+    expect(run.about).toHaveBeenCalledOnce();
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(text);
+    text.remove();
+  });
+
   it("rows: shortcut or reason at the right, disabled rows do nothing, enabled rows close the menu and run", () => {
     const { button } = setup();
     fireEvent.click(button("Edit"));

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { steppedRow, wrapIndex } from "./menuFocus";
 import type { MenuAction, MenuEntry, MenuSubmenu, WorkspaceMenu } from "./menuTypes";
 
@@ -113,6 +113,12 @@ export const WriterMenuBar = memo(function WriterMenuBar({ menus, className }: W
     }
   };
 
+  // A press of the pointer on the bar or its menus leaves the focus where it is, as a desktop menu does:
+  // the editor keeps it, with its caret, through a command that redraws its lines (Check spelling's marks,
+  // Fit width's new size), and the next key goes on where the writer stopped. Taken from the editor, the
+  // focus would come back to a caret the browser had moved (to the start of a redrawn line) or to nothing.
+  const keepFocus = (event: ReactMouseEvent<HTMLDivElement>) => event.preventDefault();
+
   const run = (entry: MenuAction) => {
     if (entry.disabled) return;
     openMenu(null);
@@ -120,7 +126,7 @@ export const WriterMenuBar = memo(function WriterMenuBar({ menus, className }: W
   };
 
   return (
-    <div ref={barRef} role="menubar" aria-label="Writer menu" className={`writer-menubar ${className ?? ""}`.trim()} onKeyDown={onKeyDown}>
+    <div ref={barRef} role="menubar" aria-label="Writer menu" className={`writer-menubar ${className ?? ""}`.trim()} onKeyDown={onKeyDown} onMouseDown={keepFocus}>
       {menus.map((menu, index) => (
         <div key={menu.label} className="writer-menubar__menu">
           <button
