@@ -71,7 +71,8 @@ describe("useImportExport imports", () => {
     const text = "Dear Sam,\n\nThank you for sending the script. We read it over the weekend.\n\nBest wishes,\nAnn\n";
     const letter = await libreOfficeConvert("letter.txt", text, "pdf");
     choose(hook, new File([letter as BlobPart], "Letter to Sam.pdf"));
-    await waitFor(() => expect(hook.result.current.notice?.action?.label).toBe("Import as plain text"), { timeout: 10_000 });
+    // A hang guard: reading the PDF took more than ten seconds on a loaded machine.
+    await waitFor(() => expect(hook.result.current.notice?.action?.label).toBe("Import as plain text"), { timeout: 60_000 });
     expect(imported).toEqual([]);
     act(() => hook.result.current.notice!.action!.run());
     await waitFor(() => expect(imported).toEqual([{ content: text, title: "Letter to Sam" }]));
