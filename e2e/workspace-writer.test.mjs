@@ -13,7 +13,7 @@ import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { launchApp, runOnDisplay, startDisplay, waitFor, waitForFirstScript } from "./lib/launcher.mjs";
 import { scriptedDialogs } from "./lib/scriptedDialogs.mjs";
-import { chooseMenu, closeMenus, setMenuCheck, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
+import { chooseMenu, closeMenus, menuRows, setMenuCheck, titleBar, waitForMenus } from "./lib/writerMenus.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const artifacts = join(root, "e2e/artifacts/workspace-writer");
@@ -400,6 +400,101 @@ describe("the workspace at 1920x1080", () => {
       await waitFor(async () => (await caretShown()).fit === on, { what: `Fit width ${on ? "on" : "off"}` });
       assert.deepEqual(await caretShown(), { fit: on, shown: true }, `Fit width ${on ? "on" : "off"}: the caret's line in view`);
     }
+  });
+
+  // The menus chosen with real pointer clicks (xdotool), which move the focus as a writer's clicks do.
+  describe("the caret after a View command chosen with the pointer", () => {
+    const frames = (n) => app.driver.executeAsync(`const [n, done] = arguments; let left = n;
+      const step = () => (--left > 0 ? requestAnimationFrame(step) : done(true)); requestAnimationFrame(step);`, [n]);
+    // Where the page's (0, 0) is on the screen: the window's place, below the native bar above the page.
+    const pageOrigin = async () => {
+      const ids = (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^QuillFrame Writer$"])).trim().split("\n");
+      const g = Object.fromEntries((await runOnDisplay(x.display, "xdotool", ["getwindowgeometry", "--shell", ids[0]])).trim().split("\n")
+        .map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+      const [width, height] = await app.driver.execute("return [innerWidth, innerHeight]");
+      return [g.X + g.WIDTH - width, g.Y + g.HEIGHT - height];
+    };
+    const MENU_PLACE = `const [menu, label] = arguments;
+      const bar = document.querySelector('[role="menubar"][aria-label="Writer menu"]');
+      const target = label === null
+        ? [...bar.querySelectorAll('[aria-haspopup="menu"]')].find((b) => b.textContent === menu)
+        : [...bar.querySelectorAll("[data-menu-row]")].find((r) => r.querySelector(".writer-menu__label")?.textContent === label);
+      if (!target) return null;
+      const box = target.getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2];`;
+    const pointerChoose = async (menu, label) => {
+      const [ox, oy] = await pageOrigin();
+      for (const row of [null, label]) {
+        const [px, py] = await waitFor(() => app.driver.execute(MENU_PLACE, [menu, row]), { what: `${menu} › ${row ?? "(menu)"}` });
+        await runOnDisplay(x.display, "xdotool", ["mousemove", String(Math.round(ox + px)), String(Math.round(oy + py))]);
+        await sleep(150);
+        await runOnDisplay(x.display, "xdotool", ["click", "1"]);
+        await sleep(150);
+      }
+      await waitFor(() => app.driver.execute(`return document.querySelector('[role="menubar"] [role="menu"]') === null`), { what: "the menu closed" });
+    };
+    const checked = (menu, label) =>
+      menuRows(app, menu).then(async (rows) => (await closeMenus(app), rows.find((r) => r.label === label)?.checked === "true"));
+
+    it("Check spelling turned on leaves the caret at the end of the line just typed: the next key goes on there", async () => {
+      await pressMode(app, "Write");
+      await setMenuCheck(app, false, "View", "Check spelling");
+      const text = "INT. WARD - NIGHT\n\nThe nurse counts the pills.\n\nShe waits at teh window";
+      await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] } }); return true;`, [text.slice(0, -1)]);
+      // The writer clicks into the text and types the line's last letter.
+      const [ox, oy] = await pageOrigin();
+      const [lx, ly] = await app.driver.execute(`${EDITOR} const at = view.coordsAtPos(view.state.doc.length); return [at.right + 40, (at.top + at.bottom) / 2];`);
+      await runOnDisplay(x.display, "xdotool", ["mousemove", String(Math.round(ox + lx)), String(Math.round(oy + ly))]);
+      await runOnDisplay(x.display, "xdotool", ["click", "1"]);
+      await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "w"]);
+      await waitFor(async () => (await editorText(app)) === text, { what: "the typed letter" });
+      await pointerChoose("View", "Check spelling");
+      assert.equal(await checked("View", "Check spelling"), true);
+      // The marks redraw the line the caret is on.
+      await waitFor(() => app.driver.execute(`return [...document.querySelectorAll(".cm-content .cm-lintRange")].some((m) => m.textContent === "teh")`), {
+        timeoutMs: 120_000, intervalMs: 250, what: "the spelling mark on the caret's line",
+      });
+      await frames(3);
+      await runOnDisplay(x.display, "xdotool", ["type", "--delay", "40", "s."]);
+      await waitFor(async () => (await editorText(app)).length === text.length + 2, { what: "the next keys" });
+      assert.equal(await editorText(app), `${text}s.`);
+      await setMenuCheck(app, false, "View", "Check spelling");
+    });
+
+    it("Fit width keeps the caret's line in view when that line is near the bottom of the view", async () => {
+      await pressMode(app, "Write");
+      await setMenuCheck(app, false, "View", "Fit width");
+      // The window over the whole screen, as the writer had it.
+      const [id] = (await runOnDisplay(x.display, "xdotool", ["search", "--onlyvisible", "--name", "^QuillFrame Writer$"])).trim().split("\n");
+      await runOnDisplay(x.display, "xdotool", ["windowmove", id, "0", "0"]);
+      await runOnDisplay(x.display, "xdotool", ["windowsize", "--sync", id, "1920", "1080"]);
+      await waitFor(() => app.driver.execute("return innerWidth === 1920"), { what: "the window over the screen" });
+      const lines = Array.from({ length: 281 }, (_, i) => (i % 4 === 0 ? `INT. ROOM ${i} - DAY` : i % 4 === 2 ? `Line ${i + 1}: she checks the drips and waits.` : ""));
+      await app.driver.execute(`${EDITOR} view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: arguments[0] } }); return true;`, [lines.join("\n")]);
+      // Line 61 scrolled near the bottom of the view, the caret at its end, put there with a real click.
+      await app.driver.executeAsync(`const done = arguments[0]; ${EDITOR}
+        const line = view.state.doc.line(61);
+        view.dispatch({ effects: EditorView.scrollIntoView(line.from, { y: "end", yMargin: 2 * view.defaultLineHeight }) });
+        requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`.replace("EditorView.scrollIntoView", "view.constructor.scrollIntoView"));
+      const [ox, oy] = await pageOrigin();
+      const [lx, ly] = await app.driver.execute(`${EDITOR} const at = view.coordsAtPos(view.state.doc.line(61).to); return [at.right + 40, (at.top + at.bottom) / 2];`);
+      await runOnDisplay(x.display, "xdotool", ["mousemove", String(Math.round(ox + lx)), String(Math.round(oy + ly))]);
+      await runOnDisplay(x.display, "xdotool", ["click", "1"]);
+      await waitFor(() => app.driver.execute(`${EDITOR} return view.state.doc.lineAt(view.state.selection.main.head).number === 61`), { what: "the caret on line 61" });
+      const caretShown = async () => {
+        await frames(3);
+        return app.driver.execute(`${EDITOR}
+          const box = view.scrollDOM.getBoundingClientRect();
+          const caret = view.coordsAtPos(view.state.selection.main.head);
+          return { line: view.state.doc.lineAt(view.state.selection.main.head).number, shown: caret !== null && caret.top >= box.top && caret.bottom <= box.bottom };`);
+      };
+      assert.deepEqual(await caretShown(), { line: 61, shown: true }, "before");
+      for (const on of [true, false]) {
+        await pointerChoose("View", "Fit width");
+        assert.equal(await checked("View", "Fit width"), on);
+        assert.deepEqual(await caretShown(), { line: 61, shown: true }, `Fit width ${on ? "on" : "off"}: the caret's line in view`);
+      }
+    });
   });
 });
 
