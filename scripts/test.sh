@@ -28,9 +28,12 @@ fi
 
 echo "== page tests"
 npx vitest run --reporter=default --reporter=json --outputFile="$results/vitest-raw.json"
-[ $? -eq 0 ] || status=1
-node -e 'const r=require(process.argv[1]); console.log(JSON.stringify({passed:r.numPassedTests,failed:r.numFailedTests+(r.success||r.numFailedTests?0:1)}))' \
-  "$PWD/$results/vitest-raw.json" > "$results/page.json" 2>/dev/null || { record page 0 1; status=1; }
+vitest_status=$?
+[ $vitest_status -eq 0 ] || status=1
+# Vitest's report counts tests only: a run that failed outside them (an unhandled error) counts as one
+# failure here, so that the summary says what the exit status does.
+node -e 'const r=require(process.argv[1]); const bad=!r.success||process.argv[2]!=="0"; console.log(JSON.stringify({passed:r.numPassedTests,failed:r.numFailedTests+(bad&&!r.numFailedTests?1:0)}))' \
+  "$PWD/$results/vitest-raw.json" "$vitest_status" > "$results/page.json" 2>/dev/null || { record page 0 1; status=1; }
 
 for suite in e2e/*.suite.sh; do
   [ -e "$suite" ] || continue
