@@ -72,7 +72,7 @@ describe("proofreading in the program", () => {
   before(async () => {
     display = await startDisplay();
     app = await launchApp({ display: display.display });
-    await poll(() => app.driver.execute("return Boolean(document.querySelector('.cm-content'))"), "the editor", 15000);
+    await poll(() => app.driver.execute("return Boolean(document.querySelector('.cm-content'))"), "the editor", 90_000);
   });
   after(async () => {
     await app?.close();
@@ -107,7 +107,8 @@ describe("proofreading in the program without its engine file", () => {
     const app = await launchApp({ display: display.display });
     try {
       const run = (expression) => app.driver.execute(`return ${expression};`);
-      await poll(() => run("Boolean(document.querySelector('.cm-content'))"), "the editor", 15000);
+      // A hang guard: the page comes up in seconds, far more on a loaded machine.
+      await poll(() => run("Boolean(document.querySelector('.cm-content'))"), "the editor", 90_000);
       // The page's engine file answers 404, as when it is missing from the build.
       await run(`(() => {
         const pageFetch = window.fetch;

@@ -23,7 +23,8 @@ import {
 import { scratchFolder } from "./testing/formatFixtures";
 import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
 
-const HANG_GUARD_MS = 60_000;
+// Far above a loaded machine's time: the 40 MiB file took 66 s at a load of 30 on eight cores.
+const HANG_GUARD_MS = 300_000;
 const MiB = 1024 * 1024;
 const fileOf = (name: string, bytes: Uint8Array | string) => Object.assign(new Blob([bytes as BlobPart]), { name });
 const pdfLoaders = {
