@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { glyphEncoder, glyphTexts, shownRightToLeft, toUnicodeMap } from "./embeddedGlyphs";
 import { fontkit } from "./screenplayFonts";
 import { testFontsInstalled } from "./testing/nodeFallbackFonts";
+import { readScreenplayFonts } from "./testing/nodeFonts";
 
 const SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -28,12 +29,16 @@ describe("glyphs put into an embedded subset", () => {
 describe("the text each code stands for", () => {
   // The face's glyph objects carry whichever characters first reached them: they are read only where
   // they add up to the text laid out.
-  it.each<[string, string, (number[] | undefined)[], string[]]>([
-    ["a glyph per character, whatever the glyphs say", "ab", [[], [0xe0]], ["a", "b"]],
-    ["a ligature that says its letters", "ffi!", [[0x66, 0x66, 0x69], [0x21]], ["ffi", "!"]],
-    ["glyphs that do not say the text", "ffi!", [[], [0x21]], ["ffi!", ""]],
-  ])("%s", (_name, text, points, texts) => {
-    expect(glyphTexts(text, points.map((codePoints) => ({ codePoints })))).toEqual(texts);
+  // The character map of a face whose glyph numbers are the characters' own, "ﬃ" a ligature and "ำ" two glyphs.
+  const glyphOf = (cp: number) => cp;
+  it.each<[string, string, [number, number[]][], boolean, string[]]>([
+    ["a glyph per character, whatever the glyphs say", "ab", [[97, []], [98, [0xe0]]], true, ["a", "b"]],
+    ["a ligature that says its letters", "ffi!", [[0xfb03, [0x66, 0x66, 0x69]], [33, [0x21]]], true, ["ffi", "!"]],
+    ["ligatures that do not say their letters", "office ffl", [[111, []], [0xfb03, []], [99, []], [101, []], [32, []], [0xfb04, []]], true, ["o", "ffi", "c", "e", " ", "ffl"]],
+    ["a letter of two glyphs that say nothing", "ำa", [[0xe4d, []], [0xe32, []], [97, []]], true, ["ำ", "", "a"]],
+    ["glyphs that do not say the text, no character map", "ffi!", [[0xfb03, []], [33, [0x21]]], false, ["ffi!", ""]],
+  ])("%s", (_name, text, glyphs, withMap, texts) => {
+    expect(glyphTexts(text, glyphs.map(([id, codePoints]) => ({ id, codePoints })), withMap ? glyphOf : undefined)).toEqual(texts);
   });
 
   it("maps each code to its text, a glyph of no text of its own to an invisible joiner, right to left clusters as shown", () => {
@@ -46,5 +51,33 @@ describe("the text each code stands for", () => {
       "0004 05C105B805E9",
     ]);
     expect(map).toContain("4 beginbfchar");
+  });
+});
+
+describe("text the font lays out itself", () => {
+  // The italic joins letters (fi, ffl): each code stands for its glyph's letters, and every glyph keeps
+  // its width, since such text is shown glyph after glyph by the widths.
+  // The face is kept for the run of the program; its glyphs may first have been reached with no
+  // characters (as parts of other glyphs, in an earlier export), and then say none.
+  it.each([
+    ["office ffl", false],
+    ["office ffl", true],
+    ["Hà Nội, a fine affair", true],
+  ])("%s (glyphs reached before: %s)", async (text, reachedBefore) => {
+    const doc = await PDFDocument.create();
+    doc.registerFontkit(fontkit);
+    const bytes = readScreenplayFonts().italic;
+    if (reachedBefore) {
+      const face = fontkit.create(bytes);
+      for (let id = 0; id < face.numGlyphs; id++) face.getGlyph(id);
+    }
+    const font = await doc.embedFont(bytes, { subset: true });
+    const encode = glyphEncoder(font)!;
+    const hex = font.encodeText(text).asString();
+    const codes = hex.match(/.{4}/g)!.map((code) => parseInt(code, 16));
+    expect(codes.map((code) => encode.given[code]!.text).join("").replaceAll("\u2060", "")).toBe(text);
+    // The widths the subset writes for its codes.
+    const taken = (font as unknown as { embedder: { glyphs: { advanceWidth: number }[] } }).embedder.glyphs;
+    expect(codes.filter((code) => !(taken[code - 1]!.advanceWidth > 0))).toEqual([]);
   });
 });

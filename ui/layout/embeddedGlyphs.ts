@@ -18,7 +18,7 @@ interface FontGlyph {
 }
 
 interface SubsetEmbedder {
-  font: { getGlyph(id: number): FontGlyph; numGlyphs?: number; layout(text: string, features?: unknown): { glyphs: FontGlyph[] } };
+  font: { getGlyph(id: number): FontGlyph; glyphForCodePoint(codePoint: number): FontGlyph; numGlyphs?: number; layout(text: string, features?: unknown): { glyphs: FontGlyph[] } };
   fontFeatures?: unknown;
   encodeText(text: string): PDFHexString;
   embedUnicodeCmap(context: PDFContext): PDFRef;
@@ -71,15 +71,41 @@ export function glyphEncoder(font: PDFFont): GlyphEncoder | null {
 
 /**
  * The text each glyph of a laid-out text stands for, in order: one character each where there are as
- * many glyphs as characters; else the characters the face's glyphs say, where they read as the text; else
- * the whole text on the first glyph.
+ * many glyphs as characters; else the characters the face's glyphs say, where they read as the text; else,
+ * given the glyph the face's character map has for a character, each glyph takes the characters up to the
+ * next one whose glyph comes next (a ligature its letters); else the whole text on the first glyph.
  */
-export function glyphTexts(text: string, glyphs: readonly { codePoints?: readonly number[] }[]): string[] {
+export function glyphTexts(
+  text: string,
+  glyphs: readonly { id?: number; codePoints?: readonly number[] }[],
+  glyphOf?: (codePoint: number) => number,
+): string[] {
   const characters = Array.from(text);
   if (characters.length === glyphs.length) return characters;
   const own = glyphs.map((glyph) => String.fromCodePoint(...(glyph.codePoints ?? [])));
   if (own.join("") === text) return own;
-  return glyphs.map((_, i) => (i === 0 ? text : ""));
+  if (!glyphOf || glyphs.length === 0) return glyphs.map((_, i) => (i === 0 ? text : ""));
+  const texts: string[] = [];
+  let at = 0;
+  for (let k = 0; k < glyphs.length; k++) {
+    const start = at;
+    if (k === glyphs.length - 1) at = characters.length;
+    else if (at < characters.length) {
+      const own = glyphOf(characters[at]!.codePointAt(0)!);
+      const next = glyphs[k + 1]!.id;
+      if (own === glyphs[k]!.id) at++;
+      else if (own !== next) {
+        // A glyph of several characters (or of another one): up to the character of the next glyph,
+        // leaving one for each glyph after it where there are enough.
+        at++;
+        const last = Math.max(at, characters.length - (glyphs.length - k - 1));
+        while (at < last && glyphOf(characters[at]!.codePointAt(0)!) !== next) at++;
+      }
+      // Else the character is the next glyph's: this one is of no character of its own.
+    }
+    texts.push(characters.slice(start, at).join(""));
+  }
+  return texts;
 }
 
 /**
@@ -197,12 +223,15 @@ function takeCodes(font: PDFFont): GlyphEncoder | null {
     given[subsetId] = { id, text };
     return code;
   };
+  const glyphOf = (codePoint: number) => e.font.glyphForCodePoint(codePoint).id;
   // Text the library lays out itself goes into the subset the same way, each glyph under its characters.
+  // Such text is shown glyph after glyph by their widths, so a glyph of no text of its own keeps its
+  // width: it is given the invisible text itself.
   e.encodeText = (text) => {
     const glyphs = e.font.layout(text, e.fontFeatures).glyphs;
-    const texts = glyphTexts(text, glyphs);
+    const texts = glyphTexts(text, glyphs, glyphOf);
     let hex = "";
-    for (let i = 0; i < glyphs.length; i++) hex += encode(glyphs[i]!.id, texts[i]!);
+    for (let i = 0; i < glyphs.length; i++) hex += encode(glyphs[i]!.id, texts[i]! === "" ? SILENT_TEXT : texts[i]!);
     return PDFHexString.of(hex);
   };
   e.embedUnicodeCmap = (context) => context.register(context.flateStream(toUnicodeMap(given)));
