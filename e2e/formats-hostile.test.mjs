@@ -91,6 +91,25 @@ describe("hostile files in the program", () => {
     }, { env: dialogs.env });
   });
 
+  // Its memory is printed, not bounded here: with its text of one line of 1.5 million characters in the
+  // editor, the web process stood about 680 MiB above its start, far past 20 times the text's 3 MB.
+  it("our own PDF with one span of 3 MB imports its text", async () => {
+    await withApp(x.display, async (app) => {
+      await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
+      const path = files["long span.pdf"];
+      // The span's 3 MB of text, not the file's few kilobytes, is what the import reads.
+      const textMiB = 3;
+      const r = await importMeasured(app, path, { timeoutMs: HANG_GUARD_MS, settleMs: 0, done: (s) => (s.title === "long span" && s.notice !== null) || s.kind === "alert" });
+      console.log(`# ${describeFigures("long span.pdf", r, textMiB)}`);
+      assert.deepEqual({ title: r.title, kind: r.kind }, { title: "long span", kind: "status" });
+      // Checked in the page: the text is megabytes.
+      const [heading, waits, letters] = await app.driver.execute(
+        `const text = ${EDITOR_DOC}.toString(); return [text.startsWith("INT. HALL - DAY\\n\\n"), text.includes("She waits"), text.split("\\u0628").length - 1];`,
+      );
+      assert.deepEqual({ heading, waits, letters }, { heading: true, waits: true, letters: 220_000 });
+    });
+  });
+
   it("a Word file of 1.6 million short lines opens as plain text with the web process's memory bounded", async () => {
     await withApp(x.display, async (app) => {
       await waitFor(() => app.driver.execute(`return document.querySelector(".writer-title-bar h1") !== null`), { what: "the page" });
