@@ -13,7 +13,8 @@ import { approve } from "../../tools/fake-web-service/routes/account.mjs";
 export const WRITER = { id: "user-7", email: "anna@example.com" };
 export const SCRIPT = "Title: Night Shift\n\nINT. DINER - NIGHT\n\nMARA wipes the counter.\n";
 
-const EDITOR_TEXT = `return document.querySelector(".cm-content").cmTile.root.view.state.doc.toString();`;
+// Null until the editor is there: a program started again (after a kill) runs its first script before it.
+const EDITOR_TEXT = `return document.querySelector(".cm-content")?.cmTile.root.view.state.doc.toString() ?? null;`;
 /** Runs in the page: types `arguments[0]` at the end of the script, as a keystroke would. */
 export const TYPE_AT_END = `const view = document.querySelector(".cm-content").cmTile.root.view;
 view.dispatch({ changes: { from: view.state.doc.length, insert: arguments[0] }, userEvent: "input.type" }); return true;`;
