@@ -66,9 +66,17 @@ describe("ReadView", () => {
     ["an Arabic heading", "INT. القاهرة - ليل",
       ["INT. ", ["ليل", "rtl", "5", "1.8em"], " - ", ["القاهرة", "rtl", "11", "4.2em"]]],
     ["a Hebrew action line, its full stop at its left end", "הוא יושב.", [".", ["הוא יושב", "rtl", "1", "4.8em"]]],
-  ])("shows %s right to left, a box a word in the cells the PDF prints it in", (_name, text, boxes) => {
+    // A wrapped line of a right-to-left paragraph that begins with a Latin word keeps the paragraph's
+    // direction: the Latin word at its right end, the full stop at its left end.
+    [
+      "the wrapped line of a right-to-left paragraph that begins with a Latin word",
+      `${"שלום ".repeat(12)}hello עולם.`,
+      [".", ["עולם", "rtl", "1", "2.4em"], " HELLO"],
+      (r: HTMLElement) => r.textContent!.includes("HELLO"),
+    ],
+  ])("shows %s right to left, a box a word in the cells the PDF prints it in", (_name, text, boxes, which?: (r: HTMLElement) => boolean) => {
     const { container } = render(<ReadView tokens={parseScreenplay(`.${text}\n\n`).tokens} active theme="dark" highlightParts={[]} />);
-    const line = runs(container).find((r) => r.dataset.kind !== "page_number" && r.textContent !== "")!;
+    const line = runs(container).find((r) => r.dataset.kind !== "page_number" && r.textContent !== "" && (which?.(r) ?? true))!;
     expect(shown(line)).toEqual(boxes);
   });
 

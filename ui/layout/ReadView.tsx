@@ -6,6 +6,7 @@ import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
 import type { FallbackFontService } from "../desktop/fallbackFonts";
 import { readSegments } from "./readViewCells";
+import { rightToLeft } from "./lineDirection";
 import { familyIn, pageFallbackFonts, useReadFaces, type ReadFaces } from "./readViewFaces";
 import { keepUnchangedPages } from "./readViewPages";
 import { PENDING_SHEET_ATTRIBUTE, useSheetsDrawn } from "./sheetsDrawn";
@@ -197,7 +198,7 @@ function fitRunsToCells(sheet: HTMLElement): void {
 const mayOverflow = (text: string) => text.length > 2 || columnsOfCodePoint(text.codePointAt(0)!) !== 2;
 
 function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
-  const { pageWidth, pageHeight } = PAGE_GEOMETRY;
+  const { pageWidth, pageHeight, fontSize } = PAGE_GEOMETRY;
   return (
     <span
       className="writer-read__run"
@@ -212,7 +213,7 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
         fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
       }}
     >
-      {readSegments(item.text, familyIn(faces, item.style)).map((segment, i) =>
+      {readSegments(item.text, familyIn(faces, item.style), rightToLeft(item.text, item), faces.sizeOf).map((segment, i) =>
         typeof segment === "string" ? (
           segment
         ) : (
@@ -223,8 +224,11 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
             dir={segment.rtl ? "rtl" : "ltr"}
             data-cell={segment.cell}
             style={{
-              width: `${segment.cells * CELL_EM}em`,
+              // In the run's own size (as printed, so that its ink stays inside its line), its cells' width.
+              width: `${(segment.cells * CELL_EM * fontSize) / (segment.size ?? fontSize)}em`,
               fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace`,
+              fontSize: segment.size !== undefined ? `${segment.size / fontSize}em` : undefined,
+              top: segment.rise !== undefined ? `${-segment.rise / (segment.size ?? fontSize)}em` : undefined,
               // A run is fitted from its first cell; a lone wide character sits centred in its two, as printed.
               textAlign: mayOverflow(segment.text) ? "start" : undefined,
             }}

@@ -104,7 +104,7 @@ type EmbeddingLevels = ReturnType<ReturnType<typeof bidiFactory>["getEmbeddingLe
  * one class (L, R or AL) cut to its first letter: nothing in the algorithm counts letters in a row, so
  * every letter of a row resolves as its first does, and the library reads a third of the units or less.
  */
-export function embeddingLevels(text: string): EmbeddingLevels {
+export function embeddingLevels(text: string, direction?: "ltr" | "rtl"): EmbeddingLevels {
   const units = bidiUnits(text);
   // The units given to the library, and where each of them is in the line.
   let given = "";
@@ -121,9 +121,9 @@ export function embeddingLevels(text: string): EmbeddingLevels {
     }
     before = letter;
   }
-  if (from === 0) return bidiLibrary().getEmbeddingLevels(units);
+  if (from === 0) return bidiLibrary().getEmbeddingLevels(units, direction);
   given += units.slice(from);
-  const resolved = bidiLibrary().getEmbeddingLevels(given);
+  const resolved = bidiLibrary().getEmbeddingLevels(given, direction);
   const levels = new Uint8Array(units.length);
   for (let k = 0; k < at.length; k++) levels.fill(resolved.levels[k]!, at[k]!, k + 1 < at.length ? at[k + 1]! : units.length);
   const paragraphs = resolved.paragraphs.map((p) => ({
@@ -136,4 +136,18 @@ export function embeddingLevels(text: string): EmbeddingLevels {
 
 function isLowSurrogate(unit: number): boolean {
   return unit >= 0xdc00 && unit <= 0xdfff;
+}
+
+// Right-to-left letters, or a control that opens a right-to-left stretch: only a text with one of them
+// may read right to left.
+export const RIGHT_TO_LEFT_TEXT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u202b\u202e\u2067\u200f\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
+
+/**
+ * Whether a paragraph reads right to left: its first strong letter (outside isolates) is a right-to-left
+ * one, as the bidirectional algorithm decides a paragraph's direction. Every line it wraps into keeps it.
+ */
+export function paragraphRightToLeft(text: string): boolean {
+  if (!RIGHT_TO_LEFT_TEXT.test(text)) return false;
+  const units = bidiUnits(text);
+  return bidiLibrary().getEmbeddingLevels(units).paragraphs[0]?.level === 1;
 }

@@ -4,6 +4,7 @@ import { cueWidth, ELEMENT_COLUMNS, PAGE_GEOMETRY, type SpeechColumns } from "./
 import type { DialogueUnit } from "./model";
 import type { LineRun, Paginator } from "./paginator";
 import { fitsAsWritten, wrapText } from "./wrapText";
+import { paragraphRightToLeft } from "./bidiClasses";
 
 export interface SpeechLine {
   run: LineRun;
@@ -72,8 +73,10 @@ export function buildSpeech(unit: DialogueUnit, columns: SpeechColumns, parts: s
     const style = token.type === "lyrics" ? "italic" : "regular";
     for (const clean of cleanLines(token.text ?? "")) {
       const line = token.source_line === undefined ? undefined : token.source_line + clean.offset;
+      // Every line of the paragraph keeps the direction its first strong letter gives it.
+      const rtl = paragraphRightToLeft(clean.text);
       for (const text of wrapText(clean.text, column.width)) {
-        lines.push({ run: { text, x: column.x, style, kind: "body", line, parts }, speech: !paren });
+        lines.push({ run: rtl ? { text, x: column.x, style, kind: "body", line, parts, rtl } : { text, x: column.x, style, kind: "body", line, parts }, speech: !paren });
       }
     }
   }

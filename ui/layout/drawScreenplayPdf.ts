@@ -11,6 +11,7 @@ import { codesGivenAgain, faceAssignment, printedAgain, type AgainContext } from
 import { GlyphCoverage, printableLine } from "./printableText";
 import { printLine, type LineContext, type PrintedAgain } from "./printLine";
 import { fontkit, type ScreenplayFonts } from "./screenplayFonts";
+import { rightToLeft } from "./lineDirection";
 import type { LayoutStyle, ScreenplayLayout } from "./types";
 
 /**
@@ -96,15 +97,17 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
   // By style, then by text: the texts are the layout's own strings, each hashed once for both maps.
   const thisExport = new Map<LayoutStyle, Map<string, PrintedAgain>>();
   let keptUnits = 0;
-  const lineOf = (text: string, style: LayoutStyle): PiecedLine => {
+  // A line of a right-to-left paragraph is kept under its text after a character no printed text has.
+  const lineOf = (text: string, style: LayoutStyle, rtl: boolean): PiecedLine => {
+    const key = rtl ? `\u0001${text}` : text;
     let ofStyle = thisExport.get(style);
-    let line = ofStyle?.get(text);
+    let line = ofStyle?.get(key);
     if (line) return line;
-    const before = earlier.lines.get(style)?.get(text);
-    line = (before && printedAgain(before, style, earlier.codes.tables, again)) ?? printLine(text, style, context);
+    const before = earlier.lines.get(style)?.get(key);
+    line = (before && printedAgain(before, style, earlier.codes.tables, again)) ?? printLine(text, style, context, rtl);
     if (keptUnits + text.length <= MOST_KEPT_UNITS) {
       if (!ofStyle) thisExport.set(style, (ofStyle = new Map()));
-      ofStyle.set(text, line);
+      ofStyle.set(key, line);
       keptUnits += text.length;
     }
     return line;
@@ -112,7 +115,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
 
   pages.forEach((layoutPage, p) => {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : lineOf(line.text, layoutPage.items[i]!.style)));
+    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : lineOf(line.text, layoutPage.items[i]!.style, rightToLeft(line.text, layoutPage.items[i]!))));
     const onPage = new Map<FaceKey, PageFace>();
     const faceOf = (key: FaceKey): PageFace => {
       let face = onPage.get(key);

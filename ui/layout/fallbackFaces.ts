@@ -20,12 +20,15 @@ export interface FallbackFaces {
   faceOf(cp: number, style: LayoutStyle): number | undefined;
   /** A run's characters (logical order) shaped in the face, in its direction: its glyphs in the order shown. */
   shape(face: number, text: string, rtl: boolean): ShapedRun;
+  /** How far a glyph's ink reaches above and below the baseline, in the face's units. */
+  glyphInk(face: number, id: number): readonly [number, number];
 }
 
 export const NO_FALLBACK_FACES: FallbackFaces = {
   faces: [],
   faceOf: () => undefined,
   shape: () => ({ glyphs: [], unitsPerEm: 1000 }),
+  glyphInk: () => [0, 0],
 };
 
 type Face = ReturnType<typeof fontkit.create>;
@@ -66,6 +69,25 @@ interface LoadedFace {
   bytes: Uint8Array;
   face: Face;
   shaper: Shaper;
+  /** The ink of each glyph met so far: how far it reaches above and below the baseline, in font units. */
+  ink: Map<number, readonly [number, number]>;
+}
+
+const NO_INK: readonly [number, number] = [0, 0];
+
+/** How far a glyph's ink reaches above and below the baseline (its outline's bounds), in font units; measured once per face. */
+function inkOfGlyph(loaded: LoadedFace, id: number): readonly [number, number] {
+  let ink = loaded.ink.get(id);
+  if (ink === undefined) {
+    try {
+      const box = loaded.face.getGlyph(id).bbox;
+      ink = Number.isFinite(box.maxY) && Number.isFinite(box.minY) && box.maxY > box.minY ? [box.maxY, box.minY] : NO_INK;
+    } catch {
+      ink = NO_INK;
+    }
+    loaded.ink.set(id, ink);
+  }
+  return ink;
 }
 
 // Faces are loaded once per run of the program (exportMemory.loadedFaces), by font file content and
@@ -90,7 +112,7 @@ async function loadedFace(file: Uint8Array, index: number): Promise<LoadedFace |
         shaper = fontLibraryShaper(face);
         engineFailed = true;
       }
-      loaded = { bytes, face, shaper };
+      loaded = { bytes, face, shaper, ink: new Map() };
     }
   } catch {
     loaded = null;
@@ -164,7 +186,7 @@ export async function loadFallbackFaces(
     return loading;
   };
 
-  const faces: { bytes: Uint8Array; postscriptName: string; face: Face; shaper: Shaper }[] = [];
+  const faces: { bytes: Uint8Array; postscriptName: string; face: Face; shaper: Shaper; loaded: LoadedFace }[] = [];
   const numberOf = new Map<Face, number>();
   const assigned = new Map<LayoutStyle, Map<number, number>>();
   for (const [style, set] of wanted) {
@@ -186,6 +208,7 @@ export async function loadFallbackFaces(
             postscriptName: (face.face.postscriptName ?? "").replace(/[^A-Za-z0-9_-]/g, "") || "Fallback",
             face: face.face,
             shaper: face.shaper,
+            loaded: face,
           });
         }
         mine.set(cp, n);
@@ -216,6 +239,7 @@ export async function loadFallbackFaces(
   let lastTable: Int16Array | undefined;
   return {
     faces,
+    glyphInk: (n, id) => (faces[n] ? inkOfGlyph(faces[n]!.loaded, id) : NO_INK),
     faceOf: (cp, style) => {
       if (cp > 0xffff) return assigned.get(style)?.get(cp);
       if (style !== lastStyle) {

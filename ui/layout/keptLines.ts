@@ -29,6 +29,8 @@ export interface KeptPrintedPiece {
   show: string;
   offset: number;
   scale: number;
+  size?: number;
+  rise?: number;
   spacing?: number;
   actualText?: string;
 }

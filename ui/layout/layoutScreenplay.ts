@@ -15,6 +15,7 @@ import { blockParts, createPartResolver, type PartResolver } from "./parts";
 import { layoutTitlePage } from "./titlePageLayout";
 import type { LayoutOptions, LayoutStyle, ScreenplayLayout } from "./types";
 import { fitsAsWritten, wrapText } from "./wrapText";
+import { paragraphRightToLeft } from "./bidiClasses";
 
 const DROPPED_ELEMENTS = new Set([
   "note",
@@ -95,8 +96,11 @@ function placeLine(
   each: (run: LineRun) => void,
 ): void {
   const text = upper ? clean.toUpperCase() : clean;
+  // Every line of the paragraph keeps the direction its first strong letter gives it.
+  run.rtl = paragraphRightToLeft(text) || undefined;
   if (fitsAsWritten(text, width)) placeRun(run, text, line, x, each);
   else for (const wrapped of wrapText(text, width)) placeRun(run, wrapped, line, x, each);
+  run.rtl = undefined;
 }
 
 function placeRun(run: LineRun, text: string, line: number | undefined, x: number | ((t: string) => number), each: (run: LineRun) => void): void {

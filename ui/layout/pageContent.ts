@@ -23,6 +23,10 @@ export interface PrintedPiece {
   offset: number;
   /** Horizontal scaling, in percent (100: none). */
   scale: number;
+  /** The run's font size in points, where it is not the page's. */
+  size?: number;
+  /** How far the run is raised off the line's baseline, in points (lowered: negative). */
+  rise?: number;
   /** Character spacing, in points (none: 0). */
   spacing?: number;
   /**
@@ -69,8 +73,8 @@ export function pageContent(
       out.push(`${num(r)} ${num(g)} ${num(b)} rg ${num(item.x)} ${num(item.y - BAND_DROP)} ${num(width)} ${num(lineHeight)} re f`);
     });
   }
-  const size = num(fontSize);
   let face: PageFace | null = null;
+  let faceSize: number = fontSize;
   let scale = 100;
   let spacing = 0;
   // Where the last line of text started, in thousandths of a point: each run is moved to from there
@@ -86,11 +90,12 @@ export function pageContent(
     lineY = toY;
     return move;
   };
-  const use = (key: FaceKey) => {
+  const use = (key: FaceKey, size: number = fontSize) => {
     if (face === null) out.push("0 0 0 rg", "BT");
     const wanted = faceOf(key);
-    if (wanted !== face) out.push(`/${wanted.name} ${size} Tf`);
+    if (wanted !== face || size !== faceSize) out.push(`/${wanted.name} ${num(size)} Tf`);
     face = wanted;
+    faceSize = size;
     return wanted;
   };
   page.items.forEach((item, i) => {
@@ -106,13 +111,13 @@ export function pageContent(
       return;
     }
     for (const piece of text.pieces) {
-      use(piece.face);
+      use(piece.face, piece.size);
       if (piece.scale !== scale) out.push(`${thousandths(Math.round(piece.scale * 1000))} Tz`);
       scale = piece.scale;
       const wanted = piece.spacing ?? 0;
       if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
       spacing = wanted;
-      const show = `${moveTo(item.x + piece.offset, item.y)} ${piece.show}`;
+      const show = `${moveTo(item.x + piece.offset, item.y + (piece.rise ?? 0))} ${piece.show}`;
       // Each run of a fallback face is a span of its own, so that a reader can tell where it starts and ends.
       if (piece.actualText === undefined) out.push(show);
       else out.push(piece.actualText === "" ? `/Span BMC ${show} EMC` : `/Span <</ActualText ${piece.actualText}>> BDC ${show} EMC`);

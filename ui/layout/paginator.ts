@@ -101,8 +101,9 @@ export class LinePageCounter extends Paginator {
 // Each shape written out whole: a property added to an object after it is made takes a store of its
 // own, a second object for every printed line the page holds.
 function itemAt(run: LineRun, y: number): LayoutItem {
-  const { text, x, style, kind, line, parts } = run;
+  const { text, x, style, kind, line, parts, rtl } = run;
   const hasParts = parts !== undefined && parts.length > 0;
+  if (rtl) return { ...itemAt({ text, x, style, kind, line, parts }, y), rtl };
   if (line === undefined) return hasParts ? { text, x, y, style, kind, parts } : { text, x, y, style, kind };
   return hasParts ? { text, x, y, style, kind, line, parts } : { text, x, y, style, kind, line };
 }

@@ -23,9 +23,10 @@ export interface FittedRun {
  * fills most of its cells (a monospaced face, CJK ideographs), each sits centred in that character's
  * cells, so the columns hold glyph by glyph. Otherwise (a proportional face, joined or reordered letters,
  * marks) the run keeps the shaper's spacing and offsets; a run wider than its cells is narrowed, and a
- * narrower one gives the room it has left to its blanks, or is widened where it has none.
+ * narrower one gives the room it has left to its blanks, or is widened where it has none. `grid`: false
+ * for a run made smaller than the page's size (its glyphs would stand apart in cells of the page's size).
  */
-export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number, fontSize: number, cells: number): FittedRun {
+export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number, fontSize: number, cells: number, grid = true): FittedRun {
   // Plain loops over the glyphs, nothing made per glyph but the answer: a long script fits tens of
   // thousands of runs.
   const n = glyphs.length;
@@ -34,7 +35,7 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
   // further on, a list with holes hands each number out boxed.
   const rises: number[] = [];
   const shifts: number[] = [];
-  let gridded = n > 0;
+  let gridded = grid && n > 0;
   for (let i = 0; i < n; i++) {
     const g = glyphs[i]!;
     rises.push((g.yOffset * fontSize) / unitsPerEm);
@@ -85,4 +86,54 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
     at += (g.advance * 1000) / unitsPerEm + (g.blank ? spread : 0);
   }
   return { scale: scale * 100, offset: 0, shifts, rises };
+}
+
+/**
+ * The band of a printed line, in points from its baseline at 12 points a line: the ink of the screenplay
+ * font's letters reaches 0.705 em above the baseline and 0.25 em below (8.46 and 3 points); a run of
+ * another face keeps its ink inside the same band, half a point short of the next line's, so that no
+ * line inks the one above or below while lines stay six to the inch.
+ */
+export const INK_ABOVE = 8.5;
+export const INK_BELOW = 3;
+
+/** A run's size and its rise off the baseline (points): where its ink stays inside the line's band. */
+export interface RunSize {
+  size: number;
+  rise: number;
+}
+
+/**
+ * The size (at most `fontSize`) and rise of a run whose ink reaches `top` em above its baseline and
+ * `bottom` em below it (negative), so that its ink stays inside the line's band: made smaller only as
+ * much as its ink is taller than the band, then raised or lowered only as much as it still reaches out.
+ */
+export function sizedToLine(top: number, bottom: number, fontSize: number): RunSize {
+  const height = top - bottom;
+  const size = height > 0 ? Math.min(fontSize, (INK_ABOVE + INK_BELOW) / height) : fontSize;
+  // Sizes and rises in thousandths of a point, as content writes them, rounded towards the band.
+  const rounded = Math.floor(size * 1000) / 1000;
+  let rise = 0;
+  if (top * rounded > INK_ABOVE) rise = INK_ABOVE - top * rounded;
+  else if (bottom * rounded < -INK_BELOW) rise = -INK_BELOW - bottom * rounded;
+  // Rounded away from the baseline, past the error of the products above.
+  const thousandths = Math.round(rise * 1e6) / 1000;
+  return { size: rounded, rise: (rise > 0 ? Math.ceil(thousandths) : Math.floor(thousandths)) / 1000 + 0 };
+}
+
+/**
+ * Where a shaped run's ink reaches above and below its baseline, in em (below: negative): each glyph's
+ * ink (`inkOf`, in font units: [top, bottom]) where the shaper put it. [0, 0] for a run of no ink.
+ */
+export function runInk(glyphs: readonly ShapedGlyph[], unitsPerEm: number, inkOf: (id: number) => readonly [number, number]): [number, number] {
+  let top = 0;
+  let bottom = 0;
+  for (let i = 0; i < glyphs.length; i++) {
+    const g = glyphs[i]!;
+    const [up, down] = inkOf(g.id);
+    if (up === down) continue;
+    if (up + g.yOffset > top) top = up + g.yOffset;
+    if (down + g.yOffset < bottom) bottom = down + g.yOffset;
+  }
+  return [top / unitsPerEm, bottom / unitsPerEm];
 }

@@ -90,25 +90,25 @@ export function printedAgain(line: PrintedAgain, style: LayoutStyle, tables: Cod
   const pieces: PrintedPiece[] = [];
   const operators: (GlyphOperators | null)[] = [];
   for (let i = 0; i < line.pieces.length; i++) {
-    const { show, offset, scale, spacing, actualText } = line.pieces[i]!;
+    const { show, offset, scale, size, rise, spacing, actualText } = line.pieces[i]!;
     const face = line.faces[i]!;
     const shown = line.shown[i] ?? null;
     let glyphs = line.operators[i] ?? null;
     if (typeof face === "string") {
       const own = face as LayoutStyle;
-      pieces.push({ face: own, show: `${faces.styles[own].encode(shown!)} Tj`, offset, scale, spacing, actualText });
+      pieces.push({ face: own, show: `${faces.styles[own].encode(shown!)} Tj`, offset, scale, size, rise, spacing, actualText });
       operators.push(null);
       continue;
     }
     const n = numberOfFace.get(face);
     if (n === undefined) return null;
     const encode = faces.glyphCodes[n];
-    if (shown !== null) pieces.push({ face: n, show: `${faces.fontOf(n).encodeText(shown).toString()} Tj`, offset, scale, spacing, actualText });
+    if (shown !== null) pieces.push({ face: n, show: `${faces.fontOf(n).encodeText(shown).toString()} Tj`, offset, scale, size, rise, spacing, actualText });
     else {
       const givenFor = tables.get(face);
       if (glyphs === null && givenFor) glyphs = glyphOperators(show, givenFor);
       if (!encode || glyphs === null) return null;
-      pieces.push({ face: n, show: operatorsWithCodes(glyphs, encode), offset, scale, spacing, actualText });
+      pieces.push({ face: n, show: operatorsWithCodes(glyphs, encode), offset, scale, size, rise, spacing, actualText });
     }
     operators.push(glyphs);
   }

@@ -5,7 +5,7 @@ import type { FallbackFaces } from "./fallbackFaces";
 import type { GlyphOperators, KeptLine } from "./keptLines";
 import type { PrintedPiece } from "./pageContent";
 import { utf16Hex } from "./pdfNumbers";
-import { CELL_WIDTH, fitShapedRun, type FittedRun } from "./placeRun";
+import { CELL_WIDTH, fitShapedRun, runInk, sizedToLine, type FittedRun, type RunSize } from "./placeRun";
 import type { GlyphCoverage } from "./printableText";
 import { printedRuns, shownText } from "./printedRuns";
 import { commonShift, readsAsText, shownGlyphs, spacingOf, wordsCloseTogether } from "./shownGlyphs";
@@ -14,7 +14,8 @@ import type { LayoutStyle } from "./types";
 /**
  * A line's way to the page, for a line the screenplay font cannot print alone: cut into runs of one face
  * and one direction (printedRuns), each run of another face shaped in it (shaping), placed (placeRun),
- * and its glyphs encoded into codes of the face's subset and written as content operators (shownGlyphs).
+ * each run in its cells, and its glyphs encoded into codes of the face's subset and written as content
+ * operators (shownGlyphs).
  */
 
 /** A printed line as an export printed it, kept for the next to print again. */
@@ -27,7 +28,7 @@ export interface LineContext {
   faces: ExportFaces;
 }
 
-/** How a run the shaper gave no glyphs for is drawn: unscaled, from its first cell. */
+/** How a run the shaper gave no glyphs for is drawn: unscaled, from its start. */
 const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
 
 // A line cut anew has no operators cut around its glyphs yet, and most have no character that no face
@@ -36,19 +37,25 @@ export const NO_OPERATORS: readonly (GlyphOperators | null)[] = [];
 const NO_MISSING: readonly string[] = [];
 
 /**
- * A line cut into runs, each shaped in its face, its glyphs put into the face's subset, and placed in
- * its cells: as this export prints it, kept for the next.
+ * A line cut into runs, each shaped in its face, sized so that its ink stays inside the line, placed in
+ * its cells, its glyphs put into the face's subset: as this export prints it, kept for the next. `rtl`:
+ * the line is one of a paragraph that reads right to left.
  */
-export function printLine(text: string, style: LayoutStyle, { coverage, fallback, faces }: LineContext): PrintedAgain {
+export function printLine(text: string, style: LayoutStyle, { coverage, fallback, faces }: LineContext, rtl = false): PrintedAgain {
   const { fontSize } = PAGE_GEOMETRY;
   const missing: string[] = [];
-  const runs = printedRuns(text, (cp) => {
-    if (coverage.has(cp, style)) return "screenplay";
-    const face = fallback.faceOf(cp, style);
-    if (face !== undefined) return face;
-    missing.push(String.fromCodePoint(cp));
-    return "missing";
-  });
+  // Cut: runs of one face and one direction, in visual order.
+  const runs = printedRuns(
+    text,
+    (cp) => {
+      if (coverage.has(cp, style)) return "screenplay";
+      const face = fallback.faceOf(cp, style);
+      if (face !== undefined) return face;
+      missing.push(String.fromCodePoint(cp));
+      return "missing";
+    },
+    rtl,
+  );
   for (const ch of missing) coverage.missing.add(ch);
   const pieces: PrintedPiece[] = [];
   const pieceFaces: (LayoutStyle | object)[] = [];
@@ -57,25 +64,32 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
   for (const run of runs) {
     cells = run.cell + run.cells;
     if (run.source === "screenplay" || run.source === "missing") {
+      // The screenplay font's advance is its cell: its runs take their cells.
       const shown = run.source === "missing" ? "?" : shownText(run);
       pieces.push({ face: style, show: faces.shownInStyle(shown, style), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
       pieceFaces.push(style);
       shownTexts.push(shown);
       continue;
     }
-    // The run shaped in its face (right to left ones too are given in logical order), its glyphs put
-    // into the face's subset under the characters they stand for, and placed in the run's cells.
+    // Shape: the run in its face (right to left ones too are given in logical order).
     const shaped = fallback.shape(run.source, run.text, run.rtl);
     const shown = shownText(run);
     const encode = faces.glyphCodes[run.source];
     let show: string;
     let fit: FittedRun = UNFITTED;
     let common = 0;
+    let sized: RunSize = { size: fontSize, rise: 0 };
     // Placed with the widths the subset gives them.
     const glyphs = silentWidths(shaped.glyphs);
     const byGlyph = !!encode && glyphs.length > 0;
     if (byGlyph) {
-      fit = fitShapedRun(glyphs, shaped.unitsPerEm, fontSize, run.cells);
+      // Place: the run's ink (its glyphs where the shaper put them) kept inside the line's band, made
+      // smaller only where it is taller than the band.
+      const n = run.source;
+      const [top, bottom] = runInk(glyphs, shaped.unitsPerEm, (id) => fallback.glyphInk(n, id));
+      sized = sizedToLine(top, bottom, fontSize);
+      fit = fitShapedRun(glyphs, shaped.unitsPerEm, sized.size, run.cells, sized.size === fontSize);
+      // Encode: each glyph into the face's subset, under the characters it stands for.
       const codes = new Array<string>(glyphs.length);
       for (let i = 0; i < glyphs.length; i++) {
         const g = glyphs[i]!;
@@ -94,7 +108,10 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     // columns, and put them in the wrong order.
     const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
     const actualText = readable ? "" : utf16Hex(shown);
-    pieces.push({ face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, fontSize), actualText });
+    const piece: PrintedPiece = { face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, sized.size), actualText };
+    if (sized.size !== fontSize) piece.size = sized.size;
+    if (sized.rise !== 0) piece.rise = sized.rise;
+    pieces.push(piece);
     pieceFaces.push(fallback.faces[run.source]!.face);
     shownTexts.push(byGlyph ? null : shown);
   }

@@ -1,4 +1,4 @@
-import { bidiLibrary, bidiUnits, embeddingLevels, mirrorOf, readsWhollyRightToLeft } from "./bidiClasses";
+import { bidiLibrary, bidiUnits, embeddingLevels, mirrorOf, readsWhollyRightToLeft, RIGHT_TO_LEFT_TEXT } from "./bidiClasses";
 import { columnsOfCodePoint } from "./columns";
 
 /**
@@ -38,9 +38,6 @@ export function printsNothing(cp: number): boolean {
   return known === 1;
 }
 
-// Right-to-left letters, or a control that opens a right-to-left stretch: only a line with one of them
-// needs the bidirectional algorithm.
-const RIGHT_TO_LEFT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u202b\u202e\u2067\u200f\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]/u;
 
 function isHighSurrogate(unit: number): boolean {
   return unit >= 0xd800 && unit <= 0xdbff;
@@ -52,9 +49,12 @@ export { bidiUnits };
 /**
  * The runs of one printed line. `sourceOf` tells where each character prints; characters that print
  * nothing are left out. A character printed as "?" is a run of its own, taking at least one cell.
+ * `rtl`: the line is one of a paragraph that reads right to left (its direction decided once, by the
+ * paragraph's first strong letter), which a line of its own beginning with a Latin word still keeps.
  */
-export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
-  return RIGHT_TO_LEFT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf)) : leftToRightRuns(text, sourceOf);
+export function printedRuns(text: string, sourceOf: (cp: number) => CharacterSource, rtl = false): PrintedRun[] {
+  if (rtl) return joinedOverBlanks(reorderedRuns(text, sourceOf, false, true));
+  return RIGHT_TO_LEFT_TEXT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf)) : leftToRightRuns(text, sourceOf);
 }
 
 /** A zero-width joiner or non-joiner: prints nothing, but steers how the letters around it join. */
@@ -129,12 +129,13 @@ function leftToRightRuns(text: string, sourceOf: (cp: number) => CharacterSource
  * The runs of a line as the full bidirectional algorithm gives them, without the shortcuts (a line read
  * wholly right to left, rows of letters given to the library as one): for checking them against.
  */
-export function printedRunsInFull(text: string, sourceOf: (cp: number) => CharacterSource): PrintedRun[] {
-  return RIGHT_TO_LEFT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf, true)) : leftToRightRuns(text, sourceOf);
+export function printedRunsInFull(text: string, sourceOf: (cp: number) => CharacterSource, rtl = false): PrintedRun[] {
+  if (rtl) return joinedOverBlanks(reorderedRuns(text, sourceOf, true, true));
+  return RIGHT_TO_LEFT_TEXT.test(text) ? joinedOverBlanks(reorderedRuns(text, sourceOf, true)) : leftToRightRuns(text, sourceOf);
 }
 
 /** The runs of a line the bidirectional algorithm reorders: in visual order. */
-function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, inFull = false): PrintedRun[] {
+function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, inFull = false, rtl = false): PrintedRun[] {
   const runs = new VisualRuns(text, sourceOf);
   if (!inFull && readsWhollyRightToLeft(text)) {
     // All at the one right-to-left level: the line shown from its end, a character beyond the first plane whole.
@@ -147,8 +148,9 @@ function reorderedRuns(text: string, sourceOf: (cp: number) => CharacterSource, 
     return runs.done();
   }
   const bidi = bidiLibrary();
-  // The line's own first strong letter sets its direction, as the editor shows it.
-  const levels = inFull ? bidi.getEmbeddingLevels(bidiUnits(text)) : embeddingLevels(text);
+  // The paragraph's direction where it reads right to left, else the line's own first strong letter's.
+  const direction = rtl ? "rtl" : undefined;
+  const levels = inFull ? bidi.getEmbeddingLevels(bidiUnits(text), direction) : embeddingLevels(text, direction);
   // A plain array: a typed one costs more to make than a line's reordering.
   const order: number[] = [];
   for (let i = 0; i < text.length; i++) order.push(i);

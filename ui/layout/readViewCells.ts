@@ -22,10 +22,16 @@ export interface ReadBox {
   rtl: boolean;
   /** The CSS family of the face the PDF prints the run in; absent: the web engine's own fallback. */
   family?: string;
+  /** The run's size and rise off the baseline in points, as the PDF prints it, where not the page's size on the baseline. */
+  size?: number;
+  rise?: number;
 }
 
 /** Where the read view takes a character the screenplay font lacks from: a loaded face's family, or none. */
 export type ReadFamilyOf = (cp: number) => string | undefined;
+
+/** The size and rise the PDF gives a run of a loaded face (its characters in logical order), so that its ink stays inside its line. */
+export type ReadSizeOf = (family: string, text: string, rtl: boolean) => { size: number; rise: number } | undefined;
 
 // The characters of the screenplay font (Courier Prime), as ranges; everything else falls back.
 const OWN_GLYPHS: readonly (readonly [number, number])[] = [
@@ -54,8 +60,12 @@ function asWritten(text: string): string {
   return Array.from(text, (ch) => bidi!.getMirroredCharacter(ch) ?? ch).join("");
 }
 
-export function readSegments(line: string, familyOf: ReadFamilyOf = () => undefined): ReadSegment[] {
-  if (ALL_OWN.test(line)) return [line];
+/**
+ * `rtl`: the line is one of a paragraph that reads right to left (every line of it keeps that direction).
+ * `sizeOf`: the size and rise of a run of a loaded face, as the PDF prints it.
+ */
+export function readSegments(line: string, familyOf: ReadFamilyOf = () => undefined, rtl = false, sizeOf?: ReadSizeOf): ReadSegment[] {
+  if (!rtl && ALL_OWN.test(line)) return [line];
   const families: string[] = [];
   const runs = printedRuns(line.normalize("NFC"), (cp) => {
     if (hasOwnGlyph(cp)) return "screenplay";
@@ -63,7 +73,7 @@ export function readSegments(line: string, familyOf: ReadFamilyOf = () => undefi
     if (family === undefined) return ENGINE_FONT;
     const known = families.indexOf(family);
     return known >= 0 ? known : families.push(family) - 1;
-  });
+  }, rtl);
   const out: ReadSegment[] = [];
   for (const run of runs) {
     if (run.source === "screenplay") {
@@ -87,7 +97,9 @@ export function readSegments(line: string, familyOf: ReadFamilyOf = () => undefi
       }
       continue;
     }
-    out.push({ text: run.rtl ? asWritten(run.text) : run.text, cell: run.cell, cells: run.cells, rtl: run.rtl, ...face });
+    const sized = family !== undefined ? sizeOf?.(family, run.text, run.rtl) : undefined;
+    const placed = sized === undefined ? {} : { ...(sized.size !== 12 ? { size: sized.size } : {}), ...(sized.rise !== 0 ? { rise: sized.rise } : {}) };
+    out.push({ text: run.rtl ? asWritten(run.text) : run.text, cell: run.cell, cells: run.cells, rtl: run.rtl, ...face, ...placed });
   }
   return out;
 }

@@ -2,7 +2,9 @@ import { useEffect, useMemo, useState } from "react";
 import { desktopFallbackFonts, noFallbackFonts, type FallbackFontService } from "../desktop/fallbackFonts";
 import { runsInDesktop } from "../desktop/bridge";
 import { printsNothing } from "./printedRuns";
-import { hasOwnGlyph, type ReadFamilyOf } from "./readViewCells";
+import { hasOwnGlyph, type ReadFamilyOf, type ReadSizeOf } from "./readViewCells";
+import { runInk, sizedToLine } from "./placeRun";
+import { PAGE_GEOMETRY } from "./geometry";
 import type { LayoutPage, LayoutStyle } from "./types";
 
 /**
@@ -12,7 +14,10 @@ import type { LayoutPage, LayoutStyle } from "./types";
  * the view shows pages with such characters, never before; outside the desktop program (and while the
  * faces load) the web engine picks its own fonts.
  */
-export type ReadFaces = (cp: number, style: LayoutStyle) => string | undefined;
+export type ReadFaces = ((cp: number, style: LayoutStyle) => string | undefined) & {
+  /** The size and rise the PDF gives a run of a loaded face, so that its ink stays inside its line. */
+  sizeOf?: ReadSizeOf;
+};
 
 const NO_FACES: ReadFaces = () => undefined;
 
@@ -79,10 +84,19 @@ export async function loadReadFaces(
       }
     }),
   );
-  return (cp, style) => {
+  const familyOf: ReadFaces = (cp, style) => {
     const n = faces.faceOf(cp, style);
     return n === undefined ? undefined : families[n];
   };
+  // A run sized and placed as the PDF does it: its shaped glyphs' ink kept inside its line.
+  familyOf.sizeOf = (family, text, rtl) => {
+    const n = families.indexOf(family);
+    if (n < 0) return undefined;
+    const shaped = faces.shape(n, text, rtl);
+    const [top, bottom] = runInk(shaped.glyphs, shaped.unitsPerEm, (id) => faces.glyphInk(n, id));
+    return sizedToLine(top, bottom, PAGE_GEOMETRY.fontSize);
+  };
+  return familyOf;
 }
 
 /**

@@ -16,6 +16,8 @@ export interface LayoutItem {
   line?: number;
   /** Reading-part ids of the run; present only when not empty. */
   parts?: string[];
+  /** Present where the line is one of a paragraph that reads right to left (its first strong letter's direction). */
+  rtl?: true;
 }
 
 export interface LayoutPage {
