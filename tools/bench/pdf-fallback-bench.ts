@@ -7,7 +7,8 @@
 // The fonts are read from the disk here, each file once per process as the program keeps them (so the
 // first export of the first alphabet also reads and parses them all and starts HarfBuzz; a later
 // alphabet's first export hands its faces to HarfBuzz); in the program they come from fontconfig and the
-// program's scheme (the native look-up is timed by qf_bench_fallback_fonts). A later export is of the
+// program's scheme (the native look-up is timed by qf_bench_fallback_fonts), offered as its look-up
+// offers them: each character by its first two faces, at most 24 faces a look-up. A later export is of the
 // same script with its last line changed, as a writer exports again: it finds the lines the export
 // before it cut and shaped. An export of every line new (each line of both scripts begun anew) times
 // the cutting, shaping and placing of a whole script, as a first export of it does. A script whose
@@ -129,7 +130,7 @@ function renewed(text: string, round: number): string {
 // writes a Latin script in the script's letters (the Latin text of the script itself by default).
 async function timed(label: string, writeIn: (text: string) => string, source = latin): Promise<void> {
   const script = writeIn(source);
-  const service = fileFallbackFonts();
+  const service = fileFallbackFonts(undefined, undefined, true);
   let t0 = performance.now();
   const first = await buildScreenplayPdf(script, "Bench", fonts, { fallbackFonts: service });
   const firstMs = performance.now() - t0;
@@ -176,7 +177,7 @@ async function timed(label: string, writeIn: (text: string) => string, source = 
   );
 }
 
-const service = fileFallbackFonts();
+const service = fileFallbackFonts(undefined, undefined, true);
 const latinPages = (await buildScreenplayPdf(latin, "Bench", fonts, { fallbackFonts: service })).pageCount; // warm-up
 const latinTimes: number[] = [];
 for (let i = 0; i < 7; i++) {

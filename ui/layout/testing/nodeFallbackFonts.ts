@@ -34,10 +34,20 @@ export interface RecordingFallbackFonts extends FallbackFontService {
 // file's bytes), as the program's font service keeps the files it fetched for the run of the program.
 const filesRead = new Map<string, Uint8Array>();
 
-/** A service over font files: each covers the asked characters its face has; `bytes` stands in for files. */
+// As the program's look-up offers faces: each character to its first two faces that have it (the second
+// stands in where the first does not parse), at most 24 faces a look-up, in the order of preference.
+const FACES_PER_CHARACTER = 2;
+const MOST_FACES_PER_LOOKUP = 24;
+
+/**
+ * A service over font files: each covers the asked characters its face has; `bytes` stands in for files.
+ * `asTheProgram`: each character offered by its first two faces only, at most 24 faces a look-up, as the
+ * program's look-up offers them (benchmarks); otherwise by every face that has it.
+ */
 export function fileFallbackFonts(
   choices: readonly FontFileChoice[] = TEST_FONT_FILES,
   bytes: Record<string, Uint8Array> = {},
+  asTheProgram = false,
 ): RecordingFallbackFonts {
   const read = (file: string) => {
     let data = bytes[file] ?? filesRead.get(file);
@@ -62,6 +72,22 @@ export function fileFallbackFonts(
           const covered = Array.from(text).filter((ch) => has(ch.codePointAt(0)!)).join("");
           return covered === "" ? [] : [{ font: file, index, family: file, characters: covered }];
         });
+        if (asTheProgram) {
+          const offered = new Map<string, number>();
+          answer[style] = answer[style]!
+            .map((face) => ({
+              ...face,
+              characters: Array.from(face.characters)
+                .filter((ch) => {
+                  const n = offered.get(ch) ?? 0;
+                  offered.set(ch, n + 1);
+                  return n < FACES_PER_CHARACTER;
+                })
+                .join(""),
+            }))
+            .filter((face) => face.characters !== "")
+            .slice(0, MOST_FACES_PER_LOOKUP);
+        }
       }
       return answer;
     },
