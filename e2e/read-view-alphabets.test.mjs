@@ -1,7 +1,7 @@
 // The read view and the editor show what the PDF prints, in the real program: right-to-left headings and
 // lines drawn a run of one face at a time (words with blanks between them together), right to left, in the installed faces the PDF uses (loaded when Read opens);
-// a Hebrew line laid out right to left in the editor, its full stop at its left end; a long Thai speech
-// broken between words. A screenshot of the read view goes to e2e/artifacts/read-view-alphabets.png.
+// a Hebrew line laid out right to left in the editor, its full stop at its left end; a wrapped line of a
+// Hebrew speech that begins with a Latin word kept right to left; a long Thai speech broken between words. A screenshot of the read view goes to e2e/artifacts/read-view-alphabets.png.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -43,6 +43,9 @@ const SCRIPT = [
   "",
   "MEI",
   "你好，世界。",
+  "",
+  "YOSSI",
+  `${"שלום ".repeat(7)}hello עולם.`,
   "",
 ].join("\n");
 
@@ -113,6 +116,19 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
       const short = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
         .filter((f) => f.getBoundingClientRect().width < f.parentElement.getBoundingClientRect().width - 2).map((f) => f.textContent)`);
       assert.deepEqual(short, []);
+
+      // A wrapped line of a Hebrew speech that begins with a Latin word keeps the speech's direction:
+      // "hello" at its right end, the full stop at its left end.
+      const wrapped = await app.driver.execute(`
+        const line = [...document.querySelectorAll(".writer-read__run")].find((r) => r.textContent.includes("hello"));
+        const text = [...line.childNodes].find((n) => n.nodeType === 3 && n.textContent.includes("hello"));
+        const range = document.createRange();
+        const at = text.textContent.indexOf("hello");
+        range.setStart(text, at); range.setEnd(text, at + 5);
+        const box = [...line.querySelectorAll(".writer-read__cell")].find((b) => b.textContent.includes("עולם"));
+        return { order: line.textContent, hello: range.getBoundingClientRect().left, hebrew: box.getBoundingClientRect().left };`);
+      assert.ok(wrapped.order.startsWith("."), wrapped.order);
+      assert.ok(wrapped.hebrew < wrapped.hello, JSON.stringify(wrapped));
 
       // The Thai speech: its rows break between words, none starts with a vowel sign or a mark.
       const thaiRows = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run")].map((r) => r.textContent).filter((t) => /[\\u0e00-\\u0e7f]/.test(t))`);
