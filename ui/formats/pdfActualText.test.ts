@@ -1,6 +1,6 @@
 // The spans of a content stream and the text each says it shows, read in one pass whatever the stream holds.
 import { describe, expect, it } from "vitest";
-import { MOST_SPAN_TEXT, MOST_SPANS, spanTextsOf } from "./pdfActualText";
+import { MOST_SPAN_TEXT, MOST_SPANS, spanTextsOf, type GlyphWidths } from "./pdfActualText";
 import type { CodeTexts } from "./pdfToUnicode";
 
 const bytes = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -74,6 +74,27 @@ describe("spans of a content stream", () => {
   ])("where a span's text begins: %s", (_name, content, expected) => {
     const origins: ({ x: number; y: number } | null)[] = [];
     expect(spanTextsOf(bytes(content), () => null, undefined, origins)).toHaveLength(expected.length);
+    expect(origins).toEqual(expected);
+  });
+
+  // The face F1 draws 500 thousandths a glyph, but code 2 (a glyph of no text of its own) draws none.
+  const widthsOf = (face: string): GlyphWidths | null => (face === "F1" ? { bytesPerCode: 2, widthOf: (code) => (code === 2 ? 0 : 500) } : null);
+  it.each<[string, string, ({ x: number; y: number; end?: number } | null)[]]>([
+    [
+      "its glyphs' widths and the moves between them, at the text's size, scaling and spacing",
+      "BT /F1 12 Tf 50 Tz 1 Tc 100 700 Td /Span <</ActualText <FEFF0041>>> BDC [<0001> -250 <0002> <0001>] TJ EMC ET",
+      [{ x: 100, y: 700, end: 109 }],
+    ],
+    ["the glyphs of every string it shows", "BT /F1 12 Tf 10 20 Td /Span BMC <0001> Tj <00010001> Tj EMC ET", [{ x: 10, y: 20, end: 28 }]],
+    ["a scaled line matrix", "BT 2 0 0 2 100 100 Tm /F1 12 Tf /Span BMC <0001> Tj EMC ET", [{ x: 100, y: 100, end: 112 }]],
+    [
+      "unknown in a face of unknown widths, or after glyphs shown outside a span from the same place",
+      "BT /F9 12 Tf 10 20 Td /Span BMC <0001> Tj EMC /F1 12 Tf 0 -12 Td <0001> Tj /Span BMC <0001> Tj EMC ET",
+      [{ x: 10, y: 20 }, { x: 10, y: 8 }],
+    ],
+  ])("where a span's glyphs end: %s", (_name, content, expected) => {
+    const origins: ({ x: number; y: number; end?: number } | null)[] = [];
+    expect(spanTextsOf(bytes(content), () => null, undefined, origins, widthsOf)).toHaveLength(expected.length);
     expect(origins).toEqual(expected);
   });
 

@@ -3,7 +3,7 @@
 // character map (ToUnicode). PDF.js reports where such a span begins and ends but not its text, and
 // puts blanks of its own between glyphs spaced out to the page's grid.
 import { Unzlib } from "fflate";
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, type PDFObject } from "pdf-lib";
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, type PDFObject } from "pdf-lib";
 import { hexStringAt, isDelimiter, isWhite } from "./pdfSyntax";
 import { codeTextsOfMap, type CodeTexts } from "./pdfToUnicode";
 
@@ -21,11 +21,25 @@ const OWN_FACE = /^\/(?:[A-Z]{6}\+)?CourierPrime-(?:Regular|Bold|Italic|BoldItal
 /** The character map of a page's face, by the face's resource name; null where it has none. */
 export type CodeTextsOf = (face: string) => CodeTexts | null;
 
-/** Where a span's text begins: the text position its first glyphs are shown from, in page space. */
+/**
+ * Where a span's text begins: the text position its first glyphs are shown from, in page space; and,
+ * where the widths of its faces are known, where the pen stands after its last glyph (its glyphs' widths
+ * and the moves between them, as the content gives them).
+ */
 export interface SpanOrigin {
   x: number;
   y: number;
+  end?: number;
 }
+
+/** The widths of a face's glyphs, by code: in thousandths of the font size. */
+export interface GlyphWidths {
+  bytesPerCode: 1 | 2;
+  widthOf(code: number): number;
+}
+
+/** The glyph widths of a page's face, by the face's resource name; null where they are not known. */
+export type GlyphWidthsOf = (face: string) => GlyphWidths | null;
 
 /** Whether a page's face (by its resource name) is one of the document's own, drawn outside spans. */
 export type IsOwnFace = (face: string) => boolean;
@@ -70,7 +84,7 @@ function textOfCodes(bytes: readonly number[], codes: CodeTexts, room: number): 
  * drawing space moved, a line begun by the leading).
  */
 export function spanTextsOf(
-  content: Uint8Array, codeTextsOf?: CodeTextsOf, isOwnFace?: IsOwnFace, origins?: (SpanOrigin | null)[],
+  content: Uint8Array, codeTextsOf?: CodeTextsOf, isOwnFace?: IsOwnFace, origins?: (SpanOrigin | null)[], widthsOf?: GlyphWidthsOf,
 ): (string | null)[] | null {
   const spans: (string | null)[] = [];
   const n = content.length;
@@ -88,6 +102,16 @@ export function spanTextsOf(
   let line: number[] | null = [1, 0, 0, 1, 0, 0];
   let spaceMoved = false;
   let numbers: number[] = [];
+  // Where a span's glyphs end is followed where `widthsOf` is given: the pen from the start of the text
+  // line, in unscaled text space (NaN where it is not known); the size, scaling and spacing of the text;
+  // the strings and moves of the shown text since the last operator, while a span is open.
+  const measuring = origins !== undefined && widthsOf !== undefined;
+  let pen = 0;
+  let size = Number.NaN;
+  let scaling = 1;
+  let charSpacing = 0;
+  let faceWidths: GlyphWidths | null | undefined;
+  let parts: (number[] | number)[] = [];
   let faceOwn: boolean | undefined;
   // The face set last, its character map once asked for, and the strings given since the last operator
   // while a span's glyphs are read.
@@ -117,7 +141,8 @@ export function spanTextsOf(
     } else if (c === 0x28) {
       // A literal string: balanced parentheses, backslash escapes.
       const shown = reading.length > 0 && dictDepth === 0;
-      const keep = (afterActualTextKey && dictDepth === 1) || shown;
+      const measured = measuring && openSpanIndices.length > 0 && dictDepth === 0;
+      const keep = (afterActualTextKey && dictDepth === 1) || shown || measured;
       const bytes: number[] = [];
       let depth = 1;
       i++;
@@ -148,8 +173,9 @@ export function spanTextsOf(
         i++;
       }
       i++;
+      if (measured) parts.push(bytes);
       if (shown) pending.push(bytes);
-      else if (keep) actual = textOfBytes(bytes);
+      else if (keep && !measured) actual = textOfBytes(bytes);
       afterActualTextKey = false;
     } else if (c === 0x3c && content[i + 1] === 0x3c) {
       dictDepth++;
@@ -159,11 +185,13 @@ export function spanTextsOf(
       i += 2;
     } else if (c === 0x3c) {
       const shown = reading.length > 0 && dictDepth === 0;
-      const keep = (afterActualTextKey && dictDepth === 1) || shown;
+      const measured = measuring && openSpanIndices.length > 0 && dictDepth === 0;
+      const keep = (afterActualTextKey && dictDepth === 1) || shown || measured;
       const { bytes, next } = hexStringAt(content, i, keep);
       i = next;
+      if (measured) parts.push(bytes!);
       if (shown) pending.push(bytes!);
-      else if (keep) actual = textOfBytes(bytes!);
+      else if (keep && !measured) actual = textOfBytes(bytes!);
       afterActualTextKey = false;
     } else if (c === 0x5b) {
       arrayDepth++;
@@ -182,6 +210,8 @@ export function spanTextsOf(
       const start = i;
       while (i < n && !isWhite(content[i]!) && !isDelimiter(content[i]!)) i++;
       if (dictDepth > 0 || arrayDepth > 0) {
+        // A move between the strings of a shown array.
+        if (measuring && dictDepth === 0 && openSpanIndices.length > 0) parts.push(i - start <= 32 ? Number(String.fromCharCode(...content.subarray(start, i))) : Number.NaN);
         afterActualTextKey = false;
         continue;
       }
@@ -199,6 +229,12 @@ export function spanTextsOf(
       if (origins !== undefined) {
         const [a, b, c, d, e, f] = numbers.slice(-6);
         const [tx, ty] = numbers.slice(-2);
+        const shows = op === "Tj" || op === "TJ" || op === "'" || op === '"';
+        if (op === "BT" || op === "Tm" || op === "Td" || op === "TD") pen = 0;
+        else if (op === "Tf") size = numbers.length >= 1 ? numbers[numbers.length - 1]! : Number.NaN;
+        else if (op === "Tz") scaling = numbers.length >= 1 ? numbers[numbers.length - 1]! / 100 : Number.NaN;
+        else if (op === "Tc") charSpacing = numbers.length >= 1 ? numbers[numbers.length - 1]! : Number.NaN;
+        else if (op === "Tw" && numbers[numbers.length - 1] !== 0) pen = Number.NaN;
         if (op === "BT") line = [1, 0, 0, 1, 0, 0];
         else if (op === "Tm") line = numbers.length === 6 && numbers.every(Number.isFinite) ? [a!, b!, c!, d!, e!, f!] : null;
         else if (op === "Td" || op === "TD") {
@@ -207,11 +243,24 @@ export function spanTextsOf(
             : null;
         } else if (op === "T*" || op === "'" || op === '"') line = null;
         else if (op === "cm") spaceMoved = true;
-        if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && openSpanIndices.length > 0) {
+        // Glyphs shown outside a span move the pen by widths not read.
+        if (shows && openSpanIndices.length === 0) pen = Number.NaN;
+        if (shows && openSpanIndices.length > 0) {
           const span = openSpanIndices[openSpanIndices.length - 1]!;
           if (!shownIn.has(span)) {
             shownIn.add(span);
             origins[span] = line === null || spaceMoved ? null : { x: line[4]!, y: line[5]! };
+          }
+          if (measuring) {
+            if (op !== "Tj" && op !== "TJ") pen = Number.NaN;
+            if (faceWidths === undefined) faceWidths = face === null ? null : widthsOf(face);
+            pen += shownAdvance(parts, faceWidths, size, charSpacing);
+            const origin = origins[span];
+            if (origin) {
+              const end = line![4]! + line![0]! * pen * scaling;
+              if (Number.isFinite(end) && line![1] === 0) origin.end = end;
+              else delete origin.end;
+            }
           }
         }
         numbers = [];
@@ -242,6 +291,7 @@ export function spanTextsOf(
       } else if (op === "Tf") {
         face = tag;
         faceCodes = undefined;
+        faceWidths = undefined;
         faceOwn = undefined;
       } else if ((op === "Tj" || op === "TJ" || op === "'" || op === '"') && openSpans === 0 && isOwnFace !== undefined) {
         faceOwn ??= face !== null && isOwnFace(face);
@@ -259,12 +309,100 @@ export function spanTextsOf(
         }
       }
       if (pending.length > 0) pending = [];
+      if (parts.length > 0) parts = [];
       tag = null;
       actual = null;
       afterActualTextKey = false;
     }
   }
   return spans;
+}
+
+/**
+ * How far shown strings and the moves between them carry the pen, in unscaled text space: each glyph's
+ * width at the size and the spacing after it, less each move (in thousandths of the size). NaN where a
+ * width is not known.
+ */
+function shownAdvance(parts: readonly (number[] | number)[], widths: GlyphWidths | null, size: number, spacing: number): number {
+  let advance = 0;
+  for (const part of parts) {
+    if (typeof part === "number") {
+      advance -= (part / 1000) * size;
+      continue;
+    }
+    if (widths === null) return Number.NaN;
+    const step = widths.bytesPerCode;
+    for (let k = 0; k + step <= part.length; k += step) {
+      advance += (widths.widthOf(step === 2 ? (part[k]! << 8) | part[k + 1]! : part[k]!) / 1000) * size + spacing;
+    }
+  }
+  return advance;
+}
+
+/** The most glyphs a face's widths are read for (a face has at most 65536). */
+const MOST_WIDTHS = 65_536;
+
+/**
+ * The glyph widths of a composite face whose codes are its glyphs' numbers (Identity-H): its descendant's
+ * widths ("W"), else its default width; null for any other face, or widths that do not read.
+ */
+function compositeWidths(font: PDFDict, lookup: (object: PDFObject | undefined) => PDFObject | undefined): GlyphWidths | null {
+  const subtype = lookup(font.get(PDFName.of("Subtype")));
+  const encoding = lookup(font.get(PDFName.of("Encoding")));
+  if (!(subtype instanceof PDFName) || subtype.asString() !== "/Type0") return null;
+  if (!(encoding instanceof PDFName) || encoding.asString() !== "/Identity-H") return null;
+  const descendants = lookup(font.get(PDFName.of("DescendantFonts")));
+  const descendant = descendants instanceof PDFArray && descendants.size() === 1 ? lookup(descendants.get(0)) : undefined;
+  if (!(descendant instanceof PDFDict)) return null;
+  const numberOf = (object: PDFObject | undefined): number => {
+    const value = lookup(object);
+    return value instanceof PDFNumber ? value.asNumber() : Number.NaN;
+  };
+  const dw = descendant.get(PDFName.of("DW"));
+  const fallback = dw === undefined ? 1000 : numberOf(dw);
+  if (!Number.isFinite(fallback)) return null;
+  const single = new Map<number, number>();
+  const ranges: [number, number, number][] = [];
+  const w = lookup(descendant.get(PDFName.of("W")));
+  if (w !== undefined) {
+    if (!(w instanceof PDFArray)) return null;
+    const items = w.asArray();
+    for (let k = 0; k < items.length; ) {
+      const first = numberOf(items[k]);
+      const next = lookup(items[k + 1]);
+      if (!Number.isInteger(first) || next === undefined) return null;
+      if (next instanceof PDFArray) {
+        const list = next.asArray();
+        if (single.size + list.length > MOST_WIDTHS) return null;
+        list.forEach((item, j) => single.set(first + j, numberOf(item)));
+        k += 2;
+      } else {
+        const last = numberOf(next);
+        const width = numberOf(items[k + 2]);
+        if (!Number.isInteger(last) || !Number.isFinite(width) || ranges.length >= MOST_WIDTHS) return null;
+        ranges.push([first, last, width]);
+        k += 3;
+      }
+    }
+  }
+  ranges.sort((a, b) => a[0] - b[0]);
+  return {
+    bytesPerCode: 2,
+    widthOf(code) {
+      const width = single.get(code);
+      if (width !== undefined) return width;
+      // The last range that starts at or before the code.
+      let low = 0;
+      let high = ranges.length;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (ranges[mid]![0] <= code) low = mid + 1;
+        else high = mid;
+      }
+      const range = ranges[low - 1];
+      return range !== undefined && code <= range[1] ? range[2] : fallback;
+    },
+  };
 }
 
 /** A stream's bytes, inflated when compressed with Flate; null past the limit or in another filter. */
@@ -351,6 +489,19 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
       return texts;
     };
   };
+  // A face's glyph widths, read once for the document: those of a composite face shown by two-byte codes
+  // that are its glyphs' own (the only kind that draws our runs of other faces).
+  const widthTables = new Map<PDFObject, GlyphWidths | null>();
+  const widthsIn = (resources: PDFDict | undefined): GlyphWidthsOf => {
+    const fontOf = fontsOf(resources);
+    return (face) => {
+      const font = fontOf(face);
+      if (!(font instanceof PDFDict)) return null;
+      let widths = widthTables.get(font);
+      if (widths === undefined) widthTables.set(font, (widths = compositeWidths(font, lookup)));
+      return widths;
+    };
+  };
   return {
     spansOf(pageNumber) {
       try {
@@ -376,7 +527,7 @@ export async function openSpanTexts(bytes: Uint8Array): Promise<SpanTextReader |
         }
         const resources = page.node.Resources();
         const origins: (SpanOrigin | null)[] = [];
-        const texts = spanTextsOf(whole, facesOf(resources), ownFacesOf(resources), origins);
+        const texts = spanTextsOf(whole, facesOf(resources), ownFacesOf(resources), origins, widthsIn(resources));
         return texts === null ? null : { texts, origins };
       } catch {
         return null;

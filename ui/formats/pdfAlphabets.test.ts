@@ -118,7 +118,6 @@ describe.skipIf(!testFontsInstalled())("a PDF that names us but is laid out by a
     expect(pages.map((page) => page.own === true)).toEqual([false]);
     // Another program's right-to-left words come in the order they are shown, each word whole.
     const { fountain } = pdfPagesToFountain(pages);
-    // (The run fills its cells: its words may stand more than a blank apart.)
-    expect(fountain).toMatch(/^INT\. HALL - DAY\n\n!?\.?(?:بالعالم +مرحبا|مرحبا +بالعالم)\.?\n\nJOHN\nHello there\.\n$/);
+    expect(fountain).toMatch(/^INT\. HALL - DAY\n\n!?\.?(?:بالعالم مرحبا|مرحبا بالعالم)\.?\n\nJOHN\nHello there\.\n$/);
   });
 });

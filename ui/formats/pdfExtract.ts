@@ -91,9 +91,11 @@ export function ownPageRuns(items: readonly unknown[], { texts: spans, origins }
           const width = inside.reduce((sum, r) => sum + r.width, open.between);
           // A mark the shaper raised or lowered is drawn off the baseline: the widest piece is on it.
           const base = inside.reduce((widest, r) => (r.width > widest.width ? r : widest));
-          // Where the page says where the run starts, it stands from there to the end of its last glyph.
+          // Where the page says where the run starts, it stands from there to the end of its last glyph:
+          // where the page's content moves the pen to (its glyphs' widths and the moves between them),
+          // else as far as the reader's extent of them reaches.
           const origin = origins[open.span];
-          const end = inside.reduce((right, r) => Math.max(right, r.x + r.width), -Infinity);
+          const end = origin?.end ?? inside.reduce((right, r) => Math.max(right, r.x + r.width), -Infinity);
           const run: PdfTextRun = origin
             ? { x: origin.x, y: origin.y, width: Math.max(0, end - origin.x), text, fontName: base.fontName, stated: true }
             : { x: inside[0]!.x, y: base.y, width, text, fontName: base.fontName, stated: true };

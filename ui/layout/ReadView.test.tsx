@@ -47,14 +47,16 @@ describe("ReadView", () => {
     expect([heading.dataset.line, heading.dataset.kind, heading.style.left]).toEqual(["2", "body", `${(108 / 612) * 100}%`]);
   });
 
-  it("shows a character the font lacks in a box of its cells, in the columns the page gives it", () => {
+  it("shows a character the font lacks in a box at its face's own width, the line's cells on the line", () => {
     const { container } = render(<ReadView tokens={parseScreenplay("MEI\n灯台へ行く。 Да.").tokens} active theme="dark" highlightParts={[]} />);
     const line = runs(container).find((r) => r.textContent === "灯台へ行く。 Да.")!;
     const cells = [...line.querySelectorAll<HTMLElement>(".writer-read__cell")].map((c) => [c.textContent, c.style.width]);
-    expect(cells).toEqual([["灯台へ行く。 Да", "9em"]]);
+    expect(cells).toEqual([["灯台へ行く。 Да", ""]]);
+    // The line is narrowed into its cells where wider than they are, never widened.
+    expect(line.dataset.cells).toBe("16");
   });
 
-  // Each box in the order shown: its text, direction, first cell and width; the plain text between them.
+  // Each box in the order shown: its text, direction, first cell and width (none: its face's own); the plain text between them.
   const shown = (line: Element) =>
     [...line.childNodes].map((node) =>
       node instanceof HTMLElement ? [node.textContent, node.dir, node.dataset.cell, node.style.width] : node.textContent,
@@ -62,19 +64,19 @@ describe("ReadView", () => {
 
   it.each([
     ["a Hebrew heading", "INT. בית קפה - יום",
-      ["INT. ", ["יום", "rtl", "5", "1.8em"], " - ", ["בית קפה", "rtl", "11", "4.2em"]]],
+      ["INT. ", ["יום", "rtl", "5", ""], " - ", ["בית קפה", "rtl", "11", ""]]],
     ["an Arabic heading", "INT. القاهرة - ليل",
-      ["INT. ", ["ليل", "rtl", "5", "1.8em"], " - ", ["القاهرة", "rtl", "11", "4.2em"]]],
-    ["a Hebrew action line, its full stop at its left end", "הוא יושב.", [".", ["הוא יושב", "rtl", "1", "4.8em"]]],
+      ["INT. ", ["ليل", "rtl", "5", ""], " - ", ["القاهرة", "rtl", "11", ""]]],
+    ["a Hebrew action line, its full stop at its left end", "הוא יושב.", [".", ["הוא יושב", "rtl", "1", ""]]],
     // A wrapped line of a right-to-left paragraph that begins with a Latin word keeps the paragraph's
     // direction: the Latin word at its right end, the full stop at its left end.
     [
       "the wrapped line of a right-to-left paragraph that begins with a Latin word",
       `${"שלום ".repeat(12)}hello עולם.`,
-      [".", ["עולם", "rtl", "1", "2.4em"], " HELLO"],
+      [".", ["עולם", "rtl", "1", ""], " HELLO"],
       (r: HTMLElement) => r.textContent!.includes("HELLO"),
     ],
-  ])("shows %s right to left, a box a word in the cells the PDF prints it in", (_name, text, boxes, which?: (r: HTMLElement) => boolean) => {
+  ])("shows %s right to left, a box a word in the order the PDF prints it", (_name, text, boxes, which?: (r: HTMLElement) => boolean) => {
     const { container } = render(<ReadView tokens={parseScreenplay(`.${text}\n\n`).tokens} active theme="dark" highlightParts={[]} />);
     const line = runs(container).find((r) => r.dataset.kind !== "page_number" && r.textContent !== "" && (which?.(r) ?? true))!;
     expect(shown(line)).toEqual(boxes);

@@ -1,6 +1,6 @@
 import { Fragment, memo, useEffect, useLayoutEffect, useRef, type MouseEvent, type RefObject } from "react";
 import type { EditorThemeId } from "../themes/themeIds";
-import { columnsOfCodePoint } from "./columns";
+import { columnCount, columnsOfCodePoint } from "./columns";
 import { PAGE_GEOMETRY } from "./geometry";
 import { itemColourIndex } from "./highlightColours";
 import type { ScriptToken } from "./model";
@@ -172,33 +172,29 @@ const ReadSheet = memo(function ReadSheet({ page, index, drawn, selection, faces
 });
 
 /**
- * Runs fitted to their cells as the PDF fits them: from their first cell to their last, a wider run
- * squeezed into them, a narrower one with blanks given the spare room between its words, one without
- * blanks widened. Every width is read first, then the runs are fitted, so the sheet is laid out once
- * more.
+ * Lines set as the PDF sets them: each run at its face's own width, one after the other from the line's
+ * start, and a line wider than its cells narrowed as a whole into them, never widened. Every width is
+ * read first, then the lines are narrowed, so the sheet is laid out once more.
  */
 function fitRunsToCells(sheet: HTMLElement): void {
-  const runs = [...sheet.querySelectorAll<HTMLElement>(".writer-read__fit")];
-  // A run fitted before (in another face, before the PDF's faces were loaded) is measured as drawn now.
-  for (const run of runs) {
-    run.style.width = "";
-    run.style.textAlignLast = "";
-  }
-  const sizes = runs.map((run) => [run.offsetWidth, run.parentElement?.clientWidth ?? 0] as const);
-  runs.forEach((run, i) => {
+  const lines = [...sheet.querySelectorAll<HTMLElement>(".writer-read__run[data-cells]")];
+  // A line narrowed before (in another face, before the PDF's faces were loaded) is measured as drawn now.
+  for (const line of lines) line.style.transform = "";
+  const cellWidth = (line: HTMLElement) => parseFloat(getComputedStyle(line).fontSize) * CELL_EM;
+  const sizes = lines.map((line) => [line.getBoundingClientRect().width, Number(line.dataset.cells) * cellWidth(line)] as const);
+  lines.forEach((line, i) => {
     const [natural, room] = sizes[i]!;
-    const spread = natural < room && (run.textContent ?? "").includes(" ");
-    run.style.width = spread ? `${room}px` : "";
-    run.style.textAlignLast = spread ? "justify" : "";
-    run.style.transform = natural > 0 && room > 0 && !spread && Math.abs(natural - room) > 0.5 ? `scaleX(${room / natural})` : "";
+    line.style.transform = natural > room + 0.5 && room > 0 ? `scaleX(${room / natural})` : "";
   });
 }
 
-/** Whether a box holds more than one wide character (which always fits its two cells). */
+/** Whether a box holds more than one wide character (a lone one sits centred in its two cells, as printed). */
 const mayOverflow = (text: string) => text.length > 2 || columnsOfCodePoint(text.codePointAt(0)!) !== 2;
 
 function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
   const { pageWidth, pageHeight, fontSize } = PAGE_GEOMETRY;
+  const segments = readSegments(item.text, familyIn(faces, item.style), rightToLeft(item.text, item), faces.sizeOf);
+  const pieced = segments.some((segment) => typeof segment !== "string");
   return (
     <span
       className="writer-read__run"
@@ -206,6 +202,7 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
       data-kind={item.kind}
       data-highlighted={colour !== null ? "" : undefined}
       data-highlight-colour={colour !== null ? colour + 1 : undefined}
+      data-cells={pieced ? columnCount(item.text) : undefined}
       style={{
         left: `${(item.x / pageWidth) * 100}%`,
         top: `calc(${((pageHeight - item.y) / pageHeight) * 100}% - 0.8em)`,
@@ -213,24 +210,22 @@ function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | n
         fontStyle: item.style === "italic" || item.style === "boldItalic" ? "italic" : undefined,
       }}
     >
-      {readSegments(item.text, familyIn(faces, item.style), rightToLeft(item.text, item), faces.sizeOf).map((segment, i) =>
+      {segments.map((segment, i) =>
         typeof segment === "string" ? (
           segment
         ) : (
-          // Boxes follow each other in the order shown, each exactly its cells wide, so each starts at its cell.
+          // Boxes follow each other in the order shown, each at its face's own width (a lone wide
+          // character in its two cells), at the size and rise the PDF gives it.
           <span
             key={i}
             className="writer-read__cell"
             dir={segment.rtl ? "rtl" : "ltr"}
             data-cell={segment.cell}
             style={{
-              // In the run's own size (as printed, so that its ink stays inside its line), its cells' width.
-              width: `${(segment.cells * CELL_EM * fontSize) / (segment.size ?? fontSize)}em`,
+              width: mayOverflow(segment.text) ? undefined : `${(segment.cells * CELL_EM * fontSize) / (segment.size ?? fontSize)}em`,
               fontFamily: segment.family && `"${segment.family}", "Courier Prime", monospace`,
               fontSize: segment.size !== undefined ? `${segment.size / fontSize}em` : undefined,
               top: segment.rise !== undefined ? `${-segment.rise / (segment.size ?? fontSize)}em` : undefined,
-              // A run is fitted from its first cell; a lone wide character sits centred in its two, as printed.
-              textAlign: mayOverflow(segment.text) ? "start" : undefined,
             }}
           >
             {mayOverflow(segment.text) ? <span className="writer-read__fit">{segment.text}</span> : segment.text}

@@ -3,6 +3,8 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { unzlibSync } from "fflate";
+import { PDFArray, PDFDocument, PDFName, PDFRawStream, PDFRef } from "pdf-lib";
 import { describe, expect, it } from "vitest";
 import { drawScreenplayPdfReporting } from "./drawScreenplayPdf";
 import { exportMemory } from "./exportMemory";
@@ -13,9 +15,9 @@ import { readScreenplayFonts } from "./testing/nodeFonts";
 import { writeTempPdf } from "./testing/poppler";
 import type { ScreenplayLayout } from "./types";
 
-// Real lines per script in the faces a desktop offers for them, printed as a reader sees them: each
-// line's ink inside its own line at six lines to the inch, a paragraph's direction kept by every line it
-// wraps into.
+// Real lines per script in the faces a desktop offers for them, printed as a reader sees them: set at
+// their faces' own width (never widened), each line's ink inside its own line at six lines to the inch,
+// a paragraph's direction kept by every line it wraps into.
 const fonts = readScreenplayFonts();
 const N = "/usr/share/fonts/truetype/noto";
 const T = "/usr/share/fonts/truetype";
@@ -50,6 +52,22 @@ async function printed(text: string, font: string): Promise<{ layout: Screenplay
   return { layout, bytes };
 }
 
+/** The decompressed content of every page. */
+async function pageContents(bytes: Uint8Array): Promise<string[]> {
+  const doc = await PDFDocument.load(bytes);
+  const lookup = (o: unknown) => (o instanceof PDFRef ? doc.context.lookup(o) : o);
+  return doc.getPages().map((page) => {
+    const contents = page.node.Contents();
+    const streams = contents instanceof PDFArray ? contents.asArray().map(lookup) : [lookup(contents)];
+    return streams
+      .map((s) => {
+        const raw = s as PDFRawStream;
+        return new TextDecoder("latin1").decode(raw.dict.get(PDFName.of("Filter")) ? unzlibSync(raw.contents) : raw.contents);
+      })
+      .join("\n");
+  });
+}
+
 /** Each page rendered in grey at 144 dots to the inch: its inked pixels (darker than almost white), as sets of indices. */
 function inkedPixels(bytes: Uint8Array): { width: number; inked: Set<number> }[] {
   const path = writeTempPdf(bytes);
@@ -72,9 +90,12 @@ function inkedPixels(bytes: Uint8Array): { width: number; inked: Set<number> }[]
 
 describe.each(SCRIPTS)("$script", ({ font, text }) => {
   const installed = existsSync(font) && hasPoppler;
-  it.skipIf(!installed)("keeps each line's ink inside its own line", { timeout: 120_000 }, async () => {
+  it.skipIf(!installed)("keeps each line's ink inside its own line, at its face's width, never widened", { timeout: 120_000 }, async () => {
     exportMemory.reset();
-    const { layout } = await printed(text, font);
+    const { layout, bytes } = await printed(text, font);
+    for (const content of await pageContents(bytes)) {
+      for (const m of content.matchAll(/([\d.]+) Tz/g)) expect(Number(m[1])).toBeLessThanOrEqual(100);
+    }
     // Each line of the first page drawn alone on a page of its own, where it stands on the page.
     const items = layout.pages[0]!.items;
     const alone: ScreenplayLayout = { ...layout, pages: items.map((item, i) => ({ kind: "body", number: i + 1, items: [item] })) };

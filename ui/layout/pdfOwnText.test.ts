@@ -67,7 +67,8 @@ async function pdfjsItems(bytes: Uint8Array): Promise<string[]> {
 }
 
 describe.skipIf(!testFontsInstalled())("PDF.js reads shaped lines as written", { timeout: 60_000 }, () => {
-  // PDF.js gives a line's words as items in the order shown: a right to left line's last word first.
+  // PDF.js gives a line as items in the order shown, each turned to the order written: a right to left
+  // line's items come last first.
   it.each([
     ["Devanagari", "रवि दुनिया क्षत्रिय नमस्ते", false],
     ["Thai", "สวัสดีครับ น้ำ", false],
@@ -76,7 +77,6 @@ describe.skipIf(!testFontsInstalled())("PDF.js reads shaped lines as written", {
     const { bytes } = await buildScreenplayPdf(`${line}\n`, "", fonts, { fallbackFonts: fileFallbackFonts() });
     const items = await pdfjsItems(bytes);
     expect(items.join("")).not.toMatch(/[\u0000-\u001f]/);
-    const shown = items.flatMap(words);
-    expect(rtl ? shown.reverse() : shown).toEqual(words(line));
+    expect((rtl ? [...items].reverse() : items).flatMap(words)).toEqual(words(line));
   });
 });

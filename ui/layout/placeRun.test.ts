@@ -1,6 +1,23 @@
 import { describe, expect, it } from "vitest";
-import { INK_ABOVE, INK_BELOW, runInk, sizedToLine } from "./placeRun";
+import { CELL_WIDTH, INK_ABOVE, INK_BELOW, runInk, setLine, sizedToLine } from "./placeRun";
 import { testGlyph } from "./testing/shapedGlyphs";
+
+describe("a line's runs set one after the other", () => {
+  it.each([
+    ["runs as wide as their cells stay on the grid", [14.4, 7.2, 21.6], 6, { starts: [0, 14.4, 21.6], squeeze: 1 }],
+    ["narrower runs follow each other, the room left after the line", [10, 3, 7.2], 6, { starts: [0, 10, 13], squeeze: 1 }],
+    ["a line wider than its cells is narrowed as a whole", [28.8, 14.4], 4, { starts: [0, 19.2], squeeze: 2 / 3 }],
+    ["an empty line", [], 0, { starts: [], squeeze: 1 }],
+  ])("%s", (_name, widths, cells, expected) => {
+    const got = setLine(widths.map((width) => ({ width })), cells);
+    expect(got.squeeze).toBeCloseTo(expected.squeeze, 9);
+    got.starts.forEach((start, i) => expect(start).toBeCloseTo(expected.starts[i]!, 9));
+    expect(got.starts).toHaveLength(expected.starts.length);
+    // Never widened: the line ends within its cells.
+    const end = widths.reduce((sum, w) => sum + w * got.squeeze, 0);
+    expect(end).toBeLessThanOrEqual(cells * CELL_WIDTH + 1e-9);
+  });
+});
 
 describe("a run's ink kept inside its line", () => {
   // Ink in em above (positive) and below (negative) the baseline.

@@ -1,30 +1,32 @@
 import type { ShapedGlyph } from "./shaping";
 
-/** Where a shaped run's glyphs go on the page: how the run sits in the cells of the page grid it takes. */
+/** Where a shaped run's glyphs go on the page: how big the run is, where it starts, how its glyphs follow each other. */
 
 /** The pitch of the page grid: 7.2 pt a cell at 12 pt. */
 export const CELL_WIDTH = 7.2;
 
-/** How a shaped run is drawn in its cells. */
+/** How a shaped run is drawn. */
 export interface FittedRun {
-  /** Horizontal scaling, percent (100: none). */
+  /** Horizontal scaling, percent (100: none); never above 100. */
   scale: number;
-  /** Points after the run's first cell where its first glyph's pen starts. */
+  /** Points after the run's start where its first glyph's pen starts. */
   offset: number;
   /** The shift before each glyph in thousandths of the font size (a PDF "TJ" array's numbers: positive moves left). */
   shifts: number[];
   /** Each glyph's rise above the baseline, in points (a PDF "Ts"). */
   rises: number[];
+  /** The run's width in points, at its scaling. */
+  width: number;
 }
 
 /**
- * How a shaped run sits in its cells. It starts at its first cell and ends at its last, so that a word
- * whose letters come from two faces reads as one word. Where every glyph stands for one character and
- * fills most of its cells (a monospaced face, CJK ideographs), each sits centred in that character's
- * cells, so the columns hold glyph by glyph. Otherwise (a proportional face, joined or reordered letters,
- * marks) the run keeps the shaper's spacing and offsets; a run wider than its cells is narrowed, and a
- * narrower one gives the room it has left to its blanks, or is widened where it has none. `grid`: false
- * for a run made smaller than the page's size (its glyphs would stand apart in cells of the page's size).
+ * How a shaped run is set. Where every glyph stands for one character and fills most of its cells (a
+ * monospaced face, CJK ideographs), each sits centred in that character's cells, so the columns hold
+ * glyph by glyph (a glyph wider than its cells narrowed). Otherwise (a proportional face, joined or
+ * reordered letters, marks) the run is set as a text engine sets it: at its face's own width, the
+ * shaper's advances and offsets as they are. A line wider than its cells is narrowed as a whole by its
+ * caller (`setLine`), never widened. `grid`: false for a run made smaller than the page's size (its glyphs
+ * would stand apart in cells of the page's size), set at its own width.
  */
 export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number, fontSize: number, cells: number, grid = true): FittedRun {
   // Plain loops over the glyphs, nothing made per glyph but the answer: a long script fits tens of
@@ -57,22 +59,7 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
       shifts.push(-(trail + lead));
       trail = lead;
     }
-    return { scale: scale * 100, offset: 0, shifts, rises };
-  }
-  const room = cells * cellUnits;
-  let natural = 0;
-  let blanks = 0;
-  for (let i = 0; i < n; i++) {
-    const g = glyphs[i]!;
-    natural += (g.advance * 1000) / unitsPerEm;
-    if (g.blank) blanks++;
-  }
-  let scale = 1;
-  let spread = 0; // added after each blank
-  if (cells > 0 && natural > 0) {
-    if (natural > room) scale = room / natural;
-    else if (blanks > 0) spread = (room - natural) / blanks;
-    else scale = room / natural;
+    return { scale: scale * 100, offset: 0, shifts, rises, width: cells * CELL_WIDTH };
   }
   // Each glyph is placed where the shaper put it: the pen after the glyph before it has moved by that
   // glyph's width, and is moved on to the shaper's advance, then by this glyph's offset.
@@ -83,9 +70,9 @@ export function fitShapedRun(glyphs: readonly ShapedGlyph[], unitsPerEm: number,
     const x = at + (g.xOffset * 1000) / unitsPerEm;
     shifts.push(-(x - pen));
     pen = x + (g.width * 1000) / unitsPerEm;
-    at += (g.advance * 1000) / unitsPerEm + (g.blank ? spread : 0);
+    at += (g.advance * 1000) / unitsPerEm;
   }
-  return { scale: scale * 100, offset: 0, shifts, rises };
+  return { scale: 100, offset: 0, shifts, rises, width: (at * fontSize) / 1000 };
 }
 
 /**
@@ -136,4 +123,35 @@ export function runInk(glyphs: readonly ShapedGlyph[], unitsPerEm: number, inkOf
     if (down + g.yOffset < bottom) bottom = down + g.yOffset;
   }
   return [top / unitsPerEm, bottom / unitsPerEm];
+}
+
+/** One run of a line to be set: its width at its own size, in points. */
+export interface SetRun {
+  width: number;
+}
+
+/** Where the runs of a line go: each one's start from the line's left end, and the scaling of all of them. */
+export interface SetLine {
+  starts: number[];
+  /** The line's narrowing, a fraction (1: none). */
+  squeeze: number;
+}
+
+/**
+ * A line's runs (in visual order) set one after the other from where the line starts on the page (the
+ * left end of its cells, where every line of its column starts), each at its own width. A line wider
+ * than its cells is narrowed as a whole into them; a narrower one leaves the room after it.
+ */
+export function setLine(runs: readonly SetRun[], cells: number): SetLine {
+  let natural = 0;
+  for (const run of runs) natural += run.width;
+  const room = cells * CELL_WIDTH;
+  const squeeze = natural > room && natural > 0 ? room / natural : 1;
+  let at = 0;
+  const starts: number[] = [];
+  for (const run of runs) {
+    starts.push(at);
+    at += run.width * squeeze;
+  }
+  return { starts, squeeze };
 }

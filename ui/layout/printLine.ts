@@ -5,7 +5,7 @@ import type { FallbackFaces } from "./fallbackFaces";
 import type { GlyphOperators, KeptLine } from "./keptLines";
 import type { PrintedPiece } from "./pageContent";
 import { utf16Hex } from "./pdfNumbers";
-import { CELL_WIDTH, fitShapedRun, runInk, sizedToLine, type FittedRun, type RunSize } from "./placeRun";
+import { CELL_WIDTH, fitShapedRun, runInk, setLine, sizedToLine, type FittedRun, type RunSize } from "./placeRun";
 import type { GlyphCoverage } from "./printableText";
 import { printedRuns, shownText } from "./printedRuns";
 import { commonShift, readsAsText, shownGlyphs, spacingOf, wordsCloseTogether } from "./shownGlyphs";
@@ -14,8 +14,8 @@ import type { LayoutStyle } from "./types";
 /**
  * A line's way to the page, for a line the screenplay font cannot print alone: cut into runs of one face
  * and one direction (printedRuns), each run of another face shaped in it (shaping), placed (placeRun),
- * each run in its cells, and its glyphs encoded into codes of the face's subset and written as content
- * operators (shownGlyphs).
+ * and its glyphs encoded into codes of the face's subset and written as content operators (shownGlyphs);
+ * the runs then set one after the other from the line's start (setLine).
  */
 
 /** A printed line as an export printed it, kept for the next to print again. */
@@ -29,7 +29,7 @@ export interface LineContext {
 }
 
 /** How a run the shaper gave no glyphs for is drawn: unscaled, from its start. */
-const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [] };
+const UNFITTED: FittedRun = { scale: 100, offset: 0, shifts: [], rises: [], width: 0 };
 
 // A line cut anew has no operators cut around its glyphs yet, and most have no character that no face
 // has: one empty list stands for either in every such line, of which an export keeps thousands.
@@ -37,9 +37,9 @@ export const NO_OPERATORS: readonly (GlyphOperators | null)[] = [];
 const NO_MISSING: readonly string[] = [];
 
 /**
- * A line cut into runs, each shaped in its face, sized so that its ink stays inside the line, placed in
- * its cells, its glyphs put into the face's subset: as this export prints it, kept for the next. `rtl`:
- * the line is one of a paragraph that reads right to left.
+ * A line cut into runs, each shaped in its face, sized so that its ink stays inside the line, its glyphs
+ * put into the face's subset, and the runs set one after the other from the line's start: as this export
+ * prints it, kept for the next. `rtl`: the line is one of a paragraph that reads right to left.
  */
 export function printLine(text: string, style: LayoutStyle, { coverage, fallback, faces }: LineContext, rtl = false): PrintedAgain {
   const { fontSize } = PAGE_GEOMETRY;
@@ -60,15 +60,17 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
   const pieces: PrintedPiece[] = [];
   const pieceFaces: (LayoutStyle | object)[] = [];
   const shownTexts: (string | null)[] = [];
+  const widths: { width: number }[] = [];
   let cells = 0;
   for (const run of runs) {
     cells = run.cell + run.cells;
     if (run.source === "screenplay" || run.source === "missing") {
       // The screenplay font's advance is its cell: its runs take their cells.
       const shown = run.source === "missing" ? "?" : shownText(run);
-      pieces.push({ face: style, show: faces.shownInStyle(shown, style), offset: run.cell * CELL_WIDTH, scale: 100, spacing: 0 });
+      pieces.push({ face: style, show: faces.shownInStyle(shown, style), offset: 0, scale: 100, spacing: 0 });
       pieceFaces.push(style);
       shownTexts.push(shown);
+      widths.push({ width: run.cells * CELL_WIDTH });
       continue;
     }
     // Shape: the run in its face (right to left ones too are given in logical order).
@@ -104,16 +106,24 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     // characters it shows (right to left ones in the order shown, as readers expect of placed text), so
     // that text taken out of the PDF reads as written. Where the glyphs of a left to right run say it
     // themselves, the run's text is left to them: on most pages that text is a third of the content.
-    // Right to left runs keep theirs where their words stand far apart: readers would take them for
-    // columns, and put them in the wrong order.
-    const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || wordsCloseTogether(glyphs, fit, shaped.unitsPerEm));
+    // Right to left runs of several words keep theirs: readers place right to left words by where they
+    // stand, and join short ones a blank apart or put words far apart in the wrong order.
+    const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || (!run.text.includes(" ") && wordsCloseTogether(glyphs, fit, shaped.unitsPerEm)));
     const actualText = readable ? "" : utf16Hex(shown);
-    const piece: PrintedPiece = { face: run.source, show, offset: run.cell * CELL_WIDTH + fit.offset, scale: fit.scale, spacing: spacingOf(common, sized.size), actualText };
+    const piece: PrintedPiece = { face: run.source, show, offset: fit.offset, scale: fit.scale, spacing: spacingOf(common, sized.size), actualText };
     if (sized.size !== fontSize) piece.size = sized.size;
     if (sized.rise !== 0) piece.rise = sized.rise;
     pieces.push(piece);
     pieceFaces.push(fallback.faces[run.source]!.face);
     shownTexts.push(byGlyph ? null : shown);
+    widths.push({ width: byGlyph ? fit.width : run.cells * CELL_WIDTH });
+  }
+  // Set: the runs one after the other from the line's start, the line narrowed only where wider than its cells.
+  const { starts, squeeze } = setLine(widths, cells);
+  for (let i = 0; i < pieces.length; i++) {
+    const piece = pieces[i]!;
+    piece.offset = Math.round((starts[i]! + piece.offset * squeeze) * 1000) / 1000;
+    if (squeeze !== 1) piece.scale = Math.floor(piece.scale * squeeze * 1000) / 1000;
   }
   return { pieces, faces: pieceFaces, shown: shownTexts, operators: NO_OPERATORS, cells, missing: missing.length > 0 ? missing : NO_MISSING };
 }

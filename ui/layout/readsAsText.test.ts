@@ -6,7 +6,7 @@ import { readsAsText, wordsCloseTogether } from "./shownGlyphs";
 import { testGlyph } from "./testing/shapedGlyphs";
 
 const glyphs = (...texts: string[]) => texts.map((text) => testGlyph(600, 1, { text, blank: text === " " }));
-const fit = (shifts: number[] = [], rises: number[] = []): FittedRun => ({ scale: 100, offset: 0, shifts, rises });
+const fit = (shifts: number[] = [], rises: number[] = []): FittedRun => ({ scale: 100, offset: 0, shifts, rises, width: 0 });
 
 describe("a run's glyphs say its text", () => {
   it.each<[string, string[], FittedRun, string, boolean, number?]>([

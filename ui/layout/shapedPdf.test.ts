@@ -100,24 +100,19 @@ describe("runs start at their column", () => {
 });
 
 describe("right to left lines read in their order", () => {
-  // Short lines of two words leave much room to the blank between them (the run fills its cells): far
-  // enough apart, poppler takes the words for columns and reads them left to right, unless the run says
-  // its text. Each line is found whole, its words in the order written, in either reading.
+  // Short lines of two words, set at their face's own width: the words stand one blank apart, never
+  // spread over the line's cells (which poppler would take for columns and read left to right). Each
+  // line is found whole, its words in the order written, in either reading.
   const HEBREW = ["ו", "של", "שלום", "עולם", "ירושלים", "עכשיו", "אני", "לילה"];
   const ARABIC = ["و", "به", "مرحبا", "كتاب", "كبير", "خانه", "بروم", "می‌خواهم"];
   const lines = (words: string[]) => words.flatMap((a, i) => words.filter((_, j) => (i + j) % 3 === 0).map((b) => `${a} ${b}`));
-  // Arabic letters are narrow in their cells: two words of them always stand far apart.
   it.each([
-    ["Hebrew", `${T}/dejavu/DejaVuSans.ttf`, lines(HEBREW), true],
-    ["Arabic and Persian", `${T}/dejavu/DejaVuSans.ttf`, lines(ARABIC), false],
-  ])("%s", { timeout: 60_000 }, async (_script, font, speeches, someClose) => {
+    ["Hebrew", `${T}/dejavu/DejaVuSans.ttf`, lines(HEBREW)],
+    ["Arabic and Persian", `${T}/dejavu/DejaVuSans.ttf`, lines(ARABIC)],
+  ])("%s", { timeout: 60_000 }, async (_script, font, speeches) => {
     if (!existsSync(font)) return;
     const text = speeches.map((speech) => `YOSSI\n${speech}\n`).join("\n");
     const { bytes } = await buildScreenplayPdf(text, "Order", fonts, { fallbackFonts: fileFallbackFonts([{ file: font, index: 0 }]) });
-    // The lines whose words stand close together leave their text to their glyphs.
-    const runs = await glyphRunsOfFirstPage(bytes);
-    expect(runs.some((run) => !run.stated)).toBe(someClose);
-    expect(runs.some((run) => run.stated)).toBe(true);
     const path = writeTempPdf(bytes);
     for (const args of [[], ["-layout"]]) {
       const read = new Set(withoutEmbeddings(reading(args, path)).split("\n").map((line) => line.trim().replace(/\s+/gu, " ")));

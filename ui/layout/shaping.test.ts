@@ -66,12 +66,12 @@ describe("a shaped run in its cells", () => {
     ["monospaced glyphs sit each in their cells", [glyph(500, 1), glyph(500, 1)], 2, { scale: 100, shifts: [-50, -100], rises: [0, 0] }],
     ["wide glyphs narrower than two cells are centred in them", [glyph(1000, 2), glyph(1000, 2)], 4, { scale: 100, shifts: [-100, -200], rises: [0, 0] }],
     ["a glyph wider than its cell narrows the run", [glyph(1200, 1)], 1, { scale: 50, shifts: [-0], rises: [0] }],
-    ["a proportional word starts at its column and is widened to its cells", [glyph(300, 1), glyph(300, 1)], 2, { scale: 200, shifts: [-0, -0], rises: [0] }],
+    ["a proportional word keeps its face's width, never widened to its cells", [glyph(300, 1), glyph(300, 1)], 2, { scale: 100, shifts: [-0, -0], rises: [0], width: 7.2 }],
     [
-      "the room a run leaves goes to its blanks, its words kept",
+      "a run narrower than its cells keeps its blanks as the face has them",
       [glyph(300, 1), glyph(200, 1, { blank: true }), glyph(300, 1)],
       3,
-      { scale: 100, shifts: [-0, -0, -1000], rises: [0, 0, 0] },
+      { scale: 100, shifts: [-0, -0, -0], rises: [0, 0, 0], width: 9.6 },
     ],
     [
       "a mark keeps the shaper's offsets, up and back over its letter",
@@ -85,5 +85,6 @@ describe("a shaped run in its cells", () => {
     expect(got.scale).toBeCloseTo(fit.scale, 6);
     expect(got.shifts.map((n) => Math.round(n * 1000) / 1000 + 0)).toEqual(fit.shifts.map((n) => n + 0));
     expect(got.rises.slice(0, fit.rises.length)).toEqual(fit.rises);
+    if ("width" in fit) expect(got.width).toBeCloseTo(fit.width!, 6);
   });
 });
