@@ -73,7 +73,7 @@ const READ_LINE = `
     family: b.style.fontFamily, cellAt: Number(b.dataset.cell), x: b.getBoundingClientRect().left - left })) };`;
 
 describe("the read view and the editor in right-to-left and unspaced alphabets", () => {
-  it("show Hebrew and Arabic right to left, each run of one face at its cells, and Thai broken between words", async () => {
+  it("show Hebrew and Arabic right to left, each run of one face at its own width after the one before, and Thai broken between words", async () => {
     const source = join(work, "Read Alphabets.fountain");
     writeFileSync(source, SCRIPT);
     await withApp(x.display, async (app) => {
@@ -102,20 +102,26 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
         const line = await app.driver.execute(READ_LINE, [word]);
         const rtl = line.boxes.filter((b) => b.dir === "rtl");
         assert.deepEqual(rtl.map((b) => b.text), order, `${word}: words right to left`);
-        // At its cell, within a quarter cell (the screenplay font's advance rounds a little apart from 0.6 em).
-        for (const b of rtl) assert.ok(Math.abs(b.x - b.cellAt * line.cell) < line.cell / 4, `${b.text} at cell ${b.cellAt}: ${b.x}px, cells of ${line.cell}px`);
+        // The first after Latin text at its cell, within a quarter cell (the screenplay font's advance rounds
+        // a little apart from 0.6 em); each run after the one before at its own width, so never right of its cell.
+        assert.ok(Math.abs(rtl[0].x - rtl[0].cellAt * line.cell) < line.cell / 4, `${rtl[0].text} at cell ${rtl[0].cellAt}: ${rtl[0].x}px, cells of ${line.cell}px`);
+        for (const b of rtl) assert.ok(b.x < b.cellAt * line.cell + line.cell / 4, `${b.text} not right of cell ${b.cellAt}: ${b.x}px, cells of ${line.cell}px`);
         for (let i = 1; i < rtl.length; i++) assert.ok(rtl[i].x > rtl[i - 1].x, `${word}: boxes left to right in the order shown`);
       }
 
-      // Every run stays within its cells (one wider than they are is squeezed into them, as the PDF does).
-      const overflowing = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
-        .filter((f) => f.getBoundingClientRect().width > f.parentElement.getBoundingClientRect().width + 0.5).map((f) => f.textContent)`);
-      assert.deepEqual(overflowing, []);
-      // ...and fills them, as the PDF fits a run from its first cell to its last (measured once the
-      // PDF's faces are drawn: a run fitted in another face first is fitted again).
-      const short = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__fit")]
-        .filter((f) => f.getBoundingClientRect().width < f.parentElement.getBoundingClientRect().width - 2).map((f) => f.textContent)`);
-      assert.deepEqual(short, []);
+      // Every line of other faces stays within its cells (one wider than they are is narrowed as a whole, as
+      // the PDF does), and none is widened: each run at its face's own width (measured once the PDF's faces
+      // are drawn: a line narrowed in another face first is measured again).
+      const lines = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run[data-cells]")].map((l) => ({
+        text: l.textContent, width: l.getBoundingClientRect().width, room: Number(l.dataset.cells) * parseFloat(getComputedStyle(l).fontSize) * 0.6,
+        scale: l.style.transform, widths: [...l.querySelectorAll(".writer-read__fit")].map((f) => f.parentElement.style.width) }))`);
+      assert.ok(lines.length > 0);
+      assert.deepEqual(lines.filter((l) => l.width > l.room + 0.5).map((l) => l.text), []);
+      for (const l of lines) {
+        const scale = /scaleX\(([\d.e-]+)\)/.exec(l.scale);
+        assert.ok(scale === null || Number(scale[1]) < 1, `${l.text}: ${l.scale}`);
+        assert.deepEqual(l.widths.filter((w) => w !== ""), [], `${l.text}: runs at their own width`);
+      }
 
       // A wrapped line of a Hebrew speech that begins with a Latin word keeps the speech's direction:
       // "hello" at its right end, the full stop at its left end.
