@@ -44,6 +44,11 @@ const MIRRORED = 4;
 /** The strong letter class of the unit, in the two bits from here: 0 none, then L, R, AL. */
 const LETTER_SHIFT = 3;
 const LETTER_CLASSES = ["L", "R", "AL"];
+const LETTER_MASK = 3 << LETTER_SHIFT;
+/** Flags beside the above: the unit opens an isolate (LRI, RLI, FSI), closes one (PDI), ends a paragraph (B). */
+const OPENS_ISOLATE = 1 << 5;
+const CLOSES_ISOLATE = 1 << 6;
+const ENDS_PARAGRAPH = 1 << 7;
 
 // Classes that never set a direction of their own nor start or end an embedding: with no number on the
 // line, the weak ones among them (separators, terminators) turn neutral, and the marks take the class
@@ -62,6 +67,9 @@ function unitKind(unit: number): number {
     kind = name === "R" || name === "AL" ? RIGHT_TO_LEFT : FOLLOWING_CLASSES.has(name) ? FOLLOWS : OTHER;
     if (bidi.getMirroredCharacter(ch) !== null) kind |= MIRRORED;
     kind |= (LETTER_CLASSES.indexOf(name) + 1) << LETTER_SHIFT;
+    if (name === "LRI" || name === "RLI" || name === "FSI") kind |= OPENS_ISOLATE;
+    else if (name === "PDI") kind |= CLOSES_ISOLATE;
+    else if (name === "B") kind |= ENDS_PARAGRAPH;
     knownUnits[unit] = kind;
   }
   return kind;
@@ -112,7 +120,7 @@ export function embeddingLevels(text: string, direction?: "ltr" | "rtl"): Embedd
   let from = 0;
   let before = 0;
   for (let i = 0; i < units.length; i++) {
-    const letter = unitKind(units.charCodeAt(i)) >> LETTER_SHIFT;
+    const letter = (unitKind(units.charCodeAt(i)) & LETTER_MASK) >> LETTER_SHIFT;
     if (letter !== 0 && letter === before) {
       given += units.slice(from, i);
       from = i + 1;
@@ -148,6 +156,18 @@ export const RIGHT_TO_LEFT_TEXT = /[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc\u202
  */
 export function paragraphRightToLeft(text: string): boolean {
   if (!RIGHT_TO_LEFT_TEXT.test(text)) return false;
+  // The algorithm's own rule for a paragraph's level, read unit by unit from the library's classes
+  // instead of resolving every level of the paragraph (which, for a long speech, costs more than
+  // printing it): the first L, R or AL outside isolates, up to the first paragraph break.
   const units = bidiUnits(text);
-  return bidiLibrary().getEmbeddingLevels(units).paragraphs[0]?.level === 1;
+  let isolates = 0;
+  for (let i = 0; i < units.length; i++) {
+    const kind = unitKind(units.charCodeAt(i));
+    if (kind & ENDS_PARAGRAPH) return false;
+    if (kind & OPENS_ISOLATE) isolates++;
+    else if (kind & CLOSES_ISOLATE) {
+      if (isolates > 0) isolates--;
+    } else if (isolates === 0 && kind & LETTER_MASK) return (kind & LETTER_MASK) >> LETTER_SHIFT !== 1;
+  }
+  return false;
 }

@@ -1,6 +1,6 @@
 import bidiFactory from "bidi-js";
 import { describe, expect, it } from "vitest";
-import { readsWhollyRightToLeft } from "./bidiClasses";
+import { paragraphRightToLeft, readsWhollyRightToLeft } from "./bidiClasses";
 import { columnsOfCodePoint } from "./columns";
 import { bidiUnits, printedRuns, printedRunsInFull, printsNothing, type CharacterSource, type PrintedRun } from "./printedRuns";
 import { runnerCaughtUp } from "../../tools/page-tests/runnerTurns";
@@ -53,6 +53,9 @@ function runsCharacterByCharacter(text: string, sourceOf: (cp: number) => Charac
   close();
   return runs;
 }
+
+/** Whether bidi-js puts a text's first paragraph at level 1. */
+const paragraphAtLevelOne = (text: string) => bidi.getEmbeddingLevels(bidiUnits(text)).paragraphs[0]?.level === 1;
 
 /** Whether bidi-js puts every unit of a line at level 1. */
 const allAtLevelOne = (text: string) => bidi.getEmbeddingLevels(bidiUnits(text)).levels.every((level) => level === 1);
@@ -145,6 +148,29 @@ function randomLines(count: number, pool: string[], seed: number): string[] {
 
 const RANDOM = [...randomLines(1500, RIGHT_TO_LEFT_POOL, 1), ...randomLines(1500, POOL, 2)];
 
+// Texts whose direction is decided past their first letter, or by none.
+const PARAGRAPHS: [string, string, boolean][] = [
+  ["a right-to-left isolate before a Latin word", "\u2067שלום\u2069 abc", false],
+  ["a left-to-right isolate before a Hebrew word", "\u2066abc\u2069 שלום", true],
+  ["an isolate left open", "\u2067שלום", false],
+  ["a nested isolate", "\u2068\u2066a\u2069ש\u2069 abc שלום", false],
+  ["a closing isolate with none open", "\u2069 مرحبا abc", true],
+  ["a paragraph break before any letter", "12 \u2029שלום", false],
+  ["a line break before any letter", "12\nمرحبا", false],
+  ["numbers before an Arabic word", "١٢٣ 45 مرحبا abc", true],
+  ["an embedding before a Hebrew word", "\u202aשלום abc\u202c", true],
+  ["a right-to-left letter beyond the first plane first", "𐤀 abc", true],
+  ["a left-to-right letter beyond the first plane first", "𝐀 שלום", false],
+  ["Latin first", "abc שלום", false],
+];
+
+describe("a paragraph's direction, against the full algorithm", () => {
+  it.each(PARAGRAPHS)("%s", (_name, text, rtl) => {
+    expect(paragraphAtLevelOne(text)).toBe(rtl);
+    expect(paragraphRightToLeft(text)).toBe(rtl);
+  });
+});
+
 describe("a right-to-left line's runs, quick ways against the full algorithm", () => {
   it.each(LINES)("%s", (_name, text) => {
     for (const sourceOf of [withBlanksJoining, withBlanksInFace]) {
@@ -152,6 +178,7 @@ describe("a right-to-left line's runs, quick ways against the full algorithm", (
     }
     expect(printedRunsInFull(text, withBlanksInFace)).toEqual(runsCharacterByCharacter(text, withBlanksInFace));
     if (readsWhollyRightToLeft(text)) expect(allAtLevelOne(text)).toBe(true);
+    expect(paragraphRightToLeft(text)).toBe(paragraphAtLevelOne(text));
   });
 
   it("gives the same runs for seeded random mixes", async () => {
@@ -162,6 +189,7 @@ describe("a right-to-left line's runs, quick ways against the full algorithm", (
         expect(printedRuns(text, sourceOf), text).toEqual(printedRunsInFull(text, sourceOf));
       }
       expect(printedRunsInFull(text, withBlanksInFace), text).toEqual(runsCharacterByCharacter(text, withBlanksInFace));
+      expect(paragraphRightToLeft(text), text).toBe(paragraphAtLevelOne(text));
       if (readsWhollyRightToLeft(text)) {
         whollyRightToLeft++;
         expect(allAtLevelOne(text), text).toBe(true);
