@@ -147,7 +147,7 @@ describe("malformed calls", () => {
            })().then(done, (e) => done({failed: String(e)}));`,
           [unit, MiB],
         );
-        assert.match(answer.written?.ok?.copyId ?? "", /^script-[0-9a-f]{64}$/, what);
+        assert.match(answer.written?.ok?.copyId ?? "", /^script-[0-9a-f]{64}-[0-9a-f]{16}$/, what);
         assert.deepEqual({ ...answer, written: null }, { written: null, same: true, name: "big.fountain" }, what);
       }
       await assertStillUp(app);
