@@ -10,7 +10,9 @@ import { buildScreenplayPdf } from "../layout/buildScreenplayPdf";
 import { fileFallbackFonts, testFontsInstalled } from "../layout/testing/nodeFallbackFonts";
 import { readScreenplayFonts } from "../layout/testing/nodeFonts";
 import { writeTempPdf } from "../layout/testing/poppler";
+import { PAGE_GEOMETRY } from "../layout/geometry";
 import { extractPdfPagesHere } from "./pdfExtract";
+import type { PdfPage, PdfTextRun } from "./pdfImportTypes";
 import { pdfPagesToFountain } from "./pdfToFountain";
 import { ALPHABETS, alphabetScript } from "./testing/alphabetScript";
 import { importedStructure } from "./testing/importedStructure";
@@ -22,7 +24,31 @@ async function readBack(script: string) {
   const pdf = await buildScreenplayPdf(script, "Read back", fonts, { fallbackFonts: fileFallbackFonts() });
   expect(pdf.unprintable).toEqual([]);
   const { pages } = await extractPdfPagesHere(pdf.bytes);
-  return pdfPagesToFountain(pages);
+  return { ...pdfPagesToFountain(pages), shown: shownLines(pages) };
+}
+
+/** Each printed line as a reader sees it, left to right: its runs by where they stand, a blank per empty cell between them. */
+function shownLines(pages: readonly PdfPage[]): string[] {
+  const lines: string[] = [];
+  for (const page of pages) {
+    const rows: PdfTextRun[][] = [];
+    for (const run of [...page.runs].sort((a, b) => b.y - a.y)) {
+      const row = rows.at(-1);
+      if (row && Math.abs(row[0]!.y - run.y) < PAGE_GEOMETRY.lineHeight / 2) row.push(run);
+      else rows.push([run]);
+    }
+    for (const row of rows) {
+      let line = "";
+      let end: number | null = null;
+      for (const run of row.sort((a, b) => a.x - b.x)) {
+        if (end !== null) line += " ".repeat(Math.max(0, Math.round((run.x - end) / PAGE_GEOMETRY.charWidth)));
+        line += run.text;
+        end = run.x + run.width;
+      }
+      lines.push(line);
+    }
+  }
+  return lines;
 }
 
 const SEEDS = [1, 2, 3];
@@ -34,7 +60,11 @@ interface Row {
   script: string;
   /** What comes back, when the page cannot say everything the script said (the default: the script). */
   back?: string;
+  /** Lines the page shows, left to right as a reader sees them. */
+  shows?: string[];
 }
+
+const SPEECH = `${HEADING}YOSSI\n`;
 
 describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { timeout: 120_000 }, () => {
   it.each<[string, Row]>([
@@ -63,8 +93,24 @@ describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { time
       "a heading of our own without INT. or EXT. prints like action",
       { script: ".北京 - 夜\n\n@李明\n你好。\n", back: "北京 - 夜\n\n@李明\n你好。\n" },
     ],
+    // A speech's last line that the wrap left with no right-to-left letter is set in the speech's
+    // direction (the full stop at its left end in a Hebrew one), and read back in it.
+    ["a Hebrew speech whose last line is a sum and a full stop", { script: `${SPEECH}${"שלום ".repeat(6)}עולם 131 ₪.\n`, shows: [".₪ 131"] }],
+    ["an Arabic speech whose last line is a time, a sign and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 ₪ -\n`, shows: ["- ₪ 3:45"] }],
+    ["a Hebrew speech whose last line is Latin words", { script: `${SPEECH}${"שלום ".repeat(6)}עולם hello ₪ world.\n`, shows: [".hello ₪ world"] }],
+    [
+      "a Hebrew speech whose last two lines are sums",
+      { script: `${SPEECH}${"שלום ".repeat(6)}עולם ${"12 ₪ ".repeat(9)}13 ₪.\n`, shows: ["₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12", ".₪ 13 ₪ 12 ₪ 12"] },
+    ],
+    ["a Hebrew speech whose last line is a number and a full stop", { script: `${SPEECH}${"שלום ".repeat(6)}עולם 131.\n` }],
+    ["an Arabic speech whose last line is a time and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 -\n` }],
+    ["an English speech whose last line is a sum and a full stop", { script: `${SPEECH}${"Hello ".repeat(5)}world 131 ₪.\n`, shows: ["131 ₪."] }],
+    // A line typed under a Hebrew one is a paragraph of its own, left to right (the import joins a
+    // speech's lines into one).
+    ["a sum typed on its own line under a Hebrew one", { script: `${SPEECH}שלום\n12 ₪.\n`, shows: ["12 ₪."], back: `${SPEECH}שלום 12 ₪.\n` }],
   ])("%s", async (_name, row) => {
-    const { fountain } = await readBack(row.script);
+    const { fountain, shown } = await readBack(row.script);
+    if (row.shows) expect(shown).toEqual(expect.arrayContaining(row.shows));
     expect(fountain).toBe(row.back ?? row.script);
   });
 });

@@ -114,10 +114,23 @@ function marksWithTheirLetters(shown: string, levels: Uint8Array): Uint8Array {
   return out;
 }
 
-/** The line in the order it was typed, from the order it is shown in (and the runs it was shown in). */
-export function typedOrder(shown: string, ambiguousRtl = true, runs?: ShownRuns): string {
-  if (!hasRightToLeft(shown)) return shown;
-  const rtl = isRightToLeft(shown, ambiguousRtl);
+/**
+ * The direction a line was laid out in, told by the line alone: null for a line with no right-to-left
+ * letter, which reads as shown unless its paragraph says otherwise.
+ */
+export function ownDirection(shown: string, ambiguousRtl = true): "rtl" | "ltr" | null {
+  if (!hasRightToLeft(shown)) return null;
+  return isRightToLeft(shown, ambiguousRtl) ? "rtl" : "ltr";
+}
+
+/**
+ * The line in the order it was typed, from the order it is shown in (and the runs it was shown in).
+ * `direction`: the direction the line was laid out in, where its paragraph tells it; else the line's own.
+ */
+export function typedOrder(shown: string, ambiguousRtl = true, runs?: ShownRuns, direction?: "rtl" | "ltr"): string {
+  const laidOut = direction ?? ownDirection(shown, ambiguousRtl);
+  if (laidOut === null) return shown;
+  const rtl = laidOut === "rtl";
   const b = library();
   const computed = b.getEmbeddingLevels(bidiUnits(shown), rtl ? "rtl" : "ltr");
   const levels = marksWithTheirLetters(shown, shownLevels(shown, computed.levels, runs));

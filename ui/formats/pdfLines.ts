@@ -1,10 +1,11 @@
 // Printed lines rebuilt from a PDF's text runs, and the page furniture among them marked.
 import { PAGE_GEOMETRY } from "../layout/geometry";
-import { directionBalance, typedOrder } from "./pdfBidi";
+import { directionBalance, ownDirection, typedOrder } from "./pdfBidi";
 import type { PdfLine, PdfLineSegment, PdfPage, PdfTextRun } from "./pdfImportTypes";
 import {
   isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
 } from "./screenplayPatterns";
+import { wrapsFrom, type PlacedLine } from "./pdfWrappedLine";
 
 export const SAME_LINE_DISTANCE = 2.5;
 // Our own page may set a run of another face a little off its line's baseline (a smaller face set so its
@@ -90,6 +91,9 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     else groups.push([run]);
   }
   const lines: PdfLine[] = [];
+  // The last line of one piece read right to left, where it stands: a line below it that tells no
+  // direction of its own may be the rest of its paragraph.
+  let rightToLeftAbove: PlacedLine | null = null;
   for (const group of groups) {
     const first = group[0];
     group.sort((a, b) => a.x - b.x);
@@ -129,19 +133,37 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     // and lays the line out left to right from it.
     const rtlWhenAmbiguous = (piece: { text: string }, index: number) =>
       ambiguousRtl && !(index === 0 && isSceneHeadingStart(piece.text.trimStart()));
+    const x = group[0].x + leading * charWidth;
+    let readRightToLeft = false;
     const typedPieces = page.own
-      ? pieces.map((piece, index) => ({
-          ...piece,
-          text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), { runOf: piece.runOf, ownFace }),
-        }))
+      ? pieces.map((piece, index) => {
+          const runs = { runOf: piece.runOf, ownFace };
+          const own = ownDirection(piece.text, rtlWhenAmbiguous(piece, index));
+          if (own !== null || pieces.length > 1) {
+            readRightToLeft = own === "rtl" && pieces.length === 1;
+            return { ...piece, text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), runs, own ?? undefined) };
+          }
+          // No right-to-left letter: as shown, unless the page set it in the direction of the paragraph
+          // it goes on from.
+          if (rightToLeftAbove !== null && setInParagraphDirection(group)) {
+            const text = typedOrder(piece.text, true, runs, "rtl");
+            if (wrapsFrom(rightToLeftAbove, { x, y: first.y, text: text.trim() })) {
+              readRightToLeft = true;
+              return { ...piece, text };
+            }
+          }
+          return piece;
+        })
       : pieces;
     const segments = segmentsOf(typedPieces, charWidth);
+    const text = page.own ? segments.map((s) => s.text).join(" ".repeat(SEGMENT_GAP)) : joined.trim();
+    rightToLeftAbove = readRightToLeft ? { x, y: first.y, text } : null;
     lines.push({
       page: page.number,
       y: first.y,
-      x: group[0].x + leading * charWidth,
+      x,
       right: last.x + last.width,
-      text: page.own ? segments.map((s) => s.text).join(" ".repeat(SEGMENT_GAP)) : joined.trim(),
+      text,
       gapAbove: previous ? previous.y - first.y : null,
       isArtifact: false,
       slanted: page.own ? isSlantedLine(group) : group.every((run) => run.slanted === true),
@@ -150,6 +172,13 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
   }
   return { lines, droppedMarks };
 }
+
+/**
+ * Whether the page set a line in its paragraph's direction. A line the document's own face prints whole
+ * is printed as typed, left to right whatever its paragraph; a line with a run of another face was set
+ * in the direction of its paragraph.
+ */
+const setInParagraphDirection = (runs: readonly PdfTextRun[]) => runs.some((run) => run.stated === true);
 
 function segmentsOf(pieces: readonly { x: number; right: number; text: string }[], charWidth: number): PdfLineSegment[] {
   const out: PdfLineSegment[] = [];

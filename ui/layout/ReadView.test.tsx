@@ -82,6 +82,21 @@ describe("ReadView", () => {
     expect(shown(line)).toEqual(boxes);
   });
 
+  // A wrapped line with no right-to-left letter of its own takes its paragraph's direction: its neutrals
+  // stand where the paragraph's reader expects them, as the editor shows them and the PDF prints them.
+  it.each([
+    ["a Hebrew paragraph's last line of a number and a full stop", `${"שלום ".repeat(12)}131.`, [".131"]],
+    ["a Hebrew paragraph's last line of a number in brackets", `${"שלום ".repeat(12)}(12)`, ["(12)"]],
+    ["an Arabic paragraph's last line of a time and a dash", `${"مرحبا ".repeat(10)}3:45 -`, ["- 3:45"]],
+    ["a Hebrew paragraph's last line of Latin words", `${"שלום ".repeat(12)}hello world.`, [".HELLO WORLD"]],
+    ["an English paragraph's last line of a number and a full stop", `${"hello ".repeat(10)}131.`, ["131."]],
+  ])("shows %s in its paragraph's direction", (_name, text, boxes) => {
+    const { container } = render(<ReadView tokens={parseScreenplay(`.${text}\n\n`).tokens} active theme="dark" highlightParts={[]} />);
+    const lines = runs(container).filter((r) => r.dataset.kind !== "page_number" && r.textContent !== "");
+    expect(lines).toHaveLength(2);
+    expect(shown(lines[1]!)).toEqual(boxes);
+  });
+
   it.runIf(testFontsInstalled())("draws a run in the installed face the PDF prints it in, loaded once Read shows it", async () => {
     const loaded: { family: string; size: number }[] = [];
     vi.stubGlobal(

@@ -1,12 +1,11 @@
-import { RIGHT_TO_LEFT_TEXT } from "./bidiClasses";
 import type { LayoutItem } from "./types";
 
 /**
- * Whether a printed line is set right to left whatever its own first letter: a line of a right-to-left
- * paragraph (`LayoutItem.rtl`) with a right-to-left letter of its own. A line of such a paragraph with
- * none (a number, a Latin word alone) prints as written, as the import of our own PDF reads it back. The
- * PDF and the Read view both ask here.
+ * Whether a printed line is set right to left: every line of a paragraph that reads right to left
+ * (`LayoutItem.rtl`), whether or not it has a right-to-left letter of its own. A wrapped line holding
+ * only a number and punctuation ("131.") takes its neutrals' places from the paragraph's direction, as
+ * the editor shows it: the full stop at its left end. The PDF and the Read view both ask here.
  */
-export function rightToLeft(text: string, item: Pick<LayoutItem, "rtl">): boolean {
-  return item.rtl === true && RIGHT_TO_LEFT_TEXT.test(text);
+export function rightToLeft(_text: string, item: Pick<LayoutItem, "rtl">): boolean {
+  return item.rtl === true;
 }
