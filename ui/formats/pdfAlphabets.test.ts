@@ -103,6 +103,8 @@ describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { time
       { script: `${SPEECH}${"שלום ".repeat(6)}עולם ${"12 ₪ ".repeat(9)}13 ₪.\n`, shows: ["₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12", ".₪ 13 ₪ 12 ₪ 12"] },
     ],
     ["a Hebrew speech whose last line is a number and a full stop", { script: `${SPEECH}${"שלום ".repeat(6)}עולם 131.\n` }],
+    ["a Hebrew speech whose last line is a number in brackets", { script: `${SPEECH}${"שלום ".repeat(6)}עולם (12)\n`, shows: ["(12)"] }],
+    ["an English speech whose last line is a number in brackets", { script: `${SPEECH}${"Hello ".repeat(5)}world (12)\n`, shows: ["(12)"] }],
     ["an Arabic speech whose last line is a time and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 -\n` }],
     ["an English speech whose last line is a sum and a full stop", { script: `${SPEECH}${"Hello ".repeat(5)}world 131 ₪.\n`, shows: ["131 ₪."] }],
     // A line typed under a Hebrew one is a paragraph of its own, left to right (the import joins a

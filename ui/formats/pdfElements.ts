@@ -39,7 +39,10 @@ function classify(line: PdfLine, g: PdfGeometry, pageWidth: number, { inDialogue
   const ownTransition =
     g.ownColumns === true && isRightAligned(line, g) && !(atColumn(x, g.characterIndent) && next !== undefined && isDirectlyBelow(next, line, g));
   if (ownTransition || (isAllCaps(text) && (isRightAligned(line, g) || (isTransitionStart(text) && isTransitionEnd(text))))) return "transition";
-  if (text.startsWith("(") && (atColumn(x, g.parentheticalIndent) || (inDialogue && x > g.leftMargin + INSIDE_INDENT))) {
+  // Our own page prints a parenthetical in its own column: a line of the speech column that begins with a
+  // bracket is speech (a number in brackets the wrap left alone on its row).
+  const speechColumn = g.ownColumns === true && atColumn(x, g.dialogueIndent);
+  if (text.startsWith("(") && !speechColumn && (atColumn(x, g.parentheticalIndent) || (inDialogue && x > g.leftMargin + INSIDE_INDENT))) {
     return "parenthetical";
   }
   if (atColumn(x, g.characterIndent)) {
