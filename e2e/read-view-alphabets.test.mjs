@@ -1,7 +1,7 @@
 // The read view and the editor show what the PDF prints, in the real program: right-to-left headings and
 // lines drawn a run of one face at a time (words with blanks between them together), right to left, in the installed faces the PDF uses (loaded when Read opens);
 // a Hebrew line laid out right to left in the editor, its full stop at its left end; a wrapped line of a
-// Hebrew speech that begins with a Latin word kept right to left; a long Thai speech broken between words. A screenshot of the read view goes to e2e/artifacts/read-view-alphabets.png.
+// Hebrew speech that begins with a Latin word kept right to left, and one that holds only a number; a long Thai speech broken between words. A screenshot of the read view goes to e2e/artifacts/read-view-alphabets.png.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -46,6 +46,9 @@ const SCRIPT = [
   "",
   "YOSSI",
   `${"שלום ".repeat(7)}hello עולם.`,
+  "",
+  "DAVID",
+  `${"שלום ".repeat(6)}עולם 131.`,
   "",
 ].join("\n");
 
@@ -135,6 +138,11 @@ describe("the read view and the editor in right-to-left and unspaced alphabets",
         return { order: line.textContent, hello: range.getBoundingClientRect().left, hebrew: box.getBoundingClientRect().left };`);
       assert.ok(wrapped.order.startsWith("."), wrapped.order);
       assert.ok(wrapped.hebrew < wrapped.hello, JSON.stringify(wrapped));
+
+      // A wrapped line of a Hebrew speech that holds only a number and a full stop keeps the speech's
+      // direction too: the full stop at its left end, as the editor shows it.
+      const number = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run")].map((r) => r.textContent).filter((t) => t.includes("131"))`);
+      assert.deepEqual(number, [".131"]);
 
       // The Thai speech: its rows break between words, none starts with a vowel sign or a mark.
       const thaiRows = await app.driver.execute(`return [...document.querySelectorAll(".writer-read__run")].map((r) => r.textContent).filter((t) => /[\\u0e00-\\u0e7f]/.test(t))`);
