@@ -107,6 +107,14 @@ describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { time
     ["an English speech whose last line is a number in brackets", { script: `${SPEECH}${"Hello ".repeat(5)}world (12)\n`, shows: ["(12)"] }],
     ["an Arabic speech whose last line is a time and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 -\n` }],
     ["an English speech whose last line is a sum and a full stop", { script: `${SPEECH}${"Hello ".repeat(5)}world 131 ₪.\n`, shows: ["131 ₪."] }],
+    [
+      "side-by-side Hebrew speeches, the left one's last line a sum",
+      { script: `${HEADING}YOSSI\n${"שלום ".repeat(4)}עולם 12 ₪.\n\nMIRIAM ^\nשלום.\n`, shows: [".₪ 12"] },
+    ],
+    [
+      "side-by-side Hebrew speeches, the left one going on below the right one, its last line a sum",
+      { script: `${HEADING}YOSSI\n${"שלום ".repeat(4)}עולם ${"שלום ".repeat(4)}עולם 12 ₪.\n\nMIRIAM ^\nשלום.\n`, shows: [".₪ 12"] },
+    ],
     // A line typed under a Hebrew one is a paragraph of its own, left to right (the import joins a
     // speech's lines into one).
     ["a sum typed on its own line under a Hebrew one", { script: `${SPEECH}שלום\n12 ₪.\n`, shows: ["12 ₪."], back: `${SPEECH}שלום 12 ₪.\n` }],

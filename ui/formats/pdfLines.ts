@@ -5,7 +5,7 @@ import type { PdfLine, PdfLineSegment, PdfPage, PdfTextRun } from "./pdfImportTy
 import {
   isContinuedLine, isNumberLine, isSceneHeadingStart, isShortCaps, isTransitionShape,
 } from "./screenplayPatterns";
-import { wrapsFrom, type PlacedLine } from "./pdfWrappedLine";
+import { directlyBelow, wrapsFrom, type PlacedLine } from "./pdfWrappedLine";
 
 export const SAME_LINE_DISTANCE = 2.5;
 // Our own page may set a run of another face a little off its line's baseline (a smaller face set so its
@@ -91,9 +91,9 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     else groups.push([run]);
   }
   const lines: PdfLine[] = [];
-  // The last line of one piece read right to left, where it stands: a line below it that tells no
+  // The pieces of the row above, where each stands: a piece below one read right to left that tells no
   // direction of its own may be the rest of its paragraph.
-  let rightToLeftAbove: PlacedLine | null = null;
+  let rowAbove: readonly RowPiece[] = [];
   for (const group of groups) {
     const first = group[0];
     group.sort((a, b) => a.x - b.x);
@@ -134,30 +134,27 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
     const rtlWhenAmbiguous = (piece: { text: string }, index: number) =>
       ambiguousRtl && !(index === 0 && isSceneHeadingStart(piece.text.trimStart()));
     const x = group[0].x + leading * charWidth;
-    let readRightToLeft = false;
-    const typedPieces = page.own
-      ? pieces.map((piece, index) => {
+    const read = page.own
+      ? pieces.map((piece, index): ReadPiece => {
+          const at: PlacedLine = { x: piece.x + (piece.text.length - piece.text.trimStart().length) * charWidth, y: first.y, text: "" };
+          const above = rowAbove.find((p) => Math.abs(p.x - at.x) <= SAME_COLUMN);
+          const sideBySide = pieces.length > 1 || (above !== undefined && above.sideBySide && directlyBelow(above, at));
           const runs = { runOf: piece.runOf, ownFace };
           const own = ownDirection(piece.text, rtlWhenAmbiguous(piece, index));
-          if (own !== null || pieces.length > 1) {
-            readRightToLeft = own === "rtl" && pieces.length === 1;
-            return { ...piece, text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), runs, own ?? undefined) };
-          }
+          const shown = { ...piece, at, rightToLeft: own === "rtl", sideBySide };
+          if (own !== null) return { ...shown, text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), runs, own) };
           // No right-to-left letter: as shown, unless the page set it in the direction of the paragraph
           // it goes on from.
-          if (rightToLeftAbove !== null && setInParagraphDirection(group)) {
+          if (above?.rightToLeft === true && setInParagraphDirection(piece.runOf, group)) {
             const text = typedOrder(piece.text, true, runs, "rtl");
-            if (wrapsFrom(rightToLeftAbove, { x, y: first.y, text: text.trim() })) {
-              readRightToLeft = true;
-              return { ...piece, text };
-            }
+            if (wrapsFrom(above, { ...at, text: text.trim() }, sideBySide)) return { ...shown, text, rightToLeft: true };
           }
-          return piece;
+          return { ...shown, text: piece.text };
         })
-      : pieces;
-    const segments = segmentsOf(typedPieces, charWidth);
+      : null;
+    if (read) rowAbove = read.map(({ at, text, rightToLeft, sideBySide }) => ({ ...at, text: text.trim(), rightToLeft, sideBySide }));
+    const segments = segmentsOf(read ?? pieces, charWidth);
     const text = page.own ? segments.map((s) => s.text).join(" ".repeat(SEGMENT_GAP)) : joined.trim();
-    rightToLeftAbove = readRightToLeft ? { x, y: first.y, text } : null;
     lines.push({
       page: page.number,
       y: first.y,
@@ -173,12 +170,32 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
   return { lines, droppedMarks };
 }
 
+/** A piece of a row as read: where it stands, its text in typed order, and what the row below needs of it. */
+interface RowPiece extends PlacedLine {
+  /** Read right to left, by its own letters or as the rest of a paragraph that reads so. */
+  rightToLeft: boolean;
+  /** One of side-by-side speeches, or the rest of one below its row. */
+  sideBySide: boolean;
+}
+
+/** A piece of a line read back: its runs' extent, its text in typed order, where it stands on its row. */
+interface ReadPiece extends Pick<RowPiece, "rightToLeft" | "sideBySide"> {
+  x: number;
+  right: number;
+  text: string;
+  at: PlacedLine;
+}
+
+// Pieces of two rows this close apart start in the same column.
+const SAME_COLUMN = 0.5;
+
 /**
- * Whether the page set a line in its paragraph's direction. A line the document's own face prints whole
- * is printed as typed, left to right whatever its paragraph; a line with a run of another face was set
- * in the direction of its paragraph.
+ * Whether the page set a piece of a line in its paragraph's direction. A line the document's own face
+ * prints whole is printed as typed, left to right whatever its paragraph; a piece with a run of another
+ * face was set in the direction of its paragraph.
  */
-const setInParagraphDirection = (runs: readonly PdfTextRun[]) => runs.some((run) => run.stated === true);
+const setInParagraphDirection = (runOf: readonly number[], group: readonly PdfTextRun[]) =>
+  runOf.some((run) => run >= 0 && group[run]?.stated === true);
 
 function segmentsOf(pieces: readonly { x: number; right: number; text: string }[], charWidth: number): PdfLineSegment[] {
   const out: PdfLineSegment[] = [];

@@ -27,14 +27,23 @@ const COLUMNS = columnsOf(ELEMENT_COLUMNS);
 const SAME_X = 0.5;
 
 /**
- * The widest column of the page that starts at x (action and one half of side-by-side speeches start at
- * the margin alike): a row wrapped in the narrower one is then never taken for one that was not wrapped.
- * Null where no column starts (a centred line).
+ * The width of the column of the page that starts at x, null where none does (a centred line). Action
+ * and the left one of side-by-side speeches start at the margin alike: a row of side-by-side speeches is
+ * in the narrower, any other in the wider, so that a row wrapped in the one is never taken for a row
+ * typed on its own line in the other.
  */
-function widthAt(x: number): number | null {
+function widthAt(x: number, sideBySide: boolean): number | null {
   let width: number | null = null;
-  for (const column of COLUMNS) if (Math.abs(column.x - x) <= SAME_X) width = Math.max(width ?? 0, column.width);
+  for (const column of COLUMNS) {
+    if (Math.abs(column.x - x) > SAME_X) continue;
+    width = width === null ? column.width : sideBySide ? Math.min(width, column.width) : Math.max(width, column.width);
+  }
   return width;
+}
+
+/** Whether `below` stands on the row right under `above`, from the same column. */
+export function directlyBelow(above: Omit<PlacedLine, "text">, below: Omit<PlacedLine, "text">): boolean {
+  return Math.round((above.y - below.y) / PAGE_GEOMETRY.lineHeight) === 1 && Math.abs(above.x - below.x) <= SAME_X;
 }
 
 /**
@@ -42,11 +51,11 @@ function widthAt(x: number): number | null {
  * directly below it, from the same column, and the first word of it too wide to have stood on the row
  * above after a blank (or, after a hyphen the wrap broke at, without one). A line of its own typed under
  * another (a speech's next line) would have fitted, or it starts a new paragraph the page sets apart.
+ * `sideBySide`: the rows are of one of side-by-side speeches.
  */
-export function wrapsFrom(above: PlacedLine, below: PlacedLine): boolean {
-  const { lineHeight } = PAGE_GEOMETRY;
-  if (Math.round((above.y - below.y) / lineHeight) !== 1 || Math.abs(above.x - below.x) > SAME_X) return false;
-  const width = widthAt(below.x);
+export function wrapsFrom(above: PlacedLine, below: PlacedLine, sideBySide = false): boolean {
+  if (!directlyBelow(above, below)) return false;
+  const width = widthAt(below.x, sideBySide);
   if (width === null) return false;
   const rest = below.text.trimStart();
   const firstWord = rest.slice(0, rest.search(/ |$/));
