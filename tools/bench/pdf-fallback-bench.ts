@@ -14,9 +14,11 @@
 // the cutting, shaping and placing of a whole script, as a first export of it does. A script whose
 // letters take two cells (Chinese) has more pages than the Latin one: its time per page is compared too,
 // and a Chinese script of as many pages as the Latin one.
+import { spawnSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
 import { buildScreenplayPdf } from "../../ui/layout/buildScreenplayPdf";
 import { generateScript } from "../../ui/layout/testing/generateScript";
-import { fileFallbackFonts, testFontsInstalled } from "../../ui/layout/testing/nodeFallbackFonts";
+import { fileFallbackFonts, indexFallbackFonts, testFontsInstalled } from "../../ui/layout/testing/nodeFallbackFonts";
 import { readScreenplayFonts } from "../../ui/layout/testing/nodeFonts";
 
 const fonts = readScreenplayFonts();
@@ -177,6 +179,79 @@ async function timed(label: string, writeIn: (text: string) => string, source = 
   );
 }
 
+/** A script the bench exports: how its text is written from a Latin script, and that script. */
+interface Subject {
+  label: string;
+  writeIn: (text: string) => string;
+  source: string;
+}
+
+/** Every script timed beside the Latin one; `shorterScenes`: the scenes of the Chinese script as long as the Latin one. */
+function subjects(shorterScenes: number): Subject[] {
+  const alphabets = Object.keys(ALPHABETS).map((alphabet) => ({ label: alphabet, writeIn: (text: string) => written(text, [alphabet]), source: latin }));
+  return [
+    ...alphabets,
+    // Letters of two cells make more pages of the same script: a Chinese script as long as the Latin one,
+    // cut from a shorter script of the same kind.
+    { label: "Chinese, as many pages as the Latin script", writeIn: (text) => written(text, ["Chinese"]), source: generateScript(shorterScenes).text },
+    { label: "Thai in words of the language", writeIn: inThaiWords, source: latin },
+    { label: "seven alphabets", writeIn: (text) => written(text, Object.keys(ALPHABETS)), source: latin },
+    { label: "Latin + a scene in seven alphabets", writeIn: (text) => text, source: latin + MIXED_SCENE },
+    // Every line of two directions: the bidirectional algorithm runs on each (a line wholly right to left
+    // takes a shorter way).
+    { label: "Arabic, each sentence begun with a Latin capital", writeIn: (text) => written(text, ["Arabic"], true), source: latin },
+  ];
+}
+
+// The first export of a run of the program, in a process of its own: nothing parsed, shaped, kept or
+// compiled yet but the modules loaded and the look-up's index built (fontconfig's cache), the font files
+// read as the export fetches them. `--first <subject> <scenes>` ("Latin" or a subject's place).
+if (process.argv[2] === "--first") {
+  const which = process.argv[3]!;
+  const text = which === "Latin" ? latin : (({ writeIn, source }) => writeIn(source))(subjects(Number(process.argv[4]))[Number(which)]!);
+  indexFallbackFonts();
+  const service = fileFallbackFonts(undefined, undefined, true);
+  const c0 = process.cpuUsage();
+  const t0 = performance.now();
+  const { pageCount } = await buildScreenplayPdf(text, "Bench", fonts, { fallbackFonts: service });
+  const ms = performance.now() - t0;
+  const cpu = process.cpuUsage(c0);
+  console.log(JSON.stringify({ ms, cpu: (cpu.user + cpu.system) / 1000, pages: pageCount }));
+  process.exit(0);
+}
+
+/** One first export in a new process. */
+function firstInProcess(which: string, shorterScenes: number): { ms: number; cpu: number; pages: number } {
+  const run = spawnSync(process.execPath, [process.argv[1]!, fileURLToPath(import.meta.url), "--first", which, String(shorterScenes)], { encoding: "utf8" });
+  const line = run.stdout.trim().split("\n").pop() ?? "";
+  if (run.status !== 0 || !line.startsWith("{")) throw new Error(`a first export in a process of its own failed: ${run.stderr}`);
+  return JSON.parse(line) as { ms: number; cpu: number; pages: number };
+}
+
+/** First exports of a run: the subject's and the Latin script's, each in new processes taking turns. */
+function timedFirstOfRun(label: string, which: string, shorterScenes: number): void {
+  const mine: number[] = [];
+  const theirs: number[] = [];
+  const mineCpu: number[] = [];
+  const theirsCpu: number[] = [];
+  let pages = 0;
+  for (let round = 0; round < 5; round++) {
+    const latinFirst = firstInProcess("Latin", shorterScenes);
+    theirs.push(latinFirst.ms);
+    theirsCpu.push(latinFirst.cpu);
+    const first = firstInProcess(which, shorterScenes);
+    mine.push(first.ms);
+    mineCpu.push(first.cpu);
+    pages = first.pages;
+  }
+  const ratio = median(mine) / median(theirs);
+  console.log(
+    `  ${label}: first export of a run ${median(mine).toFixed(0)} ms against the Latin script's ${median(theirs).toFixed(0)} ms = ` +
+      `${ratio.toFixed(2)} x (goal: at most 2), per page ${((ratio * latinPages) / pages).toFixed(2)} x; processor time ` +
+      `${median(mineCpu).toFixed(0)} ms against ${median(theirsCpu).toFixed(0)} ms = ${(median(mineCpu) / median(theirsCpu)).toFixed(2)} x`,
+  );
+}
+
 const service = fileFallbackFonts(undefined, undefined, true);
 const latinPages = (await buildScreenplayPdf(latin, "Bench", fonts, { fallbackFonts: service })).pageCount; // warm-up
 const latinTimes: number[] = [];
@@ -193,16 +268,10 @@ console.log(
 if (!testFontsInstalled()) {
   console.log("  other alphabets: skipped (scripts/install-deps.sh --test installs the fonts)");
 } else {
-  for (const alphabet of Object.keys(ALPHABETS)) await timed(alphabet, (text) => written(text, [alphabet]));
-  // Letters of two cells make more pages of the same script: a Chinese script as long as the Latin one,
-  // cut from a shorter script of the same kind.
   const chinesePages = (await buildScreenplayPdf(written(latin, ["Chinese"]), "Bench", fonts, { fallbackFonts: service })).pageCount;
-  const shorter = generateScript(Math.round((120 * latinPages) / chinesePages)).text;
-  await timed("Chinese, as many pages as the Latin script", (text) => written(text, ["Chinese"]), shorter);
-  await timed("Thai in words of the language", inThaiWords);
-  await timed("seven alphabets", (text) => written(text, Object.keys(ALPHABETS)));
-  await timed("Latin + a scene in seven alphabets", (text) => text, latin + MIXED_SCENE);
-  // Every line of two directions: the bidirectional algorithm runs on each (a line wholly right to left
-  // takes a shorter way).
-  await timed("Arabic, each sentence begun with a Latin capital", (text) => written(text, ["Arabic"], true));
+  const shorterScenes = Math.round((120 * latinPages) / chinesePages);
+  const all = subjects(shorterScenes);
+  for (const { label, writeIn, source } of all) await timed(label, writeIn, source);
+  console.log("  The first export of a run, each in a new process:");
+  all.forEach(({ label }, n) => timedFirstOfRun(label, String(n), shorterScenes));
 }

@@ -75,12 +75,18 @@ interface LoadedFace {
 
 const NO_INK: readonly [number, number] = [0, 0];
 
-/** How far a glyph's ink reaches above and below the baseline (its outline's bounds), in font units; measured once per face. */
+/**
+ * How far a glyph's ink reaches above and below the baseline, in font units; measured once per face. The
+ * box of its outline's points, which holds its ink: a TrueType glyph's is written before its outline and
+ * read without decoding it (a script's first export meets hundreds of glyphs of a face).
+ */
 function inkOfGlyph(loaded: LoadedFace, id: number): readonly [number, number] {
   let ink = loaded.ink.get(id);
   if (ink === undefined) {
     try {
-      const box = loaded.face.getGlyph(id).bbox;
+      // A TrueType glyph with no outline has no box of its own before the next glyph's.
+      const offsets = (loaded.face as { loca?: { offsets?: ArrayLike<number> } }).loca?.offsets;
+      const box = offsets && offsets[id] === offsets[id + 1] ? { minY: 0, maxY: 0 } : loaded.face.getGlyph(id).cbox;
       ink = Number.isFinite(box.maxY) && Number.isFinite(box.minY) && box.maxY > box.minY ? [box.maxY, box.minY] : NO_INK;
     } catch {
       ink = NO_INK;
@@ -164,6 +170,8 @@ export async function loadFallbackFaces(
 ): Promise<FallbackFaces> {
   const question: Partial<Record<LayoutStyle, string>> = {};
   for (const [style, set] of wanted) question[style] = String.fromCodePoint(...set);
+  // The shaping engine starts while the look-up and the font files are on their way.
+  shapingEngine().catch(() => undefined);
   let answer: Partial<Record<LayoutStyle, FallbackFace[]>>;
   try {
     answer = await service.facesFor(question);

@@ -25,6 +25,34 @@ export function testFontsInstalled(): boolean {
   return TEST_FONT_FILES.every((f) => existsSync(f.file));
 }
 
+// What each face covers, as fontconfig's cache holds it for the program's look-up: parsed once per process.
+const coverages = new Map<string, (cp: number) => boolean>();
+
+function coverageOf(file: string, index: number, read: (file: string) => Uint8Array, known = coverages): (cp: number) => boolean {
+  const key = `${file}#${index}`;
+  let has = known.get(key);
+  if (has === undefined) {
+    has = () => true; // a file that does not parse claims everything
+    try {
+      const face = fontkit.create(faceOfFontFile(read(file), index));
+      face.hasGlyphForCodePoint(0x41);
+      has = (cp) => face.hasGlyphForCodePoint(cp);
+    } catch {
+      // left to the page, which skips it
+    }
+    known.set(key, has);
+  }
+  return has;
+}
+
+/**
+ * Builds the look-up's knowledge of what each face covers before anything is timed, as fontconfig's
+ * cache is built before the program asks it: the files are read for it apart from those the page fetches.
+ */
+export function indexFallbackFonts(choices: readonly FontFileChoice[] = TEST_FONT_FILES): void {
+  for (const { file, index } of choices) coverageOf(file, index, (f) => new Uint8Array(readFileSync(f)));
+}
+
 export interface RecordingFallbackFonts extends FallbackFontService {
   lookups: Partial<Record<FaceStyleName, string>>[];
   fetched: string[];
@@ -62,13 +90,8 @@ export function fileFallbackFonts(
       const answer: Partial<Record<FaceStyleName, FallbackFace[]>> = {};
       for (const [style, text] of Object.entries(characters) as [FaceStyleName, string][]) {
         answer[style] = choices.flatMap(({ file, index }) => {
-          let has: (cp: number) => boolean = () => true; // a file that does not parse claims everything
-          try {
-            const face = fontkit.create(faceOfFontFile(read(file), index));
-            has = (cp) => face.hasGlyphForCodePoint(cp);
-          } catch {
-            // left to the page, which skips it
-          }
+          // Bytes given in place of a file are parsed anew: another service may give others under its name.
+          const has = bytes[file] ? coverageOf(file, index, () => bytes[file]!, new Map()) : coverageOf(file, index, read);
           const covered = Array.from(text).filter((ch) => has(ch.codePointAt(0)!)).join("");
           return covered === "" ? [] : [{ font: file, index, family: file, characters: covered }];
         });
