@@ -1,6 +1,7 @@
 import type { FallbackFace, FallbackFontService } from "../desktop/fallbackFonts";
 import type { PrintableLine } from "./printableText";
 import { columnsOfCodePoint } from "./columns";
+import { runInk } from "./placeRun";
 import { exportMemory } from "./exportMemory";
 import { printsNothing } from "./printedRuns";
 import { faceOfFontFile, fontkit } from "./screenplayFonts";
@@ -229,10 +230,16 @@ export async function loadFallbackFaces(
   // is kept for the export, and a run of several words is put together from its words' shapes (the
   // shaper joins, reorders and places letters within words; blanks end its contexts).
   const shapedWords = faces.map(() => [new Map<string, ShapedRun>(), new Map<string, ShapedRun>()] as const);
+  // Each word's ink is measured with its shape, so that a run's is its words' together.
   const shapeWord = (n: number, word: string, rtl: boolean) => {
     const known = shapedWords[n]![rtl ? 1 : 0];
     let run = known.get(word);
-    if (!run) known.set(word, (run = faces[n]!.shaper.shape(word, rtl)));
+    if (!run) {
+      run = faces[n]!.shaper.shape(word, rtl);
+      const loaded = faces[n]!.loaded;
+      run.ink = runInk(run.glyphs, run.unitsPerEm, (id) => inkOfGlyph(loaded, id));
+      known.set(word, run);
+    }
     return run;
   };
   // The face of each character of the first plane per style, looked up for every character printed in
@@ -263,10 +270,14 @@ export async function loadFallbackFaces(
       // Words and the blanks between them, each shaped on its own; right to left, the last shown first.
       const glyphs: ShapedGlyph[] = [];
       let unitsPerEm = 1000;
+      let top = 0;
+      let bottom = 0;
       const add = (part: string) => {
         const shape = shapeWord(n, part, rtl);
         for (const glyph of shape.glyphs) glyphs.push(glyph);
         unitsPerEm = shape.unitsPerEm;
+        if (shape.ink![0] > top) top = shape.ink![0];
+        if (shape.ink![1] < bottom) bottom = shape.ink![1];
       };
       if (rtl) {
         for (let end = text.length; end > 0; ) {
@@ -285,7 +296,7 @@ export async function loadFallbackFaces(
           start = end;
         }
       }
-      return { glyphs, unitsPerEm };
+      return { glyphs, unitsPerEm, ink: [top, bottom] };
     },
   };
 }

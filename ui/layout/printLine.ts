@@ -88,7 +88,7 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
       // Place: the run's ink (its glyphs where the shaper put them) kept inside the line's band, made
       // smaller only where it is taller than the band.
       const n = run.source;
-      const [top, bottom] = runInk(glyphs, shaped.unitsPerEm, (id) => fallback.glyphInk(n, id));
+      const [top, bottom] = shaped.ink ?? runInk(glyphs, shaped.unitsPerEm, (id) => fallback.glyphInk(n, id));
       sized = sizedToLine(top, bottom, fontSize);
       fit = fitShapedRun(glyphs, shaped.unitsPerEm, sized.size, run.cells, sized.size === fontSize);
       // Encode: each glyph into the face's subset, under the characters it stands for.
@@ -108,7 +108,8 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     // themselves, the run's text is left to them: on most pages that text is a third of the content.
     // Right to left runs of several words keep theirs: readers place right to left words by where they
     // stand, and join short ones a blank apart or put words far apart in the wrong order.
-    const readable = !!encode && readsAsText(glyphs, fit, shown, common) && (!run.rtl || (!run.text.includes(" ") && wordsCloseTogether(glyphs, fit, shaped.unitsPerEm)));
+    const readable =
+      !!encode && (!run.rtl || (!run.text.includes(" ") && wordsCloseTogether(glyphs, fit, shaped.unitsPerEm))) && readsAsText(glyphs, fit, shown, common);
     const actualText = readable ? "" : utf16Hex(shown);
     const piece: PrintedPiece = { face: run.source, show, offset: fit.offset, scale: fit.scale, spacing: spacingOf(common, sized.size), actualText };
     if (sized.size !== fontSize) piece.size = sized.size;

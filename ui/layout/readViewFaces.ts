@@ -93,7 +93,7 @@ export async function loadReadFaces(
     const n = families.indexOf(family);
     if (n < 0) return undefined;
     const shaped = faces.shape(n, text, rtl);
-    const [top, bottom] = runInk(shaped.glyphs, shaped.unitsPerEm, (id) => faces.glyphInk(n, id));
+    const [top, bottom] = shaped.ink ?? runInk(shaped.glyphs, shaped.unitsPerEm, (id) => faces.glyphInk(n, id));
     return sizedToLine(top, bottom, PAGE_GEOMETRY.fontSize);
   };
   return familyOf;
