@@ -271,7 +271,8 @@ if (!testFontsInstalled()) {
   const chinesePages = (await buildScreenplayPdf(written(latin, ["Chinese"]), "Bench", fonts, { fallbackFonts: service })).pageCount;
   const shorterScenes = Math.round((120 * latinPages) / chinesePages);
   const all = subjects(shorterScenes);
-  for (const { label, writeIn, source } of all) await timed(label, writeIn, source);
+  // `--first-of-run`: only the first exports of a run.
+  if (!process.argv.includes("--first-of-run")) for (const { label, writeIn, source } of all) await timed(label, writeIn, source);
   console.log("  The first export of a run, each in a new process:");
   all.forEach(({ label }, n) => timedFirstOfRun(label, String(n), shorterScenes));
 }
