@@ -26,12 +26,23 @@ export interface KeptLine<Piece extends KeptPrintedPiece = KeptPrintedPiece> {
 
 /** A printed run as a kept line holds it (its face number is the printing export's own). */
 export interface KeptPrintedPiece {
+  /** How its glyphs are shown ("<...> Tj" or "[...] TJ"). */
   show: string;
+  /** Points from the line's start. */
   offset: number;
+  /** Horizontal scaling, in percent (100: none). */
   scale: number;
+  /** The run's font size in points, where it is not the page's. */
   size?: number;
+  /** How far the run is raised off the line's baseline, in points (lowered: negative). */
   rise?: number;
+  /** Character spacing, in points (none: 0). */
   spacing?: number;
+  /**
+   * For a run of a fallback face: the characters its glyphs stand for (a PDF string), for readers that
+   * take text out of the PDF, or "" where its glyphs, read one by one through the face's character map,
+   * already say them.
+   */
   actualText?: string;
 }
 

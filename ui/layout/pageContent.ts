@@ -1,6 +1,7 @@
 import { HIGHLIGHT_COLOURS, itemColourIndex } from "./highlightColours";
 import { PAGE_GEOMETRY, textWidth } from "./geometry";
 import { num, spacingNum, thousandths } from "./pdfNumbers";
+import type { KeptPrintedPiece } from "./keptLines";
 import { CELL_WIDTH } from "./placeRun";
 import type { LayoutPage, LayoutStyle } from "./types";
 
@@ -15,26 +16,9 @@ export interface PageFace {
 /** A face of the document: a style of the screenplay font, or a fallback face by number. */
 export type FaceKey = LayoutStyle | number;
 
-/** One run of a printed line: its face, how its glyphs are shown ("<...> Tj" or "[...] TJ"), where it starts and how it is scaled. */
-export interface PrintedPiece {
+/** One run of a printed line: its face, how its glyphs are shown, where it starts and how it is scaled. */
+export interface PrintedPiece extends KeptPrintedPiece {
   face: FaceKey;
-  show: string;
-  /** Points from the line's start. */
-  offset: number;
-  /** Horizontal scaling, in percent (100: none). */
-  scale: number;
-  /** The run's font size in points, where it is not the page's. */
-  size?: number;
-  /** How far the run is raised off the line's baseline, in points (lowered: negative). */
-  rise?: number;
-  /** Character spacing, in points (none: 0). */
-  spacing?: number;
-  /**
-   * For a run of a fallback face: the characters its glyphs stand for (a PDF string), for readers that
-   * take text out of the PDF, or "" where its glyphs, read one by one through the face's character map,
-   * already say them.
-   */
-  actualText?: string;
 }
 
 /** A line printed in more than one face, or out of logical order: its runs, and the cells it takes. */
