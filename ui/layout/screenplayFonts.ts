@@ -66,7 +66,11 @@ const faceViews = new WeakMap<Uint8Array, Map<number, Uint8Array>>();
 function parseFace(data: Uint8Array): Font {
   let font = parsedFaces.get(data);
   if (font) return font;
-  font = fontkitLibrary.create(data as Parameters<typeof fontkitLibrary.create>[0]);
+  // Handed over as the bytes' own buffer: given an array, the font library copies it byte by byte (tens
+  // of milliseconds for a large face, at the first export that meets it); given a buffer, it reads it in place.
+  const whole = data.byteOffset === 0 && data.byteLength === data.buffer.byteLength;
+  const buffer = whole ? data.buffer : data.buffer.slice(data.byteOffset, data.byteOffset + data.byteLength);
+  font = fontkitLibrary.create(buffer as unknown as Parameters<typeof fontkitLibrary.create>[0]);
   const collection = (font as unknown as { fonts?: Font[] }).fonts;
   if (Array.isArray(collection)) {
     const face = collection[collectionIndex.get(data) ?? 0];
