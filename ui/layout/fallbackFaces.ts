@@ -43,6 +43,7 @@ interface LaidOut {
 /** Shaping by the font library, where the shaping engine could not be loaded. */
 function fontLibraryShaper(face: Face): Shaper {
   return {
+    covers: (cp) => face.hasGlyphForCodePoint(cp),
     shape(text, rtl) {
       const run = face.layout(text) as unknown as LaidOut;
       const glyphs = run.glyphs.map((glyph, i): ShapedGlyph => {
@@ -207,7 +208,7 @@ export async function loadFallbackFaces(
       if (!face || typeof choice.characters !== "string") return;
       for (const ch of choice.characters) {
         const cp = ch.codePointAt(0)!;
-        if (mine.has(cp) || !set.has(cp) || !face.face.hasGlyphForCodePoint(cp)) continue;
+        if (mine.has(cp) || !set.has(cp) || !face.shaper.covers(cp)) continue;
         let n = numberOf.get(face.face);
         if (n === undefined) {
           n = faces.length;

@@ -42,6 +42,8 @@ export interface ShapedRun {
 export interface Shaper {
   /** The run's characters (logical order) shaped in the face, in the given direction. */
   shape(text: string, rtl: boolean): ShapedRun;
+  /** Whether the face's character map gives the character a glyph. */
+  covers(cp: number): boolean;
 }
 
 /** Where the page serves HarfBuzz's WebAssembly (copied there at build time, see vite.config.ts). */
@@ -239,6 +241,8 @@ function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
     return glyphs;
   };
   return {
+    // Asked of the engine, which reads the character map where it stands, not the whole of it.
+    covers: (cp) => font.nominalGlyph(cp) !== undefined,
     shape(text, rtl) {
       const items = scriptItems(text).map(([start, end]) => shapeItem(text.slice(start, end), rtl));
       // Right to left, the last item is shown first.
