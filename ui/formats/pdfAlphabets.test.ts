@@ -102,10 +102,11 @@ describe.skipIf(!testFontsInstalled())("our PDF read back, line by line", { time
       "a Hebrew speech whose last two lines are sums",
       { script: `${SPEECH}${"שלום ".repeat(6)}עולם ${"12 ₪ ".repeat(9)}13 ₪.\n`, shows: ["₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12 ₪ 12", ".₪ 13 ₪ 12 ₪ 12"] },
     ],
-    ["a Hebrew speech whose last line is a number and a full stop", { script: `${SPEECH}${"שלום ".repeat(6)}עולם 131.\n` }],
+    ["a Hebrew speech whose last line is a number and a full stop", { script: `${SPEECH}${"שלום ".repeat(6)}עולם 131.\n`, shows: [".131"] }],
     ["a Hebrew speech whose last line is a number in brackets", { script: `${SPEECH}${"שלום ".repeat(6)}עולם (12)\n`, shows: ["(12)"] }],
     ["an English speech whose last line is a number in brackets", { script: `${SPEECH}${"Hello ".repeat(5)}world (12)\n`, shows: ["(12)"] }],
-    ["an Arabic speech whose last line is a time and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 -\n` }],
+    ["an Arabic speech whose last line is a time and a dash", { script: `${SPEECH}${"مرحبا ".repeat(6)}3:45 -\n`, shows: ["- 3:45"] }],
+    ["a Hebrew speech whose last line is plain Latin words", { script: `${SPEECH}${"שלום ".repeat(6)}עולם hello world.\n`, shows: [".hello world"] }],
     ["an English speech whose last line is a sum and a full stop", { script: `${SPEECH}${"Hello ".repeat(5)}world 131 ₪.\n`, shows: ["131 ₪."] }],
     [
       "side-by-side Hebrew speeches, the left one's last line a sum",

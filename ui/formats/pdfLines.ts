@@ -145,7 +145,7 @@ export function pageLines(page: PdfPage, charWidth: number, ambiguousRtl = false
           if (own !== null) return { ...shown, text: typedOrder(piece.text, rtlWhenAmbiguous(piece, index), runs, own) };
           // No right-to-left letter: as shown, unless the page set it in the direction of the paragraph
           // it goes on from.
-          if (above?.rightToLeft === true && setInParagraphDirection(piece.runOf, group)) {
+          if (above?.rightToLeft === true) {
             const text = typedOrder(piece.text, true, runs, "rtl");
             if (wrapsFrom(above, { ...at, text: text.trim() }, sideBySide)) return { ...shown, text, rightToLeft: true };
           }
@@ -188,14 +188,6 @@ interface ReadPiece extends Pick<RowPiece, "rightToLeft" | "sideBySide"> {
 
 // Pieces of two rows this close apart start in the same column.
 const SAME_COLUMN = 0.5;
-
-/**
- * Whether the page set a piece of a line in its paragraph's direction. A line the document's own face
- * prints whole is printed as typed, left to right whatever its paragraph; a piece with a run of another
- * face was set in the direction of its paragraph.
- */
-const setInParagraphDirection = (runOf: readonly number[], group: readonly PdfTextRun[]) =>
-  runOf.some((run) => run >= 0 && group[run]?.stated === true);
 
 function segmentsOf(pieces: readonly { x: number; right: number; text: string }[], charWidth: number): PdfLineSegment[] {
   const out: PdfLineSegment[] = [];

@@ -115,7 +115,12 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
 
   pages.forEach((layoutPage, p) => {
     const page = doc.addPage([pageWidth, pageHeight]);
-    const texts: PrintedLine[] = lines[p]!.map((line, i) => (line.plain ? line.text : lineOf(line.text, layoutPage.items[i]!.style, rightToLeft(line.text, layoutPage.items[i]!))));
+    // A line of a right-to-left paragraph is set right to left even where the screenplay font prints it whole.
+    const texts: PrintedLine[] = lines[p]!.map((line, i) => {
+      const item = layoutPage.items[i]!;
+      const rtl = rightToLeft(line.text, item);
+      return line.plain && !rtl ? line.text : lineOf(line.text, item.style, rtl);
+    });
     const onPage = new Map<FaceKey, PageFace>();
     const faceOf = (key: FaceKey): PageFace => {
       let face = onPage.get(key);
