@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FallbackFontService } from "../desktop/fallbackFonts";
-import { fallbackCharacters, loadFallbackFaces } from "./fallbackFaces";
-import { shapingEngine } from "./shaping";
+import { fallbackCharacters, libraryInk, loadFallbackFaces } from "./fallbackFaces";
 import { fileFallbackFonts, testFontsInstalled } from "./testing/nodeFallbackFonts";
 import type { LayoutStyle } from "./types";
 
@@ -61,9 +60,10 @@ describe("fallback faces of an export", () => {
     for (const [cp, style, face] of cases) expect(faces.faceOf(cp, style), `U+${cp.toString(16)} ${style}`).toBe(face);
   });
 
-  // A run's ink comes from its glyphs' boxes, read without decoding their outlines: a blank has no box of
-  // its own (read naively, it would take the next glyph's), and the letters reach where HarfBuzz says.
-  it.skipIf(!testFontsInstalled())("measure a run's ink from its glyphs' boxes as HarfBuzz measures them, a blank as none", async () => {
+  // A run's ink comes from its glyphs' boxes, read without decoding their outlines (by the shaping
+  // engine, or by the font library where the engine is missing): a blank has no box of its own (read
+  // naively, it would take the next glyph's), and the letters reach where their outlines do.
+  it.skipIf(!testFontsInstalled())("measure a run's ink from its glyphs' boxes as far as their outlines reach, a blank as none", async () => {
     const files = fileFallbackFonts();
     const words = ["Жизнь", "γλῶσσα", "שָׁלוֹם", "مرحبا", "ẞ"];
     const characters = [...new Set([...words.join(""), " "])].join("");
@@ -72,19 +72,22 @@ describe("fallback faces of an export", () => {
       fontFile: (font) => files.fontFile(font),
     };
     const faces = await loadFallbackFaces(new Map([["regular", new Set(Array.from(characters, (ch) => ch.codePointAt(0)!))]]), service);
+    const face = faces.faces[0]!.face;
+    const blank = face.glyphForCodePoint(0x20).id;
     expect(faces.shape(0, " ", false).ink).toEqual([0, 0]);
-    const hb = await shapingEngine();
-    const { readFileSync } = await import("node:fs");
-    const font = new hb.Font(new hb.Face(new hb.Blob(new Uint8Array(readFileSync(SANS))), 0));
+    expect(libraryInk(face, blank)).toEqual([0, 0]);
     for (const word of words) {
       const run = faces.shape(0, word, /[\u0590-\u06ff]/.test(word));
       let top = 0;
       let bottom = 0;
       for (const g of run.glyphs) {
-        const e = font.glyphExtents(g.id);
-        if (!e || e.height === 0) continue;
-        top = Math.max(top, e.yBearing + g.yOffset);
-        bottom = Math.min(bottom, e.yBearing + e.height + g.yOffset);
+        const box = face.getGlyph(g.id).bbox; // where the outline itself reaches
+        if (!(box.maxY > box.minY)) continue;
+        top = Math.max(top, box.maxY + g.yOffset);
+        bottom = Math.min(bottom, box.minY + g.yOffset);
+        const [up, down] = libraryInk(face, g.id);
+        expect(up, word).toBeGreaterThanOrEqual(box.maxY);
+        expect(down, word).toBeLessThanOrEqual(box.minY);
       }
       const [inkTop, inkBottom] = run.ink!;
       expect(inkTop, word).toBeCloseTo(top / run.unitsPerEm, 2);

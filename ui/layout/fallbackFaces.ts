@@ -44,6 +44,7 @@ interface LaidOut {
 function fontLibraryShaper(face: Face): Shaper {
   return {
     covers: (cp) => face.hasGlyphForCodePoint(cp),
+    ink: (id) => libraryInk(face, id),
     shape(text, rtl) {
       const run = face.layout(text) as unknown as LaidOut;
       const glyphs = run.glyphs.map((glyph, i): ShapedGlyph => {
@@ -78,23 +79,26 @@ interface LoadedFace {
 const NO_INK: readonly [number, number] = [0, 0];
 
 /**
- * How far a glyph's ink reaches above and below the baseline, in font units; measured once per face. The
- * box of its outline's points, which holds its ink: a TrueType glyph's is written before its outline and
- * read without decoding it (a script's first export meets hundreds of glyphs of a face).
+ * How far a glyph's ink reaches above and below the baseline in the font library's reading, in font
+ * units: the box of its outline's points, which holds its ink. A TrueType glyph's is written before its
+ * outline and read without decoding it; one with no outline has no box of its own (read there, it would
+ * be the next glyph's).
  */
+export function libraryInk(face: Face, id: number): readonly [number, number] {
+  try {
+    const offsets = (face as { loca?: { offsets?: ArrayLike<number> } }).loca?.offsets;
+    if (offsets && offsets[id] === offsets[id + 1]) return NO_INK;
+    const box = face.getGlyph(id).cbox;
+    return Number.isFinite(box.maxY) && Number.isFinite(box.minY) && box.maxY > box.minY ? [box.maxY, box.minY] : NO_INK;
+  } catch {
+    return NO_INK;
+  }
+}
+
+/** How far a glyph's ink reaches above and below the baseline, in font units; measured once per face, by its shaper. */
 function inkOfGlyph(loaded: LoadedFace, id: number): readonly [number, number] {
   let ink = loaded.ink.get(id);
-  if (ink === undefined) {
-    try {
-      // A TrueType glyph with no outline has no box of its own before the next glyph's.
-      const offsets = (loaded.face as { loca?: { offsets?: ArrayLike<number> } }).loca?.offsets;
-      const box = offsets && offsets[id] === offsets[id + 1] ? { minY: 0, maxY: 0 } : loaded.face.getGlyph(id).cbox;
-      ink = Number.isFinite(box.maxY) && Number.isFinite(box.minY) && box.maxY > box.minY ? [box.maxY, box.minY] : NO_INK;
-    } catch {
-      ink = NO_INK;
-    }
-    loaded.ink.set(id, ink);
-  }
+  if (ink === undefined) loaded.ink.set(id, (ink = loaded.shaper.ink(id)));
   return ink;
 }
 

@@ -77,6 +77,7 @@ function parseFace(data: Uint8Array): Font {
     if (!face) throw new Error("The font collection has no such face.");
     font = face;
   }
+  keepPostHeaderOnly(font, data);
   const face = font as unknown as { availableFeatures?: string[]; glyphForCodePoint: GlyphOf; layout: unknown };
   if (!(face.availableFeatures ?? []).some((feature) => DEFAULT_FEATURES.includes(feature))) {
     // Shaping each printed line is most of the cost of drawing a long script; here it maps characters
@@ -86,6 +87,30 @@ function parseFace(data: Uint8Array): Font {
   }
   parsedFaces.set(data, font);
   return font;
+}
+
+/**
+ * The face's 'post' table as the PDF library reads it (the italic angle and whether the face is
+ * monospaced), taken from its header: the font library would decode every glyph's name with it (tens of
+ * thousands in a face of ideographs) for those numbers. Glyph names are not used here.
+ */
+function keepPostHeaderOnly(font: Font, data: Uint8Array): void {
+  const internal = font as unknown as { directory?: { tables?: Record<string, { offset: number; length: number }> }; _tables?: Record<string, unknown> };
+  const entry = internal.directory?.tables?.post;
+  const tables = internal._tables;
+  if (!entry || !tables || "post" in tables || entry.length < 32 || entry.offset + 32 > data.byteLength) return;
+  const view = new DataView(data.buffer, data.byteOffset + entry.offset, 32);
+  tables.post = {
+    version: 3, // no glyph names
+    italicAngle: view.getInt32(4) / 65536,
+    underlinePosition: view.getInt16(8),
+    underlineThickness: view.getInt16(10),
+    isFixedPitch: view.getUint32(12),
+    minMemType42: view.getUint32(16),
+    maxMemType42: view.getUint32(20),
+    minMemType1: view.getUint32(24),
+    maxMemType1: view.getUint32(28),
+  };
 }
 
 /** fontkit as the PDF library and the glyph checks use it: each face is parsed once and kept. */

@@ -44,6 +44,8 @@ export interface Shaper {
   shape(text: string, rtl: boolean): ShapedRun;
   /** Whether the face's character map gives the character a glyph. */
   covers(cp: number): boolean;
+  /** How far a glyph's ink reaches above and below the baseline (below: negative), in font units; [0, 0] for none. */
+  ink(id: number): readonly [number, number];
 }
 
 /** Where the page serves HarfBuzz's WebAssembly (copied there at build time, see vite.config.ts). */
@@ -179,6 +181,8 @@ export function scriptItems(text: string): [number, number][] {
   return items;
 }
 
+const NO_INK: readonly [number, number] = [0, 0];
+
 function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
   const face = new hb.Face(new hb.Blob(file), index);
   const font = new hb.Font(face);
@@ -243,6 +247,12 @@ function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
   return {
     // Asked of the engine, which reads the character map where it stands, not the whole of it.
     covers: (cp) => font.nominalGlyph(cp) !== undefined,
+    // The engine's extents: the box of the glyph's outline, read where it stands in the font file.
+    ink(id) {
+      const extents = font.glyphExtents(id);
+      if (!extents || extents.height === 0) return NO_INK;
+      return [extents.yBearing, extents.yBearing + extents.height];
+    },
     shape(text, rtl) {
       const items = scriptItems(text).map(([start, end]) => shapeItem(text.slice(start, end), rtl));
       // Right to left, the last item is shown first.

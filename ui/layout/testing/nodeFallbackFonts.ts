@@ -2,6 +2,7 @@
 // a fixed order, standing in for the desktop program's fontconfig look-up. The token of a file is its
 // path here (the program gives opaque ones).
 import { existsSync, readFileSync } from "node:fs";
+import { readFile } from "node:fs/promises";
 import type { FaceStyleName, FallbackFace, FallbackFontService } from "../../desktop/fallbackFonts";
 import { faceOfFontFile, fontkit } from "../screenplayFonts";
 
@@ -61,6 +62,7 @@ export interface RecordingFallbackFonts extends FallbackFontService {
 // Each file read once per process, and so its faces parsed once (the parsed faces are kept by the
 // file's bytes), as the program's font service keeps the files it fetched for the run of the program.
 const filesRead = new Map<string, Uint8Array>();
+const filesReading = new Map<string, Promise<Uint8Array>>();
 
 // As the program's look-up offers faces: each character to its first two faces that have it (the second
 // stands in where the first does not parse), at most 24 faces a look-up, in the order of preference.
@@ -116,7 +118,15 @@ export function fileFallbackFonts(
     },
     async fontFile(font) {
       service.fetched.push(font);
-      return read(font);
+      const given = bytes[font] ?? filesRead.get(font);
+      if (given) return given;
+      // Read off the thread, as the program's files come from its native core while the page goes on.
+      let reading = filesReading.get(font);
+      if (!reading) {
+        filesReading.set(font, (reading = readFile(font).then((data) => new Uint8Array(data.buffer, data.byteOffset, data.byteLength))));
+        reading.then((data) => filesRead.set(font, data), () => filesReading.delete(font));
+      }
+      return reading;
     },
   };
   return service;
