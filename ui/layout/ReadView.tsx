@@ -193,7 +193,7 @@ const mayOverflow = (text: string) => text.length > 2 || columnsOfCodePoint(text
 
 function ReadRun({ item, colour, faces }: { item: LayoutItem; colour: number | null; faces: ReadFaces }) {
   const { pageWidth, pageHeight, fontSize } = PAGE_GEOMETRY;
-  const segments = readSegments(item.text, familyIn(faces, item.style), rightToLeft(item.text, item), faces.sizeOf);
+  const segments = readSegments(item.text, familyIn(faces, item.style), rightToLeft(item), faces.sizeOf);
   const pieced = segments.some((segment) => typeof segment !== "string");
   return (
     <span

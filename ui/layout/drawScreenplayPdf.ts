@@ -118,7 +118,7 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
     // A line of a right-to-left paragraph is set right to left even where the screenplay font prints it whole.
     const texts: PrintedLine[] = lines[p]!.map((line, i) => {
       const item = layoutPage.items[i]!;
-      const rtl = rightToLeft(line.text, item);
+      const rtl = rightToLeft(item);
       return line.plain && !rtl ? line.text : lineOf(line.text, item.style, rtl);
     });
     const onPage = new Map<FaceKey, PageFace>();

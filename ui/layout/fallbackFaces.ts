@@ -19,17 +19,17 @@ export interface FallbackFaces {
   faces: readonly { bytes: Uint8Array; postscriptName: string; face: Face }[];
   /** The face that prints a character in a style, if any. */
   faceOf(cp: number, style: LayoutStyle): number | undefined;
-  /** A run's characters (logical order) shaped in the face, in its direction: its glyphs in the order shown. */
-  shape(face: number, text: string, rtl: boolean): ShapedRun;
-  /** How far a glyph's ink reaches above and below the baseline, in the face's units. */
-  glyphInk(face: number, id: number): readonly [number, number];
+  /** A run's characters (logical order) shaped in the face, in its direction: its glyphs in the order shown, and their ink. */
+  shape(face: number, text: string, rtl: boolean): InkedRun;
 }
+
+/** A shaped run with where its ink reaches, measured. */
+export type InkedRun = ShapedRun & { ink: readonly [number, number] };
 
 export const NO_FALLBACK_FACES: FallbackFaces = {
   faces: [],
   faceOf: () => undefined,
-  shape: () => ({ glyphs: [], unitsPerEm: 1000 }),
-  glyphInk: () => [0, 0],
+  shape: () => ({ glyphs: [], unitsPerEm: 1000, ink: [0, 0] }),
 };
 
 type Face = ReturnType<typeof fontkit.create>;
@@ -234,15 +234,15 @@ export async function loadFallbackFaces(
   // The same words come back many times in a script (names, places, the same lines): each word's shape
   // is kept for the export, and a run of several words is put together from its words' shapes (the
   // shaper joins, reorders and places letters within words; blanks end its contexts).
-  const shapedWords = faces.map(() => [new Map<string, ShapedRun>(), new Map<string, ShapedRun>()] as const);
+  const shapedWords = faces.map(() => [new Map<string, InkedRun>(), new Map<string, InkedRun>()] as const);
   // Each word's ink is measured with its shape, so that a run's is its words' together.
-  const shapeWord = (n: number, word: string, rtl: boolean) => {
+  const shapeWord = (n: number, word: string, rtl: boolean): InkedRun => {
     const known = shapedWords[n]![rtl ? 1 : 0];
     let run = known.get(word);
     if (!run) {
-      run = faces[n]!.shaper.shape(word, rtl);
+      const shaped = faces[n]!.shaper.shape(word, rtl);
       const loaded = faces[n]!.loaded;
-      run.ink = runInk(run.glyphs, run.unitsPerEm, (id) => inkOfGlyph(loaded, id));
+      run = { ...shaped, ink: runInk(shaped.glyphs, shaped.unitsPerEm, (id) => inkOfGlyph(loaded, id)) };
       known.set(word, run);
     }
     return run;
@@ -259,7 +259,6 @@ export async function loadFallbackFaces(
   let lastTable: Int16Array | undefined;
   return {
     faces,
-    glyphInk: (n, id) => (faces[n] ? inkOfGlyph(faces[n]!.loaded, id) : NO_INK),
     faceOf: (cp, style) => {
       if (cp > 0xffff) return assigned.get(style)?.get(cp);
       if (style !== lastStyle) {
@@ -281,8 +280,8 @@ export async function loadFallbackFaces(
         const shape = shapeWord(n, part, rtl);
         for (const glyph of shape.glyphs) glyphs.push(glyph);
         unitsPerEm = shape.unitsPerEm;
-        if (shape.ink![0] > top) top = shape.ink![0];
-        if (shape.ink![1] < bottom) bottom = shape.ink![1];
+        if (shape.ink[0] > top) top = shape.ink[0];
+        if (shape.ink[1] < bottom) bottom = shape.ink[1];
       };
       if (rtl) {
         for (let end = text.length; end > 0; ) {

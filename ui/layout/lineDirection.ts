@@ -6,6 +6,6 @@ import type { LayoutItem } from "./types";
  * only a number and punctuation ("131.") takes its neutrals' places from the paragraph's direction, as
  * the editor shows it: the full stop at its left end. The PDF and the Read view both ask here.
  */
-export function rightToLeft(_text: string, item: Pick<LayoutItem, "rtl">): boolean {
+export function rightToLeft(item: Pick<LayoutItem, "rtl">): boolean {
   return item.rtl === true;
 }

@@ -5,7 +5,7 @@ import type { FallbackFaces } from "./fallbackFaces";
 import type { GlyphOperators, KeptLine } from "./keptLines";
 import type { PrintedPiece } from "./pageContent";
 import { utf16Hex } from "./pdfNumbers";
-import { CELL_WIDTH, fitShapedRun, runInk, setLine, sizedToLine, type FittedRun, type RunSize } from "./placeRun";
+import { CELL_WIDTH, fitShapedRun, setLine, sizedToLine, type FittedRun, type RunSize } from "./placeRun";
 import type { GlyphCoverage } from "./printableText";
 import { printedRuns, shownText } from "./printedRuns";
 import { commonShift, readsAsText, shownGlyphs, spacingOf, wordsCloseTogether } from "./shownGlyphs";
@@ -87,8 +87,7 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     if (byGlyph) {
       // Place: the run's ink (its glyphs where the shaper put them) kept inside the line's band, made
       // smaller only where it is taller than the band.
-      const n = run.source;
-      const [top, bottom] = shaped.ink ?? runInk(glyphs, shaped.unitsPerEm, (id) => fallback.glyphInk(n, id));
+      const [top, bottom] = shaped.ink;
       sized = sizedToLine(top, bottom, fontSize);
       fit = fitShapedRun(glyphs, shaped.unitsPerEm, sized.size, run.cells, sized.size === fontSize);
       // Encode: each glyph into the face's subset, under the characters it stands for.

@@ -3,7 +3,7 @@ import { desktopFallbackFonts, noFallbackFonts, type FallbackFontService } from 
 import { runsInDesktop } from "../desktop/bridge";
 import { printsNothing } from "./printedRuns";
 import { hasOwnGlyph, type ReadFamilyOf, type ReadSizeOf } from "./readViewCells";
-import { runInk, sizedToLine } from "./placeRun";
+import { sizedToLine } from "./placeRun";
 import { PAGE_GEOMETRY } from "./geometry";
 import type { LayoutPage, LayoutStyle } from "./types";
 
@@ -93,7 +93,7 @@ export async function loadReadFaces(
     const n = families.indexOf(family);
     if (n < 0) return undefined;
     const shaped = faces.shape(n, text, rtl);
-    const [top, bottom] = shaped.ink ?? runInk(shaped.glyphs, shaped.unitsPerEm, (id) => faces.glyphInk(n, id));
+    const [top, bottom] = shaped.ink;
     return sizedToLine(top, bottom, PAGE_GEOMETRY.fontSize);
   };
   return familyOf;

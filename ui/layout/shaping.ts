@@ -34,8 +34,6 @@ export interface ShapedGlyph {
 export interface ShapedRun {
   glyphs: ShapedGlyph[];
   unitsPerEm: number;
-  /** Where the run's ink reaches above and below its baseline, in em (below: negative), where it was measured. */
-  ink?: readonly [number, number];
 }
 
 /** A face ready to shape with: one per face of a font file, kept for the run of the program. */
