@@ -1,40 +1,13 @@
 import { zlibSync } from "fflate";
 import { CustomFontSubsetEmbedder, PDFFont, type PDFContext, type PDFDocument, type PDFRef } from "pdf-lib";
 import { exportMemory } from "./exportMemory";
+import { trueTypeSubset, type TableRecords } from "./trueTypeSubset";
 
 interface SubsetEmbedder {
-  subset: { glyphs: number[]; _addGlyph?: (id: number) => number; glyf?: Uint8Array[]; offset?: number };
+  subset: { glyphs: number[]; includeGlyph(id: number): number };
   isCFF(): boolean;
   serializeFont(): Promise<Uint8Array>;
   embedFontStream(context: PDFContext): Promise<PDFRef>;
-}
-
-type GlyphTableSubset = SubsetEmbedder["subset"];
-
-/**
- * Makes a TrueType subset start each glyph's outline on a four-byte boundary. The subsetter copies each
- * glyph's bytes as the face stores them, which may be an odd count (many faces store them unpadded under
- * a long glyph index), and then writes a short index, which counts in two-byte steps whenever the
- * subset is small: every glyph after an odd one would start a byte early and read as garbage or
- * nothing. Padded, every offset is even, whichever index the subset writes.
- */
-export function keepGlyphsAligned(subset: GlyphTableSubset): void {
-  const addGlyph = subset._addGlyph;
-  if (typeof addGlyph !== "function") return; // a CFF subset has no glyph index
-  subset._addGlyph = function (this: GlyphTableSubset, id: number) {
-    const at = addGlyph.call(this, id);
-    const data = this.glyf?.[at];
-    const pad = data ? (4 - (data.length % 4)) % 4 : 0;
-    if (data && pad > 0) {
-      // Of the same kind as the subsetter's own buffers, which its stream writes as they are.
-      const kind = data.constructor as { alloc?: (size: number) => Uint8Array };
-      const padded = typeof kind.alloc === "function" ? kind.alloc(data.length + pad) : new Uint8Array(data.length + pad);
-      padded.set(data);
-      this.glyf![at] = padded;
-      this.offset = (this.offset ?? 0) + pad;
-    }
-    return at;
-  };
 }
 
 /**
@@ -47,7 +20,6 @@ export function embedParsedFace(doc: PDFDocument, face: object, bytes: Uint8Arra
   type Embedder = Parameters<typeof PDFFont.of>[2];
   const Subset = CustomFontSubsetEmbedder as unknown as new (font: object, data: Uint8Array, name?: string) => Embedder & SubsetEmbedder;
   const embedder = new Subset(face, bytes, customName);
-  keepGlyphsAligned(embedder.subset);
   embedder.embedFontStream = async (context) => {
     // The glyphs as the document took them; making the file adds the parts of composite glyphs after them.
     const glyphs = embedder.subset.glyphs.join(",");
@@ -57,7 +29,11 @@ export function embedParsedFace(doc: PDFDocument, face: object, bytes: Uint8Arra
     const keptSubsets = exportMemory.subsets;
     let kept = keptSubsets.get(face);
     if (kept?.glyphs !== glyphs) {
-      kept = { glyphs, compressed: zlibSync(await embedder.serializeFont()) };
+      // A TrueType face's subset is made from its bytes; another (outlines in CFF) by the font library.
+      const { subset } = embedder;
+      const tables = (face as { directory?: { tables?: TableRecords } }).directory?.tables;
+      const file = (tables && trueTypeSubset(bytes, tables, subset.glyphs, (id) => subset.includeGlyph(id))) ?? (await embedder.serializeFont());
+      kept = { glyphs, compressed: zlibSync(file) };
       keptSubsets.set(face, kept);
     }
     const stream = context.stream(kept.compressed, { Subtype: embedder.isCFF() ? "CIDFontType0C" : undefined, Filter: "FlateDecode" });

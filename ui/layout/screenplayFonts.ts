@@ -31,13 +31,23 @@ const DEFAULT_FEATURES = ["ccmp", "locl", "rlig", "rclt", "calt", "clig", "liga"
 
 /** Faces parsed from font file bytes, once per set of bytes: every export of a page session shares them. */
 const parsedFaces = new WeakMap<Uint8Array, Font>();
-/** Font file bytes whose face maps characters to glyphs one by one. */
-const unshapedFaces = new WeakSet<Uint8Array>();
+/** Whether the face of font file bytes maps characters to glyphs one by one, once asked. */
+const unshapedFaces = new WeakMap<Uint8Array, boolean>();
 
-/** Whether the face of these font file bytes prints each character with a glyph of its own, unshaped. */
+/**
+ * Whether the face of these font file bytes prints each character with a glyph of its own, unshaped.
+ * Asked only of faces the font library lays out (the screenplay font's): telling decodes the face's
+ * layout tables, the larger part of parsing a face such as DejaVu Sans, which a face HarfBuzz shapes
+ * never needs.
+ */
 export function mapsCharactersOneByOne(data: Uint8Array): boolean {
-  parseFace(data);
-  return unshapedFaces.has(data);
+  let unshaped = unshapedFaces.get(data);
+  if (unshaped === undefined) {
+    const face = parseFace(data) as unknown as { availableFeatures?: string[] };
+    unshaped = !(face.availableFeatures ?? []).some((feature) => DEFAULT_FEATURES.includes(feature));
+    unshapedFaces.set(data, unshaped);
+  }
+  return unshaped;
 }
 
 /** The face to take out of a font collection's bytes (a .ttc file holds several faces). */
@@ -78,15 +88,47 @@ function parseFace(data: Uint8Array): Font {
     font = face;
   }
   keepPostHeaderOnly(font, data);
-  const face = font as unknown as { availableFeatures?: string[]; glyphForCodePoint: GlyphOf; layout: unknown };
-  if (!(face.availableFeatures ?? []).some((feature) => DEFAULT_FEATURES.includes(feature))) {
-    // Shaping each printed line is most of the cost of drawing a long script; here it maps characters
-    // to glyphs one by one, which is what shaping would give.
-    face.layout = (text: string) => ({ glyphs: Array.from(text, (ch) => face.glyphForCodePoint(ch.codePointAt(0)!)) });
-    unshapedFaces.add(data);
-  }
+  keepPostscriptNameOnly(font, data);
+  const face = font as unknown as { glyphForCodePoint: GlyphOf; layout: (text: string, ...rest: unknown[]) => unknown };
+  const libraryLayout = face.layout;
+  face.layout = (text, ...rest) =>
+    // Shaping each printed line is most of the cost of drawing a long script; where the face has no
+    // feature to apply, it maps characters to glyphs one by one, which is what shaping would give.
+    mapsCharactersOneByOne(data)
+      ? { glyphs: Array.from(text, (ch) => face.glyphForCodePoint(ch.codePointAt(0)!)) }
+      : libraryLayout.call(face, text, ...rest);
   parsedFaces.set(data, font);
   return font;
+}
+
+type TableDirectory = { directory?: { tables?: Record<string, { offset: number; length: number }> } };
+
+/**
+ * The face's PostScript name, read from its 'name' table where it stands: the font library decodes every
+ * name record (each a string object) for it. The first record of the name (id 6) is taken, as the library
+ * takes it: in UTF-16 from a Unicode or Windows record, byte by byte from a Macintosh one.
+ */
+function keepPostscriptNameOnly(font: Font, data: Uint8Array): void {
+  const entry = (font as unknown as TableDirectory).directory?.tables?.name;
+  if (!entry || entry.length < 6 || entry.offset + entry.length > data.byteLength) return;
+  const view = new DataView(data.buffer, data.byteOffset + entry.offset, entry.length);
+  const count = view.getUint16(2);
+  const strings = view.getUint16(4);
+  let name: string | undefined;
+  for (let i = 0; i < count && 6 + i * 12 + 12 <= entry.length; i++) {
+    const record = 6 + i * 12;
+    if (view.getUint16(record + 6) !== 6) continue;
+    const platform = view.getUint16(record);
+    const length = view.getUint16(record + 8);
+    const start = strings + view.getUint16(record + 10);
+    if (start + length > entry.length) continue;
+    const units: number[] = [];
+    if (platform === 1) for (let k = 0; k < length; k++) units.push(view.getUint8(start + k));
+    else for (let k = 0; k + 1 < length; k += 2) units.push(view.getUint16(start + k));
+    name = String.fromCharCode(...units);
+    break;
+  }
+  Object.defineProperty(font, "postscriptName", { value: name ?? null, configurable: true });
 }
 
 /**
@@ -95,7 +137,7 @@ function parseFace(data: Uint8Array): Font {
  * thousands in a face of ideographs) for those numbers. Glyph names are not used here.
  */
 function keepPostHeaderOnly(font: Font, data: Uint8Array): void {
-  const internal = font as unknown as { directory?: { tables?: Record<string, { offset: number; length: number }> }; _tables?: Record<string, unknown> };
+  const internal = font as unknown as TableDirectory & { _tables?: Record<string, unknown> };
   const entry = internal.directory?.tables?.post;
   const tables = internal._tables;
   if (!entry || !tables || "post" in tables || entry.length < 32 || entry.offset + 32 > data.byteLength) return;
