@@ -1,7 +1,7 @@
 // @vitest-environment node
 // A parsed face reads its italic angle and pitch from its 'post' table's header only (its glyph names
-// are never decoded), and its PostScript name from its 'name' table's record of it: the numbers and the
-// name are the font library's own.
+// are never decoded), its PostScript name from its 'name' table's record of it, and its glyph index as
+// numbers: the numbers, the name and the index are the font library's own.
 import { existsSync, readFileSync } from "node:fs";
 import * as fontkitModule from "@pdf-lib/fontkit";
 import { describe, expect, it } from "vitest";
@@ -11,9 +11,9 @@ import { readScreenplayFonts } from "./testing/nodeFonts";
 const library = ((fontkitModule as unknown as { default?: typeof fontkitModule }).default ?? fontkitModule) as unknown as {
   create(data: Uint8Array): Decoded & { fonts?: Decoded[] };
 };
-type Decoded = { post: Record<string, number>; postscriptName: string | null };
+type Decoded = { post: Record<string, number>; postscriptName: string | null; loca?: { offsets: ArrayLike<number> } };
 
-describe("a parsed face's post numbers and PostScript name", () => {
+describe("a parsed face's post numbers, PostScript name and glyph index", () => {
   const fonts = readScreenplayFonts();
   const files: [string, Uint8Array | null, number][] = [
     ["the screenplay font's italic", fonts.italic, 0],
@@ -29,6 +29,7 @@ describe("a parsed face's post numbers and PostScript name", () => {
     const post = decoded.post;
     expect(parsed.postscriptName).toBe(decoded.postscriptName);
     expect(parsed.postscriptName).toMatch(/^[!-~]+$/);
+    expect(Array.from(parsed.loca?.offsets ?? [])).toEqual(Array.from(decoded.loca?.offsets ?? []));
     for (const field of ["italicAngle", "underlinePosition", "underlineThickness", "isFixedPitch"]) expect(parsed.post[field], field).toBe(post[field]);
     expect(parsed.italicAngle).toBe(post.italicAngle);
   });

@@ -89,6 +89,7 @@ function parseFace(data: Uint8Array): Font {
   }
   keepPostHeaderOnly(font, data);
   keepPostscriptNameOnly(font, data);
+  readGlyphIndexInPlace(font, data);
   const face = font as unknown as { glyphForCodePoint: GlyphOf; layout: (text: string, ...rest: unknown[]) => unknown };
   const libraryLayout = face.layout;
   face.layout = (text, ...rest) =>
@@ -99,6 +100,35 @@ function parseFace(data: Uint8Array): Font {
       : libraryLayout.call(face, text, ...rest);
   parsedFaces.set(data, font);
   return font;
+}
+
+/**
+ * The face's glyph index ('loca': where each glyph's outline starts) as the font library reads it, read
+ * into an array of numbers when first asked: the library decodes it entry by entry into an array of
+ * objects' worth of work (13 ms for a face of fifty thousand ideographs) to find the outline of a glyph.
+ */
+function readGlyphIndexInPlace(font: Font, data: Uint8Array): void {
+  const internal = font as unknown as TableDirectory & { _tables?: Record<string, unknown> };
+  const tables = internal.directory?.tables;
+  const loca = tables?.loca;
+  const head = tables?.head;
+  const kept = internal._tables;
+  if (!loca || !head || !kept || "loca" in kept || head.length < 54 || head.offset + 54 > data.byteLength) return;
+  if (loca.offset + loca.length > data.byteLength) return;
+  const long = new DataView(data.buffer, data.byteOffset + head.offset, 54).getInt16(50) !== 0;
+  let index: { version: number; offsets: Uint32Array } | undefined;
+  Object.defineProperty(kept, "loca", {
+    configurable: true,
+    enumerable: true,
+    get() {
+      if (index) return index;
+      const view = new DataView(data.buffer, data.byteOffset + loca.offset, loca.length);
+      const offsets = new Uint32Array(Math.floor(loca.length / (long ? 4 : 2)));
+      if (long) for (let i = 0; i < offsets.length; i++) offsets[i] = view.getUint32(i * 4);
+      else for (let i = 0; i < offsets.length; i++) offsets[i] = view.getUint16(i * 2) * 2;
+      return (index = { version: long ? 1 : 0, offsets });
+    },
+  });
 }
 
 type TableDirectory = { directory?: { tables?: Record<string, { offset: number; length: number }> } };
