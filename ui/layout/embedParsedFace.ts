@@ -1,7 +1,8 @@
 import { zlibSync } from "fflate";
 import { CustomFontSubsetEmbedder, PDFFont, type PDFContext, type PDFDocument, type PDFRef } from "pdf-lib";
 import { exportMemory } from "./exportMemory";
-import { trueTypeSubset, type TableRecords } from "./trueTypeSubset";
+import { trueTypeSubset } from "./trueTypeSubset";
+import { tablesOf } from "./faceTables";
 
 interface SubsetEmbedder {
   subset: { glyphs: number[]; includeGlyph(id: number): number };
@@ -31,7 +32,7 @@ export function embedParsedFace(doc: PDFDocument, face: object, bytes: Uint8Arra
     if (kept?.glyphs !== glyphs) {
       // A TrueType face's subset is made from its bytes; another (outlines in CFF) by the font library.
       const { subset } = embedder;
-      const tables = (face as { directory?: { tables?: TableRecords } }).directory?.tables;
+      const tables = tablesOf(face);
       const file = (tables && trueTypeSubset(bytes, tables, subset.glyphs, (id) => subset.includeGlyph(id))) ?? (await embedder.serializeFont());
       kept = { glyphs, compressed: zlibSync(file) };
       keptSubsets.set(face, kept);

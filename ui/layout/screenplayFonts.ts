@@ -1,4 +1,5 @@
 import * as fontkitModule from "@pdf-lib/fontkit";
+import { tablesOf, tableView } from "./faceTables";
 import { SCREENPLAY_FONT_FOLDER } from "./screenplayFontFolder";
 import type { LayoutStyle } from "./types";
 
@@ -108,30 +109,28 @@ function parseFace(data: Uint8Array): Font {
  * objects' worth of work (13 ms for a face of fifty thousand ideographs) to find the outline of a glyph.
  */
 function readGlyphIndexInPlace(font: Font, data: Uint8Array): void {
-  const internal = font as unknown as TableDirectory & { _tables?: Record<string, unknown> };
-  const tables = internal.directory?.tables;
-  const loca = tables?.loca;
-  const head = tables?.head;
-  const kept = internal._tables;
-  if (!loca || !head || !kept || "loca" in kept || head.length < 54 || head.offset + 54 > data.byteLength) return;
-  if (loca.offset + loca.length > data.byteLength) return;
-  const long = new DataView(data.buffer, data.byteOffset + head.offset, 54).getInt16(50) !== 0;
+  const tables = tablesOf(font);
+  const kept = (font as unknown as KeptTables)._tables;
+  const head = tables && tableView(data, tables, "head", 54);
+  const loca = tables && tableView(data, tables, "loca");
+  if (!head || !loca || !kept || "loca" in kept) return;
+  const long = head.getInt16(50) !== 0;
   let index: { version: number; offsets: Uint32Array } | undefined;
   Object.defineProperty(kept, "loca", {
     configurable: true,
     enumerable: true,
     get() {
       if (index) return index;
-      const view = new DataView(data.buffer, data.byteOffset + loca.offset, loca.length);
-      const offsets = new Uint32Array(Math.floor(loca.length / (long ? 4 : 2)));
-      if (long) for (let i = 0; i < offsets.length; i++) offsets[i] = view.getUint32(i * 4);
-      else for (let i = 0; i < offsets.length; i++) offsets[i] = view.getUint16(i * 2) * 2;
+      const offsets = new Uint32Array(Math.floor(loca.byteLength / (long ? 4 : 2)));
+      if (long) for (let i = 0; i < offsets.length; i++) offsets[i] = loca.getUint32(i * 4);
+      else for (let i = 0; i < offsets.length; i++) offsets[i] = loca.getUint16(i * 2) * 2;
       return (index = { version: long ? 1 : 0, offsets });
     },
   });
 }
 
-type TableDirectory = { directory?: { tables?: Record<string, { offset: number; length: number }> } };
+/** The tables the font library decoded so far, by tag. */
+type KeptTables = { _tables?: Record<string, unknown> };
 
 /**
  * The face's PostScript name, read from its 'name' table where it stands: the font library decodes every
@@ -139,19 +138,19 @@ type TableDirectory = { directory?: { tables?: Record<string, { offset: number; 
  * takes it: in UTF-16 from a Unicode or Windows record, byte by byte from a Macintosh one.
  */
 function keepPostscriptNameOnly(font: Font, data: Uint8Array): void {
-  const entry = (font as unknown as TableDirectory).directory?.tables?.name;
-  if (!entry || entry.length < 6 || entry.offset + entry.length > data.byteLength) return;
-  const view = new DataView(data.buffer, data.byteOffset + entry.offset, entry.length);
+  const tables = tablesOf(font);
+  const view = tables && tableView(data, tables, "name", 6);
+  if (!view) return;
   const count = view.getUint16(2);
   const strings = view.getUint16(4);
   let name: string | undefined;
-  for (let i = 0; i < count && 6 + i * 12 + 12 <= entry.length; i++) {
+  for (let i = 0; i < count && 6 + i * 12 + 12 <= view.byteLength; i++) {
     const record = 6 + i * 12;
     if (view.getUint16(record + 6) !== 6) continue;
     const platform = view.getUint16(record);
     const length = view.getUint16(record + 8);
     const start = strings + view.getUint16(record + 10);
-    if (start + length > entry.length) continue;
+    if (start + length > view.byteLength) continue;
     const units: number[] = [];
     if (platform === 1) for (let k = 0; k < length; k++) units.push(view.getUint8(start + k));
     else for (let k = 0; k + 1 < length; k += 2) units.push(view.getUint16(start + k));
@@ -167,12 +166,11 @@ function keepPostscriptNameOnly(font: Font, data: Uint8Array): void {
  * thousands in a face of ideographs) for those numbers. Glyph names are not used here.
  */
 function keepPostHeaderOnly(font: Font, data: Uint8Array): void {
-  const internal = font as unknown as TableDirectory & { _tables?: Record<string, unknown> };
-  const entry = internal.directory?.tables?.post;
-  const tables = internal._tables;
-  if (!entry || !tables || "post" in tables || entry.length < 32 || entry.offset + 32 > data.byteLength) return;
-  const view = new DataView(data.buffer, data.byteOffset + entry.offset, 32);
-  tables.post = {
+  const tables = tablesOf(font);
+  const view = tables && tableView(data, tables, "post", 32);
+  const kept = (font as unknown as KeptTables)._tables;
+  if (!view || !kept || "post" in kept) return;
+  kept.post = {
     version: 3, // no glyph names
     italicAngle: view.getInt32(4) / 65536,
     underlinePosition: view.getInt16(8),

@@ -5,7 +5,8 @@
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { faceOfFontFile, fontkit } from "./screenplayFonts";
-import { trueTypeSubset, type TableRecords } from "./trueTypeSubset";
+import { trueTypeSubset } from "./trueTypeSubset";
+import type { TableRecords } from "./faceTables";
 
 interface Glyph {
   path: { toSVG(): string };

@@ -5,15 +5,7 @@
  * programs). The font library's subsetter decodes the face's whole glyph index and each glyph into objects
  * first, which was most of embedding a large face (a face of ideographs) at the first export that met it.
  */
-
-/** Where a table of the face stands in the file's bytes. */
-export interface TableRecord {
-  offset: number;
-  length: number;
-}
-
-/** A face's tables by tag, as its file's directory (or its collection's entry) lists them. */
-export type TableRecords = Readonly<Record<string, TableRecord | undefined>>;
+import { horizontalMetrics, tableView, type TableRecords } from "./faceTables";
 
 // Flags of a component of a composite glyph: how long the rest of its record is, and whether another follows.
 const ARGS_ARE_WORDS = 0x0001;
@@ -31,21 +23,16 @@ const HINTING_TABLES = ["cvt ", "fpgm", "prep"];
  * given ids of the subset by `include` (which appends them to `glyphs`), and are copied in turn.
  */
 export function trueTypeSubset(file: Uint8Array, tables: TableRecords, glyphs: number[], include: (id: number) => number): Uint8Array | null {
-  const table = (tag: string, least: number): DataView | null => {
-    const record = tables[tag];
-    if (!record || record.length < least || record.offset < 0 || record.offset + record.length > file.byteLength) return null;
-    return new DataView(file.buffer, file.byteOffset + record.offset, record.length);
-  };
+  const table = (tag: string, least = 0) => tableView(file, tables, tag, least);
   const head = table("head", 54);
   const hhea = table("hhea", 36);
   const maxp = table("maxp", 6);
   const loca = table("loca", 2);
-  const glyf = table("glyf", 0);
-  const hmtx = table("hmtx", 0);
-  if (!head || !hhea || !maxp || !loca || !glyf || !hmtx) return null;
+  const glyf = table("glyf");
+  const metricsOf = horizontalMetrics(file, tables);
+  if (!head || !hhea || !maxp || !loca || !glyf || !metricsOf) return null;
   const longOffsets = head.getInt16(50) !== 0;
   const glyphCount = Math.min(maxp.getUint16(4), Math.floor(loca.byteLength / (longOffsets ? 4 : 2)) - 1);
-  const metricsCount = Math.min(hhea.getUint16(34), hmtx.byteLength >> 2);
   const offsetOf = (id: number) => (longOffsets ? loca.getUint32(id * 4) : loca.getUint16(id * 2) * 2);
   const glyfStart = glyf.byteOffset;
 
@@ -70,12 +57,8 @@ export function trueTypeSubset(file: Uint8Array, tables: TableRecords, glyphs: n
     outlines.push(outline);
     starts.push(size);
     size += outline.length;
-    // Each glyph's advance and left side bearing; past the face's last full record, the last advance holds.
-    if (metricsCount > 0 && id >= 0 && id < glyphCount) {
-      const record = Math.min(id, metricsCount - 1);
-      const bearingAt = id < metricsCount ? id * 4 + 2 : metricsCount * 4 + (id - metricsCount) * 2;
-      metrics.push(hmtx.getUint16(record * 4), bearingAt + 2 <= hmtx.byteLength ? hmtx.getInt16(bearingAt) : 0);
-    } else metrics.push(0, 0);
+    const [advance, bearing] = id < glyphCount ? metricsOf(id) : [0, 0];
+    metrics.push(advance, bearing);
   }
   starts.push(size);
 
@@ -104,7 +87,7 @@ export function trueTypeSubset(file: Uint8Array, tables: TableRecords, glyphs: n
   }
   out.hmtx = new Uint8Array(newHmtx.buffer);
   for (const tag of HINTING_TABLES) {
-    const view = table(tag, 1);
+    const view = table(tag);
     if (view) out[tag] = copyOf(view);
   }
   return sfnt(out);
