@@ -24,6 +24,28 @@ export function tableView(file: Uint8Array, tables: TableRecords, tag: string, l
   return new DataView(file.buffer, file.byteOffset + record.offset, record.length);
 }
 
+/** A face's glyph index ('loca'): how many entries it has, and where each glyph's outline starts in 'glyf'. */
+export interface GlyphOffsets {
+  /** Whether the index is of long (four-byte) entries; short ones count in two-byte steps. */
+  long: boolean;
+  /** Its entries: one per glyph, and one past the last glyph where that one ends. */
+  count: number;
+  offsetOf(entry: number): number;
+}
+
+/** The face's glyph index, in its short or long form as its 'head' says; null where the face lacks either table. */
+export function glyphOffsets(file: Uint8Array, tables: TableRecords): GlyphOffsets | null {
+  const head = tableView(file, tables, "head", 54);
+  const loca = tableView(file, tables, "loca");
+  if (!head || !loca) return null;
+  const long = head.getInt16(50) !== 0;
+  return {
+    long,
+    count: Math.floor(loca.byteLength / (long ? 4 : 2)),
+    offsetOf: long ? (entry) => loca.getUint32(entry * 4) : (entry) => loca.getUint16(entry * 2) * 2,
+  };
+}
+
 /** A glyph's advance width and left side bearing, in font units. */
 export type HorizontalMetrics = (id: number) => readonly [number, number];
 

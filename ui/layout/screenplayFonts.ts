@@ -1,5 +1,5 @@
 import * as fontkitModule from "@pdf-lib/fontkit";
-import { tablesOf, tableView } from "./faceTables";
+import { glyphOffsets, tablesOf, tableView } from "./faceTables";
 import { SCREENPLAY_FONT_FOLDER } from "./screenplayFontFolder";
 import type { LayoutStyle } from "./types";
 
@@ -111,20 +111,17 @@ function parseFace(data: Uint8Array): Font {
 function readGlyphIndexInPlace(font: Font, data: Uint8Array): void {
   const tables = tablesOf(font);
   const kept = (font as unknown as KeptTables)._tables;
-  const head = tables && tableView(data, tables, "head", 54);
-  const loca = tables && tableView(data, tables, "loca");
-  if (!head || !loca || !kept || "loca" in kept) return;
-  const long = head.getInt16(50) !== 0;
-  let index: { version: number; offsets: Uint32Array } | undefined;
+  const index = tables && glyphOffsets(data, tables);
+  if (!index || !kept || "loca" in kept) return;
+  let read: { version: number; offsets: Uint32Array } | undefined;
   Object.defineProperty(kept, "loca", {
     configurable: true,
     enumerable: true,
     get() {
-      if (index) return index;
-      const offsets = new Uint32Array(Math.floor(loca.byteLength / (long ? 4 : 2)));
-      if (long) for (let i = 0; i < offsets.length; i++) offsets[i] = loca.getUint32(i * 4);
-      else for (let i = 0; i < offsets.length; i++) offsets[i] = loca.getUint16(i * 2) * 2;
-      return (index = { version: long ? 1 : 0, offsets });
+      if (read) return read;
+      const offsets = new Uint32Array(index.count);
+      for (let i = 0; i < offsets.length; i++) offsets[i] = index.offsetOf(i);
+      return (read = { version: index.long ? 1 : 0, offsets });
     },
   });
 }

@@ -5,7 +5,7 @@
  * programs). The font library's subsetter decodes the face's whole glyph index and each glyph into objects
  * first, which was most of embedding a large face (a face of ideographs) at the first export that met it.
  */
-import { horizontalMetrics, tableView, type TableRecords } from "./faceTables";
+import { glyphOffsets, horizontalMetrics, tableView, type TableRecords } from "./faceTables";
 
 // Flags of a component of a composite glyph: how long the rest of its record is, and whether another follows.
 const ARGS_ARE_WORDS = 0x0001;
@@ -27,13 +27,12 @@ export function trueTypeSubset(file: Uint8Array, tables: TableRecords, glyphs: n
   const head = table("head", 54);
   const hhea = table("hhea", 36);
   const maxp = table("maxp", 6);
-  const loca = table("loca", 2);
   const glyf = table("glyf");
+  const index = glyphOffsets(file, tables);
   const metricsOf = horizontalMetrics(file, tables);
-  if (!head || !hhea || !maxp || !loca || !glyf || !metricsOf) return null;
-  const longOffsets = head.getInt16(50) !== 0;
-  const glyphCount = Math.min(maxp.getUint16(4), Math.floor(loca.byteLength / (longOffsets ? 4 : 2)) - 1);
-  const offsetOf = (id: number) => (longOffsets ? loca.getUint32(id * 4) : loca.getUint16(id * 2) * 2);
+  if (!head || !hhea || !maxp || !glyf || !index || !metricsOf) return null;
+  const glyphCount = Math.min(maxp.getUint16(4), index.count - 1);
+  const { offsetOf } = index;
   const glyfStart = glyf.byteOffset;
 
   const outlines: Uint8Array[] = [];
