@@ -25,6 +25,24 @@ describe("fallback faces of an export", () => {
     );
   });
 
+  // A script can lack more characters than a call takes arguments: the question holds them all.
+  it("ask for every wanted character however many there are", async () => {
+    const asked: string[] = [];
+    const service: FallbackFontService = {
+      facesFor: async (question) => {
+        asked.push(question.regular ?? "");
+        return {};
+      },
+      fontFile: async () => new Uint8Array(),
+    };
+    const wanted = new Set<number>();
+    for (let cp = 0x20000; cp < 0x20000 + 200_000; cp++) wanted.add(cp);
+    await loadFallbackFaces(new Map([["regular", wanted]]), service);
+    expect(asked).toHaveLength(1);
+    expect(Array.from(asked[0]!)).toHaveLength(200_000);
+    expect(asked[0]!.codePointAt(2 * 199_999)).toBe(0x20000 + 199_999);
+  });
+
   // Each style has its own answer: a character printed in one style's face need not print in another's.
   it.skipIf(!testFontsInstalled())("print each style's characters in the faces its own answer chose, whatever style was asked before", async () => {
     const files = fileFallbackFonts();

@@ -1,5 +1,6 @@
 import type { FallbackFace, FallbackFontService } from "../desktop/fallbackFonts";
 import type { PrintableLine } from "./printableText";
+import { textOfCodePoints } from "./codePointText";
 import { columnsOfCodePoint } from "./columns";
 import { runInk } from "./placeRun";
 import { exportMemory } from "./exportMemory";
@@ -175,7 +176,7 @@ export async function loadFallbackFaces(
   service: FallbackFontService,
 ): Promise<FallbackFaces> {
   const question: Partial<Record<LayoutStyle, string>> = {};
-  for (const [style, set] of wanted) question[style] = String.fromCodePoint(...set);
+  for (const [style, set] of wanted) question[style] = textOfCodePoints(set);
   // The shaping engine starts while the look-up and the font files are on their way.
   shapingEngine().catch(() => undefined);
   let answer: Partial<Record<LayoutStyle, FallbackFace[]>>;

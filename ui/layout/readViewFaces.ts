@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { desktopFallbackFonts, noFallbackFonts, type FallbackFontService } from "../desktop/fallbackFonts";
 import { runsInDesktop } from "../desktop/bridge";
+import { textOfCodePoints } from "./codePointText";
 import { printsNothing } from "./printedRuns";
 import { hasOwnGlyph, type ReadFamilyOf, type ReadSizeOf } from "./readViewCells";
 import { sizedToLine } from "./placeRun";
@@ -52,7 +53,7 @@ export function wantedCharacters(pages: readonly LayoutPage[]): Map<LayoutStyle,
 }
 
 function keyOf(wanted: ReadonlyMap<LayoutStyle, ReadonlySet<number>>): string {
-  return [...wanted].map(([style, set]) => `${style}:${String.fromCodePoint(...[...set].sort((a, b) => a - b))}`).sort().join("\n");
+  return [...wanted].map(([style, set]) => `${style}:${textOfCodePoints([...set].sort((a, b) => a - b))}`).sort().join("\n");
 }
 
 let loads = 0;
