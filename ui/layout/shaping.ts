@@ -202,43 +202,38 @@ function harfBuzzShaper(hb: HarfBuzz, file: Uint8Array, index: number): Shaper {
     const infos = buffer.getGlyphInfos();
     const positions = buffer.getGlyphPositions();
     const n = infos.length;
-    // Each glyph's cluster (the UTF-16 offset of its first character in the item, the same for every
-    // glyph of one), where the cluster ends, and how many glyphs it has. Glyphs come in the order shown:
-    // clusters rise left to right, and fall right to left.
-    const ends = new Array<number>(n);
-    const counts = new Array<number>(n);
+    // Glyphs come in the order shown, a cluster's glyphs together (its cluster: the UTF-16 offset of its
+    // first character in the item): clusters rise left to right, and fall right to left. What a glyph
+    // says of its characters is its cluster's, found once for all its glyphs.
+    const glyphs = new Array<ShapedGlyph>(n);
     for (let i = 0; i < n; ) {
       const cluster = infos[i]!.cluster;
-      let j = i;
+      let j = i + 1;
       while (j < n && infos[j]!.cluster === cluster) j++;
       // The next cluster in logical order starts at the nearest greater cluster value beside this group.
       const next = rtl ? (i > 0 ? infos[i - 1]!.cluster : text.length) : j < n ? infos[j]!.cluster : text.length;
+      const end = next > cluster ? next : text.length;
+      const cp = text.codePointAt(cluster)!;
+      const single = j - i === 1 && end - cluster === (cp > 0xffff ? 2 : 1);
+      const cells = single ? columnsOfCodePoint(cp) : null;
+      const blank = single && (cp === 0x20 || cp === 0xa0 || cp === 0x3000);
+      // The reader's text goes to the cluster's logically first glyph: shown first left to right, last right to left.
+      const first = rtl ? j - 1 : i;
       for (let k = i; k < j; k++) {
-        ends[k] = next > cluster ? next : text.length;
-        counts[k] = j - i;
+        const info = infos[k]!;
+        const position = positions[k]!;
+        glyphs[k] = {
+          id: info.codepoint,
+          text: k === first ? text.slice(cluster, end) : "",
+          width: widthOf(info.codepoint),
+          advance: position.xAdvance,
+          xOffset: position.xOffset,
+          yOffset: position.yOffset,
+          cells,
+          blank,
+        };
       }
       i = j;
-    }
-    const glyphs = new Array<ShapedGlyph>(n);
-    for (let i = 0; i < n; i++) {
-      const info = infos[i]!;
-      const position = positions[i]!;
-      const cluster = info.cluster;
-      // The reader's text goes to the cluster's logically first glyph: shown first left to right, last right to left.
-      const first = rtl ? i + 1 >= n || infos[i + 1]!.cluster !== cluster : i === 0 || infos[i - 1]!.cluster !== cluster;
-      const end = ends[i]!;
-      const cp = text.codePointAt(cluster)!;
-      const single = counts[i] === 1 && end - cluster === (cp > 0xffff ? 2 : 1);
-      glyphs[i] = {
-        id: info.codepoint,
-        text: first ? text.slice(cluster, end) : "",
-        width: widthOf(info.codepoint),
-        advance: position.xAdvance,
-        xOffset: position.xOffset,
-        yOffset: position.yOffset,
-        cells: single ? columnsOfCodePoint(cp) : null,
-        blank: single && (cp === 0x20 || cp === 0xa0 || cp === 0x3000),
-      };
     }
     return glyphs;
   };
