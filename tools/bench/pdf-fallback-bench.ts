@@ -228,26 +228,37 @@ function firstInProcess(which: string, shorterScenes: number): { ms: number; cpu
   return JSON.parse(line) as { ms: number; cpu: number; pages: number };
 }
 
-/** First exports of a run: the subject's and the Latin script's, each in new processes taking turns. */
+// Rounds of first exports per subject (`--rounds N`, 5 by default).
+const roundsAt = process.argv.indexOf("--rounds");
+const ROUNDS = roundsAt > 0 ? Math.max(1, Number(process.argv[roundsAt + 1]) || 5) : 5;
+
+/**
+ * First exports of a run: the subject's and the Latin script's, each in new processes taking turns. Each
+ * round's ratio is of two exports made one after the other, under the same load of the machine: their
+ * median is told beside the ratio of the medians, and the spread of the rounds.
+ */
 function timedFirstOfRun(label: string, which: string, shorterScenes: number): void {
   const mine: number[] = [];
   const theirs: number[] = [];
   const mineCpu: number[] = [];
   const theirsCpu: number[] = [];
+  const ratios: number[] = [];
   let pages = 0;
-  for (let round = 0; round < 5; round++) {
+  for (let round = 0; round < ROUNDS; round++) {
     const latinFirst = firstInProcess("Latin", shorterScenes);
     theirs.push(latinFirst.ms);
     theirsCpu.push(latinFirst.cpu);
     const first = firstInProcess(which, shorterScenes);
     mine.push(first.ms);
     mineCpu.push(first.cpu);
+    ratios.push(first.ms / latinFirst.ms);
     pages = first.pages;
   }
   const ratio = median(mine) / median(theirs);
   console.log(
     `  ${label}: first export of a run ${median(mine).toFixed(0)} ms against the Latin script's ${median(theirs).toFixed(0)} ms = ` +
-      `${ratio.toFixed(2)} x (goal: at most 2), per page ${((ratio * latinPages) / pages).toFixed(2)} x; processor time ` +
+      `${ratio.toFixed(2)} x (goal: at most 2), per page ${((ratio * latinPages) / pages).toFixed(2)} x; ` +
+      `round by round ${median(ratios).toFixed(2)} x (${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}); processor time ` +
       `${median(mineCpu).toFixed(0)} ms against ${median(theirsCpu).toFixed(0)} ms = ${(median(mineCpu) / median(theirsCpu)).toFixed(2)} x`,
   );
 }
