@@ -11,6 +11,7 @@ import { codesGivenAgain, faceAssignment, printedAgain, type AgainContext } from
 import { GlyphCoverage, printableLine } from "./printableText";
 import { printLine, type LineContext, type PrintedAgain } from "./printLine";
 import { fontkit, type ScreenplayFonts } from "./screenplayFonts";
+import { lineKind, type LineKind } from "./keptLines";
 import { rightToLeft } from "./lineDirection";
 import type { LayoutStyle, ScreenplayLayout } from "./types";
 
@@ -94,20 +95,20 @@ export async function drawScreenplayPdfReporting(layout: ScreenplayLayout, optio
 
   // The lines of this export, each cut once however often it comes back (cues, parentheticals and
   // transitions do); kept, within MOST_KEPT_UNITS, for the next export to print again.
-  // By style, then by text: the texts are the layout's own strings, each hashed once for both maps.
-  const thisExport = new Map<LayoutStyle, Map<string, PrintedAgain>>();
+  // By kind (style and direction), then by text: the texts are the layout's own strings, each hashed
+  // once for both maps.
+  const thisExport = new Map<LineKind, Map<string, PrintedAgain>>();
   let keptUnits = 0;
-  // A line of a right-to-left paragraph is kept under its text after a character no printed text has.
   const lineOf = (text: string, style: LayoutStyle, rtl: boolean): PiecedLine => {
-    const key = rtl ? `\u0001${text}` : text;
-    let ofStyle = thisExport.get(style);
-    let line = ofStyle?.get(key);
+    const kind = lineKind(style, rtl);
+    let ofKind = thisExport.get(kind);
+    let line = ofKind?.get(text);
     if (line) return line;
-    const before = earlier.lines.get(style)?.get(key);
+    const before = earlier.lines.get(kind)?.get(text);
     line = (before && printedAgain(before, style, earlier.codes.tables, again)) ?? printLine(text, style, context, rtl);
     if (keptUnits + text.length <= MOST_KEPT_UNITS) {
-      if (!ofStyle) thisExport.set(style, (ofStyle = new Map()));
-      ofStyle.set(key, line);
+      if (!ofKind) thisExport.set(kind, (ofKind = new Map()));
+      ofKind.set(text, line);
       keptUnits += text.length;
     }
     return line;

@@ -130,8 +130,22 @@ const operatorParts: string[] = [];
 
 const NO_CODES: ExportCodes = { styles: new Map(), faces: [], tables: new Map() };
 
-/** Lines by the style they print in, then by their text. */
-export type LinesByStyle<Line> = ReadonlyMap<LayoutStyle, ReadonlyMap<string, Line>>;
+/** Lines of a style set left to right, or as lines of a right-to-left paragraph (the same text prints otherwise). */
+export type LineKind = LayoutStyle | `${LayoutStyle} right to left`;
+
+// Each kind's name made once: a key built per line would be a new string to hash at every look-up.
+const RIGHT_TO_LEFT_KINDS: Record<LayoutStyle, LineKind> = {
+  regular: "regular right to left",
+  bold: "bold right to left",
+  italic: "italic right to left",
+  boldItalic: "boldItalic right to left",
+};
+
+/** The kind of a line of the style, `rtl` if it is one of a right-to-left paragraph. */
+export const lineKind = (style: LayoutStyle, rtl: boolean): LineKind => (rtl ? RIGHT_TO_LEFT_KINDS[style] : style);
+
+/** Lines by their kind (style and direction), then by their text. */
+export type LinesByStyle<Line> = ReadonlyMap<LineKind, ReadonlyMap<string, Line>>;
 
 /** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
 export class KeptLines<Line> {

@@ -103,7 +103,10 @@ export class LinePageCounter extends Paginator {
 function itemAt(run: LineRun, y: number): LayoutItem {
   const { text, x, style, kind, line, parts, rtl } = run;
   const hasParts = parts !== undefined && parts.length > 0;
-  if (rtl) return { ...itemAt({ text, x, style, kind, line, parts }, y), rtl };
+  if (rtl) {
+    if (line === undefined) return hasParts ? { text, x, y, style, kind, parts, rtl } : { text, x, y, style, kind, rtl };
+    return hasParts ? { text, x, y, style, kind, line, parts, rtl } : { text, x, y, style, kind, line, rtl };
+  }
   if (line === undefined) return hasParts ? { text, x, y, style, kind, parts } : { text, x, y, style, kind };
   return hasParts ? { text, x, y, style, kind, line, parts } : { text, x, y, style, kind, line };
 }
