@@ -34,6 +34,16 @@ function isEmpty(line: PrintedLine): boolean {
   return typeof line === "string" ? line === "" : line.pieces.length === 0;
 }
 
+const scalingOperator = (scale: number) => `${thousandths(Math.round(scale * 1000))} Tz`;
+const spacingOperator = (spacing: number) => `${spacingNum(spacing)} Tc`;
+
+/** An operator of one number, from those of its kind written so far on the page (each made once). */
+function operator(written: Map<number, string>, value: number, make: (value: number) => string): string {
+  let text = written.get(value);
+  if (text === undefined) written.set(value, (text = make(value)));
+  return text;
+}
+
 /**
  * The content of one page: the highlight bands first (so that no band covers a letter), then every
  * item's text in black, each on its baseline. Written as content operators directly: a long script has
@@ -74,10 +84,21 @@ export function pageContent(
     lineY = toY;
     return move;
   };
+  // A page's runs switch between a few faces, scalings and spacings at every run: each operator is
+  // written once per page.
+  const selections = new Map<PageFace, string>();
+  const select = (wanted: PageFace, size: number): string => {
+    if (size !== fontSize) return `/${wanted.name} ${num(size)} Tf`;
+    let operator = selections.get(wanted);
+    if (operator === undefined) selections.set(wanted, (operator = `/${wanted.name} ${num(size)} Tf`));
+    return operator;
+  };
+  const scalings = new Map<number, string>();
+  const spacings = new Map<number, string>();
   const use = (key: FaceKey, size: number = fontSize) => {
     if (face === null) out.push("0 0 0 rg", "BT");
     const wanted = faceOf(key);
-    if (wanted !== face || size !== faceSize) out.push(`/${wanted.name} ${num(size)} Tf`);
+    if (wanted !== face || size !== faceSize) out.push(select(wanted, size));
     face = wanted;
     faceSize = size;
     return wanted;
@@ -96,10 +117,10 @@ export function pageContent(
     }
     for (const piece of text.pieces) {
       use(piece.face, piece.size);
-      if (piece.scale !== scale) out.push(`${thousandths(Math.round(piece.scale * 1000))} Tz`);
+      if (piece.scale !== scale) out.push(operator(scalings, piece.scale, scalingOperator));
       scale = piece.scale;
       const wanted = piece.spacing ?? 0;
-      if (wanted !== spacing) out.push(`${spacingNum(wanted)} Tc`);
+      if (wanted !== spacing) out.push(operator(spacings, wanted, spacingOperator));
       spacing = wanted;
       const show = `${moveTo(item.x + piece.offset, item.y + (piece.rise ?? 0))} ${piece.show}`;
       // Each run of a fallback face is a span of its own, so that a reader can tell where it starts and ends.

@@ -16,13 +16,21 @@ export function num(value: number): string {
 // written once, by its count of thousandths of a point (a long script's worth at most).
 const MOST_WRITTEN_THOUSANDTHS = 1 << 14;
 
+// The decimals of each count of thousandths below a thousand, as `num` writes them (".5", ".125"):
+// a whole count is written from whole numbers, not through a fraction's shortest decimal form, which
+// costs several times as much (a script in another alphabet meets tens of thousands of such moves).
+const DECIMALS: readonly string[] = Array.from({ length: 1000 }, (_, n) => (n === 0 ? "" : String(n / 1000).slice(1)));
+
 /** A whole count of thousandths as PDF content writes the number. */
 export function thousandths(count: number): string {
   const written = exportMemory.writtenThousandths;
   let text = written.get(count);
   if (text === undefined) {
     if (written.size >= MOST_WRITTEN_THOUSANDTHS) written.clear();
-    written.set(count, (text = num(count / 1000)));
+    const size = Math.abs(count);
+    const whole = Math.floor(size / 1000);
+    text = Number.isSafeInteger(count) ? `${count < 0 ? "-" : ""}${whole}${DECIMALS[size - whole * 1000]}` : num(count / 1000);
+    written.set(count, text);
   }
   return text;
 }
