@@ -57,20 +57,23 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     rtl,
   );
   for (const ch of missing) coverage.missing.add(ch);
-  const pieces: PrintedPiece[] = [];
-  const pieceFaces: (LayoutStyle | object)[] = [];
-  const shownTexts: (string | null)[] = [];
-  const widths: { width: number }[] = [];
+  // A piece per run, the lists made at their length: kept with the line, a list grown one by one holds
+  // room for a dozen more.
+  const pieces = new Array<PrintedPiece>(runs.length);
+  const pieceFaces = new Array<LayoutStyle | object>(runs.length);
+  const shownTexts = new Array<string | null>(runs.length);
+  const widths = new Array<{ width: number }>(runs.length);
   let cells = 0;
-  for (const run of runs) {
+  for (let r = 0; r < runs.length; r++) {
+    const run = runs[r]!;
     cells = run.cell + run.cells;
     if (run.source === "screenplay" || run.source === "missing") {
       // The screenplay font's advance is its cell: its runs take their cells.
       const shown = run.source === "missing" ? "?" : shownText(run);
-      pieces.push({ face: style, show: faces.shownInStyle(shown, style), offset: 0, scale: 100, spacing: 0 });
-      pieceFaces.push(style);
-      shownTexts.push(shown);
-      widths.push({ width: run.cells * CELL_WIDTH });
+      pieces[r] = { face: style, show: faces.shownInStyle(shown, style), offset: 0, scale: 100, spacing: 0 };
+      pieceFaces[r] = style;
+      shownTexts[r] = shown;
+      widths[r] = { width: run.cells * CELL_WIDTH };
       continue;
     }
     // Shape: the run in its face (right to left ones too are given in logical order).
@@ -110,13 +113,21 @@ export function printLine(text: string, style: LayoutStyle, { coverage, fallback
     const readable =
       !!encode && (!run.rtl || (!run.text.includes(" ") && wordsCloseTogether(glyphs, fit, shaped.unitsPerEm))) && readsAsText(glyphs, fit, shown, common);
     const actualText = readable ? "" : utf16Hex(shown);
-    const piece: PrintedPiece = { face: run.source, show, offset: fit.offset, scale: fit.scale, spacing: spacingOf(common, sized.size), actualText };
-    if (sized.size !== fontSize) piece.size = sized.size;
-    if (sized.rise !== 0) piece.rise = sized.rise;
-    pieces.push(piece);
-    pieceFaces.push(fallback.faces[run.source]!.face);
-    shownTexts.push(byGlyph ? null : shown);
-    widths.push({ width: byGlyph ? fit.width : run.cells * CELL_WIDTH });
+    // Every property in the one literal: one added later takes a store of its own beside the piece.
+    const piece: PrintedPiece = {
+      face: run.source,
+      show,
+      offset: fit.offset,
+      scale: fit.scale,
+      spacing: spacingOf(common, sized.size),
+      actualText,
+      size: sized.size !== fontSize ? sized.size : undefined,
+      rise: sized.rise !== 0 ? sized.rise : undefined,
+    };
+    pieces[r] = piece;
+    pieceFaces[r] = fallback.faces[run.source]!.face;
+    shownTexts[r] = byGlyph ? null : shown;
+    widths[r] = { width: byGlyph ? fit.width : run.cells * CELL_WIDTH };
   }
   // Set: the runs one after the other from the line's start, the line narrowed only where wider than its cells.
   const { starts, squeeze } = setLine(widths, cells);
