@@ -232,20 +232,22 @@ export async function loadFallbackFaces(
     assigned.set(style, mine);
   }
 
-  // The same words come back many times in a script (names, places, the same lines): each word's shape
-  // is kept for the export, and a run of several words is put together from its words' shapes (the
-  // shaper joins, reorders and places letters within words; blanks end its contexts).
-  const shapedWords = faces.map(() => [new Map<string, InkedRun>(), new Map<string, InkedRun>()] as const);
-  // Each word's ink is measured with its shape, so that a run's is its words' together.
+  // The same words come back many times in a script (names, places, the same short lines): a word's
+  // shape is kept for the export from the second time it is met, and a run of several words is put
+  // together from its words' shapes (the shaper joins, reorders and places letters within words; blanks
+  // end its contexts). A run of a script written without blanks (Thai, Chinese) is most often a whole
+  // line, met once: its glyphs, kept, would only be copied from one part of the collector's memory to
+  // the next for the rest of the export. Each word's ink is measured with its shape, so that a run's
+  // is its words' together.
+  const shapedWords = faces.map(() => [new Map<string, InkedRun | null>(), new Map<string, InkedRun | null>()] as const);
   const shapeWord = (n: number, word: string, rtl: boolean): InkedRun => {
     const known = shapedWords[n]![rtl ? 1 : 0];
-    let run = known.get(word);
-    if (!run) {
-      const shaped = faces[n]!.shaper.shape(word, rtl);
-      const loaded = faces[n]!.loaded;
-      run = { ...shaped, ink: runInk(shaped.glyphs, shaped.unitsPerEm, (id) => inkOfGlyph(loaded, id)) };
-      known.set(word, run);
-    }
+    const kept = known.get(word);
+    if (kept) return kept;
+    const shaped = faces[n]!.shaper.shape(word, rtl);
+    const loaded = faces[n]!.loaded;
+    const run = { ...shaped, ink: runInk(shaped.glyphs, shaped.unitsPerEm, (id) => inkOfGlyph(loaded, id)) };
+    known.set(word, kept === undefined ? null : run);
     return run;
   };
   // The face of each character of the first plane per style, looked up for every character printed in
