@@ -145,12 +145,12 @@ const RIGHT_TO_LEFT_KINDS: Record<LayoutStyle, LineKind> = {
 export const lineKind = (style: LayoutStyle, rtl: boolean): LineKind => (rtl ? RIGHT_TO_LEFT_KINDS[style] : style);
 
 /** Lines by their kind (style and direction), then by their text. */
-export type LinesByStyle<Line> = ReadonlyMap<LineKind, ReadonlyMap<string, Line>>;
+export type LinesByKind<Line> = ReadonlyMap<LineKind, ReadonlyMap<string, Line>>;
 
 /** The lines of the last export that had lines to cut, the faces its characters went to, and its codes. */
 export class KeptLines<Line> {
   private assignment = "";
-  private lines: LinesByStyle<Line> = new Map();
+  private lines: LinesByKind<Line> = new Map();
   private codes: ExportCodes = NO_CODES;
   private readonly numbers = new WeakMap<object, number>();
   private faceCount = 0;
@@ -163,12 +163,12 @@ export class KeptLines<Line> {
   }
 
   /** The lines kept under the same assignment of characters to faces, and their codes; none under another. */
-  linesFor(assignment: string): { lines: LinesByStyle<Line>; codes: ExportCodes } {
+  linesFor(assignment: string): { lines: LinesByKind<Line>; codes: ExportCodes } {
     return assignment === this.assignment ? { lines: this.lines, codes: this.codes } : { lines: new Map(), codes: NO_CODES };
   }
 
   /** Keeps an export's lines and codes in place of the last ones; an export that cut no line leaves those. */
-  keep(assignment: string, lines: LinesByStyle<Line>, codes: ExportCodes): void {
+  keep(assignment: string, lines: LinesByKind<Line>, codes: ExportCodes): void {
     if (lines.size === 0) return;
     this.assignment = assignment;
     this.lines = lines;

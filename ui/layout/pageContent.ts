@@ -89,9 +89,9 @@ export function pageContent(
   const selections = new Map<PageFace, string>();
   const select = (wanted: PageFace, size: number): string => {
     if (size !== fontSize) return `/${wanted.name} ${num(size)} Tf`;
-    let operator = selections.get(wanted);
-    if (operator === undefined) selections.set(wanted, (operator = `/${wanted.name} ${num(size)} Tf`));
-    return operator;
+    let selected = selections.get(wanted);
+    if (selected === undefined) selections.set(wanted, (selected = `/${wanted.name} ${num(size)} Tf`));
+    return selected;
   };
   const scalings = new Map<number, string>();
   const spacings = new Map<number, string>();
